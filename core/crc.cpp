@@ -1,0 +1,24 @@
+#include "core/crc.h"
+
+#include <array>
+
+namespace {
+constexpr std::array<uint32_t, 256> MakeCrc32Table() {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[n] = c;
+    }
+    return t;
+}
+constexpr auto kCrc32Table = MakeCrc32Table();
+}  // namespace
+
+uint32_t CalcCrc32(const void* buffer, size_t length) {
+    if (length == 0) return 0;
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i) crc = kCrc32Table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}

@@ -1,0 +1,24 @@
+// cockpit: the display program.
+#include <cstdio>
+
+#include "core/syslog.h"
+#include "core/tick.h"
+#include "platform/host.h"
+#include "platform/paths.h"
+
+namespace {
+void LogFromPlatform(const char* line) { SysLog("%s", line); }
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!PlatformInitRoot(&argc, argv)) {
+        fprintf(stderr, "cockpit: cannot use the root folder %s\n", PlatformRoot());
+        return 1;
+    }
+    InitSysLog();
+    PlatformSetLogHook(LogFromPlatform);
+    InitNowTimer();
+    SysLog("INFO: cockpit started, root %s\n", PlatformRoot());
+    SysLog("INFO: cockpit ended\n");
+    return 0;
+}

@@ -1,0 +1,14 @@
+// Placeholders for the parts of the core that are not built yet.
+#include "core/gpio.h"
+#include "core/settings.h"
+
+// Power supervision: only the cache of the last values written.
+uint8_t G_gpioValues[192];
+int SetGpio(int pin, int value) {
+    G_gpioValues[(pin < 0 ? -pin : pin) % 192] = static_cast<uint8_t>(value);
+    return 1;
+}
+
+// Settings record: nothing stored yet.
+uint32_t G_availScreens = 0;
+int32_t SettingsOatUnits() { return 0; }

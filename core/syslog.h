@@ -1,0 +1,15 @@
+// System log: the one diagnostic record of both programs, "logs/SYSLOG.QLS"
+// below the working directory. Callers write their own prefixes ("ERROR: ",
+// "INFO: ", "FILE: "...) and line ends.
+#pragma once
+#include <cstddef>
+
+constexpr const char* kSysLogPath = "logs/SYSLOG.QLS";
+constexpr size_t kSysLogMaxSize = 1048576;  // trimmed at start when larger ...
+constexpr size_t kSysLogKeep = 524288;      // ... to its last 512 KB
+
+// Appends the formatted text (at most 1023 characters) in one write. Does
+// nothing when the log file does not exist.
+void SysLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Creates the log (and logs/) when missing, trims it when over 1 MB.
+void InitSysLog();

@@ -1,0 +1,39 @@
+// Instrument records shared by the engine monitor, the alert manager, the data
+// logger, the display link and the unit conversions: every quantity is one
+// instrument, numbered 0..47.
+#pragma once
+#include <cstdint>
+
+enum InstNum : int32_t {
+    ALTITUDE = 0, SENSORTEMP, WINGPRES, AIRSPEED, BATVOLTS, VOLTS, OAT, BACKVOLTS,
+    VERTSPEED, FUEL_COMP, RPM, MANIFOLD, FUEL_PSI, FUEL_FLOW, AMPS_SHUNT, AMPS_HALL,
+    OIL_PSI, OIL_TEMP, CARB_TEMP, TANK_1, TANK_2, TANK_3, TANK_4, ELEV_TRIM,
+    AIL_TRIM, FLAP_ANG, EGT_1, EGT_2, EGT_3, EGT_4, EGT_5, EGT_6,
+    TIT_1, TIT_2, CHT_1, CHT_2, CHT_3, CHT_4, CHT_5, CHT_6,
+    HP, HOBBS_TIME, TACH_TIME, TODAY_TIME, THRMCPL_TEMP, CLOCK, FLIGHT_TIME, COOL_TEMP,
+    INST_COUNT
+};
+
+#pragma pack(push, 1)
+// Live value of one instrument; the flight recorder stores the whole array.
+struct INST_VALUE {
+    int32_t value;
+    int32_t auxValue;
+    int8_t sensorValid;
+    int32_t percent;
+    uint8_t reserved[4];
+    int32_t alarmColor;
+    char text[8];
+};
+#pragma pack(pop)
+static_assert(sizeof(INST_VALUE) == 29, "INST_VALUE is 29 bytes");
+
+// Limits and options of one instrument: 14 words in the order of the field keys.
+struct INST_LIMITS {
+    int32_t MAX, RED_HIGH, YELLOW_HIGH, YELLOW_LOW, RED_LOW, MIN, SHIFT_ADJ, SCALE_FCTR,
+        SCALE_APPLY, UNITS, ENABLE, AUDIO, GAUGE_TYPE, PART_NUM;
+};
+static_assert(sizeof(INST_LIMITS) == 14 * 4, "INST_LIMITS is 14 words");
+
+extern INST_VALUE G_instValue[INST_COUNT];
+extern INST_LIMITS G_instLimits[INST_COUNT];

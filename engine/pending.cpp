@@ -1,0 +1,6 @@
+// Placeholders for the engine monitor until it is built: the instrument tables
+// exist (zeroed) so that the unit conversions and the core can read them.
+#include "engine/instruments.h"
+
+INST_VALUE G_instValue[INST_COUNT];
+INST_LIMITS G_instLimits[INST_COUNT];

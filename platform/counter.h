@@ -1,0 +1,22 @@
+// The 32768 Hz tick counter. On the board it is the processor's 32 kHz
+// synchronisation counter, mapped from /dev/mem; where it cannot be mapped (every
+// PC) the monotonic clock scaled to 32768 Hz stands in. Tests replace both with a
+// manual counter that they set and advance.
+#pragma once
+#include <cstdint>
+
+enum class CounterOpen { Mapped, NoDevMem, MapFailed };
+
+// Tries to map the board's counter. On failure PlatformReadCounter falls back to
+// the monotonic clock.
+CounterOpen PlatformOpenCounter();
+
+// The current counter value (manual, mapped or monotonic, in that order).
+uint32_t PlatformReadCounter();
+
+// Manual counter for tests: while on, PlatformReadCounter returns the value set
+// here and nothing else moves it.
+void PlatformUseManualCounter(bool on, uint32_t start = 0);
+bool PlatformManualCounter();
+void PlatformSetManualCounter(uint32_t value);
+void PlatformAdvanceManualCounter(uint32_t ticks);

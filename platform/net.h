@@ -1,0 +1,17 @@
+// Network addressing of the display link and the local services. The board's
+// subnet is 192.168.0.x (units 175..179, broadcast 192.168.0.255, the weather
+// receiver box at .70); a PC build uses loopback instead: 127.0.0.<unit> and the
+// broadcast 127.255.255.255, so that no packet ever leaves the machine.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Dotted address of a host number on the link subnet (unit 175..179, 70 ...).
+const char* PlatformLinkAddress(int host, char* out, size_t outSize);
+// Dotted broadcast address of the link subnet.
+const char* PlatformBroadcastAddress();
+// The weather receiver box (board: 192.168.0.70).
+const char* PlatformWxBoxAddress(char* out, size_t outSize);
+// A port as the system names it (50000.., 31020, 31023, 20001) shifted by the
+// offset COCKPIT_PORT_OFFSET, so that tests running side by side do not collide.
+uint16_t PlatformPort(uint16_t boardPort);

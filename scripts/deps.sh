@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the run need, only those
+# that are absent, and only when run as root. Sourced by run.sh, test.sh, bench.sh.
+set -euo pipefail
+
+COCKPIT_PACKAGES=(
+  cmake g++ ninja-build ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  liblzf-dev zlib1g-dev libxml2-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libx11-dev
+  libfreetype-dev fonts-dejavu-core
+)
+
+cockpit_install_deps() {
+  local missing=()
+  local p
+  for p in "${COCKPIT_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Run as root once, or: sudo apt-get install ${missing[*]}" >&2
+    return 1
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+cockpit_jobs() {
+  nproc 2>/dev/null || echo 2
+}

@@ -1,0 +1,136 @@
+#include "tests/support/test_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/paths.h"
+
+extern char** environ;
+
+namespace testsupport {
+
+TempRoot::TempRoot() {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) oldCwd_ = cwd;
+    char tmpl[] = "/tmp/cockpit-test-XXXXXX";
+    char* dir = mkdtemp(tmpl);
+    root_ = dir ? dir : "/tmp/cockpit-test-failed";
+    PlatformSetRoot(root_.c_str());
+    PlatformMakeDirs("/home/root");
+    if (chdir(home().c_str()) != 0) perror("chdir");
+}
+
+TempRoot::~TempRoot() {
+    if (!oldCwd_.empty() && chdir(oldCwd_.c_str()) != 0) perror("chdir");
+    RemoveTree(root_);
+    PlatformSetRoot("/");
+}
+
+std::string TempRoot::Path(const std::string& p) const {
+    if (!p.empty() && p[0] == '/') return root_ + p;
+    return home() + "/" + p;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& data) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(f);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+namespace {
+void Walk(const std::string& base, const std::string& rel, std::vector<std::string>& out) {
+    DIR* d = opendir((base + "/" + rel).c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string r = rel.empty() ? name : rel + "/" + name;
+        out.push_back(r);
+        struct stat st {};
+        if (lstat((base + "/" + r).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Walk(base, r, out);
+    }
+    closedir(d);
+}
+}  // namespace
+
+std::vector<std::string> ListTree(const std::string& dir) {
+    std::vector<std::string> out;
+    Walk(dir, "", out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void RemoveTree(const std::string& dir) {
+    if (dir.size() < 6) return;  // never a short path such as "/" or "/tmp"
+    auto entries = ListTree(dir);
+    std::reverse(entries.begin(), entries.end());  // children before their folders
+    for (const auto& e : entries) {
+        std::string p = dir + "/" + e;
+        if (unlink(p.c_str()) != 0) rmdir(p.c_str());
+    }
+    rmdir(dir.c_str());
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         const std::string& cwd, int timeoutMs) {
+    ProcessResult r;
+    pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+        for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    for (;;) {
+        pid_t w = waitpid(pid, &status, WNOHANG);
+        if (w == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            r.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    return r;
+}
+
+std::string TestDataDir() {
+    std::string d = COCKPIT_TESTDATA_DIR;
+    return Exists(d + "/README.md") ? d : std::string();
+}
+
+}  // namespace testsupport

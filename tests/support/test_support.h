@@ -1,0 +1,49 @@
+// Helpers shared by the tests.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh temporary root folder for one test: the platform root points at it,
+// <root>/home/root exists and is the working directory. Everything is removed
+// and the old working directory restored at the end.
+class TempRoot {
+public:
+    TempRoot();
+    ~TempRoot();
+    TempRoot(const TempRoot&) = delete;
+    TempRoot& operator=(const TempRoot&) = delete;
+    const std::string& root() const { return root_; }
+    // <root>/home/root
+    std::string home() const { return root_ + "/home/root"; }
+    // Absolute path of a file below home/root (relative) or below the root (absolute).
+    std::string Path(const std::string& p) const;
+
+private:
+    std::string root_;
+    std::string oldCwd_;
+};
+
+std::string ReadFile(const std::string& path);
+bool WriteFile(const std::string& path, const std::string& data);
+bool Exists(const std::string& path);
+// Every path (files and folders) below dir, relative to it, sorted.
+std::vector<std::string> ListTree(const std::string& dir);
+// Recursively removes a folder.
+void RemoveTree(const std::string& dir);
+
+struct ProcessResult {
+    int exitCode = -1;  // when it exited
+    int signal = 0;     // when a signal ended it
+    bool timedOut = false;
+};
+// Runs a program with arguments and extra environment ("NAME=value"), in the
+// given working directory, waiting at most timeoutMs (then SIGKILL).
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         const std::string& cwd, int timeoutMs);
+
+// The shared public test data folder, or "" when it is absent.
+std::string TestDataDir();
+
+}  // namespace testsupport
