@@ -1,0 +1,72 @@
+// The input dispatcher of the main loop and the background file copies.
+//
+// QXS_fileDispatch waits at most about 100 microseconds in one select over the
+// FILE slots that ask for it (state open and option kFileNonblock), reads what
+// has arrived and hands it to each slot's receive callback, in slot order. A
+// slot is added to the select set at most every 819 ticks (25 ms).
+//
+// A background copy advances 1024 bytes per FileCopyStep; it writes to
+// "<destination>.tmp" and renames that over the destination only when the
+// whole file has been copied, so a failed copy never leaves a partial file.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t kRxBufSize = 4096;
+constexpr uint32_t kDispatchRearmTicks = 819;
+constexpr int kDispatchDrainCycles = 50;
+constexpr int kFileCopyJobs = 20;
+constexpr int kFileCopyChunk = 1024;
+
+// Receive buffer shared by the dispatcher and the copy jobs (main thread only).
+extern uint8_t G_rxBuf[kRxBufSize];
+
+// What the FILE services need of the rest of the display program. The services
+// sit below the subsystems that own these, so the program installs them at
+// start; a hook left empty means "none" (no own address, normal mode, no
+// message shown, an empty time text).
+struct FILE_SERVICE_HOOKS {
+    // This display's IPv4 address in network byte order; 0 when unknown.
+    uint32_t (*ownAddress)();
+    // systemMode of the settings record: 0 normal, 1 record, 2 playback.
+    int32_t (*systemMode)();
+    // Non-zero when the set-up mode has been requested.
+    int32_t (*enterCal)();
+    // The flight recorder's packet writer.
+    void (*recordPacket)(const uint8_t* data, int32_t length, uint32_t tick, int32_t slot);
+    // On-screen message: box colour, x of the middle, y of the top, duration in ticks.
+    void (*showMessage)(int32_t colour, int32_t x, int32_t y, uint32_t ticks, const char* text);
+    // The time text that log lines end with (local time with milliseconds).
+    const char* (*timeText)();
+};
+extern FILE_SERVICE_HOOKS G_fileHooks;
+
+constexpr int32_t kSystemModeRecord = 1;
+constexpr int32_t kSystemModePlayback = 2;
+constexpr uint16_t kLinkAdsbPort = 50010;  // own datagrams on this port are kept
+
+// Returns the number of reads and datagrams handled (0 when no slot was due).
+int QXS_fileDispatch();
+
+struct FILE_COPY_JOB {
+    int32_t active;
+    char srcPath[80];
+    int32_t srcSlot;
+    uint32_t copied;  // bytes copied, and the source offset of the next chunk
+    uint32_t size;    // source size when the copy started
+    char dstPath[80];
+    int32_t dstSlot;
+    int32_t chunks;
+    int32_t spinner;
+};
+
+extern FILE_COPY_JOB G_fileCopyJobs[kFileCopyJobs];
+
+// A free job, cleared, with its two slots set; null when all 20 are active.
+FILE_COPY_JOB* FileCopyAllocJob();
+// 1 when the copy was started; 0 when no job was free or an open failed (then
+// nothing was deleted or created).
+int FileCopyStart(const char* source, const char* destination);
+// One 1024-byte step of an active job (the periodic system task calls it once
+// per main-loop pass for every active job).
+void FileCopyStep(FILE_COPY_JOB* job);
