@@ -1,5 +1,7 @@
 // Placeholders for the parts of the core that are not built yet.
 #include "core/gpio.h"
+#include "core/power.h"
+#include "core/sdcard.h"
 #include "core/settings.h"
 
 // Power supervision: only the cache of the last values written.
@@ -12,3 +14,9 @@ int SetGpio(int pin, int value) {
 // Settings record: nothing stored yet.
 uint32_t G_availScreens = 0;
 int32_t SettingsOatUnits() { return 0; }
+
+// Power supervision: line power until the monitor runs.
+int32_t G_powerState = POWER_LINE;
+
+// Screen shots: the request flag only.
+int32_t G_screenshotReq = 0;

@@ -37,3 +37,37 @@ static_assert(sizeof(INST_LIMITS) == 14 * 4, "INST_LIMITS is 14 words");
 
 extern INST_VALUE G_instValue[INST_COUNT];
 extern INST_LIMITS G_instLimits[INST_COUNT];
+
+// Engine configuration (from ENGINE.QXD).
+enum : int32_t { ENGINE_ROTAX = 6, ENGINE_M14_9EGT = 8, ENGINE_M14_9CHT = 9 };
+struct ENGINE_CFG {
+    int32_t engineType;
+};
+extern ENGINE_CFG G_engineCfg;
+
+// Calibration of an instrument's A/D input: the temperature compensation words
+// (slopes in hundredths of an A/D count per A/D count of the reference channel).
+struct INST_CAL {
+    int32_t pointCount;
+    int32_t TEMP_CAL_AD_VALUE;  // A/D value at the reference temperature
+    int32_t HI_TEMP_SLOPE;      // used when TEMP_CAL_AD_VALUE is below the reference value
+    int32_t LOW_TEMP_SLOPE;     // used otherwise
+    struct {
+        int32_t displayValue;  // the instrument's value at this point
+        int32_t adValue;       // the A/D value that gives it
+    } points[24];
+};
+extern INST_CAL G_instCal[INST_COUNT];
+
+// Fuel-flow computation state. The I/O processor link keeps the reference
+// pulse count and stamp of the fuel-flow pulse record and adds to the two
+// accumulators; the flow computation turns them into a flow and clears them.
+// Clearing the whole record (InitFuelFlow) makes the link take a new reference.
+struct FUEL_FLOW_STATE {
+    int32_t refValid;         // 1 once refCount and refStamp hold a reference
+    uint32_t refCount;        // pulse count of the last record
+    uint32_t refStamp;        // processor stamp of the last record
+    double fuelSinceCalc;     // fuel units since the last flow computation
+    uint32_t ticksSinceCalc;  // time since then, 1/32768 s
+};
+extern FUEL_FLOW_STATE G_fuelFlow;

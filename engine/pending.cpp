@@ -4,3 +4,9 @@
 
 INST_VALUE G_instValue[INST_COUNT];
 INST_LIMITS G_instLimits[INST_COUNT];
+
+// Engine configuration, calibration and fuel-flow state: cleared until the
+// engine monitor loads them.
+ENGINE_CFG G_engineCfg;
+INST_CAL G_instCal[INST_COUNT];
+FUEL_FLOW_STATE G_fuelFlow;

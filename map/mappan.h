@@ -1,0 +1,11 @@
+// The map pan cursor.
+#pragma once
+#include <cstdint>
+
+struct MAP_PAN {
+    int32_t active;         // non-zero while the pan cursor is shown
+    uint32_t lastMoveTick;  // tick of the last move
+    int16_t x, y;           // cursor, screen pixels
+    int16_t ackX, ackY;     // acknowledged position
+};
+extern MAP_PAN G_mapPan;

@@ -1,0 +1,8 @@
+// VP-X electrical system link.
+#pragma once
+#include <cstdint>
+
+// The position the VP-X reports for analog channel 23 (pitch trim), 24 (roll
+// trim) or 25 (flaps) when the position instrument of that device is switched
+// on in the VP-X configuration: returns 1 and the position byte, else 0.
+int VPX_TrimFlapPosition(int32_t channel, int32_t* position);
