@@ -1,6 +1,6 @@
 // Placeholders for the parts of the core that are not built yet.
+#include "core/clock.h"
 #include "core/gpio.h"
-#include "core/power.h"
 #include "core/sdcard.h"
 #include "core/settings.h"
 
@@ -15,8 +15,8 @@ int SetGpio(int pin, int value) {
 uint32_t G_availScreens = 0;
 int32_t SettingsOatUnits() { return 0; }
 
-// Power supervision: line power until the monitor runs.
-int32_t G_powerState = POWER_LINE;
+// SD card: no card until the card code runs.
+SD_CARD_STATE G_sdCard = {};
 
-// Screen shots: the request flag only.
-int32_t G_screenshotReq = 0;
+// Date and time: zero until the clock runs.
+DATE_TIME G_dateTime = {};

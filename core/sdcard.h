@@ -2,5 +2,21 @@
 #pragma once
 #include <cstdint>
 
-// 1 asks the next frame to save a screen shot; the frame clears it.
-extern int32_t G_screenshotReq;
+// The SD card: state 0 no card, 1 found and mounted at start, 2 mounted and
+// ready on "/media/card". Every writer to the card tests for 2.
+constexpr int32_t kSdCardReady = 2;
+struct SD_DEVICE {
+    char sysPath[80];     // "/sys/block/mmcblk%d"
+    char partition[80];   // "/dev/mmcblk%dp1"
+    char mountPoint[80];  // "/media/card"
+    char fsType[80];      // "vfat"
+    int32_t mountFlags;   // 16: synchronous writes
+    char options[80];     // "shortname=winnt"
+};
+struct SD_CARD_STATE {
+    int32_t state;
+    int32_t dev;  // the device record (0 or 1) that holds the card
+    SD_DEVICE devices[2];
+    uint8_t busy;  // a screen shot or the flight-data export runs
+};
+extern SD_CARD_STATE G_sdCard;

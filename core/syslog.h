@@ -13,3 +13,9 @@ constexpr size_t kSysLogKeep = 524288;      // ... to its last 512 KB
 void SysLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Creates the log (and logs/) when missing, trims it when over 1 MB.
 void InitSysLog();
+
+// The erase action of the admin page: deletes the log and starts a new one.
+void EraseSysLogs();
+// Copies the log to the mounted card as "/media/card/YMMDDHHm.QLS" in the
+// background (nothing without a ready card).
+void CopySysLogToSD();
