@@ -1,6 +1,7 @@
 // Placeholders for the parts of the core that are not built yet.
 #include "core/clock.h"
 #include "core/gpio.h"
+#include "core/power.h"
 #include "core/sdcard.h"
 #include "core/settings.h"
 
@@ -14,6 +15,12 @@ int SetGpio(int pin, int value) {
 // Settings record: nothing stored yet.
 uint32_t G_availScreens = 0;
 int32_t SettingsOatUnits() { return 0; }
+
+// Power supervision: line power until the monitor runs.
+int32_t G_powerState = POWER_LINE;
+
+// Screen shots: the request flag only.
+int32_t G_screenshotReq = 0;
 
 // SD card: no card until the card code runs.
 SD_CARD_STATE G_sdCard = {};

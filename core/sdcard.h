@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 
+// 1 asks the next frame to save a screen shot; the frame clears it.
+extern int32_t G_screenshotReq;
+
 // The SD card: state 0 no card, 1 found and mounted at start, 2 mounted and
 // ready on "/media/card". Every writer to the card tests for 2.
 constexpr int32_t kSdCardReady = 2;
