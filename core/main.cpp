@@ -5,6 +5,7 @@
 #include "core/tick.h"
 #include "platform/host.h"
 #include "platform/paths.h"
+#include "ui/iop.h"
 
 namespace {
 void LogFromPlatform(const char* line) { SysLog("%s", line); }
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     InitSysLog();
     PlatformSetLogHook(LogFromPlatform);
     InitNowTimer();
+    InitAnalogChannels();
+    InitPsocLink();
     SysLog("INFO: cockpit started, root %s\n", PlatformRoot());
     SysLog("INFO: cockpit ended\n");
     return 0;

@@ -9,6 +9,7 @@
 //
 //   iop_sim [--root=DIR] [--knobs=1|2] [--script=FILE|-] [--frames=N]
 //           [--version=MN] [--long-frames] [--quiet]
+//   iop_sim [--root=DIR] --send "COMMAND"   (to the simulator running there)
 //
 // Commands, one per line: from the script (a file, a FIFO, or stdin with "-";
 // run in order, each waiting for the previous one, starting when a display
@@ -436,6 +437,11 @@ int main(int argc, char** argv) {
     long maxFrames = -1;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
+        if (strcmp(a, "--send") == 0 && i + 1 < argc) {
+            if (PlatformIopSimCommand(argv[i + 1])) return 0;
+            fprintf(stderr, "iop_sim: no simulator listens under %s\n", PlatformRoot());
+            return 1;
+        }
         if (strncmp(a, "--knobs=", 8) == 0) s.twoKnobs = atoi(a + 8) >= 2;
         else if (strncmp(a, "--script=", 9) == 0) scriptPath = a + 9;
         else if (strncmp(a, "--frames=", 9) == 0) maxFrames = atol(a + 9);
@@ -447,7 +453,8 @@ int main(int argc, char** argv) {
         else {
             fprintf(stderr,
                     "usage: iop_sim [--root=DIR] [--knobs=1|2] [--script=FILE|-] [--frames=N] "
-                    "[--version=MN] [--long-frames] [--quiet]\n");
+                    "[--version=MN] [--long-frames] [--quiet]\n"
+                    "       iop_sim [--root=DIR] --send COMMAND\n");
             return 2;
         }
     }
