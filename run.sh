@@ -25,5 +25,5 @@ echo "cockpit: root $ROOT (log in $ROOT/home/root/logs/SYSLOG.QLS)"
 # shellcheck disable=SC2086
 "$BUILD/tools/iop_sim" --root="$ROOT" ${IOP_SIM_ARGS:-} &
 SIM_PID=$!
-trap 'kill "$SIM_PID" 2>/dev/null || true' EXIT
+trap 'kill "$SIM_PID" 2>/dev/null; wait "$SIM_PID" 2>/dev/null || true' EXIT
 "$BUILD/cockpit" --root="$ROOT" "$@"

@@ -486,10 +486,10 @@ int main(int argc, char** argv) {
         if (spi.Accept(0)) {
             Say("display connected\n");
             s.versionPending = true;
-            // A display that stops reading must not fall behind by more than a
-            // few frames: the rest are dropped.
-            int small = 4 * static_cast<int>(kIopFrameLongSize);
-            setsockopt(spi.connFd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+            // A display that stops reading falls behind by a bounded number of
+            // frames (about a second); later ones are dropped until it reads.
+            int queue = 32768;
+            setsockopt(spi.connFd(), SOL_SOCKET, SO_SNDBUF, &queue, sizeof queue);
         }
         if (discrete.Accept(0)) {
             int small = 64;
