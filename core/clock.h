@@ -2,6 +2,15 @@
 #pragma once
 #include <cstdint>
 
+extern int32_t G_timeZone;         // local time = UTC + G_timeZone hours
+extern int32_t G_clockMode;        // 10 clock box, 20 timer box
+extern int32_t G_clockTextFormat;  // clock text format 0..2
+// Seconds since program start.
+extern int32_t G_upTime;
+
+// Brings the displayed clock in line with the time zone.
+void UpdateClock();
+
 // The current UTC date and time (also the head of every flight-data store
 // record and the payload of two link items, hence packed).
 #pragma pack(push, 1)

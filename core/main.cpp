@@ -1,6 +1,7 @@
 // cockpit: the display program.
 #include <cstdio>
 
+#include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "platform/host.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     InitSysLog();
     PlatformSetLogHook(LogFromPlatform);
     InitNowTimer();
+    ReadNVRam();
     InitAnalogChannels();
     InitPsocLink();
     SysLog("INFO: cockpit started, root %s\n", PlatformRoot());

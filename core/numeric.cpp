@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "core/gpio.h"
-#include "core/settings.h"
+#include "core/nvram.h"
 #include "engine/instruments.h"
 #include "map/mapheader.h"
 
@@ -58,7 +58,7 @@ int32_t ToDisplayUnits(int inst, int32_t v) {
         if (G_instLimits[AIRSPEED].UNITS == 2) return Scaled(v, 0.1852f);
         return v;
     }
-    if (inst == OAT) return SettingsOatUnits() == 1 ? FahrenheitTenthsToCelsiusTenths(v) : v;
+    if (inst == OAT) return G_NVRam.oatUnits == 1 ? FahrenheitTenthsToCelsiusTenths(v) : v;
     if (inst == FUEL_COMP || inst == FUEL_FLOW) return LitreFuel() ? Scaled(v, 0.37854118f) : v;
     if (inst == MANIFOLD) return OwnUnits1(inst) ? Scaled(v, 3.386388f) : v;
     if (inst == FUEL_PSI || inst == OIL_PSI) return OwnUnits1(inst) ? Scaled(v, 0.006894f) : v;
@@ -76,7 +76,7 @@ float FromDisplayUnits(int inst, int32_t v) {
         if (G_instLimits[AIRSPEED].UNITS == 2) return f * 0.5399568f;
         return f;
     }
-    if (inst == OAT) return SettingsOatUnits() == 1 ? f * 1.8f : f;
+    if (inst == OAT) return G_NVRam.oatUnits == 1 ? f * 1.8f : f;
     if (inst == MANIFOLD) return OwnUnits1(inst) ? f * 0.029533373f : f;
     if (IsTemperature(inst)) return OwnUnits1(inst) ? f * 1.8f : f;
     if (inst == FUEL_FLOW || IsTank(inst)) return LitreFuel() ? f * 0.26417205f : f;

@@ -5,6 +5,12 @@
 // 1 asks the next frame to save a screen shot; the frame clears it.
 extern int32_t G_screenshotReq;
 
+// Removes the stored screen files (settings upgrade).
+void EraseScreenFiles();
+// Starts the copy of the weight-and-balance definition from the card to
+// cfg/WBDEF.QXZ; 0 when no file was found.
+int CopyWbDefFromSD();
+
 // The SD card: state 0 no card, 1 found and mounted at start, 2 mounted and
 // ready on "/media/card". Every writer to the card tests for 2.
 constexpr int32_t kSdCardReady = 2;

@@ -1,5 +1,6 @@
 // Placeholders for the engine monitor until it is built: the instrument tables
 // exist (zeroed) so that the unit conversions and the core can read them.
+#include "engine/calibration.h"
 #include "engine/instruments.h"
 
 INST_VALUE G_instValue[INST_COUNT];
@@ -10,3 +11,19 @@ INST_LIMITS G_instLimits[INST_COUNT];
 ENGINE_CFG G_engineCfg;
 INST_CAL G_instCal[INST_COUNT];
 FUEL_FLOW_STATE G_fuelFlow;
+
+// Instrument names, configuration and calibration: the names are fixed; the
+// engine files are not applied and no curve is built yet.
+const char G_instKeys[INST_COUNT][16] = {
+    "ALTITUDE",  "SENSORTEMP", "WINGPRES",   "AIRSPEED",   "BATVOLTS",  "VOLTS",      "OAT",
+    "BACKVOLTS", "VERTSPEED",  "FUEL_COMP",  "RPM",        "MANIFOLD",  "FUEL_PSI",   "FUEL_FLOW",
+    "AMPS_SHUNT", "AMPS_HALL", "OIL_PSI",    "OIL_TEMP",   "CARB_TEMP", "TANK_1",     "TANK_2",
+    "TANK_3",    "TANK_4",     "ELEV_TRIM",  "AIL_TRIM",   "FLAP_ANG",  "EGT_1",      "EGT_2",
+    "EGT_3",     "EGT_4",      "EGT_5",      "EGT_6",      "TIT_1",     "TIT_2",      "CHT_1",
+    "CHT_2",     "CHT_3",      "CHT_4",      "CHT_5",      "CHT_6",     "HP",         "HOBBS_TIME",
+    "TACH_TIME", "TODAY_TIME", "THRMCPL_TEMP", "CLOCK",    "FLIGHT_TIME", "COOL_TEMP",
+};
+void BuildCalCurve(int32_t) {}
+void ParseEngineCfg() {}
+void ParseEgtChtCal() {}
+void ParseTankCal() {}

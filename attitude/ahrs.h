@@ -1,0 +1,44 @@
+// The attitude record and the evaluated AHRS state.
+#pragma once
+#include <cstdint>
+
+#pragma pack(push, 1)
+// 66 bytes, also the payload of display-link item 2.
+struct AHRS_DATA {
+    int32_t kind;        // source that wrote the record
+    int32_t roll;        // tenths of a degree
+    int32_t pitch;       // hundredths of a degree
+    int32_t heading;     // tenths of a degree
+    int32_t reserved;
+    int32_t rollRate;
+    int32_t pitchRate;
+    int32_t yawRate;
+    int32_t accX;
+    int32_t accY;
+    int32_t accZ;
+    int32_t prevStatus;
+    int32_t status;
+    int32_t slip;
+    int32_t loadFactor;  // hundredths of g
+    int32_t validCount;
+    uint16_t alignProgress;
+};
+#pragma pack(pop)
+static_assert(sizeof(AHRS_DATA) == 66, "AHRS_DATA is 66 bytes");
+
+struct AHRS_STATUS {
+    int32_t aidingOn;
+    uint8_t annunciation;
+    int32_t annColor;
+    uint8_t magAnn;
+    int32_t hdgColor;
+    int32_t xcheckOn;
+    int32_t powerOff;
+    uint32_t powerOffTime;
+    int32_t vnAidState;
+};
+
+extern AHRS_DATA G_Ahrs;
+extern AHRS_STATUS G_AhrsStatus;
+extern int32_t G_AhrsModel;  // AHRS model 0..5 (SYSTEM key AHRS_TYPE)
+extern int32_t G_AhrsPort;

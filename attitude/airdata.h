@@ -1,0 +1,35 @@
+// The air-data record and the air-data configuration and calibration files.
+#pragma once
+#include <cstdint>
+
+#pragma pack(push, 1)
+// 65 bytes, also the payload of display-link item 1.
+struct AIR_DATA {
+    int32_t ias;        // tenths of a knot
+    int32_t tas;
+    int32_t altitude;   // feet, pressAlt + baroCorr
+    int32_t pressAlt;
+    int32_t densAlt;
+    int32_t baroCorr;
+    int32_t vs;         // ft/min
+    int32_t vsMean;
+    int32_t wingPres;
+    uint8_t reserved36[16];
+    int32_t baro;       // thousandths of inHg
+    int32_t oat;        // tenths of a degree F
+    uint8_t oatValid;
+    int32_t validCount;
+};
+#pragma pack(pop)
+static_assert(sizeof(AIR_DATA) == 65, "AIR_DATA is 65 bytes");
+
+extern AIR_DATA G_AirData;
+
+// Applies the staged AIRDATA.QXD pairs to the air-data instrument limits.
+void ReadAirdataConfig();
+// Loads AIRDATA.QXC (applied as calibration set 2).
+void LoadAirdataCal();
+// Stages calibration set 2 and writes AIRDATA.QXC.
+void SaveAirdataCal();
+// Applies the staged AOA.QXC pairs.
+void ApplyAoaCal();

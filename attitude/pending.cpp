@@ -1,0 +1,20 @@
+// Placeholders for the attitude and air-data code until it is built.
+#include "attitude/ahrs.h"
+#include "attitude/airdata.h"
+#include "core/cfgfile.h"
+#include "core/syscfg.h"
+
+AHRS_DATA G_Ahrs;
+AHRS_STATUS G_AhrsStatus;
+int32_t G_AhrsModel = 0;
+int32_t G_AhrsPort = 0;
+AIR_DATA G_AirData;
+
+void ReadAirdataConfig() {}
+void ApplyAoaCal() {}
+
+// The calibration file moves through the common calibration keys.
+void LoadAirdataCal() {
+    if (readdatabyline(CFG_AIRDATA, CFG_EXT_QXC)) ApplyCalKeys(2);
+}
+void SaveAirdataCal() { writedatabyline(StageCalKeys(2), CFG_AIRDATA, CFG_EXT_QXC); }

@@ -1,0 +1,139 @@
+// Settings storage: two alternating copies of the record, each checked by the
+// CRC-32 of its bytes 0..968.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/crc.h"
+#include "core/files.h"
+#include "core/nvram.h"
+#include "core/syslog.h"
+#include "core/tick.h"
+
+NVRAM_FILES G_NVRamFiles;
+
+namespace {
+
+uint32_t StoredCrc(const uint8_t* image) {
+    uint32_t crc;
+    std::memcpy(&crc, image + kNVRamCrcSize, sizeof crc);
+    return crc;
+}
+
+void InitFileDescriptors() {
+    std::memset(&G_NVRamFiles, 0, sizeof G_NVRamFiles);
+    snprintf(G_NVRamFiles.file[0].path, sizeof G_NVRamFiles.file[0].path, "%s", kNVRamPath1);
+    snprintf(G_NVRamFiles.file[1].path, sizeof G_NVRamFiles.file[1].path, "%s", kNVRamPath2);
+    G_NVRamFiles.file[0].slot = kNVRamSlot1;
+    G_NVRamFiles.file[1].slot = kNVRamSlot2;
+}
+
+// Reads one copy into its image. False when it cannot be opened.
+bool ReadCopy(NVRAM_FILE& f) {
+    if (!FileOpen(f.path, f.slot, kFileRead, nullptr)) return false;
+    // A short file leaves the rest of the image zero and fails the CRC.
+    size_t got = 0;
+    while (got < kNVRamSize) {
+        int n = FileRead(f.slot, f.image + got, kNVRamSize - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    FileClose(f.slot);
+    f.readCrc = NVRamCrc(f.image);
+    f.valid = f.readCrc == StoredCrc(f.image);
+    return true;
+}
+
+// One write of the record to copy i. The bytes are flushed to storage before
+// the write counts as done, so a copy that was reported written survives a
+// power loss.
+void WriteCopy(int i) {
+    NVRAM_FILE& f = G_NVRamFiles.file[i];
+    if (!FileOpen(f.path, f.slot, kFileWrite | kFileCreate, nullptr)) return;
+    int n = FileWrite(f.slot, &G_NVRam, kNVRamSize);
+    bool ok = n == static_cast<int>(kNVRamSize);
+    if (ok) {
+        int fd = FileGetFd(f.slot);
+        ok = fd >= 0 && fdatasync(fd) == 0;
+    }
+    if (ok) {
+        std::memcpy(f.image, &G_NVRam, kNVRamSize);
+    } else {
+        SysLog("ERROR: NVRAM(%s) bad write:%d\n", f.path, static_cast<int>(G_NVRam.errorCount));
+        G_NVRam.errorCount += 1;
+    }
+    FileClose(f.slot);
+}
+
+// The recovery when neither copy is good: the text export, or, on a unit that
+// has none, the factory defaults (an all-zero record would leave the display
+// dark and the alerts silent).
+void RecoverRecord() {
+    SysLog("ERROR: ReadNVRam() Bad CRCs, Restoring from file\n");
+    std::memset(&G_NVRam, 0, sizeof G_NVRam);
+    if (LoadNVRamExport() == 0) {
+        SysLog("ERROR: ReadNVRam() No settings export, restoring factory defaults\n");
+        SetNVRamDefaults();
+    }
+    WriteNVRam(1);
+    G_NVRamFiles.next = 0;
+    G_NVRam.targetType = 1;
+    G_NVRam.knobFuncMask[0] = 0xFFFFFFFFu;
+    G_NVRam.knobFuncMask[1] = 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+uint32_t NVRamCrc(const void* image) { return CalcCrc32(image, kNVRamCrcSize); }
+
+void ReadNVRam() {
+    std::memset(&G_NVRam, 0, sizeof G_NVRam);
+    InitFileDescriptors();
+    bool missing = false;
+    for (NVRAM_FILE& f : G_NVRamFiles.file)
+        if (!ReadCopy(f)) missing = true;
+
+    const NVRAM_FILE& a = G_NVRamFiles.file[0];
+    const NVRAM_FILE& b = G_NVRamFiles.file[1];
+    int chosen = -1;
+    if (a.valid && b.valid) {
+        int32_t countA, countB;
+        std::memcpy(&countA, a.image + offsetof(NVRAM_RECORD, writeCount), sizeof countA);
+        std::memcpy(&countB, b.image + offsetof(NVRAM_RECORD, writeCount), sizeof countB);
+        chosen = countA > countB ? 0 : 1;
+    } else if (a.valid) {
+        chosen = 0;
+    } else if (b.valid) {
+        chosen = 1;
+    }
+    if (chosen >= 0) {
+        std::memcpy(&G_NVRam, G_NVRamFiles.file[chosen].image, kNVRamSize);
+        G_NVRamFiles.next = 1 - chosen;
+    } else {
+        RecoverRecord();
+    }
+    SysLog("INFO: Reading NVRAM_%d writes:%d, errors:%d\n", static_cast<int>(G_NVRamFiles.next),
+           static_cast<int>(G_NVRam.writeCount), static_cast<int>(G_NVRam.errorCount));
+    if (missing) G_NVRam.errorCount += 1;
+    NVRamStartupChecks();
+}
+
+void WriteNVRam(int32_t force) {
+    if (G_NVRamFiles.file[0].path[0] == '\0') InitFileDescriptors();  // before any ReadNVRam
+    const uint32_t crc = NVRamCrc(&G_NVRam);
+    int writes = 1;
+    if (force != 1) {
+        if (crc == StoredCrc(G_NVRamFiles.file[G_NVRamFiles.next].image)) return;
+    } else {
+        writes = 2;
+    }
+    for (int w = 0; w < writes; ++w) {
+        G_NVRam.lastWriteTick = GetNowTicks();
+        G_NVRam.writeCount += 1;
+        G_NVRam.crc = crc;
+        const int i = G_NVRamFiles.next & 1;
+        G_NVRamFiles.next = 1 - i;
+        WriteCopy(i);
+    }
+}

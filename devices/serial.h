@@ -1,0 +1,27 @@
+// The serial port table: nine port records (0..4 the UART ports, 5 the no-port
+// record, 6..8 spare). The SYSTEM configuration sets the device kind and baud
+// index of ports 1 to 4; the port set-up opens them.
+#pragma once
+#include <cstdint>
+
+constexpr int kSerialPortCount = 9;
+constexpr int kSerialNoPort = 5;
+
+struct SERIAL_PORT {
+    int32_t port;      // the record's own index
+    int32_t func;      // device kind 0..48, 0 disabled
+    int32_t baud;      // baud index 0..11
+    int32_t msgParsed; // set by the port's parser on a good message
+    int32_t fileSlot;  // FILE slot of the open device (4..8 for ports 0..4)
+    void (*fpRxCallback)(const uint8_t* data, int length);
+    void (*fpFramer)(int32_t port);
+    void (*fpMsgParse)(const uint8_t* msg, int32_t length, int32_t port);
+    uint32_t outTick;  // last periodic output
+    uint32_t outTick2;
+    int32_t rxLogOn;
+    char rxLogPath[80];
+    int32_t txLogOn;
+    char txLogPath[80];
+};
+
+extern SERIAL_PORT G_Serial[kSerialPortCount];
