@@ -15,6 +15,7 @@
 
 #include "core/files_internal.h"
 #include "core/syslog.h"
+#include "platform/devnodes.h"
 #include "platform/paths.h"
 
 FILE_SLOT G_files[kFileSlotCount];
@@ -134,7 +135,8 @@ int FileOpen(const char* path, int slot, uint32_t options, FileReadFn callback) 
     // Children (the weather servers) must not inherit the slots.
     oflags |= O_CLOEXEC;
 
-    int fd = open(mapped, oflags, kFileMode);
+    // Device nodes the PC lacks are stand-in sockets; the platform opens either.
+    int fd = PlatformOpenDevice(mapped, oflags, kFileMode);
     f.result = fd;
     if (fd < 0) {
         f.err = errno;
