@@ -6,6 +6,7 @@
 #include "core/tick.h"
 #include "platform/host.h"
 #include "platform/paths.h"
+#include "ui/grl2/grl2.h"
 #include "ui/iop.h"
 
 namespace {
@@ -20,10 +21,13 @@ int main(int argc, char** argv) {
     InitSysLog();
     PlatformSetLogHook(LogFromPlatform);
     InitNowTimer();
+    GRL2_Init();  // ends the program with a failure status when there is no display
+    InitPalette();
     ReadNVRam();
     InitAnalogChannels();
     InitPsocLink();
     SysLog("INFO: cockpit started, root %s\n", PlatformRoot());
     SysLog("INFO: cockpit ended\n");
+    GRL2_Close();
     return 0;
 }
