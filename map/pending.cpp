@@ -1,4 +1,5 @@
 // Placeholders for the moving map until it is built.
+#include "map/chart.h"
 #include "map/mapheader.h"
 #include "map/mapview.h"
 #include "map/mappan.h"
@@ -7,6 +8,9 @@ uint32_t MapHeaderVersion() { return 0; }  // no map database loaded
 
 // Map pan cursor: never active until the map menus exist.
 MAP_PAN G_mapPan = {};
+
+// Airport charts: no chart open.
+CHART_STATE G_chart = {};
 
 // Map view: the switches and the zoom level, clamped.
 int32_t MapZoom = 0;
