@@ -35,7 +35,7 @@ void BM_DrawTextPage(benchmark::State& state) {
         GRL2_ClearFontList(lists.text.get());
         for (int i = 0; i < 40; ++i) {
             DrawText(kColorWhite, 12.0f + static_cast<float>(i % 4) * 4.0f, flags[i % 4], 20.0f + (i % 4) * 150.0f,
-                     10.0f + (i / 4) * 46.0f, "ALT %5d FT %02d", 12000 + frame + i, i);
+                     10.0f + (i / 4) * 46.0f, "ALT %5d FT %02d", 10000 + (frame + i) % 90000, i);
         }
         benchmark::DoNotOptimize(lists.text->numverts);
         ++frame;
