@@ -42,3 +42,15 @@ extern AHRS_DATA G_Ahrs;
 extern AHRS_STATUS G_AhrsStatus;
 extern int32_t G_AhrsModel;  // AHRS model 0..5 (SYSTEM key AHRS_TYPE)
 extern int32_t G_AhrsPort;
+
+// Substitute attitudes of the demonstration modes (every 1638 ticks).
+void CalcGpsAttitude();
+void SetSimAttitude();
+// Counts the attitude validity down and sets the annunciations.
+void UpdateAhrsStatus();
+// Non-zero when the aiding status may be reported to the AHRS.
+int CheckAhrsAidingReport();
+// The periodic aiding output to the AHRS on a port.
+void SendAhrsAiding(int32_t port);
+// The magnetometer alignment page (page 17), every frame.
+void AhrsMagAlignPage();

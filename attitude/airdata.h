@@ -33,3 +33,16 @@ void LoadAirdataCal();
 void SaveAirdataCal();
 // Applies the staged AOA.QXC pairs.
 void ApplyAoaCal();
+
+// Start-up.
+void LoadAirdataConfig();
+void LoadAoaCal();
+void InitAirData();
+void InitAirdataScaling();
+// Once, 6 s after start.
+void InitBaro();
+void FixAirspeedCal();
+// One air-data pass (every 1638 ticks).
+void SampleAirData();
+// The altitude-encoder sentence of the port's device kind.
+void SendAltitudeEncoder(int32_t port);

@@ -18,3 +18,21 @@ void LoadAirdataCal() {
     if (readdatabyline(CFG_AIRDATA, CFG_EXT_QXC)) ApplyCalKeys(2);
 }
 void SaveAirdataCal() { writedatabyline(StageCalKeys(2), CFG_AIRDATA, CFG_EXT_QXC); }
+
+// Attitude: no AHRS driver yet.
+void CalcGpsAttitude() {}
+void SetSimAttitude() {}
+void UpdateAhrsStatus() {}
+int CheckAhrsAidingReport() { return 0; }
+void SendAhrsAiding(int32_t) {}
+void AhrsMagAlignPage() {}
+
+// Air data: no sensors read yet.
+void LoadAirdataConfig() {}
+void LoadAoaCal() {}
+void InitAirData() {}
+void InitAirdataScaling() {}
+void InitBaro() {}
+void FixAirspeedCal() {}
+void SampleAirData() {}
+void SendAltitudeEncoder(int32_t) {}

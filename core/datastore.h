@@ -4,3 +4,18 @@
 
 // Data-store logging interval in seconds (SYSTEM key LOG_ENABLE).
 extern int32_t G_logInterval;
+
+// The data-store export to the card.
+struct DATASTORE_STATE {
+    int32_t exportActive;  // an export to the card runs
+};
+extern DATASTORE_STATE G_datastore;
+
+void InitDatastore();
+// LOGCFGSD configuration: 1 when read.
+int ReadLogCfgSD();
+void WriteLogCfgSD();
+// One data-store record when its own logging interval has passed.
+void WriteDatastoreRec();
+// The next records of an export to the card.
+void DatastoreToSDStep(int32_t records);

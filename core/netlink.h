@@ -64,3 +64,45 @@ int NetOpenModuleSocket(int32_t moduleId);
 void NetSetAddress();
 // Fills the item table (restarts every sequence number).
 void NetInitItems();
+
+// Receive handlers of the modules' sockets.
+void NetRxAir(const uint8_t* datagram, int32_t length);
+void NetRxAhrs(const uint8_t* datagram, int32_t length);
+void NetRxAoa(const uint8_t* datagram, int32_t length);
+void NetRxEngine(const uint8_t* datagram, int32_t length);
+void NetRxNavSrc(const uint8_t* datagram, int32_t length);
+void NetRxTraffic(const uint8_t* datagram, int32_t length);
+void NetRxSystem(const uint8_t* datagram, int32_t length);
+void NetRxWx(const uint8_t* datagram, int32_t length);
+void NetRxVpx(const uint8_t* datagram, int32_t length);
+
+// Broadcasts link item itemType (0..43) on its module's socket. 1 when sent.
+int QXS_fileBroadcast(int32_t itemType);
+
+#pragma pack(push, 1)
+// The 64-byte event message, payload of item 9.
+struct NET_EVENT_MSG {
+    int32_t code;
+    int32_t arg[14];
+    int32_t apply;  // codes 17, 18, 37: 1 apply, 0 request to the primary display
+};
+// One engine value of item 3.
+struct NET_ENG_VALUE {
+    int32_t value;
+    int32_t auxValue;
+    int8_t valid;
+};
+#pragma pack(pop)
+static_assert(sizeof(NET_EVENT_MSG) == 64);
+static_assert(sizeof(NET_ENG_VALUE) == 9);
+struct NET_EVENT {
+    int32_t sentCode;   // code of the last event this display sent
+    uint32_t sentTick;  // when
+    NET_EVENT_MSG msg;
+};
+extern NET_EVENT G_netEvent;
+constexpr int kNetEngValues = 48;
+extern NET_ENG_VALUE G_netEngValues[kNetEngValues];
+// Sends event code with its arguments from the current state; flag is the
+// apply word of codes 17, 18 and 37.
+void NetSendEvent(int32_t code, int32_t flag);

@@ -1,6 +1,12 @@
 // Placeholders for the parts of the core that are not built yet.
-#include "core/clock.h"
+#include <cstdint>
+
 #include "core/datastore.h"
+#include "core/files.h"
+#include "core/recorder.h"
+#include "core/threads.h"
+#include "core/tick.h"
+#include "core/xfer.h"
 #include "core/gpio.h"
 #include "core/netlink.h"
 #include "core/power.h"
@@ -13,30 +19,7 @@ int SetGpio(int pin, int value) {
     return 1;
 }
 
-// Date and time: the clock state that the settings record restores.
-int32_t G_timeZone = 0;
-int32_t G_clockMode = 10;
-int32_t G_clockTextFormat = 0;
-int32_t G_upTime = 0;
-void UpdateClock() {}
-
-// Display link: the module table starts at its boot values (port, socket slot,
-// modes, first task word); no socket is opened and no handler installed yet.
-MODULE_CFG G_modules[MODULE_COUNT] = {
-    {1, 0, 0, 0, 0, 50000, nullptr, 28, {0, 0, 0, 0, 0}},
-    {1, 0, 0, 0, 0, 50001, nullptr, 29, {131, 0, 0, 0, 0}},
-    {0, 0, 0, 0, 0, 50002, nullptr, 30, {262, 0, 0, 0, 0}},
-    {1, 0, 0, 0, 0, 50003, nullptr, 31, {393, 0, 0, 0, 0}},
-    {2, 2, 2, 0, 0, 50004, nullptr, 32, {524, 0, 0, 0, 0}},
-    {2, 2, 2, 0, 0, 50005, nullptr, 33, {655, 0, 0, 0, 0}},
-    {2, 2, 2, 0, 0, 50006, nullptr, 34, {786, 0, 0, 0, 0}},
-    {1, 2, 2, 0, 0, 50007, nullptr, 35, {917, 0, 0, 0, 0}},
-    {2, 2, 2, 1, 1, 50008, nullptr, 36, {1048, 0, 0, 0, 0}},
-    {1, 0, 0, 0, 0, 50009, nullptr, 37, {1179, 0, 0, 0, 0}},
-    {0, 0, 2, 0, 0, 50010, nullptr, 38, {1310, 0, 0, 0, 0}},
-    {0, 2, 2, 0, 0, 50011, nullptr, 39, {1441, 0, 0, 0, 0}},
-    {2, 2, 2, 0, 0, 50010, nullptr, 83, {1572, 0, 0, 0, 0}},
-};
+// Display link: no socket is opened and no handler installed yet.
 int32_t G_NetLinkOn = 0;
 NET_ADDR G_netAddr = {175, 176, "", "", 0, 0};
 int NetOpenModuleSocket(int32_t moduleId) { return moduleId >= 0 && moduleId < MODULE_COUNT; }
@@ -56,8 +39,77 @@ int CopyWbDefFromSD() { return 0; }
 // SD card: no card until the card code runs.
 SD_CARD_STATE G_sdCard = {};
 
-// Date and time: zero until the clock runs.
-DATE_TIME G_dateTime = {};
-
 // Flight-data store: the logging interval only.
 int32_t G_logInterval = 0;
+
+// Heartbeat: the file and its letters, the rate limit of "i" and "x".
+int32_t G_heartbeatFd = -1;
+namespace {
+uint32_t g_heartbeatTick = 0;
+}
+void OpenHeartbeat() {
+    if (FileOpen(kHeartbeatPath, kSlotHeartbeat, kFileWrite, nullptr)) G_heartbeatFd = FileGetFd(kSlotHeartbeat);
+}
+void SendHeartbeat(int32_t index) {
+    static constexpr char kLetters[] = "ixcs";
+    if (G_heartbeatFd < 0 || index < 0 || index > 3) return;
+    if (index <= 1) {
+        uint32_t now = GetNowTicks();
+        if (now - g_heartbeatTick <= 8192) return;
+        g_heartbeatTick = now;
+    }
+    FileWrite(kSlotHeartbeat, &kLetters[index], 1);
+}
+
+// Power supervision: voltages, battery and backlight not handled yet.
+void PrimeVoltages() {}
+void SampleVoltages() {}
+void BatteryMonitor() {}
+void InitBacklight() {}
+
+// Sounds, SD card, screen shots: nothing to play, no card.
+void InitSounds() {}
+void InitSDCard() {}
+void PollSDCard() {}
+int PlaySound(int32_t) { return 0; }
+void ScreenShot() {}
+
+// Flight-data store: no store, the LOGCFGSD settings taken as read.
+DATASTORE_STATE G_datastore = {};
+void InitDatastore() {}
+int ReadLogCfgSD() { return 1; }
+void WriteLogCfgSD() {}
+void WriteDatastoreRec() {}
+void DatastoreToSDStep(int32_t) {}
+
+// Flight recorder: nothing recorded or played back.
+void NetPlaybackStep(int32_t) {}
+void WriteRecorderIndex() {}
+void RecorderClosePlayback() {}
+
+// File transfer: the threads start and end at once.
+void* XferServ(THREAD_SLOT* slot) {
+    SetThreadRunning(slot);
+    ClearThreadRunning(slot);
+    return nullptr;
+}
+void* XferReq(THREAD_SLOT* slot) {
+    SetThreadRunning(slot);
+    ClearThreadRunning(slot);
+    return nullptr;
+}
+
+// Display link items and events: nothing is sent or received yet.
+NET_EVENT G_netEvent = {};
+NET_ENG_VALUE G_netEngValues[kNetEngValues] = {};
+int QXS_fileBroadcast(int32_t) { return 0; }
+void NetSendEvent(int32_t, int32_t) {}
+void NetRxAir(const uint8_t*, int32_t) {}
+void NetRxAhrs(const uint8_t*, int32_t) {}
+void NetRxAoa(const uint8_t*, int32_t) {}
+void NetRxEngine(const uint8_t*, int32_t) {}
+void NetRxNavSrc(const uint8_t*, int32_t) {}
+void NetRxTraffic(const uint8_t*, int32_t) {}
+void NetRxSystem(const uint8_t*, int32_t) {}
+void NetRxWx(const uint8_t*, int32_t) {}
+void NetRxVpx(const uint8_t*, int32_t) {}

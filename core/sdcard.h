@@ -29,3 +29,13 @@ struct SD_CARD_STATE {
     uint8_t busy;  // a screen shot or the flight-data export runs
 };
 extern SD_CARD_STATE G_sdCard;
+
+// Start-up of the sound player and of the card.
+void InitSounds();
+void InitSDCard();
+// Takes over a card that was inserted or removed (every 200 ms and at start).
+void PollSDCard();
+// Plays sound 1..20.
+int PlaySound(int32_t soundId);
+// Saves the screen now shown as a PNG on the card.
+void ScreenShot();

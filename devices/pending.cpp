@@ -1,4 +1,10 @@
 // Placeholders for the serial devices and navigation sources until they are built.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/files.h"
+#include "devices/bio.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
 
@@ -9,3 +15,44 @@ SERIAL_PORT G_Serial[kSerialPortCount] = {
 };
 
 NAV_DATA G_Nav;
+
+// Navigation sources: cleared at start, no device feeds them yet.
+void ClearNavData() {
+    memset(&G_Nav, 0, sizeof G_Nav);
+    for (int s = 0; s < 3; ++s) G_Nav.srcPort[s] = kSerialNoPort;
+    for (int n = 0; n < 5; ++n) {
+        NAV_SOURCE* src = NavSource(n);
+        src->nameIndex = 13;  // NONE
+        src->port = kSerialNoPort;
+        src->gps.gpsAlt = 32767;
+    }
+}
+void InitNavSources() {}
+void UpdateNavSource(int32_t, int32_t) {}
+void CheckNmeaTimeouts() {}
+
+// Serial ports: not opened yet; output goes to a port's slot only when it is open.
+void InitSerialPorts() {}
+int SerialPrintf(int32_t port, const char* fmt, ...) {
+    if (port < 0 || port > 4 || G_Serial[port].func == 0 || !FileIsOpen(kSlotSerial0 + port)) return 0;
+    char text[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    if (n < 0) return 0;
+    return FileWrite(kSlotSerial0 + port, text, strlen(text));
+}
+int SerialWrite(int32_t port, const uint8_t* data, int32_t length) {
+    if (port < 0 || port > 4 || G_Serial[port].func == 0 || length <= 0 || !FileIsOpen(kSlotSerial0 + port))
+        return 0;
+    return FileWrite(kSlotSerial0 + port, data, static_cast<size_t>(length));
+}
+void PollSerialFramers() {}
+void SendArincFrame(int32_t) {}
+void SendAviationData(int32_t) {}
+void SendNmeaRmc(int32_t) {}
+
+// CO and blood-oxygen monitor: no device yet.
+void CheckBioAlerts() {}
+void UpdateBioTimeouts() {}

@@ -25,3 +25,15 @@ struct SERIAL_PORT {
 };
 
 extern SERIAL_PORT G_Serial[kSerialPortCount];
+
+// Sets up ports 0, 2, 3, 4, 1 by their device kind and opens them.
+void InitSerialPorts();
+// Formats at most 1023 characters to the port (nothing for device kind 0).
+int SerialPrintf(int32_t port, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+int SerialWrite(int32_t port, const uint8_t* data, int32_t length);
+// Runs the framer of every port that has one.
+void PollSerialFramers();
+// Periodic outputs.
+void SendArincFrame(int32_t port);
+void SendAviationData(int32_t port);
+void SendNmeaRmc(int32_t port);

@@ -42,6 +42,9 @@ extern INST_LIMITS G_instLimits[INST_COUNT];
 enum : int32_t { ENGINE_ROTAX = 6, ENGINE_M14_9EGT = 8, ENGINE_M14_9CHT = 9 };
 struct ENGINE_CFG {
     int32_t engineType;
+    int32_t egtCount;  // EGT channels
+    // Instrument numbers of the hottest and coldest EGT and CHT channels.
+    int32_t hottestEgt, coldestEgt, hottestCht, coldestCht;
 };
 extern ENGINE_CFG G_engineCfg;
 
@@ -71,3 +74,51 @@ struct FUEL_FLOW_STATE {
     uint32_t ticksSinceCalc;  // time since then, 1/32768 s
 };
 extern FUEL_FLOW_STATE G_fuelFlow;
+
+// Start-up, in this order, when the engine module is on.
+void LoadEngineCfgFile();
+void LoadEngineCalFile();
+void LoadTankCalFile();
+void LoadEgtChtCalFile();
+void LoadHorsepowerFile();
+void InitEngineType();
+void InitRpmPulse();
+void InitFuelFlow();
+void RefreshFuelComputer();
+
+// The engine task's steps.
+int UpdateInstruments();
+void UpdateInstrument(int32_t inst);
+void UpdateFuelEndurance();
+void UpdateFuelRange();
+int32_t GetHottestEgt();
+int32_t GetColdestEgt();
+int32_t GetHottestCht();
+int32_t GetColdestCht();
+void ClearEngineValues();
+// Freshness counts, reloaded to 40 by each arrival of data.
+extern int32_t G_engDataFresh;
+struct FADEC_STATE {
+    int32_t dataFresh;
+};
+extern FADEC_STATE G_fadec;
+// Once a second.
+void UpdateEngineTimers();
+void LogEngineStartStop();
+extern int32_t G_trimFlapShow;
+
+// Serial outputs: the fuel message to an aviation-format navigator, the EFIS
+// data packet, the engine data lines.
+extern uint8_t G_fuelOutMsg[13];
+struct EFIS_OUT {
+    int32_t sendToggle;
+    uint32_t sendTick;
+    uint8_t packet[73];
+};
+extern EFIS_OUT G_EfisOut;
+extern int32_t G_cheltonPort;
+void BuildEfisPacket();
+void SendEngineDataLines();
+
+// Per-frame drawing of the engine page.
+void DrawEnginePage();

@@ -27,3 +27,40 @@ void BuildCalCurve(int32_t) {}
 void ParseEngineCfg() {}
 void ParseEgtChtCal() {}
 void ParseTankCal() {}
+
+// Engine start-up: no engine files loaded yet.
+void LoadEngineCfgFile() {}
+void LoadEngineCalFile() {}
+void LoadTankCalFile() {}
+void LoadEgtChtCalFile() {}
+void LoadHorsepowerFile() {}
+void InitEngineType() {}
+void InitRpmPulse() {}
+void InitFuelFlow() {}
+void RefreshFuelComputer() {}
+
+// Engine task steps: values stay as the link or the tests set them.
+int UpdateInstruments() { return 1; }
+void UpdateInstrument(int32_t) {}
+void UpdateFuelEndurance() {}
+void UpdateFuelRange() {}
+int32_t GetHottestEgt() { return EGT_1; }
+int32_t GetColdestEgt() { return EGT_1; }
+int32_t GetHottestCht() { return CHT_1; }
+int32_t GetColdestCht() { return CHT_1; }
+void ClearEngineValues() {}
+int32_t G_engDataFresh = 0;
+FADEC_STATE G_fadec = {};
+void UpdateEngineTimers() {}
+void LogEngineStartStop() {}
+int32_t G_trimFlapShow = 0;
+
+// Serial outputs of the engine monitor: empty messages.
+uint8_t G_fuelOutMsg[13] = {};
+EFIS_OUT G_EfisOut = {};
+int32_t G_cheltonPort = 0;
+void BuildEfisPacket() {}
+void SendEngineDataLines() {}
+
+// Engine page: nothing drawn yet.
+void DrawEnginePage() {}

@@ -4,3 +4,12 @@
 
 // The version word at the start of the map header (0 when no map is loaded).
 uint32_t MapHeaderVersion();
+
+// The fields of the loaded map database's header that the start-up screen shows.
+struct MAP_HEADER {
+    uint32_t version;
+    char name[32];
+    char effective[16];
+    char expires[16];
+};
+extern MAP_HEADER G_mapHeader;

@@ -1,6 +1,29 @@
 // Synthetic vision: what the rest of the display calls.
 #pragma once
+#include <cstdint>
 
 // Builds the scene's GL objects once the EGL context is current; called by
 // GRL2_Init after its own list programs and before it looks up their uniforms.
 void SVN_Init();
+
+
+// The flight-data snapshot merged once per main-loop pass.
+struct FLIGHT_DATA {
+    int32_t gpsValid;  // non-zero with a GPS position
+    uint32_t flags;    // 0x2000: position valid
+    int32_t lat, lon;  // 2^-18 degree
+    float groundSpeed; // knots
+    float trackTrue, trackMag;
+    float heading;
+    float altitude;    // feet
+};
+extern FLIGHT_DATA G_FlightData;
+
+int SVN_IsEnabled();
+void SVN_buildScene();
+void SVN_draw();
+void SVN_MergeFlightData();
+void SVN_UpdateAttitude();
+void SVN_UpdateAirData();
+void SVN_UpdateGps();
+void SVN_UpdateWind();

@@ -23,3 +23,7 @@ extern KNOB G_knobLeft;   // knob 1, two-knob panels only
 // 1: a knob's function is chosen by turning while its list is open ("TURN SEL"),
 // 0: by pushing ("PUSH SEL"). Restored from the settings record.
 extern int32_t G_knobSelectMode;
+
+void InitKnobs();
+// Recomputes the allowed functions of both knobs.
+void UpdateKnobMasks();

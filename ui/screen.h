@@ -21,3 +21,12 @@ extern SCREEN_REGION G_engRegion;
 
 // Current page (1-16 flight pages, 30-37 overlays, 40 the start-up screen).
 extern int32_t G_pageId;
+
+// The page to return to from the start-up screen, the CHECK screens and the
+// configuration overlays.
+extern int32_t G_savedPageId;
+// Rebuilds the layout and the static display lists for G_pageId.
+void InitScreenConfig();
+// Per-frame drawing of the PAGE CONFIG (30-33) and KNOB CONFIG (34-37) overlays.
+void DrawPageConfigPage();
+void DrawKnobConfigPage();

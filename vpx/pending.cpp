@@ -3,3 +3,9 @@
 
 // No VP-X configuration: no position instrument is on.
 int VPX_TrimFlapPosition(int32_t, int32_t*) { return 0; }
+
+// No VP-X link yet.
+void VPX_Init() {}
+void VPX_MonitorLink() {}
+void VPX_SendEfisData() {}
+void VPX_StartupStep() {}

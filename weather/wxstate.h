@@ -2,7 +2,45 @@
 #pragma once
 #include <cstdint>
 
+// A weather server's status record (link items 27 and 28); the first word is
+// the receiver's time in seconds since 1970.
+#pragma pack(push, 1)
+struct XM_STATUS {
+    int32_t time;
+    uint8_t rest[1274];
+};
+#pragma pack(pop)
+static_assert(sizeof(XM_STATUS) == 1278);
+
 struct WX_STATE {
     int32_t displayOption;  // weather display option 0..15, changed with the knob on the map
+    int32_t xmPid;          // the running satwxd, 0 none
+    int32_t fisbPid;        // the running uatwxd, 0 none
+    int32_t xmRunning;
+    int32_t fisbRunning;
+    uint8_t serverTimeValid;  // the selected status carries a usable time
+    XM_STATUS xmStatus;
+    uint32_t xmStatusTick;    // when it arrived
+    XM_STATUS fisbStatus;
+    uint32_t fisbStatusTick;
+    // The weather clock.
+    int32_t wxSec, wxUsec;
+    uint32_t wxTick;
 };
 extern WX_STATE G_Wx;
+
+// Start-up: weather directories, G_Wx cleared, RemoveOldWeather.
+void WX_Init();
+// Loads at most one changed product.
+void WX_PollProducts();
+// (Re)start a weather server through its supervisor thread.
+void WX_StartXmServer();
+void WX_StartFisbServer();
+// SIGTERM to the running server until it is gone.
+void WX_KillXmServer();
+void WX_KillFisbServer();
+// Traffic: the ADS-B block and the TCAS ageing (every 3277 ticks).
+void ADSB_BuildTrafficBlock();
+void TCAS_AgeTargets();
+// Periodic output to a GDL 90 receiver on a port.
+void GDL90_PeriodicOutput(int32_t port);

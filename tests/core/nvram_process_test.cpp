@@ -108,7 +108,8 @@ TEST(NVRamTool, ShowsSetsAndKeepsTheRecordValid) {
 TEST(NVRamTool, SettingsSurviveARestartOfCockpit) {
     ASSERT_TRUE(Exists(kTool)) << kTool;
     TempRoot root;
-    const std::vector<std::string> env = {"EGL_PLATFORM=surfaceless"};
+    // The program ends by itself after a few frames (as on Ctrl-C).
+    const std::vector<std::string> env = {"EGL_PLATFORM=surfaceless", "COCKPIT_EXIT_AFTER_FRAMES=3"};
     ProcessResult first = RunProcess({COCKPIT_BIN, "--root=" + root.root(), "1"}, env, root.home(), 60000);
     ASSERT_FALSE(first.timedOut);
     const std::string log1 = ReadFile(root.Path(kSysLogPath));

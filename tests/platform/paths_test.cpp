@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "platform/host.h"
@@ -55,9 +56,10 @@ TEST(PlatformHost, ClockIsAnOffsetInsideTheProcess) {
 TEST(Cockpit, WritesNothingOutsideItsRoot) {
     TempRoot outside;  // the working directory the program is started from
     std::string root = outside.root() + "/sandbox";
-    auto r = RunProcess({COCKPIT_BIN, "--root=" + root, "1"}, {}, outside.home(), 20000);
+    // The program ends by itself after a few frames, as on Ctrl-C.
+    auto r = RunProcess({COCKPIT_BIN, "--root=" + root, "1"}, {"COCKPIT_EXIT_AFTER_FRAMES=3"}, outside.home(), 60000);
     ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.signal, SIGINT);
     for (const auto& p : ListTree(outside.root())) {
         EXPECT_TRUE(p == "home" || p == "home/root" || p == "sandbox" || p.rfind("sandbox/", 0) == 0) << p;
     }
@@ -68,7 +70,8 @@ TEST(Cockpit, WritesNothingOutsideItsRoot) {
 TEST(Cockpit, RootFromTheEnvironment) {
     TempRoot outside;
     std::string root = outside.root() + "/envroot";
-    auto r = RunProcess({COCKPIT_BIN, "1"}, {"COCKPIT_ROOT=" + root}, outside.home(), 20000);
-    EXPECT_EQ(r.exitCode, 0);
+    auto r = RunProcess({COCKPIT_BIN, "1"}, {"COCKPIT_ROOT=" + root, "COCKPIT_EXIT_AFTER_FRAMES=3"}, outside.home(),
+                        60000);
+    EXPECT_EQ(r.signal, SIGINT);
     EXPECT_TRUE(Exists(root + "/home/root/logs/SYSLOG.QLS"));
 }

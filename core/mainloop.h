@@ -1,0 +1,36 @@
+// The flight-mode main loop, the frame pacing and the per-frame page content.
+#pragma once
+#include <cstdint>
+
+// Frame pacing: a frame is drawn only when at least kFrameGapTicks have passed
+// since the previous frame ended and more than kFrameIntervalTicks since it
+// started (at most about 14.9 frames per second).
+constexpr uint32_t kFrameGapTicks = 328;
+constexpr uint32_t kFrameIntervalTicks = 2194;
+// The dispatcher reads in one pass that are worth a log line.
+constexpr int kDispatchReadsLogged = 180;
+
+struct FRAME_PACING {
+    uint32_t startTick;   // when the last frame started
+    uint32_t endTick;     // when it ended
+    int32_t pending;      // lists rendered, not yet shown
+    int32_t sceneBuilt;   // the synthetic-vision scene was built at least once
+    uint32_t frames;      // frames drawn (tests, benchmarks)
+    int32_t pictureMark;  // the next frame carries the picture-taken mark
+};
+extern FRAME_PACING G_framePacing;
+// Main-loop passes since the start.
+extern uint32_t G_passCount;
+
+// Runs passes until G_enterCal is set at the end of a pass.
+void MainLoop();
+// One pass; returns 0 when the loop ends (G_enterCal set).
+int MainLoopPass();
+// At most one frame; returns 1 when one was drawn.
+int DrawFrame();
+void DrawPageContent();
+
+// Headless screenshots on a PC (platform/run_options.h): the frame just drawn
+// every few seconds, and the last one at the end.
+void InitFrameCapture();
+void CaptureFrameNow();

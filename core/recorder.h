@@ -1,0 +1,10 @@
+// Flight recorder and playback: what the main loop and the shutdown call.
+#pragma once
+#include <cstdint>
+
+// Replays the recorded network data that is due (PLAYBACK mode).
+void NetPlaybackStep(int32_t flag);
+// Writes the recorder index (RECORD mode).
+void WriteRecorderIndex();
+// Closes the two playback streams when open.
+void RecorderClosePlayback();

@@ -1,0 +1,70 @@
+// What the rest of the program uses of the moving map, its navigation and the
+// flight plans: the database states, the per-pass and per-frame calls, the
+// selected and nearest items.
+#pragma once
+#include <cstdint>
+
+// Map, vector and terrain file states: 0 loaded and usable, 1 older than
+// supported, 2 newer, 3 not loaded, 4 a card change is pending (MapInit again).
+extern int32_t G_mapFileState, G_vectorFileState, G_terrainFileState;
+extern int32_t G_mapReady;  // 1 once the map is initialised
+extern int32_t G_mapNonUs;  // 1 when the loaded database is not the US one
+// Finds, opens and checks the three map files.
+void MapInit();
+
+// One operation of the map load queue (every main-loop pass).
+void MapQueueRun();
+// Per-frame drawing of the map page (argument 0) and of the chart page.
+void MapPageDraw(int32_t arg);
+void ChartDrawOwnShip();
+// Bit 0 info page, 1 FIND page, 2 DIRECT toggle, 4 chart shown (map hidden).
+extern uint8_t G_mapPageFlags;
+constexpr uint8_t kMapChartShown = 0x10;
+// Ends panning 10 s after the last cursor move (every 6554 ticks while active).
+void MapPanTimeout();
+
+// A map item: kind 1 airport, 2 navaid, 3 intersection (0 none).
+struct MAP_ITEM {
+    int32_t kind;
+    char ident[8];
+    int32_t lat, lon;
+};
+struct MAP_NEAREST {
+    int32_t shown;
+    int32_t selected;
+    int32_t count;  // at most 8
+    MAP_ITEM items[8];
+};
+extern MAP_NEAREST G_mapNearest;
+extern MAP_ITEM G_mapSelItem, G_mapGotoItem;
+// The active waypoint of each of the three navigation sources.
+extern MAP_ITEM G_navWptItems[3];
+// Starts the map's own navigation to the selected item (count non-zero).
+void MapStartGoto(const int32_t* args, int32_t count);
+// Identifier lookup: entry index or -1; its kind 1 airport, 2 navaid, 3 intersection.
+int32_t MapFindIdent(const char* ident);
+int32_t MapIdentKind(int32_t entry);
+void MapLoadAirport(int32_t entry, MAP_ITEM* item);
+void MapLoadNavaid(int32_t entry, MAP_ITEM* item);
+void MapLoadIntersection(int32_t entry, MAP_ITEM* item);
+
+// The map's navigation step and track ring.
+void MapNavUpdate();
+void MapAddTrackPoint(int32_t lat, int32_t lon);
+// The route builder.
+void FltPlanUpdate();
+// The map's own route: a route or direct-to exists, it was started here.
+struct MAP_NAV {
+    uint8_t routeActive;
+    uint8_t directActive;
+    int32_t leg;
+    uint32_t changeTick;
+};
+extern MAP_NAV G_mapNav;
+// The Flight Guide import request and its tick.
+struct FLT_GUIDE_REQ {
+    int32_t request;
+    uint32_t tick;
+};
+extern FLT_GUIDE_REQ G_fltGuide;
+void FltGuideImport();

@@ -1,0 +1,14 @@
+// Placeholders for the set-up mode and the aircraft-data pages until they are built.
+#include "setup/setup.h"
+
+int32_t G_enterCal = 0;
+int32_t G_calPage = 0;
+// Version texts: nothing known yet (the start-up log prints empty texts).
+char G_versionText[kVersionTexts][80] = {};
+void InitVersionInfo() {}
+void LoadChecklistFile() {}
+void LoadAircraftFile() {}
+void LoadMaintFile() {}
+// The set-up mode has no pages yet: leaving it at once ends the program.
+void RunCalibrationMode() {}
+void CheckScreenDraw() {}

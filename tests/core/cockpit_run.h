@@ -1,0 +1,148 @@
+// Helpers of the tests that run cockpit (and its neighbours) as processes.
+#pragma once
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace cockpitrun {
+
+// The process tests serialise among themselves: every cockpit stops any process
+// named "satwxd.QXE" at its start, so a stand-in server of one test must not
+// meet the cockpit of another.
+class ProcessTestLock {
+public:
+    ProcessTestLock() {
+        fd_ = open("/tmp/cockpit_process_tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~ProcessTestLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    ProcessTestLock(const ProcessTestLock&) = delete;
+    ProcessTestLock& operator=(const ProcessTestLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// A child process that the test can signal and wait for.
+class Child {
+public:
+    Child() = default;
+    ~Child() { Kill(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd,
+               bool quiet = true) {
+        pid_ = fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+            if (quiet) {
+                int null = open("/dev/null", O_WRONLY);
+                if (null >= 0) {
+                    dup2(null, 1);
+                    close(null);
+                }
+            }
+            for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+            std::vector<char*> argv;
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return true;
+    }
+    pid_t pid() const { return pid_; }
+    void Signal(int sig) const {
+        if (pid_ > 0 && !done_) kill(pid_, sig);
+    }
+    // Waits at most timeoutMs; true when it ended.
+    bool Wait(int timeoutMs) {
+        if (done_) return true;
+        if (pid_ <= 0) return false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            int st = 0;
+            pid_t w = waitpid(pid_, &st, WNOHANG);
+            if (w == pid_) {
+                done_ = true;
+                status_ = st;
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void Kill() {
+        if (pid_ > 0 && !done_) {
+            kill(pid_, SIGKILL);
+            int st = 0;
+            waitpid(pid_, &st, 0);
+            done_ = true;
+            status_ = st;
+        }
+    }
+    bool Exited() const { return done_ && WIFEXITED(status_); }
+    int ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+    int TermSignal() const { return done_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
+
+private:
+    pid_t pid_ = -1;
+    bool done_ = false;
+    int status_ = 0;
+};
+
+// Waits until the file holds text (at most timeoutMs).
+inline bool WaitForText(const std::string& path, const std::string& text, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (testsupport::ReadFile(path).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return testsupport::ReadFile(path).find(text) != std::string::npos;
+}
+
+inline bool WaitForPath(const std::string& path, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (testsupport::Exists(path)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return testsupport::Exists(path);
+}
+
+// The environment of a headless cockpit run.
+inline std::vector<std::string> HeadlessEnv(std::vector<std::string> more = {}) {
+    more.push_back("EGL_PLATFORM=surfaceless");
+    more.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    return more;
+}
+
+// Where the strings appear in text, in this order; -1 for the first one
+// missing or out of order (its index is reported through `failed`).
+inline bool InOrder(const std::string& text, const std::vector<std::string>& items, size_t* failed) {
+    size_t pos = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        size_t at = text.find(items[i], pos);
+        if (at == std::string::npos) {
+            *failed = i;
+            return false;
+        }
+        pos = at + items[i].size();
+    }
+    return true;
+}
+
+}  // namespace cockpitrun
