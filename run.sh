@@ -2,7 +2,9 @@
 # Installs what is missing, builds and runs cockpit in a sandbox root folder.
 #   ./run.sh [restart-flag]      restart-flag non-zero skips the liability screen
 # The root folder is ./sandbox, or COCKPIT_ROOT when set. With DISPLAY set the
-# display shows in a window; without, it runs headless.
+# display shows in a window; without, it runs headless and saves the shown frame
+# as <root>/home/root/screenshots/latest.png at once, every
+# COCKPIT_SCREENSHOT_SECONDS seconds (default 5) and at the end. Ctrl-C ends it.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
@@ -10,13 +12,20 @@ cockpit_install_deps
 
 BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool
+cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 mkdir -p "$ROOT/home/root/cfg"
 if [ -z "${DISPLAY:-}" ]; then
   export EGL_PLATFORM=surfaceless
+  export COCKPIT_SCREENSHOT_SECONDS="${COCKPIT_SCREENSHOT_SECONDS:-5}"
+  echo "cockpit: headless; screenshots in $ROOT/home/root/screenshots/latest.png"
 fi
+
+# The start-up logo (our own neutral picture), for both map regions.
+for logo in qxslogo_640x186.bmp qxslogojepp_640x186.bmp; do
+  [ -f "$ROOT/home/root/$logo" ] || "$BUILD/tools/logo_gen" "$ROOT/home/root/$logo"
+done
 echo "cockpit: root $ROOT (log in $ROOT/home/root/logs/SYSLOG.QLS)"
 
 # The settings record stays in the root between runs. COCKPIT_SYSTEM_MODE sets
@@ -35,4 +44,13 @@ fi
 "$BUILD/tools/iop_sim" --root="$ROOT" ${IOP_SIM_ARGS:-} &
 SIM_PID=$!
 trap 'kill "$SIM_PID" 2>/dev/null; wait "$SIM_PID" 2>/dev/null || true' EXIT
-"$BUILD/cockpit" --root="$ROOT" "$@"
+# Ctrl-C reaches cockpit, which closes down and ends by the signal; the script
+# then stops the simulator and reports a clean end.
+trap ':' INT
+status=0
+"$BUILD/cockpit" --root="$ROOT" "$@" || status=$?
+if [ "$status" -eq 130 ]; then
+  echo "cockpit: ended by Ctrl-C"
+  status=0
+fi
+exit "$status"
