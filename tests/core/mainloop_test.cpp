@@ -14,6 +14,7 @@
 #include "core/mainloop.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
+#include "core/sdcard.h"
 #include "core/splash.h"
 #include "core/startup.h"
 #include "core/syslog.h"
@@ -427,6 +428,47 @@ TEST_F(MainLoopTest, ExpiredCountDownFlashesHalfTheFrames) {
     GRL2_ClearDrawList(&G_drawList3);
     DrawTimer(200, 300);
     EXPECT_LE(G_drawList3.numcmds, 4u);
+}
+
+// ---- screen shots and the demonstration start ----
+
+// The shot saves the frame shown before the request; the frame after it is dark.
+TEST_F(MainLoopTest, ScreenShotRequestGivesOneDarkFrame) {
+    InitScreenConfig();
+    MakeFrameDue();
+    ASSERT_EQ(DrawFrame(), 1);
+    Frame before;
+    ASSERT_TRUE(before.Read());
+    ASSERT_GT(LitIn(before, 0, 0, 640, 480), 1000);
+
+    G_screenshotReq = 1;
+    const uint32_t t = GetNowTicks();
+    MakeFrameDue();
+    ASSERT_EQ(DrawFrame(), 1);
+    EXPECT_EQ(G_screenshotReq, 0);
+    EXPECT_EQ(GetNowTicks(), t + 3277u) << "the shot waits 0.1 s for the shown frame";
+    Frame dark;
+    ASSERT_TRUE(dark.Read());
+    EXPECT_EQ(LitIn(dark, 0, 0, 640, 480, 40), 0);
+
+    MakeFrameDue();
+    ASSERT_EQ(DrawFrame(), 1);
+    Frame after;
+    ASSERT_TRUE(after.Read());
+    EXPECT_GT(LitIn(after, 0, 0, 640, 480), 1000);
+}
+
+// GPS INSTRUMENTS: the start-up page is left by itself after 100 passes.
+TEST_F(MainLoopTest, GpsInstrumentsModeLeavesTheStartupPageAfterHundredPasses) {
+    G_NVRam.systemMode = SYSMODE_GPS_INSTRUMENTS;
+    G_savedPageId = 3;
+    InitScreenConfig();
+    G_passCount = 99;
+    ASSERT_EQ(MainLoopPass(), 1);
+    EXPECT_EQ(G_pageId, 40);
+    ASSERT_EQ(MainLoopPass(), 1);
+    EXPECT_EQ(G_pageId, 3);
+    G_NVRam.systemMode = 0;
 }
 
 }  // namespace
