@@ -54,3 +54,5 @@ int CheckAhrsAidingReport();
 void SendAhrsAiding(int32_t port);
 // The magnetometer alignment page (page 17), every frame.
 void AhrsMagAlignPage();
+// The step of the magnetometer alignment pages (page 17).
+extern int32_t G_MagAlignStep;

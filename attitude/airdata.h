@@ -46,3 +46,31 @@ void FixAirspeedCal();
 void SampleAirData();
 // The altitude-encoder sentence of the port's device kind.
 void SendAltitudeEncoder(int32_t port);
+
+// Altitude correction in feet of a baro setting (thousandths of inHg), 0 at 29921.
+int32_t CalcBaroCorrection(int32_t baro);
+
+// The airspeed scale: speeds in the airspeed display unit.
+struct AIRSPEED_SCALE {
+    int32_t vne, vno, vs1, vfe, vs0;
+};
+extern AIRSPEED_SCALE G_airDataScale;
+
+// The AOA configuration file's settings.
+struct AOA_CFG {
+    int32_t ZERO_LIFT_CRUISE, PERFORMANCE_CRUISE, APPROACH_CRUISE, WARNING_CRUISE, CRITICAL_ANGLE_CRUISE;
+    int32_t ZERO_LIFT_LANDING, PERFORMANCE_LANDING, APPROACH_LANDING, WARNING_LANDING, CRITICAL_ANGLE_LANDING;
+    int32_t AOA_AUDIO, AOA_ENABLE, LANDING_OVERRIDE, USE_FLAP_ANGLE_SENSOR, CRITICAL_AOA, DECLUTTER_SEGMENT;
+};
+extern AOA_CFG G_AoaCfg;
+// The AOA state (display-link item 8).
+#pragma pack(push, 1)
+struct AOA_STATE {
+    int32_t value;
+    int32_t segment;  // indicator segment 0..31
+    int32_t landing;  // 1 in the landing configuration
+    int32_t calStep;  // calibration step 0..6
+};
+#pragma pack(pop)
+static_assert(sizeof(AOA_STATE) == 16);
+extern AOA_STATE G_AoaState;

@@ -1,4 +1,6 @@
 // Placeholders for the attitude and air-data code until it is built.
+#include <cmath>
+
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
 #include "core/cfgfile.h"
@@ -36,3 +38,12 @@ void InitBaro() {}
 void FixAirspeedCal() {}
 void SampleAirData() {}
 void SendAltitudeEncoder(int32_t) {}
+
+// Magnetometer alignment: not started.
+int32_t G_MagAlignStep = 0;
+// Baro correction: the standard atmosphere's 1 inHg = about 925 ft near sea level.
+int32_t CalcBaroCorrection(int32_t baro) { return static_cast<int32_t>(std::lround((baro - 29921) * 0.925)); }
+// Airspeed scale and AOA: not configured.
+AIRSPEED_SCALE G_airDataScale = {};
+AOA_CFG G_AoaCfg = {};
+AOA_STATE G_AoaState = {};

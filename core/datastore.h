@@ -8,6 +8,7 @@ extern int32_t G_logInterval;
 // The data-store export to the card.
 struct DATASTORE_STATE {
     int32_t exportActive;  // an export to the card runs
+    uint32_t lastWriteTick;  // when the last record was written
 };
 extern DATASTORE_STATE G_datastore;
 

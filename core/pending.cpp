@@ -9,6 +9,7 @@
 #include "core/xfer.h"
 #include "core/gpio.h"
 #include "core/netlink.h"
+#include "core/nvram.h"
 #include "core/power.h"
 #include "core/sdcard.h"
 
@@ -113,3 +114,16 @@ void NetRxTraffic(const uint8_t*, int32_t) {}
 void NetRxSystem(const uint8_t*, int32_t) {}
 void NetRxWx(const uint8_t*, int32_t) {}
 void NetRxVpx(const uint8_t*, int32_t) {}
+
+// Power supervision as the softkey bar shows it: no warning, no battery icon;
+// the dim level in use by the power state.
+int32_t G_powerMsgOn = 0;
+char G_powerMsg[kPowerMsgSize] = {};
+uint16_t G_softkeyBarColor = 0;
+int32_t G_batteryLevel = 0;
+int32_t G_dimOnBattery = 500;
+int32_t GetDimLevel() { return G_powerState == POWER_LINE ? G_NVRam.dimLevel : G_dimOnBattery; }
+void DrawPowerIcon() {}
+
+// Flight recorder: playback at normal speed.
+int32_t G_playbackSpeed = 0;

@@ -26,3 +26,17 @@ void SampleVoltages();
 void BatteryMonitor();
 // The backlight from the dim level.
 void InitBacklight();
+
+// Shown by the softkey bar: the warning that replaces the labels during a
+// battery countdown, the bar's background colour, the battery icon.
+constexpr int kPowerMsgSize = 128;
+extern int32_t G_powerMsgOn;           // 1 while G_powerMsg replaces the labels
+extern char G_powerMsg[kPowerMsgSize];
+extern uint16_t G_softkeyBarColor;     // palette index: 2 during a countdown, else 0
+extern int32_t G_batteryLevel;         // battery icon: 0 hidden, 1..4 bars
+// Dim level (0..1000) on battery; dimLevel of the settings record on line power.
+extern int32_t G_dimOnBattery;
+// The dim level in use: dimLevel on line power, G_dimOnBattery otherwise.
+int32_t GetDimLevel();
+// The battery icon of the softkey bar (every frame).
+void DrawPowerIcon();

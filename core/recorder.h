@@ -8,3 +8,5 @@ void NetPlaybackStep(int32_t flag);
 void WriteRecorderIndex();
 // Closes the two playback streams when open.
 void RecorderClosePlayback();
+// Fast-forward factor of the playback minus 1 (0..7), set with the FASTF knob.
+extern int32_t G_playbackSpeed;

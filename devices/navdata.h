@@ -23,7 +23,7 @@ struct NAV_DATA {
     int32_t brgSel;          // source record on the bearing pointer; 4 none
     int32_t mapSrc;
     int32_t mapGps;
-    int32_t reserved62;
+    int32_t activePlan;      // the flight plan shown and followed
     int32_t srcChanged[5];
     int32_t locCourseSeeded[3];
     uint8_t reserved98[8];
@@ -98,3 +98,16 @@ void InitNavSources();
 void UpdateNavSource(int32_t port, int32_t mode);
 // Clears each NMEA sentence kind not received for 10 s.
 void CheckNmeaTimeouts();
+
+// Source names by name index (GNAV1 .. INTFP, NONE).
+constexpr int kNavSrcNameCount = 14;
+constexpr int kNavSrcNameNone = 13;
+extern const char* const G_NavSrcNames[kNavSrcNameCount];
+// Kind of the selected CDI source: 1 GPS, 2 NAV, 0 none.
+int32_t GetCdiSourceKind();
+// Sends the NAV course of source row 0..3 to an SL30 receiver on its port.
+void SendSl30Course(int32_t row);
+// YES actions of the source and autopilot-mode prompts.
+void SetCdiBrgSource(const int32_t* args, int32_t count);
+void NavConfirmMapSource(const int32_t* args, int32_t count);
+void NavConfirmApModes(const int32_t* args, int32_t count);

@@ -53,6 +53,30 @@ void SendArincFrame(int32_t) {}
 void SendAviationData(int32_t) {}
 void SendNmeaRmc(int32_t) {}
 
+// Source names, the CDI source kind and the source selections.
+const char* const G_NavSrcNames[kNavSrcNameCount] = {"GNAV1", "GPS1",  "NAV1",  "GNAV2", "GPS2",  "NAV2",  "GNAV3",
+                                                     "GPS3",  "NAV3",  "INTFP", "INTFP", "INTFP", "INTFP", "NONE"};
+int32_t GetCdiSourceKind() {
+    const int32_t sel = G_Nav.crsSel;
+    if (sel < 0 || sel > 4) return 0;
+    const NAV_SOURCE* s = NavSource(sel);
+    if (!s->present || s->nameIndex == kNavSrcNameNone) return 0;
+    if (s->srcKind == 1 || s->srcKind == 2) return s->srcKind;
+    return s->srcKind == 3 && (s->activeKind == 1 || s->activeKind == 2) ? s->activeKind : 0;
+}
+// The last source row whose course was sent to an SL30 (-1 none); tests read it.
+int32_t G_pendingSl30CourseRow = -1;
+void SendSl30Course(int32_t row) { G_pendingSl30CourseRow = row; }
+void SetCdiBrgSource(const int32_t* args, int32_t count) {
+    if (count < 2) return;
+    G_Nav.crsSel = args[0];
+    G_Nav.brgSel = args[1];
+}
+void NavConfirmMapSource(const int32_t* args, int32_t count) {
+    if (count >= 1) G_Nav.mapSrc = args[0];
+}
+void NavConfirmApModes(const int32_t*, int32_t) {}
+
 // CO and blood-oxygen monitor: no device yet.
 void CheckBioAlerts() {}
 void UpdateBioTimeouts() {}

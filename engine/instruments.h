@@ -122,3 +122,18 @@ void SendEngineDataLines();
 
 // Per-frame drawing of the engine page.
 void DrawEnginePage();
+
+// The ENG region: its builder, and the trim and flap gauges placed in the free
+// lower left corner of page 5.
+void BuildEngineRegion();
+void PlaceTrimGauges();
+void PlaceFlapGauge();
+// EGT peak detection: on/off, and the cylinders (0-based) in the order they peaked.
+extern int32_t G_egtPeakDetect;
+struct EGT_PEAK {
+    int32_t reference;  // 9999 when detection starts
+    int32_t count;      // cylinders peaked so far
+    int32_t order[6];
+};
+static_assert(sizeof(EGT_PEAK) == 32);
+extern EGT_PEAK G_egtPeak;

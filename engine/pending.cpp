@@ -2,6 +2,7 @@
 // exist (zeroed) so that the unit conversions and the core can read them.
 #include "engine/calibration.h"
 #include "engine/instruments.h"
+#include "ui/screen.h"
 
 INST_VALUE G_instValue[INST_COUNT];
 INST_LIMITS G_instLimits[INST_COUNT];
@@ -64,3 +65,10 @@ void SendEngineDataLines() {}
 
 // Engine page: nothing drawn yet.
 void DrawEnginePage() {}
+
+// ENG region: its frame only; no trim or flap gauge; no peak detection.
+void BuildEngineRegion() { DrawRegionFrame(&G_engRegion); }
+void PlaceTrimGauges() {}
+void PlaceFlapGauge() {}
+int32_t G_egtPeakDetect = 0;
+EGT_PEAK G_egtPeak = {};

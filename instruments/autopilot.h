@@ -8,8 +8,14 @@ void ApSetDefaults();
 
 // The autopilot run-time record: the fields the core touches.
 struct AUTOPILOT_STATE {
-    uint8_t present;  // 1 when the attitude module is installed
+    uint8_t present;      // 1 when the attitude module is installed
+    int32_t engaged;      // autopilot link: 0 disengaged, 1 and 2 engaged
+    int32_t vertState;    // internal vertical state (kApVertStateAltHold: altitude hold)
+    int32_t altitude;     // its copy of the current altitude, feet
+    float altHoldTarget;  // altitude-hold target, feet
+    int32_t vsLimit;      // working vertical-speed limit, ft/min
 };
+constexpr int32_t kApVertStateAltHold = 4;
 extern AUTOPILOT_STATE G_Autopilot;
 
 // Start-up: range-checks the stored autopilot settings and takes the gains.

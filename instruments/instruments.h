@@ -18,3 +18,5 @@ int32_t GetCdiFullScale(int32_t phase);
 // Per-frame drawing of the round-gauge screen and of the tape flight display.
 void DrawRoundGauges();
 void DrawTapePfd();
+// Builds the static instruments of the EFIS region for its rectangle and variant.
+void BuildEfisRegion();

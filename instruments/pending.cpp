@@ -3,6 +3,7 @@
 #include "devices/navdata.h"
 #include "instruments/autopilot.h"
 #include "instruments/instruments.h"
+#include "ui/screen.h"
 
 // The autopilot defaults of the settings record.
 void ApSetDefaults() {
@@ -44,3 +45,6 @@ void CalcWind() {}
 int32_t GetCdiFullScale(int32_t phase) { return phase == 1 ? 100 : phase == 2 ? 30 : 200; }
 void DrawRoundGauges() {}
 void DrawTapePfd() {}
+
+// EFIS region: its frame only.
+void BuildEfisRegion() { DrawRegionFrame(&G_efisRegion); }

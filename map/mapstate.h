@@ -68,3 +68,11 @@ struct FLT_GUIDE_REQ {
 };
 extern FLT_GUIDE_REQ G_fltGuide;
 void FltGuideImport();
+
+// YES actions of the navigation prompts.
+void MapClearNav(const int32_t* args, int32_t count);
+void FltPlanConfirmVnavAlt(const int32_t* args, int32_t count);
+void FltPlanConfirmFollow(const int32_t* args, int32_t count);
+void FltPlanConfirmHold(const int32_t* args, int32_t count);
+// Marks the flight plan of source plan changed.
+void FltPlanMarkChanged(int32_t plan);

@@ -10,3 +10,16 @@ extern int32_t G_mapWeatherDevice;  // 0 off, 1 XM, 2 FIS-B
 
 // Clamps MapZoom to 0..12 and applies it.
 void MapSetZoom();
+
+// The map view's redraw requests (set by the layout and the key handlers,
+// cleared by the map drawing).
+struct MAP_VIEW {
+    int32_t redraw;
+    int32_t redraw2;
+    int32_t textureChanged;
+};
+extern MAP_VIEW G_mapView;
+
+// Builds the MAP region's static part: requests a full redraw, places the own
+// ship and the instrument insets for the region.
+void MapBuildStatic();

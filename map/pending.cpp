@@ -5,6 +5,8 @@
 #include "map/mapstate.h"
 #include "map/mapview.h"
 #include "map/mappan.h"
+#include "devices/navdata.h"
+#include "ui/screen.h"
 
 // No map database loaded: the header stays empty.
 MAP_HEADER G_mapHeader = {};
@@ -55,3 +57,19 @@ void FltGuideImport() {}
 // Magnetic model: not loaded yet.
 void MagvarInit() {}
 void MagvarSetYear(double) {}
+
+// Map view: redraw requests; the MAP region shows its frame only.
+MAP_VIEW G_mapView = {};
+void MapBuildStatic() {
+    G_mapRegion.redraw = 1;
+    DrawRegionFrame(&G_mapRegion);
+}
+
+// Navigation prompts' actions and flight-plan marks: nothing followed yet.
+void MapClearNav(const int32_t*, int32_t) {}
+void FltPlanConfirmVnavAlt(const int32_t* args, int32_t count) {
+    if (count >= 1) G_Nav.altBug = args[0];
+}
+void FltPlanConfirmFollow(const int32_t*, int32_t) {}
+void FltPlanConfirmHold(const int32_t*, int32_t) {}
+void FltPlanMarkChanged(int32_t) {}

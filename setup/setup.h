@@ -19,3 +19,13 @@ void LoadMaintFile();
 void RunCalibrationMode();
 // Per-frame drawing of the CHECK screens (pages 10 to 16).
 void CheckScreenDraw();
+
+// The CHECK screen's sub-page: 0-19 checklists, 20 maintenance, 21 weight and
+// balance, 22 its configuration, 23 about, 24 VP-X status, 25 FADEC status,
+// 26 flight plan, 27 playback.
+extern int32_t G_checkPage;
+constexpr int32_t kCheckPageMaint = 20, kCheckPageVpx = 24, kCheckPageFadec = 25, kCheckPageFlightPlan = 26;
+// Minutes of recorded flight data to copy to the card (maintenance page).
+extern int32_t G_dataCopyMinutes;
+// Builds the static part of the current CHECK sub-page in the CHECK region.
+void BuildCheckScreen();

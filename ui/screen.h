@@ -1,17 +1,20 @@
-// Screen layout: the current page and the four screen regions.
+// Screen layout: the page ids, the four screen regions (EFIS, MAP, CHECK, ENG)
+// above the softkey bar, the layout builder that rebuilds the static display
+// lists of a page and calls each active region's builder, and the PAGE
+// rotation. Main loop only.
 #pragma once
 #include <cstdint>
 
-struct GRL2_RECT;
+#include "ui/grl2/lists.h"
 
 struct SCREEN_REGION {
-    const GRL2_RECT* rect;  // row of the screen rectangle table, or none
+    const GRL2_RECT* rect;  // row of G_screenRects, or none
     int32_t x0, y0, x1, y1;
-    int32_t cx, cy;
-    int32_t width, height;
+    int32_t cx, cy;          // x0 + (x1 - x0) / 2, y0 + (y1 - y0) / 2
+    int32_t width, height;   // x1 - x0 + 1, y1 - y0 + 1
     int32_t variant;  // 0 full-size, 1 compact layout
     int32_t active;   // 1 while the region is shown
-    int32_t redraw;   // MAP region only
+    int32_t redraw;   // MAP region only: 1 full redraw, 2 the panels over the map
 };
 
 extern SCREEN_REGION G_efisRegion;
@@ -19,14 +22,57 @@ extern SCREEN_REGION G_mapRegion;
 extern SCREEN_REGION G_checkRegion;
 extern SCREEN_REGION G_engRegion;
 
-// Current page (1-16 flight pages, 30-37 overlays, 40 the start-up screen).
-extern int32_t G_pageId;
+constexpr int32_t kRegionFull = 0, kRegionCompact = 1;
 
-// The page to return to from the start-up screen, the CHECK screens and the
-// configuration overlays.
+// The screen rectangles the layouts use (rows 1, 2, 5 and 10 are unused).
+constexpr int kScreenRectRows = 12;
+extern const GRL2_RECT G_screenRects[kScreenRectRows];
+
+// Current page: 1-8 flight pages (9 laid out like 3, never offered), 10-16 the
+// CHECK screens, 17 magnetometer alignment, 20 laid out like 12, 30-33 PAGE
+// CONFIG and 34-37 KNOB CONFIG overlays, 40 the start-up screen; the set-up
+// mode uses 51-55 and 61.
+extern int32_t G_pageId;
+constexpr int32_t kPageStartup = 40;
+
+// The page to return to from the start-up screen, the CHECK screens, the
+// configuration overlays and the alignment page.
 extern int32_t G_savedPageId;
-// Rebuilds the layout and the static display lists for G_pageId.
+
+// A region builder: builds the static part of its region for the current page.
+using REGION_BUILDER_FN = void (*)();
+struct REGION_BUILDER {
+    const char* logName;    // "EFIS ", "MAP ", "CHECK ", "ENG ", "AGREE "
+    SCREEN_REGION* region;  // whose geometry is computed before the call
+    REGION_BUILDER_FN build;
+};
+// The five builder slots in their calling order: EFIS, MAP, CHECK, ENG (each
+// while its region is active) and the start-up screen (on page 40).
+constexpr int kRegionBuilders = 5;
+extern REGION_BUILDER G_regionBuilders[kRegionBuilders];
+
+// Rebuilds the layout and the static display lists for G_pageId (page 7
+// without the engine strip becomes 8). After it the static lists take no
+// appends, only changes by handle, until the next call.
 void InitScreenConfig();
+// The PAGE rotation: the next page after G_pageId enabled in screenEnable and
+// available with the installed modules; sets G_pageId, G_savedPageId and
+// screenConfig (the caller rebuilds and saves).
+void GetNextScreen();
+// The page GetNextScreen would choose from page, before CheckScreenAvail.
+int32_t ProbeNextScreen(int32_t page);
+
+// The frame of a region in white (the builders of regions whose subsystem
+// draws nothing yet).
+void DrawRegionFrame(const SCREEN_REGION* region);
+
+// Paints the bottom strip black into G_drawList (PAGE and KNOB CONFIG overlays
+// over the engine and map pages).
+void ClearBottomStrip();
+// The configuration overlays: the selected row, and which knob KNOB CONFIG
+// shows (0 the main knob, 1 the second).
+extern int32_t G_configCursor;
+extern int32_t G_knobConfigSel;
 // Per-frame drawing of the PAGE CONFIG (30-33) and KNOB CONFIG (34-37) overlays.
 void DrawPageConfigPage();
 void DrawKnobConfigPage();

@@ -9,3 +9,6 @@ void VPX_Init() {}
 void VPX_MonitorLink() {}
 void VPX_SendEfisData() {}
 void VPX_StartupStep() {}
+
+// VP-X page: the flaps selected.
+int32_t G_vpxSelDevice = 0;

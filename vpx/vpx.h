@@ -14,3 +14,6 @@ void VPX_MonitorLink();
 // Serial steps of the periodic system task.
 void VPX_SendEfisData();
 void VPX_StartupStep();
+// The selected device slot of the VP-X page: 0 flaps, 29 roll trim, 30 pitch
+// trim, 254 wig-wag, others power-switched devices.
+extern int32_t G_vpxSelDevice;

@@ -1,0 +1,109 @@
+// A common starting state for the screen layout, softkey, message and knob
+// tests: a fresh root, the manual tick clock, the settings record at its
+// defaults, engine, attitude and air-data modules installed, page 1 at the top
+// menu level, and the display lists of the graphics library (Mesa, headless).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "core/power.h"
+#include "core/syslog.h"
+#include "core/tick.h"
+#include "devices/navdata.h"
+#include "map/mapview.h"
+#include "tests/support/test_support.h"
+#include "ui/alerts.h"
+#include "ui/grl2/grl2.h"
+#include "ui/knobs.h"
+#include "ui/messages.h"
+#include "ui/router.h"
+#include "ui/screen.h"
+#include "ui/softkeys.h"
+
+namespace uitest {
+
+class UiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static bool up = false;
+        if (up) return;
+        GRL2_Init();  // once per process, as in the program
+        InitPalette();
+        up = true;
+    }
+
+    void SetUp() override {
+        InitSysLog();
+        TickUseManualClock(1000000);
+        std::memcpy(savedModules_, G_modules, sizeof savedModules_);
+        std::memset(&G_NVRamFiles, 0, sizeof G_NVRamFiles);
+        std::memset(&G_NVRam, 0, sizeof G_NVRam);
+        SetNVRamDefaults();
+        SetPanel(0);
+        for (int m = 0; m < MODULE_COUNT; ++m) G_modules[m].hwMode = OFFLINE;
+        Install({MOD_ENG, MOD_AHRS, MOD_AIR});
+        std::memset(&G_Nav, 0, sizeof G_Nav);
+        G_pageId = 1;
+        G_savedPageId = 1;
+        G_menuPath = 0;
+        G_currentAlert = -1;
+        G_powerState = POWER_LINE;
+        G_powerMsgOn = 0;
+        G_mapEngine = 0;
+        G_mapAir = 0;
+        G_mapWnds = 0;
+        G_mapView = {};
+        for (SCREEN_REGION* r : {&G_efisRegion, &G_mapRegion, &G_checkRegion, &G_engRegion}) *r = {};
+        G_knobRight = {};
+        G_knobLeft = {};
+        G_knobRight.knobNum = 0;
+        G_knobLeft.knobNum = 1;
+        std::memset(G_msgRing, 0, sizeof G_msgRing);
+        std::memset(G_confirmRing, 0, sizeof G_confirmRing);
+        G_msgCursor = G_confirmCursor = 0;
+        std::memset(G_softkeyLabels, 0, sizeof G_softkeyLabels);
+        G_softkeyRefresh = 0;
+    }
+
+    void TearDown() override { std::memcpy(G_modules, savedModules_, sizeof savedModules_); }
+
+    // Panel model: 0 and 1 single knob, 2 and above two knobs.
+    static void SetPanel(uint8_t systemType) {
+        G_NVRam.systemType = systemType;
+        ApplySystemType();
+    }
+    static void Install(std::initializer_list<int> modules) {
+        for (int m = 0; m < MODULE_COUNT; ++m) G_modules[m].hwMode = OFFLINE;
+        for (int m : modules) G_modules[m].hwMode = INTERNAL;
+        CalcAvailScreens();
+    }
+    static std::string Label(int n) { return std::string(G_softkeyLabels[n], strnlen(G_softkeyLabels[n], 16)); }
+
+    std::vector<std::string> LogLines() const {
+        std::string text = testsupport::ReadFile(root_.Path(kSysLogPath));
+        std::vector<std::string> lines;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            lines.push_back(text.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        return lines;
+    }
+    bool Logged(const std::string& line) const {
+        for (const std::string& l : LogLines())
+            if (l == line) return true;
+        return false;
+    }
+
+    testsupport::TempRoot root_;
+    MODULE_CFG savedModules_[MODULE_COUNT];
+};
+
+}  // namespace uitest

@@ -1,0 +1,187 @@
+// The softkey bar's drawing: background, labels or the power warning or the
+// YES/NO answers, the marks, the knob lists, then the messages.
+#include <cstring>
+
+#include "core/datastore.h"
+#include "core/nvram.h"
+#include "core/power.h"
+#include "core/sdcard.h"
+#include "core/tick.h"
+#include "map/mapview.h"
+#include "setup/setup.h"
+#include "ui/alerts.h"
+#include "ui/grl2/drawtext.h"
+#include "ui/grl2/grl2.h"
+#include "ui/grl2/grl2_prims.h"
+#include "ui/grl2/grl2_text.h"
+#include "ui/knobs.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+#include "ui/softkeys.h"
+
+namespace {
+
+constexpr uint32_t kListOpenTicks = 98304;       // a knob list closes 3 s after its last step
+constexpr uint32_t kDatastoreMarkTicks = 16384;  // the data-store mark shows 0.5 s after a write
+constexpr uint32_t kLabelFlags = 0x60A;
+constexpr float kListEntryHeight = 15.0f;
+
+bool TwoKnobPanel() { return G_NVRam.systemType > 1; }
+
+// A label, never more than its cell's 16 characters.
+void DrawLabel(int n, int32_t x) {
+    DrawText(kColorWhite, kSoftkeyTextSize, kLabelFlags, static_cast<float>(x), kSoftkeyTextY, "%.*s",
+             kSoftkeyLabelLen, G_softkeyLabels[n]);
+}
+
+void DrawCardMark() {
+    SD_CARD_STATE& card = G_sdCard;
+    card.busy = (G_screenshotReq != 0 || G_datastore.exportActive != 0) ? 1 : 0;
+    // State 0 is "no card" (1 found at start, 2 mounted and ready).
+    const bool noCard = card.state == 0;
+    int colour = kColorBlack;
+    if (card.busy)
+        colour = kColorRed;
+    else if (card.state == kSdCardReady)
+        colour = 8;
+    else if (noCard)
+        colour = kColorYellow;
+    static const float kCard[] = {0, 0, 6, 0, 8, 2, 8, 12, 0, 12};
+    GRL2_SetColorIndex(&G_drawList3, colour);
+    GRL2_AddPoints(&G_drawList3, kCard, 2, 5, 3.0f, 465.0f, GRL2_MODE_TRIFAN);
+    if (noCard) {
+        static const float kCross[] = {1, 462, 13, 479, 1, 479, 13, 462};
+        GRL2_SetColorIndex(&G_drawList3, kColorRed);
+        GRL2_AddPoints(&G_drawList3, kCross, 2, 4, 0.0f, 0.0f, GRL2_MODE_LINES);
+    }
+}
+
+void DrawRecorderMark() {
+    const uint8_t mode = G_NVRam.systemMode;
+    if (mode == SYSMODE_PLAYBACK) {
+        static const float kPlay[] = {0, 0, 12, 6, 0, 12};
+        GRL2_SetColorIndex(&G_drawList3, kColorGreen);
+        GRL2_AddPoints(&G_drawList3, kPlay, 2, 3, 625.0f, 466.0f, GRL2_MODE_TRIFAN);
+    } else if (mode == SYSMODE_RECORD) {
+        GRL2_SetColorIndex(&G_drawList3, kColorRed);
+        GRL2_Circle(&G_drawList3, 629.0f, 472.0f, 5.0f, GRL2_MODE_TRIFAN);
+    }
+}
+
+void KnobListStep(KNOB& knob, uint32_t now) {
+    if (knob.listOpen) {
+        DrawKnobFunctionList(knob.knobNum);
+        knob.listShown = 1;
+        if (now - knob.listTick > kListOpenTicks) {
+            knob.listOpen = 0;
+            WriteNVRam(0);
+        }
+    } else if (knob.listShown) {
+        DrawKnobFunctionList(knob.knobNum);
+        G_mapRegion.redraw = 1;
+        knob.listShown = 0;
+        knob.quickSelect = 0;
+    }
+}
+
+void DrawLabelsAndMarks(uint32_t now) {
+    if (!G_enterCal && G_currentAlert != -1 && G_pageId != kPageStartup) {
+        const float x = static_cast<float>(G_softkeyX[1]);
+        const int len = static_cast<int>(strnlen(G_softkeyLabels[1], kSoftkeyLabelLen));
+        const float w =
+            static_cast<float>(static_cast<int>(0.5f * GRL2_TextWidth(&G_font, G_softkeyLabels[1], len, kSoftkeyTextSize)) + 5);
+        GRL2_SetColorIndex(&G_drawList3, kColorRed);
+        GRL2_Rect(&G_drawList3, x - w, kSoftkeyTextY, x + w, 479.0f, GRL2_MODE_TRIFAN);
+    }
+    for (int n = 1; n <= 5; ++n) DrawLabel(n, G_softkeyX[n]);
+    if (TwoKnobPanel()) DrawLabel(7, G_softkeyX[7]);
+    DrawLabel(6, G_softkeyX[6]);
+
+    if (now - G_datastore.lastWriteTick < kDatastoreMarkTicks) {
+        GRL2_SetColorIndex(&G_drawList3, kColorWhite);
+        GRL2_Rect(&G_drawList3, 638.0f, 478.0f, 640.0f, 480.0f, GRL2_MODE_TRIFAN);
+    }
+    DrawCardMark();
+    DrawRecorderMark();
+    DrawPowerIcon();
+    KnobListStep(G_knobRight, now);
+    KnobListStep(G_knobLeft, now);
+}
+
+}  // namespace
+
+void DrawKnobFunctionList(int32_t knobNum) {
+    const KNOB* knob = KnobByNum(knobNum);
+    if (knob == nullptr) return;
+    uint32_t m = (knob->allowedMask | 0x3FEu) & (G_NVRam.knobFuncMask[knobNum] | ~0x43FFu);
+    if (!G_mapRegion.active) {
+        m &= ~(1u << KNOB_WINDS);
+    } else {
+        m |= 1u << KNOB_ZOOM;
+        if (G_mapWnds != 0)
+            m |= 1u << KNOB_WINDS;
+        else
+            m &= ~(1u << KNOB_WINDS);
+    }
+    if (G_pageId >= 10 && G_pageId <= 16) {
+        m |= 1u << KNOB_DIM;
+        if (knobNum == 0 && G_checkPage == kCheckPageVpx)
+            m |= 1u << KNOB_VPX;
+        else
+            m &= ~(1u << KNOB_VPX);
+    }
+    if (knob->quickSelect) return;
+
+    float x0, x1;
+    if (knobNum == 0) {
+        x1 = static_cast<float>(TwoKnobPanel() ? G_softkeyX[6] : G_softkeyX[6] + 40);
+        x0 = x1 - 80.0f;
+    } else {
+        x0 = static_cast<float>(G_softkeyX[7]);
+        x1 = x0 + 80.0f;
+    }
+    GRL2_FONT_LIST* saved = G_curFontList;
+    GRL2_SetCurFontList(&G_fontList4);
+    float y = static_cast<float>(G_softkeyBarRect.y0);
+    for (int32_t f = 31; f >= 1; --f) {
+        if ((m & (1u << f)) == 0 || G_knobFuncNames[f] == nullptr) continue;
+        const bool current = f == knob->function;
+        GRL2_SetColorIndex(&G_drawList4, current ? kColorGrey : kColorBlack);
+        GRL2_Rect(&G_drawList4, x0, y - kListEntryHeight, x1, y, GRL2_MODE_TRIFAN);
+        GRL2_SetColorIndex(&G_drawList4, kColorWhite);
+        GRL2_Rect(&G_drawList4, x0 + 1.0f, y - kListEntryHeight + 1.0f, x1 - 1.0f, y - 1.0f, GRL2_MODE_LINE_LOOP);
+        DrawText(current ? kColorBlack : kColorWhite, 16.0f, 0xA2, x0 + (x1 - x0) / 2.0f, y, "%s",
+                 G_knobFuncNames[f]);
+        y -= kListEntryHeight;
+    }
+    GRL2_SetCurFontList(saved);
+}
+
+void DrawSoftkeySeparator() {
+    static const float kLine[] = {0, 461, 641, 461};
+    GRL2_TRSOff(&G_drawList);
+    GRL2_SetColorIndex(&G_drawList, kColorWhite);
+    GRL2_PenWidth(&G_drawList, 1.0f);
+    GRL2_AddPoints(&G_drawList, kLine, 2, 2, 0.0f, 0.0f, GRL2_MODE_LINES);
+}
+
+void DrawSoftkeyBar() {
+    GRL2_FONT_LIST* saved = G_curFontList;
+    const uint32_t now = GetNowTicks();
+    GRL2_SetColorIndex(&G_drawList3, G_softkeyBarColor);
+    GRL2_Rect(&G_drawList3, 0.0f, 462.0f, 641.0f, 481.0f, GRL2_MODE_TRIFAN);
+    GRL2_SetCurFontList(&G_fontList3);
+
+    MSG_ENTRY* confirm = GetActiveMessage(G_confirmRing, kMsgRingSize);
+    if (G_powerMsgOn == 1) {
+        DrawText(kColorGrey, 17.0f, 0x20A, 320.0f, kSoftkeyTextY, "%.*s", kPowerMsgSize - 1, G_powerMsg);
+    } else if (confirm->inUse && confirm->isConfirm && confirm->isYesNo) {
+        DrawText(kColorWhite, kSoftkeyTextSize, kLabelFlags, static_cast<float>(G_softkeyX[1]), kSoftkeyTextY, "YES");
+        DrawText(kColorWhite, kSoftkeyTextSize, kLabelFlags, static_cast<float>(G_softkeyX[5]), kSoftkeyTextY, "NO");
+    } else {
+        DrawLabelsAndMarks(now);
+    }
+    G_softkeyRefresh = 0;
+    DrawMessages(confirm);
+    GRL2_SetCurFontList(saved);
+}
