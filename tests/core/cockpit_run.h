@@ -123,6 +123,22 @@ inline bool WaitForPath(const std::string& path, int timeoutMs) {
     return testsupport::Exists(path);
 }
 
+// Waits until the process ignores the signal (its SigIgn mask in /proc).
+inline bool WaitIgnoring(pid_t pid, int sig, int timeoutMs) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string text = testsupport::ReadFile(path);
+        size_t at = text.find("SigIgn:");
+        if (at != std::string::npos) {
+            unsigned long long mask = std::stoull(text.substr(at + 7), nullptr, 16);
+            if (mask & (1ull << (sig - 1))) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 // The environment of a headless cockpit run.
 inline std::vector<std::string> HeadlessEnv(std::vector<std::string> more = {}) {
     more.push_back("EGL_PLATFORM=surfaceless");

@@ -449,7 +449,8 @@ TEST_F(MainLoopTest, ScreenShotRequestGivesOneDarkFrame) {
     EXPECT_EQ(GetNowTicks(), t + 3277u) << "the shot waits 0.1 s for the shown frame";
     Frame dark;
     ASSERT_TRUE(dark.Read());
-    EXPECT_EQ(LitIn(dark, 0, 0, 640, 480, 40), 0);
+    // Everything above the softkey bar is covered (the bar's labels are drawn after the cover).
+    EXPECT_EQ(LitIn(dark, 0, 0, 640, 460, 40), 0);
 
     MakeFrameDue();
     ASSERT_EQ(DrawFrame(), 1);

@@ -10,6 +10,7 @@
 #include "core/crc.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
+#include "tests/core/cockpit_run.h"
 #include "tests/support/test_support.h"
 
 using testsupport::Exists;
@@ -106,6 +107,7 @@ TEST(NVRamTool, ShowsSetsAndKeepsTheRecordValid) {
 
 // The record made at the first start is the one the next start reads.
 TEST(NVRamTool, SettingsSurviveARestartOfCockpit) {
+    cockpitrun::ProcessTestLock lock;  // cockpit stops the stand-in servers of other tests
     ASSERT_TRUE(Exists(kTool)) << kTool;
     TempRoot root;
     // The program ends by itself after a few frames (as on Ctrl-C).

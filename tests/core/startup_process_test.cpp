@@ -202,8 +202,7 @@ TEST(CockpitProcess, StaleServerIgnoringSigTermIsKilledAndStartupGoesOn) {
     Child stale;
     ASSERT_TRUE(stale.Start({kStaleBin, "--ignore-term", "30"}, {}, root.home()));
     ASSERT_TRUE(WaitForText("/proc/" + std::to_string(stale.pid()) + "/stat", "(satwxd.QXE)", 10000));
-    // Give it the moment to install its SIGTERM handling.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(cockpitrun::WaitIgnoring(stale.pid(), SIGTERM, 10000));
     Child c;
     RunForFrames(&c, root, {"0"}, 3);
     ASSERT_TRUE(stale.Wait(1000));

@@ -6,6 +6,7 @@
 #include "platform/host.h"
 #include "platform/net.h"
 #include "platform/paths.h"
+#include "tests/core/cockpit_run.h"
 #include "tests/support/test_support.h"
 
 using testsupport::Exists;
@@ -54,6 +55,7 @@ TEST(PlatformHost, ClockIsAnOffsetInsideTheProcess) {
 }
 
 TEST(Cockpit, WritesNothingOutsideItsRoot) {
+    cockpitrun::ProcessTestLock lock;  // cockpit stops the stand-in servers of other tests
     TempRoot outside;  // the working directory the program is started from
     std::string root = outside.root() + "/sandbox";
     // The program ends by itself after a few frames, as on Ctrl-C.
@@ -68,6 +70,7 @@ TEST(Cockpit, WritesNothingOutsideItsRoot) {
 }
 
 TEST(Cockpit, RootFromTheEnvironment) {
+    cockpitrun::ProcessTestLock lock;  // cockpit stops the stand-in servers of other tests
     TempRoot outside;
     std::string root = outside.root() + "/envroot";
     auto r = RunProcess({COCKPIT_BIN, "1"}, {"COCKPIT_ROOT=" + root, "COCKPIT_EXIT_AFTER_FRAMES=3"}, outside.home(),
