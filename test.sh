@@ -11,7 +11,13 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCOCKPIT_SANITIZE=ON -DCOCKPIT_WERROR=ON -DCOCKPIT_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 cmake --build "$BUILD" -j "$(cockpit_jobs)"
 
-# Tests never use the screen: headless Mesa only.
+# Tests never use the screen: headless Mesa only. Leak reports of Mesa's own
+# allocations are suppressed, ours are kept. use_tls=0: the sanitizer runtime of
+# this compiler misreads the dynamic TLS of Mesa's driver on current glibc and
+# crashes in its leak scan.
 unset DISPLAY
 export EGL_PLATFORM=surfaceless MESA_SHADER_CACHE_DISABLE=true
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:use_tls=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$BUILD" -j "$(cockpit_jobs)" --output-on-failure --timeout 600 "$@"
