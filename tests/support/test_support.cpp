@@ -16,7 +16,9 @@
 #include <sstream>
 #include <thread>
 
+#include "core/syslog.h"
 #include "platform/paths.h"
+#include "ui/grl2/grl2.h"
 
 extern char** environ;
 
@@ -126,6 +128,27 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const std::vector
     if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
     return r;
+}
+
+std::vector<std::string> LogLines(const TempRoot& root) {
+    std::string text = ReadFile(root.Path(kSysLogPath));
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+void InitGraphicsOnce() {
+    static bool up = false;
+    if (up) return;
+    GRL2_Init();
+    InitPalette();
+    up = true;
 }
 
 std::string TestDataDir() {

@@ -43,6 +43,13 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
                          const std::string& cwd, int timeoutMs);
 
+// The lines of the system log of a test root.
+std::vector<std::string> LogLines(const TempRoot& root);
+
+// Brings up the graphics (EGL, GL, lists, palette) once per test process, as
+// the program does once per run.
+void InitGraphicsOnce();
+
 // The shared public test data folder, or "" when it is absent.
 std::string TestDataDir();
 

@@ -23,13 +23,7 @@ namespace {
 
 class Grl2ContentRender : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static bool up = false;
-        if (up) return;
-        GRL2_Init();  // once per process, as in the program
-        InitPalette();
-        up = true;
-    }
+    static void SetUpTestSuite() { testsupport::InitGraphicsOnce(); }
     void SetUp() override {
         InitSysLog();
         GRL2_ClearDrawList(&G_drawList3);

@@ -64,19 +64,7 @@ inline int AddQuad(GRL2_FONT_LIST* list, float x0, float y0, float x1, float y1,
     return static_cast<int>(list->numcmds) - 1;
 }
 
-// The lines of the test root's system log.
-inline std::vector<std::string> LogLines(const testsupport::TempRoot& root) {
-    std::string text = testsupport::ReadFile(root.Path(kSysLogPath));
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return lines;
-}
+using testsupport::LogLines;
 
 inline size_t CountLines(const std::vector<std::string>& lines, const std::string& line) {
     size_t n = 0;

@@ -29,13 +29,7 @@ namespace {
 
 class Grl2Render : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static bool up = false;
-        if (up) return;
-        GRL2_Init();  // once per process, as in the program
-        InitPalette();
-        up = true;
-    }
+    static void SetUpTestSuite() { testsupport::InitGraphicsOnce(); }
     void SetUp() override {
         InitSysLog();
         G_grl2LogCounts = GRL2_LOG_COUNTS{};
