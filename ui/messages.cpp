@@ -113,28 +113,43 @@ MSG_ENTRY* GetActiveMessage(MSG_ENTRY* ring, int32_t count) {
     return &ring[*cursor];
 }
 
-MSG_ENTRY* ShowMessage(int32_t colour, int32_t x, int32_t y, uint32_t duration, const char* fmt, ...) {
-    int32_t slot = FindMessageSlot(G_msgRing, kMsgRingSize, x, y, nullptr);
-    if (slot < 0) return nullptr;
-    MSG_ENTRY& e = G_msgRing[slot];
+namespace {
+// Clears an entry and fills what every message and question has: the text,
+// its size and width, the line it sits on, the box colour and the time-out.
+void StartEntry(MSG_ENTRY& e, int32_t textSize, int32_t colour, int32_t y, uint32_t duration, const char* fmt,
+                va_list ap) {
     ClearMessage(&e);
-    va_list ap;
-    va_start(ap, fmt);
     vsnprintf(e.text, sizeof e.text, fmt, ap);
-    va_end(ap);
     e.inUse = 1;
-    e.textSize = kMsgTextSizePlain;
+    e.textSize = textSize;
     e.textWidth = MeasureText(e.text, e.textSize);
-    const int32_t half = HalfOf(e.textWidth);
-    e.boxLeft = x - half;
-    e.boxRight = x + half;
     e.boxTop = y - 2;
-    e.boxBottom = y + 18;
-    e.centreX = x;
     e.textY = y;
     e.boxColour = colour;
     e.duration = duration;
     e.startTick = GetNowTicks();
+}
+
+// A box centred on x.
+void CentreBox(MSG_ENTRY& e, int32_t x, int32_t height) {
+    const int32_t half = HalfOf(e.textWidth);
+    e.boxLeft = x - half;
+    e.boxRight = x + half;
+    e.boxBottom = e.textY + height;
+    e.centreX = x;
+}
+
+}  // namespace
+
+MSG_ENTRY* ShowMessage(int32_t colour, int32_t x, int32_t y, uint32_t duration, const char* fmt, ...) {
+    int32_t slot = FindMessageSlot(G_msgRing, kMsgRingSize, x, y, nullptr);
+    if (slot < 0) return nullptr;
+    MSG_ENTRY& e = G_msgRing[slot];
+    va_list ap;
+    va_start(ap, fmt);
+    StartEntry(e, kMsgTextSizePlain, colour, y, duration, fmt, ap);
+    va_end(ap);
+    CentreBox(e, x, 18);
     return &e;
 }
 
@@ -143,23 +158,15 @@ void AskConfirm(int32_t colour, int32_t x, int32_t y, uint32_t duration, MSG_ACT
     int32_t slot = FindMessageSlot(G_confirmRing, kMsgRingSize, 0, 0, yes);
     if (slot < 0) return;
     MSG_ENTRY& e = G_confirmRing[slot];
-    ClearMessage(&e);
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(e.text, sizeof e.text, fmt, ap);
+    StartEntry(e, kMsgTextSizeConfirm, colour, y, duration, fmt, ap);
     va_end(ap);
-    e.inUse = 1;
-    e.textSize = kMsgTextSizeConfirm;
-    e.textWidth = MeasureText(e.text, e.textSize);
+    // Right-aligned on x.
     e.boxRight = x;
     e.boxLeft = x - e.textWidth;
     e.centreX = e.boxLeft + HalfOf(e.textWidth);
-    e.boxTop = y - 2;
     e.boxBottom = y + 16;
-    e.textY = y;
-    e.boxColour = colour;
-    e.duration = duration;
-    e.startTick = GetNowTicks();
     e.yesAction = yes;
     CopyArgs(e.yesArgs, &e.yesCount, yesArgs, yesCount);
     e.isConfirm = 1;
@@ -171,24 +178,11 @@ void AskYesNo(int32_t colour, int32_t x, int32_t y, uint32_t duration, MSG_ACTIO
     int32_t slot = FindMessageSlot(G_confirmRing, kMsgRingSize, 0, 0, yes);
     if (slot < 0) return;
     MSG_ENTRY& e = G_confirmRing[slot];
-    ClearMessage(&e);
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(e.text, sizeof e.text, fmt, ap);
+    StartEntry(e, kMsgTextSizeYesNo, colour, y, duration, fmt, ap);
     va_end(ap);
-    e.inUse = 1;
-    e.textSize = kMsgTextSizeYesNo;
-    e.textWidth = MeasureText(e.text, e.textSize);
-    const int32_t half = HalfOf(e.textWidth);
-    e.boxLeft = x - half;
-    e.boxRight = x + half;
-    e.boxTop = y - 2;
-    e.boxBottom = y + 24;
-    e.centreX = x;
-    e.textY = y;
-    e.boxColour = colour;
-    e.duration = duration;
-    e.startTick = GetNowTicks();
+    CentreBox(e, x, 24);
     e.yesAction = yes;
     CopyArgs(e.yesArgs, &e.yesCount, yesArgs, yesCount);
     e.noAction = no;
