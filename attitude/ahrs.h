@@ -56,3 +56,8 @@ void SendAhrsAiding(int32_t port);
 void AhrsMagAlignPage();
 // The step of the magnetometer alignment pages (page 17).
 extern int32_t G_MagAlignStep;
+// Switches the attitude sensor's power off (it comes on again later) and
+// flushes the receive ring of the port.
+void DisableAhrsPower(int32_t port);
+// Sends the reset command to the VectorNav sensor on the port.
+void SendVnReset(int32_t port);

@@ -74,3 +74,6 @@ struct AOA_STATE {
 #pragma pack(pop)
 static_assert(sizeof(AOA_STATE) == 16);
 extern AOA_STATE G_AoaState;
+// AOA calibration: operation 2 steps to the next calibration point, 3 records
+// the current step's value (or saves the file at step 6).
+void CaptureAoaCal(int32_t operation);

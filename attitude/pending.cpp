@@ -4,6 +4,7 @@
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
 #include "core/cfgfile.h"
+#include "core/pending_calls.h"
 #include "core/syscfg.h"
 
 AHRS_DATA G_Ahrs;
@@ -47,3 +48,19 @@ int32_t CalcBaroCorrection(int32_t baro) { return static_cast<int32_t>(std::lrou
 AIRSPEED_SCALE G_airDataScale = {};
 AOA_CFG G_AoaCfg = {};
 AOA_STATE G_AoaState = {};
+
+// Attitude sensor power and reset: no sensor driver yet.
+void DisableAhrsPower(int32_t port) { NotePendingCall("DisableAhrsPower %d", port); }
+void SendVnReset(int32_t port) { NotePendingCall("SendVnReset %d", port); }
+// AOA calibration: the steps move; nothing is measured or written yet.
+void CaptureAoaCal(int32_t operation) {
+    NotePendingCall("CaptureAoaCal %d", operation);
+    if (operation != 2) return;
+    const int32_t step = G_AoaState.calStep;
+    if (step == 0 || step == 6)
+        G_AoaState.calStep = 1;
+    else if (step >= 1 && step <= 3)
+        G_AoaState.calStep = step + 1;
+    else if (step == 4)
+        G_AoaState.calStep = 6;
+}

@@ -12,6 +12,7 @@
 #include "core/nvram.h"
 #include "core/power.h"
 #include "core/sdcard.h"
+#include "core/pending_calls.h"
 
 // Power supervision: only the cache of the last values written.
 uint8_t G_gpioValues[192];
@@ -66,7 +67,7 @@ void SendHeartbeat(int32_t index) {
 void PrimeVoltages() {}
 void SampleVoltages() {}
 void BatteryMonitor() {}
-void InitBacklight() {}
+void InitBacklight() { NotePendingCall("InitBacklight"); }
 
 // Sounds, SD card, screen shots: nothing to play, no card.
 void InitSounds() {}
@@ -103,7 +104,14 @@ void* XferReq(THREAD_SLOT* slot) {
 // Display link items and events: nothing is sent or received yet.
 NET_EVENT G_netEvent = {};
 NET_ENG_VALUE G_netEngValues[kNetEngValues] = {};
-int QXS_fileBroadcast(int32_t) { return 0; }
+// Item 9 (the events) is noted with its code, first arguments and apply word.
+int QXS_fileBroadcast(int32_t itemType) {
+    if (itemType == 9) {
+        const NET_EVENT_MSG& m = G_netEvent.msg;
+        NotePendingCall("event %d (%d,%d,%d,%d) apply %d", m.code, m.arg[0], m.arg[1], m.arg[2], m.arg[3], m.apply);
+    }
+    return 0;
+}
 void NetSendEvent(int32_t, int32_t) {}
 void NetRxAir(const uint8_t*, int32_t) {}
 void NetRxAhrs(const uint8_t*, int32_t) {}
@@ -127,3 +135,10 @@ void DrawPowerIcon() {}
 
 // Flight recorder: playback at normal speed.
 int32_t G_playbackSpeed = 0;
+// Flight recorder: the record key only switches the mode (nothing recorded yet).
+void ToggleRecordMode() {
+    NotePendingCall("ToggleRecordMode");
+    const uint8_t mode = G_NVRam.systemMode;
+    if (mode == SYSMODE_NORMAL) G_NVRam.systemMode = SYSMODE_RECORD;
+    if (mode == SYSMODE_RECORD) G_NVRam.systemMode = SYSMODE_NORMAL;
+}

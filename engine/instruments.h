@@ -137,3 +137,10 @@ struct EGT_PEAK {
 };
 static_assert(sizeof(EGT_PEAK) == 32);
 extern EGT_PEAK G_egtPeak;
+// The peak-detection state of each cylinder (link event 15 carries it).
+constexpr int kEgtPeakCylSize = 144;
+extern uint8_t G_egtPeakCyl[kEgtPeakCylSize];
+// Capacity in gallons of tanks 1 and 2 together, and of tanks 3 and 4 (the
+// MAX limits of the TANK instruments).
+int32_t GetMainTanksSize();
+int32_t GetAuxTanksSize();

@@ -72,3 +72,7 @@ void PlaceTrimGauges() {}
 void PlaceFlapGauge() {}
 int32_t G_egtPeakDetect = 0;
 EGT_PEAK G_egtPeak = {};
+uint8_t G_egtPeakCyl[kEgtPeakCylSize] = {};
+// Tank capacities from the TANK instruments' limits.
+int32_t GetMainTanksSize() { return G_instLimits[TANK_1].MAX + G_instLimits[TANK_2].MAX; }
+int32_t GetAuxTanksSize() { return G_instLimits[TANK_3].MAX + G_instLimits[TANK_4].MAX; }

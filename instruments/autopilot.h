@@ -14,6 +14,8 @@ struct AUTOPILOT_STATE {
     int32_t altitude;     // its copy of the current altitude, feet
     float altHoldTarget;  // altitude-hold target, feet
     int32_t vsLimit;      // working vertical-speed limit, ft/min
+    float gains[20];      // the apGains words x 0.001, by controller and term
+    float locTerm;        // lateral localiser term: lateral D word x 0.001 x 4.5
 };
 constexpr int32_t kApVertStateAltHold = 4;
 extern AUTOPILOT_STATE G_Autopilot;
@@ -41,3 +43,38 @@ void QXCU_KeepAlive(int32_t port);
 // The primary display's answers to a synchronisation request.
 void SendAllBugs();
 void SendNavSelections();
+
+// The YES actions of the one-key autopilot-mode prompts of the arrow keys:
+// vertical ALTBUG, vertical VARM, lateral HDGBUG, lateral HARM.
+void ApConfirmVertAlt(const int32_t* args, int32_t count);
+void ApConfirmVertArm(const int32_t* args, int32_t count);
+void ApConfirmLatHdg(const int32_t* args, int32_t count);
+void ApConfirmLatArm(const int32_t* args, int32_t count);
+// Engage (2) or disengage (0) request to the autopilot.
+void TruTrakRequestEngage(int32_t state);
+// The current value (or the modes) to the control head.
+void QXCU_SendBaro();
+void QXCU_SendDim();
+void QXCU_SendCourse();
+void QXCU_SendHdgBug();
+void QXCU_SendAltBug();
+void QXCU_SendVsBug();
+void QXCU_SendModes();
+// Source selection: with keep non-zero index itself, otherwise the next
+// present source record after index (4 when none).
+int32_t NextCrsSource(int32_t index, int32_t keep);
+int32_t NextBrgSource(int32_t index, int32_t keep);
+// The next source record after index that is a GNAV, GPS or INTFP source; index
+// when none (the flag has no effect).
+int32_t NextGpsSource(int32_t index, int32_t flag);
+// Apply crsSel and brgSel of G_Nav.
+void ApplyCrsSel();
+void ApplyBrgSel();
+// The next course-deviation mode of a source record (0 OFF, 1 GPS, 2 NAV, 3 AUTO).
+struct NAV_SOURCE;
+int32_t GetSourceClass(const NAV_SOURCE* source);
+// A bug becomes the present value.
+void SyncHdgBug();
+void SyncAltBug();
+void SyncMinsBug();
+void SyncSpdBug();

@@ -10,6 +10,7 @@ struct CHART_STATE {
     int32_t pageLoaded;  // the current page is decoded and uploaded
     int32_t scrollY, scrollX;
     int32_t page;
+    int32_t pageCount;   // pages in the open chart's directory
     char airportIdent[8];
     const void* pageRecord;
     uint8_t* bmpHeader;   // the page's BMP file header (file size at its byte 2)
@@ -20,3 +21,12 @@ struct CHART_STATE {
 };
 
 extern CHART_STATE G_chart;
+
+// Loads page n of the open chart (showing "LOADING..." meanwhile) and limits
+// the scroll; 1 when the page is loaded, 0 otherwise.
+int ChartShowPage(int32_t page);
+// Opens the airport's chart file and reads its page directory; 0 when the
+// same airport is already open or the file is bad.
+int MapLoadAirportCharts(const char* ident);
+// The page bitmap's height in pixels (0 without a loaded page).
+int32_t ChartPageHeight();

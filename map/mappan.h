@@ -9,3 +9,9 @@ struct MAP_PAN {
     int16_t ackX, ackY;     // acknowledged position
 };
 extern MAP_PAN G_mapPan;
+// Shows the pan cursor at the own-ship position.
+void MapPanStart();
+// 1 when the cursor has moved from the acknowledged position.
+int MapPanMoved();
+// Acknowledges the current cursor position.
+void MapPanAck();

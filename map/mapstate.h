@@ -76,3 +76,50 @@ void FltPlanConfirmFollow(const int32_t* args, int32_t count);
 void FltPlanConfirmHold(const int32_t* args, int32_t count);
 // Marks the flight plan of source plan changed.
 void FltPlanMarkChanged(int32_t plan);
+
+// The info page of the selected item: its page number, its row (cleared with
+// the nearest list) and whether it has METAR pages.
+struct MAP_INFO_PAGE {
+    int32_t page;
+    int32_t row;
+    int32_t metarFlag;
+};
+extern MAP_INFO_PAGE G_mapInfo;
+// The background-texture job: a request word and the step it has reached.
+struct MAP_TEX_JOB {
+    int32_t request;
+    int32_t step;
+};
+extern MAP_TEX_JOB G_mapTexJob;
+// The airports drawn in the last frame, in drawing order.
+constexpr int kMapDrawnAptMax = 64;
+extern MAP_ITEM G_mapDrawnApt[kMapDrawnAptMax];
+extern int32_t G_mapDrawnAptCount;
+
+// A geographic position (2^-18 degree).
+struct MAP_LATLON {
+    int32_t lat, lon;
+};
+// The position under a screen point.
+void MapScreenToLatLon(int32_t x, int32_t y, MAP_LATLON* out);
+// Distance in tenths of a nautical mile; 9999 when the map is not ready.
+int32_t MapDistanceTo(const MAP_LATLON* pos, const MAP_ITEM* wpt);
+// Clears the item and loads the airport; 1 on success.
+int MapLoadAirportByID(const char* ident, MAP_ITEM* out);
+// The map's own pages: back to the map (path 6), the info page of the selected
+// item (path 622 or 632), the airport nearest the pan cursor (path 62), the
+// FIND page preset with the destination (path 63), the weather pages of the
+// info item, and the knob's steps on them.
+void MapInfoClose();
+void MapInfoOpen();
+void MapSelectAtCursor();
+void MapFindDestination();
+void MapInfoShowMetar();
+void MapInfoShowTaf();
+void MapInfoPageStep(int32_t count);
+void MapInfoScroll(int32_t count);
+void MapFindCursorMove(int32_t count);
+// Recomputes the map view box.
+void MapUpdateViewBox();
+// The key and knob handler of the flight-plan page.
+void FltPlanPageKey(int32_t keyEvent);

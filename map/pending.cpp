@@ -5,18 +5,60 @@
 #include "map/mapstate.h"
 #include "map/mapview.h"
 #include "map/mappan.h"
+#include <cmath>
+#include <cstring>
+
+#include "core/pending_calls.h"
+#include "core/syslog.h"
+#include "core/tick.h"
 #include "devices/navdata.h"
+#include "ui/knobs.h"
+#include "ui/router.h"
 #include "ui/screen.h"
 
 // No map database loaded: the header stays empty.
 MAP_HEADER G_mapHeader = {};
 uint32_t MapHeaderVersion() { return G_mapHeader.version; }
 
-// Map pan cursor: never active until the map menus exist.
+// Map pan cursor: shown at the middle of the screen (no own-ship position yet).
 MAP_PAN G_mapPan = {};
+void MapPanStart() {
+    NotePendingCall("MapPanStart");
+    G_mapPan.active = 1;
+    G_mapPan.lastMoveTick = GetNowTicks();
+    G_mapPan.x = G_mapPan.ackX = 320;
+    G_mapPan.y = G_mapPan.ackY = 240;
+}
+int MapPanMoved() { return G_mapPan.x != G_mapPan.ackX || G_mapPan.y != G_mapPan.ackY; }
+void MapPanAck() {
+    G_mapPan.ackX = G_mapPan.x;
+    G_mapPan.ackY = G_mapPan.y;
+}
 
-// Airport charts: no chart open.
+// Airport charts: no chart files yet, so none opens; a chart set up by a test
+// shows its pages 0 .. pageCount - 1.
 CHART_STATE G_chart = {};
+int ChartShowPage(int32_t page) {
+    NotePendingCall("ChartShowPage %d", page);
+    if (!G_chart.open) {
+        SysLog("Chart Unavailable\n");
+        return 0;
+    }
+    if (page < 0 || page >= G_chart.pageCount) return 0;
+    G_chart.page = page;
+    return 1;
+}
+int MapLoadAirportCharts(const char* ident) {
+    NotePendingCall("MapLoadAirportCharts %.8s", ident != nullptr ? ident : "");
+    return 0;
+}
+int32_t ChartPageHeight() {
+    const uint8_t* info = G_chart.bmpInfo;
+    const uint8_t* begin = G_chart.pageBuffer;
+    if (info == nullptr || info < begin || info + 12 > begin + sizeof G_chart.pageBuffer) return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(info[8]) | static_cast<uint32_t>(info[9]) << 8 |
+                                static_cast<uint32_t>(info[10]) << 16 | static_cast<uint32_t>(info[11]) << 24);
+}
 
 // Map view: the switches and the zoom level, clamped.
 int32_t MapZoom = 0;
@@ -41,7 +83,7 @@ void MapPanTimeout() {}
 MAP_NEAREST G_mapNearest = {};
 MAP_ITEM G_mapSelItem = {}, G_mapGotoItem = {};
 MAP_ITEM G_navWptItems[3] = {};
-void MapStartGoto(const int32_t*, int32_t) {}
+void MapStartGoto(const int32_t*, int32_t count) { NotePendingCall("MapStartGoto %d", count); }
 int32_t MapFindIdent(const char*) { return -1; }
 int32_t MapIdentKind(int32_t) { return 0; }
 void MapLoadAirport(int32_t, MAP_ITEM*) {}
@@ -66,10 +108,107 @@ void MapBuildStatic() {
 }
 
 // Navigation prompts' actions and flight-plan marks: nothing followed yet.
-void MapClearNav(const int32_t*, int32_t) {}
+void MapClearNav(const int32_t*, int32_t count) { NotePendingCall("MapClearNav %d", count); }
 void FltPlanConfirmVnavAlt(const int32_t* args, int32_t count) {
     if (count >= 1) G_Nav.altBug = args[0];
 }
 void FltPlanConfirmFollow(const int32_t*, int32_t) {}
 void FltPlanConfirmHold(const int32_t*, int32_t) {}
-void FltPlanMarkChanged(int32_t) {}
+void FltPlanMarkChanged(int32_t plan) { NotePendingCall("FltPlanMarkChanged %d", plan); }
+
+// Map pages: the menu effects of the map's own operations, without a database.
+MAP_INFO_PAGE G_mapInfo = {};
+MAP_TEX_JOB G_mapTexJob = {};
+MAP_ITEM G_mapDrawnApt[kMapDrawnAptMax] = {};
+int32_t G_mapDrawnAptCount = 0;
+
+namespace {
+bool MapUsable() { return G_mapFileState == 0 && G_mapReady != 0; }
+}  // namespace
+
+void MapScreenToLatLon(int32_t, int32_t, MAP_LATLON* out) {
+    if (out != nullptr) *out = MAP_LATLON{};
+}
+// Flat distance (no projection yet).
+int32_t MapDistanceTo(const MAP_LATLON* pos, const MAP_ITEM* wpt) {
+    if (!G_mapReady || pos == nullptr || wpt == nullptr) return 9999;
+    const double dLat = (static_cast<double>(wpt->lat) - pos->lat) / 262144.0;
+    const double dLon = (static_cast<double>(wpt->lon) - pos->lon) / 262144.0;
+    const double tenths = std::sqrt(dLat * dLat + dLon * dLon) * 600.0;
+    return tenths > 9999.0 ? 9999 : static_cast<int32_t>(tenths);
+}
+// The only airports known without a database are those drawn.
+int MapLoadAirportByID(const char* ident, MAP_ITEM* out) {
+    if (ident == nullptr || out == nullptr) {
+        SysLog("WARNING: Zero pointer passed to MapLoadAirportByID()\n");
+        return 0;
+    }
+    char id[sizeof out->ident];
+    std::memcpy(id, ident, sizeof id);
+    *out = MAP_ITEM{};
+    if (!MapUsable()) return 0;
+    for (int32_t i = 0; i < G_mapDrawnAptCount && i < kMapDrawnAptMax; ++i) {
+        if (G_mapDrawnApt[i].kind == 1 && std::strncmp(G_mapDrawnApt[i].ident, id, sizeof id) == 0) {
+            *out = G_mapDrawnApt[i];
+            return 1;
+        }
+    }
+    return 0;
+}
+void MapInfoClose() {
+    NotePendingCall("MapInfoClose");
+    G_menuPath = 6;
+    UpdateKnobMasks();
+    G_mapNearest.shown = 0;
+    G_mapPageFlags = static_cast<uint8_t>(G_mapPageFlags & ~0x13);
+    InitScreenConfig();
+    G_mapRegion.redraw = 1;
+}
+void MapInfoOpen() {
+    NotePendingCall("MapInfoOpen");
+    const int32_t kind = G_mapSelItem.kind;
+    if (kind < 1 || kind > 3 || !MapUsable()) return;
+    G_mapPageFlags = static_cast<uint8_t>(G_mapPageFlags | 0x01);
+    G_menuPath = G_menuPath == 63 ? 632 : 622;
+    G_mapInfo.page = 0;
+}
+// Takes the first drawn airport (the nearest one needs the projection).
+void MapSelectAtCursor() {
+    NotePendingCall("MapSelectAtCursor");
+    if (G_mapDrawnAptCount < 1) {
+        SysLog("WARNING: Map Unable to select Airport %d, of %d\n", 0, static_cast<int>(G_mapDrawnAptCount));
+        return;
+    }
+    G_mapNearest.selected = 0;
+    G_mapNearest.shown = 1;
+    G_menuPath = 62;
+    SetKnobFunction(&G_knobRight, KNOB_NRST);
+    G_mapRegion.redraw = 2;
+    MapLoadAirportByID(G_mapDrawnApt[0].ident, &G_mapSelItem);
+    MapInfoOpen();
+}
+void MapFindDestination() {
+    NotePendingCall("MapFindDestination");
+    if (!MapUsable()) return;
+    G_menuPath = 63;
+    SetKnobFunction(&G_knobRight, KNOB_DIRECT);
+    G_mapPageFlags = static_cast<uint8_t>(G_mapPageFlags | 0x02);
+    G_mapRegion.redraw = 2;
+}
+void MapInfoShowMetar() {
+    NotePendingCall("MapInfoShowMetar");
+    if (!G_mapReady) return;
+    if (G_menuPath == 62) G_menuPath = 622;
+    if (G_menuPath == 63) G_menuPath = 632;
+}
+void MapInfoShowTaf() {
+    NotePendingCall("MapInfoShowTaf");
+    if (!G_mapReady) return;
+    if (G_menuPath == 62) G_menuPath = 622;
+    if (G_menuPath == 63) G_menuPath = 632;
+}
+void MapInfoPageStep(int32_t count) { NotePendingCall("MapInfoPageStep %d", count); }
+void MapInfoScroll(int32_t count) { NotePendingCall("MapInfoScroll %d", count); }
+void MapFindCursorMove(int32_t count) { NotePendingCall("MapFindCursorMove %d", count); }
+void MapUpdateViewBox() { NotePendingCall("MapUpdateViewBox"); }
+void FltPlanPageKey(int32_t keyEvent) { NotePendingCall("FltPlanPageKey %d", keyEvent); }

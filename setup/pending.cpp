@@ -1,5 +1,7 @@
 // Placeholders for the set-up mode and the aircraft-data pages until they are built.
 #include "setup/setup.h"
+#include "core/pending_calls.h"
+#include "engine/instruments.h"
 #include "ui/screen.h"
 
 int32_t G_enterCal = 0;
@@ -18,3 +20,14 @@ void CheckScreenDraw() {}
 int32_t G_checkPage = 0;
 int32_t G_dataCopyMinutes = 0;
 void BuildCheckScreen() { DrawRegionFrame(&G_checkRegion); }
+// CHECK screen keys: the entry rebuilds the layout; the pages act on nothing yet.
+void CheckScreenKey(int32_t event) {
+    NotePendingCall("CheckScreenKey %d", event);
+    if (event == -999) InitScreenConfig();
+}
+// Before the engine runs the first checklist, below 1500 RPM the second, else
+// the cruise list.
+void SelectChecklistByRpm() {
+    const int32_t rpm = G_instValue[RPM].value;  // tenths of RPM
+    G_checkPage = rpm == 0 ? 0 : rpm < 15000 ? 2 : 5;
+}

@@ -29,3 +29,9 @@ constexpr int32_t kCheckPageMaint = 20, kCheckPageVpx = 24, kCheckPageFadec = 25
 extern int32_t G_dataCopyMinutes;
 // Builds the static part of the current CHECK sub-page in the CHECK region.
 void BuildCheckScreen();
+// The key and knob handler of the CHECK screens (pages 10 to 16): softkeys,
+// knob pushes, arrow keys, knob 0 turns as +100/-100, knob 1 as +200/-200,
+// and -999 on entry (which first rebuilds the layout).
+void CheckScreenKey(int32_t event);
+// The CHECK sub-page on entry from the engine speed.
+void SelectChecklistByRpm();

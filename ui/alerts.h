@@ -1,5 +1,6 @@
 // The alert manager: what the core calls.
 #pragma once
+#include <cstdint>
 
 void InitAlerts();
 // One evaluation step (every 16384 ticks).
@@ -7,5 +8,7 @@ void UpdateAlerts();
 
 // The sounding alert's slot, -1 when none.
 extern int32_t G_currentAlert;
+// Ends the sounding alert: kind 1 its condition has gone, 2 acknowledged by the pilot.
+void AckAlert(int32_t kind);
 // Writes the sounding alert's name into softkey label 1.
 void SetAlertLabel();

@@ -73,6 +73,9 @@ void ClearBottomStrip();
 // shows (0 the main knob, 1 the second).
 extern int32_t G_configCursor;
 extern int32_t G_knobConfigSel;
+// Word 0: the one-time layout log of KNOB CONFIG is due; word 1: cleared by the
+// first PAGE CONFIG drawing. Both 1 at start.
+extern int32_t G_configLogOnce[2];
 // Per-frame drawing of the PAGE CONFIG (30-33) and KNOB CONFIG (34-37) overlays.
 void DrawPageConfigPage();
 void DrawKnobConfigPage();

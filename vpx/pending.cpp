@@ -1,6 +1,8 @@
 // Placeholders for the VP-X link until it is built.
 #include "vpx/vpx.h"
 
+#include "core/pending_calls.h"
+
 // No VP-X configuration: no position instrument is on.
 int VPX_TrimFlapPosition(int32_t, int32_t*) { return 0; }
 
@@ -12,3 +14,15 @@ void VPX_StartupStep() {}
 
 // VP-X page: the flaps selected.
 int32_t G_vpxSelDevice = 0;
+
+// VP-X commands: no link yet; each call is noted with the state it would send.
+VPX_STATE G_Vpx = {};
+void VPX_SendFlapJog() {
+    NotePendingCall("VPX_SendFlapJog dir %d active %d", G_Vpx.flapJog.direction, G_Vpx.flapJog.active);
+}
+void VPX_SendTrimJog(int32_t device) {
+    const VPX_JOG& jog = device == 29 ? G_Vpx.rollJog : G_Vpx.pitchJog;
+    NotePendingCall("VPX_SendTrimJog %d dir %d active %d", device, jog.direction, jog.active);
+}
+void VPX_SendWigwagOnOff() { NotePendingCall("VPX_SendWigwagOnOff %d", G_Vpx.wigwagOn); }
+void VPX_SendDevicePower(int32_t on) { NotePendingCall("VPX_SendDevicePower %d %d", G_vpxSelDevice, on); }

@@ -17,3 +17,25 @@ void VPX_StartupStep();
 // The selected device slot of the VP-X page: 0 flaps, 29 roll trim, 30 pitch
 // trim, 254 wig-wag, others power-switched devices.
 extern int32_t G_vpxSelDevice;
+
+// The jog state of the flaps (device 0) and of the roll (29) and pitch (30)
+// trims: direction 0 up or right, 1 down or left (the pitch trim: 1 up); the
+// VP-X link watch repeats a jog while its active byte is set.
+struct VPX_JOG {
+    uint8_t axis;
+    uint8_t active;
+    uint8_t direction;
+};
+struct VPX_STATE {
+    uint16_t version;  // 0 while the VP-X is offline
+    VPX_JOG flapJog;
+    VPX_JOG rollJog;
+    VPX_JOG pitchJog;
+    uint8_t wigwagOn;
+};
+extern VPX_STATE G_Vpx;
+// Commands to the VP-X.
+void VPX_SendFlapJog();
+void VPX_SendTrimJog(int32_t device);
+void VPX_SendWigwagOnOff();
+void VPX_SendDevicePower(int32_t on);

@@ -1,5 +1,6 @@
 // Placeholders for the weather and traffic code until it is built.
 #include "core/files.h"
+#include "core/pending_calls.h"
 #include "core/startup.h"
 #include "weather/wxstate.h"
 
@@ -26,3 +27,6 @@ void WX_KillFisbServer() {}
 void ADSB_BuildTrafficBlock() {}
 void TCAS_AgeTargets() {}
 void GDL90_PeriodicOutput(int32_t) {}
+// Decoded weather and airport marks: nothing decoded yet.
+void WX_ClearAirportMarks() { NotePendingCall("WX_ClearAirportMarks"); }
+void WX_ClearDecodedWeather() { NotePendingCall("WX_ClearDecodedWeather"); }

@@ -26,8 +26,23 @@ struct WX_STATE {
     // The weather clock.
     int32_t wxSec, wxUsec;
     uint32_t wxTick;
+    // Redraw of the weather layers: the request and its time stamp; the
+    // weather-changed word (set when the source changes).
+    int32_t redrawReq;
+    uint32_t redrawTick;
+    int32_t changed;
 };
 extern WX_STATE G_Wx;
+
+// The winds-aloft level shown on the map is displayOption (0..14), kept in bits
+// 0-3 of wxOpts of the settings record.
+
+// Clears the weather category mark of every airport in the cached map squares.
+void WX_ClearAirportMarks();
+// Discards the decoded weather of the previous source (NEXRAD cells and header,
+// the product block, the METAR and TAF station tables, the lightning product,
+// the graphics buffer).
+void WX_ClearDecodedWeather();
 
 // Start-up: weather directories, G_Wx cleared, RemoveOldWeather.
 void WX_Init();

@@ -1,0 +1,200 @@
+// The starting state of the screen-event router tests: the UI fixture's
+// (settings at their defaults, engine, attitude and air data installed, page 1
+// at the top level) plus the state the menus and knob functions read: no map
+// database, no chart, no alert, no pending confirmation, this display the
+// primary one, the call record of the stand-ins cleared.
+#pragma once
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "attitude/ahrs.h"
+#include "attitude/airdata.h"
+#include "core/clock.h"
+#include "core/gpio.h"
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "core/pending_calls.h"
+#include "core/recorder.h"
+#include "devices/navdata.h"
+#include "devices/serial.h"
+#include "engine/instruments.h"
+#include "instruments/autopilot.h"
+#include "map/chart.h"
+#include "map/mappan.h"
+#include "map/mapstate.h"
+#include "map/mapview.h"
+#include "setup/setup.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/buttons.h"
+#include "ui/grl2/texture.h"
+#include "ui/knob_actions.h"
+#include "vpx/vpx.h"
+#include "weather/wxstate.h"
+
+namespace uitest {
+
+// Only these modules installed.
+inline void InstallOnly(std::initializer_list<int> modules) {
+    for (int m = 0; m < MODULE_COUNT; ++m) G_modules[m].hwMode = OFFLINE;
+    for (int m : modules) G_modules[m].hwMode = INTERNAL;
+    CalcAvailScreens();
+}
+// A present navigation source record.
+inline void Source(int n, uint8_t nameIndex, uint8_t kind) {
+    NAV_SOURCE* s = NavSource(n);
+    s->present = 1;
+    s->nameIndex = nameIndex;
+    s->srcKind = kind;
+    s->activeKind = kind == 2 ? 2 : 1;
+}
+
+class RouterTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        for (int p = 0; p < kSerialPortCount; ++p) savedSerialFuncs_[p] = G_Serial[p].func;
+        Fresh();
+    }
+    void TearDown() override {
+        for (int p = 0; p < kSerialPortCount; ++p) G_Serial[p].func = savedSerialFuncs_[p];
+        G_chart = CHART_STATE{};
+        G_enterCal = 0;
+        UiTest::TearDown();
+    }
+
+    // Everything the router reads back to the starting state (also between the
+    // rows of a table).
+    void Fresh() {
+        std::memset(&G_NVRam, 0, sizeof G_NVRam);
+        SetNVRamDefaults();
+        SetPanel(0);
+        Install({MOD_ENG, MOD_AHRS, MOD_AIR});
+        for (int m = 0; m < MODULE_COUNT; ++m) G_modules[m].netMode = NET_OFF;
+        std::memset(&G_Nav, 0, sizeof G_Nav);
+        for (int s = 0; s < 5; ++s) NavSource(s)->nameIndex = kNavSrcNameNone;
+        G_Nav.crsSel = G_Nav.brgSel = 4;
+        G_Nav.flags = 0x70;  // HDG, ALT and SPD bugs on
+        G_pageId = 1;
+        G_savedPageId = 1;
+        G_menuPath = 0;
+        G_keyEvent = 0;
+        G_currentAlert = -1;
+        G_alertAckLock = 0;
+        G_alertAckTick = 0;
+        G_powerState = POWER_LINE;
+        G_dimOnBattery = 500;
+        for (SCREEN_REGION* r : {&G_efisRegion, &G_mapRegion, &G_checkRegion, &G_engRegion}) *r = {};
+        G_knobRight = {};
+        G_knobLeft = {};
+        G_knobRight.knobNum = 0;
+        G_knobRight.present = 1;
+        G_knobLeft.knobNum = 1;
+        G_knobSelectMode = 0;
+        std::memset(G_msgRing, 0, sizeof G_msgRing);
+        std::memset(G_confirmRing, 0, sizeof G_confirmRing);
+        G_msgCursor = G_confirmCursor = 0;
+        std::memset(G_softkeyLabels, 0, sizeof G_softkeyLabels);
+        G_softkeyRefresh = 0;
+        G_netAddr.ownUnit = 175;
+        G_qxcuPort = -1;
+        G_Autopilot = AUTOPILOT_STATE{};
+        for (int p = 0; p < kSerialPortCount; ++p) G_Serial[p].func = 0;
+        G_clockMode = 10;
+        G_clockTextFormat = 0;
+        G_timerDir = 1;
+        G_timerRunning = 0;
+        G_timerSecs = 0;
+        G_timeChanged = 0;
+        G_upTime = 100;
+        G_timeZone = 0;
+        G_playbackSpeed = 0;
+        G_engineCfg = ENGINE_CFG{};
+        G_fadec = FADEC_STATE{};
+        G_egtPeakDetect = 0;
+        G_egtPeak = EGT_PEAK{};
+        std::memset(G_instLimits, 0, sizeof G_instLimits);
+        std::memset(G_instValue, 0, sizeof G_instValue);
+        G_checkPage = 0;
+        G_Ahrs = AHRS_DATA{};
+        G_AhrsStatus = AHRS_STATUS{};
+        G_AhrsModel = 0;
+        G_AhrsPort = 2;
+        G_AirData = AIR_DATA{};
+        G_AirData.baro = 29921;
+        G_airDataScale = AIRSPEED_SCALE{200, 150, 60, 100, 50};
+        G_AoaCfg = AOA_CFG{};
+        G_AoaState = AOA_STATE{};
+        G_MagAlignStep = 0;
+        G_mapFileState = 3;
+        G_mapReady = 0;
+        G_mapPan = MAP_PAN{};
+        G_mapPageFlags = 0;
+        G_mapNearest = MAP_NEAREST{};
+        G_mapSelItem = G_mapGotoItem = MAP_ITEM{};
+        G_mapInfo = MAP_INFO_PAGE{};
+        G_mapTexJob = MAP_TEX_JOB{};
+        G_mapDrawnAptCount = 0;
+        G_mapView = MAP_VIEW{};
+        MapZoom = 5;
+        G_mapPvt = G_mapInts = G_mapAir = G_mapEngine = G_mapTerr = G_mapNxrd = G_mapLght = G_mapWnds = 0;
+        G_navUnits = 0;
+        G_mapWeatherDevice = 0;
+        G_chart = CHART_STATE{};
+        G_Wx.displayOption = 0;
+        G_Wx.redrawReq = 0;
+        G_Wx.redrawTick = 0;
+        G_Wx.changed = 0;
+        G_Vpx = VPX_STATE{};
+        G_vpxSelDevice = 0;
+        G_configCursor = 0;
+        G_knobConfigSel = 0;
+        G_enterCal = 0;
+        G_pictureTex.content = 0;
+        ClearPendingCalls();
+    }
+
+    // Puts the display on a page at a menu path (the page laid out first, as
+    // the program does when it changes pages).
+    static void At(int32_t page, int32_t path) {
+        G_pageId = page;
+        G_savedPageId = page >= 1 && page <= 9 ? page : 3;
+        G_menuPath = 0;
+        InitScreenConfig();
+        G_menuPath = path;
+        G_NVRam.screenConfig = G_pageId;
+        ClearPendingCalls();
+    }
+    static void Key(int32_t event) {
+        G_keyEvent = event;
+        HandleScreenEvent();
+    }
+    static void Turn(int32_t knob, int32_t detents) {
+        (knob == 0 ? G_knobRight : G_knobLeft).detents = detents;
+        HandleScreenEvent();
+    }
+    static bool Called(const std::string& call) { return PendingCallMade(call.c_str()) != 0; }
+    static std::vector<std::string> Calls() {
+        std::vector<std::string> v;
+        for (int i = 0; i < PendingCallCount() && i < 128; ++i) v.push_back(PendingCallAt(i));
+        return v;
+    }
+    static std::string CallsText() {
+        std::string t;
+        for (const std::string& c : Calls()) t += "[" + c + "] ";
+        return t;
+    }
+    // Both copies of the settings record hold the record as it is now ("save now").
+    static bool SavedNow() {
+        return std::memcmp(G_NVRamFiles.file[0].image, &G_NVRam, kNVRamCrcSize) == 0 &&
+               std::memcmp(G_NVRamFiles.file[1].image, &G_NVRam, kNVRamCrcSize) == 0;
+    }
+    // At least one copy holds it ("save").
+    static bool Saved() {
+        return std::memcmp(G_NVRamFiles.file[0].image, &G_NVRam, kNVRamCrcSize) == 0 ||
+               std::memcmp(G_NVRamFiles.file[1].image, &G_NVRam, kNVRamCrcSize) == 0;
+    }
+    int32_t savedSerialFuncs_[kSerialPortCount] = {};
+};
+
+}  // namespace uitest
