@@ -107,11 +107,10 @@ bool NoEgtMenu() {
 
 bool LitreFuel() { return G_instLimits[FUEL_FLOW].UNITS == 1; }
 
-// A total as the log shows it: litres through the display conversion (which
-// gives tenths of a litre from gallons); gallons as they are.
+// A total in the fuel unit shown: tenths of a gallon through the display
+// conversion, back to whole units.
 double FuelShown(double gallons) {
-    if (!LitreFuel()) return gallons;
-    return ToDisplayUnits(FUEL_FLOW, static_cast<int32_t>(std::lround(gallons))) * 0.1;
+    return ToDisplayUnits(FUEL_FLOW, static_cast<int32_t>(std::lround(gallons * 10.0))) * 0.1;
 }
 
 // After every change of the fuel totals: the fuel computer's values, the log
