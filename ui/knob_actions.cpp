@@ -297,7 +297,8 @@ void TurnByFunction(KNOB* knob, int32_t count) {
         break;
     case KNOB_NRST: {
         if (!router::MapUsable()) break;
-        const int32_t n = G_mapNearest.count < 8 ? G_mapNearest.count : 8;
+        const int32_t count8 = G_mapNearest.count < 8 ? G_mapNearest.count : 8;
+        const int32_t n = count8 < 0 ? 0 : count8;
         G_mapNearest.selected = WrapIndex(G_mapNearest.selected, n, count);
         G_mapInfo.row = 0;
         G_mapRegion.redraw = 2;
