@@ -146,6 +146,13 @@ const KnobCase kTurns[] = {
     {"PAN VER stops at the top", KNOB_PAN_VER, -1, ChartOpen, [] { return G_chart.scrollY; }, 0, nullptr},
     {"PAN VER stops at the end", KNOB_PAN_VER, 1, [] { ChartOpen(); G_chart.scrollY = 530; },
      [] { return G_chart.scrollY; }, 540, nullptr},
+    {"PAN VER on a page shorter than the screen", KNOB_PAN_VER, 1,
+     [] {
+         ChartOpen();
+         G_chart.bmpInfo[8] = 44;  // 300 rows
+         G_chart.bmpInfo[9] = 1;
+     },
+     [] { return G_chart.scrollY; }, 0, nullptr},
     {"PAN VER with the map shown", KNOB_PAN_VER, 1, [] { ChartOpen(); G_mapPageFlags = 0x11; G_chart.open = 0; },
      []() -> int { return G_mapPageFlags; }, 0x01, nullptr},
     {"PAN LAT", KNOB_PAN_LAT, 1, [] { ChartOpen(); G_chart.scrollX = 300; }, [] { return G_chart.scrollX; }, 320,
