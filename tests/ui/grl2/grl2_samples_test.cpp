@@ -1,4 +1,4 @@
-// The specimen tool: its documented command writes the PNG of every glyph,
+// The sample sheet tool: its documented command writes the PNG of every glyph,
 // symbol, primitive kind and a BMP picture.
 #include <png.h>
 
@@ -13,7 +13,7 @@ using testsupport::TempRoot;
 
 namespace {
 
-const std::string kSpecimenTool = std::string(COCKPIT_BUILD_DIR) + "/tools/grl2_specimen";
+const std::string kSampleTool = std::string(COCKPIT_BUILD_DIR) + "/tools/grl2_samples";
 
 struct Png {
     std::vector<uint8_t> rgb;
@@ -35,12 +35,12 @@ bool ReadPng(const std::string& path, Png* out) {
 
 }  // namespace
 
-TEST(Grl2Specimen, ToolWritesTheSpecimen) {
+TEST(Grl2SampleSheet, ToolWritesTheSampleSheet) {
     TempRoot root;
-    auto r = RunProcess({kSpecimenTool, "specimen.png"}, {}, root.home(), 60000);
+    auto r = RunProcess({kSampleTool, "samples.png"}, {}, root.home(), 60000);
     ASSERT_EQ(r.exitCode, 0);
     Png png;
-    ASSERT_TRUE(ReadPng(root.Path("specimen.png"), &png));
+    ASSERT_TRUE(ReadPng(root.Path("samples.png"), &png));
     // The first glyph line is lit; the magenta airport disc (symbol 0) sits at (30, 140).
     int lit = 0;
     for (int x = 0; x < 640; ++x)
@@ -54,10 +54,10 @@ TEST(Grl2Specimen, ToolWritesTheSpecimen) {
     EXPECT_TRUE(Near(png.At(486 + 92, 266 + 95 - 70), Rgb{255, 230, 60}, 24));
 }
 
-TEST(Grl2Specimen, RefusedPictureEndsWithAFailureStatus) {
+TEST(Grl2SampleSheet, RefusedPictureEndsWithAFailureStatus) {
     TempRoot root;
     ASSERT_TRUE(testsupport::WriteFile(root.Path("bad.bmp"), "BM not a picture"));
-    auto r = RunProcess({kSpecimenTool, "specimen.png", "bad.bmp"}, {}, root.home(), 60000);
+    auto r = RunProcess({kSampleTool, "samples.png", "bad.bmp"}, {}, root.home(), 60000);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(testsupport::Exists(root.Path("specimen.png")));
+    EXPECT_TRUE(testsupport::Exists(root.Path("samples.png")));
 }

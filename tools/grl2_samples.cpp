@@ -1,8 +1,8 @@
-// grl2_specimen: draws every glyph of the text font, every map symbol, each
+// grl2_samples: draws every glyph of the text font, every map symbol, each
 // primitive kind and a BMP picture through the GRL2 lists, and writes the frame
 // as a PNG file.
 //
-//   grl2_specimen [OUT.png [PICTURE.bmp]]     (default grl2_specimen.png)
+//   grl2_samples [OUT.png [PICTURE.bmp]]     (default grl2_samples.png)
 //
 // Without a picture file it writes a small 24-bit BMP of its own to a temporary
 // file and loads that, so the picture goes through LoadBitmap either way.
@@ -219,13 +219,13 @@ bool Picture(const char* bmp) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* out = argc > 1 ? argv[1] : "grl2_specimen.png";
+    const char* out = argc > 1 ? argv[1] : "grl2_samples.png";
     std::string bmp = argc > 2 ? argv[2] : "";
-    char tmp[] = "/tmp/grl2_specimen_XXXXXX";
+    char tmp[] = "/tmp/grl2_samples_XXXXXX";
     if (bmp.empty()) {
         int fd = mkstemp(tmp);
         if (fd < 0 || close(fd) != 0 || !WritePicture(tmp)) {
-            fprintf(stderr, "grl2_specimen: cannot write a picture to %s\n", tmp);
+            fprintf(stderr, "grl2_samples: cannot write a picture to %s\n", tmp);
             return 1;
         }
         bmp = tmp;
@@ -253,10 +253,10 @@ int main(int argc, char** argv) {
     if (ok && PlatformEglSurfaceKind() == PLATFORM_SURFACE_X11_WINDOW) sleep(2);
     GRL2_Close();
     if (!ok) {
-        fprintf(stderr, "grl2_specimen: cannot write %s\n", out);
+        fprintf(stderr, "grl2_samples: cannot write %s\n", out);
         return 1;
     }
-    if (!pictured) fprintf(stderr, "grl2_specimen: the picture %s was refused\n", bmp.c_str());
+    if (!pictured) fprintf(stderr, "grl2_samples: the picture %s was refused\n", bmp.c_str());
     printf("%s\n", out);
     return pictured ? 0 : 1;
 }
