@@ -266,14 +266,20 @@ std::vector<StandInBootLoader::Op> StandInBootLoader::Ops() const {
 
 void StandInBootLoader::Serve() {
     uint8_t buf[512];
-    while (!stop_) {
+    for (;;) {
+        // Once asked to stop, take what the display has already written, then end.
+        const bool stopping = stop_;
         if (!peer_.Connected()) {
+            if (stopping) break;
             if (peer_.Accept(50)) sessions_++;
             continue;
         }
-        if (peer_.Accept(0)) sessions_++;
-        ssize_t n = peer_.Receive(buf, sizeof buf, 50);
-        if (n <= 0) continue;
+        if (!stopping && peer_.Accept(0)) sessions_++;
+        ssize_t n = peer_.Receive(buf, sizeof buf, stopping ? 0 : 50);
+        if (n <= 0) {
+            if (stopping) break;
+            continue;
+        }
         Op op{static_cast<char>(buf[0]), std::vector<uint8_t>(buf + 1, buf + n)};
         uint8_t status = 0x20;
         {

@@ -109,6 +109,7 @@ public:
 
     // Listens on the mapped "/dev/i2c-1" and starts serving. Returns 1/0.
     int Start(const char* systemPath = kI2cNodePath);
+    // Ends the service after recording what the display has already sent.
     void Stop();
     void FailAtRead(int readNumber, uint8_t status);
     std::vector<Op> Ops() const;

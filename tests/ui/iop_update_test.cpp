@@ -59,6 +59,9 @@ protected:
     std::string Log() { return ReadFile(root.Path("logs/SYSLOG.QLS")); }
     // The operations the boot loader saw, as "S3a", "W10", "R1" ...
     std::vector<std::string> Ops() {
+        // The boot loader serves on its own thread: stop it so that it has
+        // recorded everything the update sent.
+        loader.Stop();
         std::vector<std::string> out;
         for (const StandInBootLoader::Op& op : loader.Ops()) {
             char text[16];
