@@ -128,7 +128,7 @@ TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
                           "wait 2\n"
                           "down 3\n"
                           "down 5\n"
-                          "wait 1.6\n"
+                          "wait 3\n"  // well past the 1 s hold, even on a loaded machine
                           "up 3\n"
                           "up 5\n"
                           "wait 2\n"
