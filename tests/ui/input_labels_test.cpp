@@ -9,17 +9,20 @@
 #include "ui/discrete.h"
 #include "ui/grl2/grl2.h"
 #include "ui/grl2/grl2_text.h"
+#include "tests/ui/grl2/grl2_test_util.h"
 #include "ui/screen.h"
 
 namespace {
 
-float PixX(float ndc) { return ndc / 0.003125f + 319.5f; }
-float PixY(float ndc) { return ndc / -0.004166666666666667f + 240.5f; }
+using grl2test::PixX;
+using grl2test::PixY;
 
 class InputLabels : public ::testing::Test {
 protected:
     void SetUp() override {
         memcpy(savedPalette_, G_palette, sizeof savedPalette_);
+        memcpy(&savedDrawList3_, &G_drawList3, sizeof savedDrawList3_);
+        memcpy(&savedFontList3_, &G_fontList3, sizeof savedFontList3_);
         InitPalette();
         drawVerts_.reset(new GRL2_VERTEX[2000]);
         textVerts_.reset(new GRL2_TEXVERTEX[4000]);
@@ -39,8 +42,9 @@ protected:
     }
     void TearDown() override {
         GRL2_SetCurFontList(nullptr);
-        memset(&G_drawList3, 0, sizeof G_drawList3);
-        memset(&G_fontList3, 0, sizeof G_fontList3);
+        // The real lists as they were: later suites in this process draw into them.
+        memcpy(&G_drawList3, &savedDrawList3_, sizeof savedDrawList3_);
+        memcpy(&G_fontList3, &savedFontList3_, sizeof savedFontList3_);
         memcpy(G_palette, savedPalette_, sizeof savedPalette_);
         ClearInputBlock();
         G_pageId = 40;
@@ -60,6 +64,8 @@ protected:
     std::unique_ptr<GRL2_VERTEX[]> drawVerts_;
     std::unique_ptr<GRL2_TEXVERTEX[]> textVerts_;
     float savedPalette_[256][4];
+    GRL2_DRAW_LIST savedDrawList3_;
+    GRL2_FONT_LIST savedFontList3_;
 };
 
 }  // namespace

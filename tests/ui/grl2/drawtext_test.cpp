@@ -5,14 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "tests/ui/grl2/grl2_test_util.h"
 #include "ui/grl2/drawtext.h"
 #include "ui/grl2/grl2.h"
 #include "ui/grl2/grl2_text.h"
 
 namespace {
 
-float PixX(float ndc) { return ndc / 0.003125f + 319.5f; }
-float PixY(float ndc) { return ndc / -0.004166666666666667f + 240.5f; }
+using grl2test::PixX;
+using grl2test::PixY;
 
 // G_drawList and a text list set up in client memory, the text list current.
 class DrawTextTest : public ::testing::Test {

@@ -32,8 +32,8 @@ struct TestDrawList {
     const GRL2_DRAW_CMD& Last() const { return list->cmds[list->numcmds - 1]; }
 };
 
-float PixX(float ndc) { return ndc / 0.003125f + 319.5f; }
-float PixY(float ndc) { return ndc / -0.004166666666666667f + 240.5f; }
+using grl2test::PixX;
+using grl2test::PixY;
 
 // Command kind, vertices committed, handle: one row per shape.
 TEST(Grl2Prims, VertexCountsOfEveryShape) {

@@ -66,6 +66,10 @@ inline int AddQuad(GRL2_FONT_LIST* list, float x0, float y0, float x1, float y1,
 
 using testsupport::LogLines;
 
+// Screen pixel of a stored normalised coordinate (the inverse of GRL2_NdcX/Y).
+inline float PixX(float ndc) { return ndc / 0.003125f + 319.5f; }
+inline float PixY(float ndc) { return ndc / -0.004166666666666667f + 240.5f; }
+
 inline size_t CountLines(const std::vector<std::string>& lines, const std::string& line) {
     size_t n = 0;
     for (const std::string& l : lines) n += (l == line) ? 1 : 0;

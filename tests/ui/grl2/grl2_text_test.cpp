@@ -31,8 +31,8 @@ struct TestFontList {
 };
 
 // Pixel x and y of a normalised device point.
-float PixX(float ndc) { return ndc / 0.003125f + 319.5f; }
-float PixY(float ndc) { return ndc / -0.004166666666666667f + 240.5f; }
+using grl2test::PixX;
+using grl2test::PixY;
 
 TEST(Grl2TextWidth, PartVectors) {
     struct Case {
