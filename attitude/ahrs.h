@@ -39,6 +39,9 @@ struct AHRS_STATUS {
 };
 
 extern AHRS_DATA G_Ahrs;
+// The clock's second step: counts alignProgress while this display does not
+// receive the attitude from another one.
+void AhrsAlignSecond();
 extern AHRS_STATUS G_AhrsStatus;
 extern int32_t G_AhrsModel;  // AHRS model 0..5 (SYSTEM key AHRS_TYPE)
 extern int32_t G_AhrsPort;

@@ -5,7 +5,7 @@
 #include "attitude/airdata.h"
 #include "core/cfgfile.h"
 #include "core/pending_calls.h"
-#include "core/syscfg.h"
+#include "setup/syscfg.h"
 
 AHRS_DATA G_Ahrs;
 AHRS_STATUS G_AhrsStatus;

@@ -8,7 +8,7 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
-#include "ui/grl2/grl2.h"
+#include "grl2/grl2.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "ui/grl2/drawtext.h"
-#include "ui/grl2/grl2.h"
-#include "ui/grl2/grl2_prims.h"
-#include "ui/grl2/grl2_text.h"
+#include "grl2/drawtext.h"
+#include "grl2/grl2.h"
+#include "grl2/grl2_prims.h"
+#include "grl2/grl2_text.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "core/clock.h"
 #include "core/tick.h"
 #include "platform/counter.h"
-#include "ui/buttons.h"
-#include "ui/iop.h"
+#include "panel/buttons.h"
+#include "panel/iop.h"
 #include "ui/knobs.h"
 
 namespace {

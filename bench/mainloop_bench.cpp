@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "core/clock.h"
-#include "core/mainloop.h"
+#include "app/mainloop.h"
 #include "core/nvram.h"
-#include "core/splash.h"
-#include "core/startup.h"
-#include "core/tasks.h"
+#include "app/splash.h"
+#include "app/startup.h"
+#include "app/tasks.h"
 #include "core/tick.h"
 #include "platform/egl.h"
-#include "ui/grl2/grl2.h"
+#include "grl2/grl2.h"
 #include "ui/screen.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"
-#include "ui/grl2/grl2.h"
+#include "grl2/grl2.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "ui/router.h"

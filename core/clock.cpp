@@ -10,17 +10,14 @@
 #include <mutex>
 #include <thread>
 
-#include "attitude/ahrs.h"
 #include "core/files.h"
+#include "core/hooks.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/sdcard.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "devices/navdata.h"
-#include "map/magvar.h"
 #include "platform/host.h"
-#include "weather/wxstate.h"
 
 DATE_TIME G_dateTime = {};
 CLOCK_BASE G_clockBase = {};
@@ -85,9 +82,7 @@ void SecondStep(uint32_t now) {
     g_secondTick = now;
     G_upTime += 1;
     TimerTick();
-    if (G_modules[MOD_AHRS].netMode != NET_RCV) {
-        G_Ahrs.alignProgress = static_cast<uint16_t>(G_Ahrs.alignProgress + 1);
-    }
+    if (G_serviceHooks.clockSecond != nullptr) G_serviceHooks.clockSecond();
 }
 
 int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
@@ -175,7 +170,7 @@ void InitClock() {
     g_secondTick = now;
     UpdateClock();
     InitTimer();
-    MagvarSetYear(static_cast<double>(G_dateTime.year < 2013 ? 2013 : G_dateTime.year));
+    if (G_serviceHooks.clockYear != nullptr) G_serviceHooks.clockYear(G_dateTime.year < 2013 ? 2013 : G_dateTime.year);
 }
 
 void UpdateClock() {
@@ -256,11 +251,8 @@ int SetSysTime(int64_t t, int32_t source) {
     G_timeChanged = 1;
     UpdateClock();
 
-    if (Abs64(t - sysSec) > 300) {
-        WX_KillXmServer();
-        WX_KillFisbServer();
-    }
-    MagvarSetYear(static_cast<double>(G_dateTime.year));
+    if (Abs64(t - sysSec) > 300 && G_serviceHooks.clockJump != nullptr) G_serviceHooks.clockJump();
+    if (G_serviceHooks.clockYear != nullptr) G_serviceHooks.clockYear(G_dateTime.year);
     G_timeSource = source;
     return 1;
 }
@@ -270,17 +262,15 @@ int CheckXmTime(const int32_t* receiverTime) {
     return CheckTimeSource(&g_xmTime, *receiverTime, TIME_SRC_XMWX, "INFO: Valid XM Weather Time Detected\n");
 }
 
-int CheckArincGpsTime(const NAV_SOURCE* source) {
-    if (source == nullptr) return 0;
-    NAV_GPS_PART gps;
-    memcpy(&gps, &source->gps, sizeof gps);
+int CheckArincGpsTime(const DATE_TIME* gpsTime) {
+    if (gpsTime == nullptr) return 0;
     DATE_TIME dt = {};
-    dt.year = gps.year;
-    dt.month = gps.month;
-    dt.day = gps.day;
-    dt.hour = gps.hour;
-    dt.minute = gps.minute;
-    dt.second = gps.second;
+    dt.year = gpsTime->year;
+    dt.month = gpsTime->month;
+    dt.day = gpsTime->day;
+    dt.hour = gpsTime->hour;
+    dt.minute = gpsTime->minute;
+    dt.second = gpsTime->second;
     return CheckTimeSource(&g_arincTime, DateTimeToTime(dt), TIME_SRC_GPS,
                            "INFO: Valid ARINC GPS Time Detected\n");
 }

@@ -68,8 +68,8 @@ int SetSysTime(int64_t t, int32_t source);
 
 // Time-source checks; each returns the source number when it set the clock.
 int CheckXmTime(const int32_t* receiverTime);
-struct NAV_SOURCE;
-int CheckArincGpsTime(const NAV_SOURCE* source);
+// The ARINC GPS date and time (year, month, day, hour, minute, second).
+int CheckArincGpsTime(const DATE_TIME* gpsTime);
 // The NMEA block's RMC time "hhmmss" and date "ddmmyy" as received.
 int CheckNmeaGpsTime(const char* rmcTime, const char* rmcDate);
 

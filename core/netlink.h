@@ -43,6 +43,8 @@ struct MODULE_CFG {
 };
 
 extern MODULE_CFG G_modules[MODULE_COUNT];
+// The module records at boot, one row per module id.
+extern const MODULE_CFG G_moduleDefaults[MODULE_COUNT];
 
 // Switch of the whole link (SYSTEM key NET_ENABLE).
 extern int32_t G_NetLinkOn;

@@ -1,5 +1,5 @@
 // Numeric helpers shared by the instruments, air data, AHRS, engine, map and
-// weather code: unit conversions, filters kept in caller-owned records, angle
+// weather code: filters kept in caller-owned records, angle
 // folding and rotation on fixed-point tables, and small integer helpers.
 #pragma once
 #include <cstddef>
@@ -8,9 +8,6 @@
 // Sine and cosine times 2^18, indexed by tenths of a degree (0..3599).
 extern const int32_t* const G_sinTable;
 extern const int32_t* const G_cosTable;
-
-int32_t ToDisplayUnits(int inst, int32_t value);
-float FromDisplayUnits(int inst, int32_t value);
 
 constexpr int kFilterSamples = 500;
 
@@ -93,8 +90,6 @@ uint8_t ClearFlag(uint8_t byte, uint8_t mask);
 uint8_t ToggleFlag(uint8_t byte, uint8_t mask);
 // Stable ascending sort by a signed key of 1, 2 or 4 bytes; returns count.
 int SortRecords(void* records, size_t keyOffset, size_t keySize, size_t recordSize, int count);
-uint32_t GetMapVersion();
 uint8_t GetGpioValue(int pin);
-int32_t CheckScreenAvail(int32_t pageId);
 int32_t ReturnArg(int32_t x);
 int FrameMarkHook(int phase);

@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/syslog.h"
-#include "instruments/autopilot.h"
+#include "core/hooks.h"
 
 NVRAM_RECORD G_NVRam;
 uint32_t G_availScreens = 0;
@@ -78,7 +78,7 @@ void SetNVRamDefaults() {
     nv.minsBug = 1000;
     nv.knobFuncs = 0x42;
     nv.timerPreset = 120;
-    ApSetDefaults();
+    if (G_serviceHooks.apDefaults != nullptr) G_serviceHooks.apDefaults();
 
     nv.systemType = systemType;
     nv.ccflBacklight = ccfl;
@@ -165,14 +165,3 @@ void NVRamStartupChecks() {
     nv.bootCount += 1;
 }
 
-void CalcAvailScreens() {
-    const bool eng = G_modules[MOD_ENG].hwMode != OFFLINE;
-    const bool ahrs = G_modules[MOD_AHRS].hwMode != OFFLINE;
-    const bool air = G_modules[MOD_AIR].hwMode != OFFLINE;
-    uint32_t mask = 0x180;  // pages 7 and 8 are always available
-    if (eng) mask |= 1u << 1;
-    if (ahrs) mask |= (1u << 2) | (1u << 5);
-    if (air) mask |= 1u << 4;
-    if (eng && ahrs) mask |= (1u << 3) | (1u << 6);
-    G_availScreens = mask;
-}

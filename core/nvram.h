@@ -193,10 +193,6 @@ void SetNVRamDefaults();
 void NVRamStartupChecks();
 // Softkey cell positions and backlight kind from systemType.
 void ApplySystemType();
-// Copies the stored options into their run-time globals and repairs them.
-void ReadNVClock();
-// G_availScreens from the hardware modes of the modules.
-void CalcAvailScreens();
 
 // ---- Storage (two alternating copies) ----
 struct NVRAM_FILE {

@@ -6,11 +6,11 @@
 
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/hooks.h"
 #include "core/nvram.h"
 #include "core/sdcard.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "ui/grl2/drawtext.h"
 
 namespace {
 
@@ -153,7 +153,7 @@ void UpgradeSettings() {
     G_NVRam.majorRel = current.major;
     G_NVRam.minorRel = current.minor;
     G_NVRam.bugFix = current.fix;
-    DrawText(31, 17, 138, 320, 420, "Upgrade Complete... Thank You");
+    if (G_serviceHooks.startupText != nullptr) G_serviceHooks.startupText("Upgrade Complete... Thank You");
     SysLog("Upgrade Complete... Thank You\n");
     G_NVRam.lastWriteTick = GetNowTicks();
     WriteNVRam(1);

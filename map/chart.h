@@ -21,6 +21,8 @@ struct CHART_STATE {
 };
 
 extern CHART_STATE G_chart;
+// Converts the page held in G_chart and uploads it as the picture texture.
+void ChartUploadPage();
 
 // Loads page n of the open chart (showing "LOADING..." meanwhile) and limits
 // the scroll; 1 when the page is loaded, 0 otherwise.

@@ -4,6 +4,8 @@
 
 // The version word at the start of the map header (0 when no map is loaded).
 uint32_t MapHeaderVersion();
+// The map database version, 15 or 16, or 0 when no usable database is loaded.
+uint32_t GetMapVersion();
 
 // The fields of the loaded map database's header that the start-up screen shows.
 struct MAP_HEADER {

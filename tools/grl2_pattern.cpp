@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "platform/egl.h"
-#include "ui/grl2/grl2.h"
+#include "grl2/grl2.h"
 
 namespace {
 

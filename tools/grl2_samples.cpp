@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "platform/egl.h"
-#include "ui/grl2/drawtext.h"
-#include "ui/grl2/grl2.h"
-#include "ui/grl2/grl2_prims.h"
-#include "ui/grl2/grl2_tex.h"
-#include "ui/grl2/grl2_text.h"
+#include "grl2/drawtext.h"
+#include "grl2/grl2.h"
+#include "grl2/grl2_prims.h"
+#include "grl2/grl2_tex.h"
+#include "grl2/grl2_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // It listens on the stand-in device nodes under the root (platform/devnodes.h)
 // and, while a display is connected to "/dev/qx4spi1.0", sends it one frame
 // every 25 ms, built with the same layout definitions the display parses
-// (ui/iop_frame.h): line-power voltages, steady analog values, pulse records,
+// (panel/iop_frame.h): line-power voltages, steady analog values, pulse records,
 // and key and knob packets. It also serves the discrete-input node (state byte
 // every 25 ms; the written fan bit is kept) and the boot loader on "/dev/i2c-1".
 //
@@ -60,7 +60,7 @@
 
 #include "platform/devnodes.h"
 #include "platform/paths.h"
-#include "ui/iop_frame.h"
+#include "panel/iop_frame.h"
 
 namespace {
 

@@ -17,7 +17,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/hooks.h"
 #include "core/nvram.h"
+#include "instruments/autopilot.h"
 
 namespace {
 
@@ -315,6 +317,7 @@ int Set(int argc, char** argv) {
 int Init(int argc, char** argv) {
     if (argc == 0) return Usage();
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
+    G_serviceHooks.apDefaults = ApSetDefaults;  // the record's factory values include the autopilot's
     SetNVRamDefaults();
     int status = 0;
     for (int i = 0; i < argc; ++i) {

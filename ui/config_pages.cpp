@@ -6,9 +6,9 @@
 
 #include "core/nvram.h"
 #include "core/syslog.h"
-#include "ui/grl2/drawtext.h"
-#include "ui/grl2/grl2.h"
-#include "ui/grl2/grl2_prims.h"
+#include "grl2/drawtext.h"
+#include "grl2/grl2.h"
+#include "grl2/grl2_prims.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "ui/router.h"

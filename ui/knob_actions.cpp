@@ -21,9 +21,9 @@
 #include "map/mappan.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
-#include "ui/buttons.h"
-#include "ui/grl2/grl2_tex.h"
-#include "ui/grl2/palette.h"
+#include "panel/buttons.h"
+#include "grl2/grl2_tex.h"
+#include "grl2/palette.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "ui/router.h"
@@ -374,7 +374,7 @@ void ChartPageStep(int32_t step) {
     if (page < 0) page = 0;
     if (ChartShowPage(page)) {
         Knob0(KNOB_PAN_VER);
-        GRL2_UploadIndexedImage();
+        ChartUploadPage();
     } else {
         HideChart();
     }

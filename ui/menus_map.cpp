@@ -13,8 +13,8 @@
 #include "map/mappan.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
-#include "ui/grl2/grl2_tex.h"
-#include "ui/grl2/texture.h"
+#include "grl2/grl2_tex.h"
+#include "grl2/texture.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "ui/router.h"
@@ -79,7 +79,7 @@ void ShowChart() {
         G_menuPath = 633;
         Knob0(KNOB_PAN_VER);
     }
-    GRL2_UploadIndexedImage();
+    ChartUploadPage();
 }
 
 bool ItemIdentifies(const MAP_ITEM& item) {
@@ -189,14 +189,14 @@ void ChartKey(int32_t key) {
         if (ChartShowPage(page < 0 ? 0 : page)) {
             SetChartFlag();
             Knob0(KNOB_PAN_VER);
-            GRL2_UploadIndexedImage();
+            ChartUploadPage();
         }
         break;
     }
     case 4:
         if (G_chart.open && (G_mapPageFlags & kMapChartShown) != 0 && ChartShowPage(G_chart.page + 1)) {
             SetChartFlag();
-            GRL2_UploadIndexedImage();
+            ChartUploadPage();
         }
         break;
     case 5: DirectTo(); break;

@@ -11,10 +11,10 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "map/mapstate.h"
-#include "ui/grl2/drawtext.h"
-#include "ui/grl2/grl2.h"
-#include "ui/grl2/grl2_prims.h"
-#include "ui/grl2/grl2_text.h"
+#include "grl2/drawtext.h"
+#include "grl2/grl2.h"
+#include "grl2/grl2_prims.h"
+#include "grl2/grl2_text.h"
 #include "ui/softkeys.h"
 
 MSG_ENTRY G_msgRing[kMsgRingSize];

@@ -8,14 +8,13 @@
 #include "core/netlink.h"
 #include "core/numeric.h"
 #include "core/nvram.h"
-#include "core/splash.h"
 #include "core/syslog.h"
 #include "engine/instruments.h"
 #include "instruments/instruments.h"
 #include "map/mapview.h"
 #include "setup/setup.h"
-#include "ui/grl2/grl2.h"
-#include "ui/grl2/grl2_prims.h"
+#include "grl2/grl2.h"
+#include "grl2/grl2_prims.h"
 #include "ui/router.h"
 #include "ui/softkeys.h"
 
@@ -46,7 +45,7 @@ REGION_BUILDER G_regionBuilders[kRegionBuilders] = {
     {"MAP ", &G_mapRegion, MapBuildStatic},
     {"CHECK ", &G_checkRegion, BuildCheckScreen},
     {"ENG ", &G_engRegion, BuildEngineRegion},
-    {"AGREE ", &G_engRegion, DrawLiabilityScreen},
+    {"AGREE ", &G_engRegion, nullptr},  // the start-up screen, set by the program's top
 };
 
 namespace {
@@ -298,4 +297,23 @@ void DrawRegionFrame(const SCREEN_REGION* r) {
     GRL2_SetColorIndex(&G_drawList, kColorWhite);
     GRL2_Rect(&G_drawList, static_cast<float>(r->x0) + 1.0f, static_cast<float>(r->y0) + 1.0f,
               static_cast<float>(r->x1) - 1.0f, static_cast<float>(r->y1) - 1.0f, GRL2_MODE_LINE_LOOP);
+}
+
+int32_t CheckScreenAvail(int32_t pageId) {
+    if (pageId >= 0 && pageId < 32 && (G_availScreens >> pageId) & 1u) return pageId;
+    for (int32_t p : {3, 2, 4, 7, 1})
+        if ((G_availScreens >> p) & 1u) return p;
+    return 11;
+}
+
+void CalcAvailScreens() {
+    const bool eng = G_modules[MOD_ENG].hwMode != OFFLINE;
+    const bool ahrs = G_modules[MOD_AHRS].hwMode != OFFLINE;
+    const bool air = G_modules[MOD_AIR].hwMode != OFFLINE;
+    uint32_t mask = 0x180;  // pages 7 and 8 are always available
+    if (eng) mask |= 1u << 1;
+    if (ahrs) mask |= (1u << 2) | (1u << 5);
+    if (air) mask |= 1u << 4;
+    if (eng && ahrs) mask |= (1u << 3) | (1u << 6);
+    G_availScreens = mask;
 }

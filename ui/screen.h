@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "ui/grl2/lists.h"
+#include "grl2/lists.h"
 
 struct SCREEN_REGION {
     const GRL2_RECT* rect;  // row of G_screenRects, or none
@@ -79,3 +79,8 @@ extern int32_t G_configLogOnce[2];
 // Per-frame drawing of the PAGE CONFIG (30-33) and KNOB CONFIG (34-37) overlays.
 void DrawPageConfigPage();
 void DrawKnobConfigPage();
+
+// G_availScreens from the hardware modes of the modules.
+void CalcAvailScreens();
+// pageId when it can be shown, else the first available of 3, 2, 4, 7, 1, else 11.
+int32_t CheckScreenAvail(int32_t pageId);

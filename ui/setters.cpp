@@ -9,6 +9,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "engine/instruments.h"
+#include "engine/units.h"
 #include "instruments/autopilot.h"
 #include "map/mapstate.h"
 #include "ui/knobs.h"

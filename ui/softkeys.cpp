@@ -17,6 +17,7 @@
 #include "core/recorder.h"
 #include "devices/navdata.h"
 #include "engine/instruments.h"
+#include "engine/units.h"
 #include "instruments/autopilot.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "ui/grl2/lists.h"
+#include "grl2/lists.h"
 
 // Labels by number: 1-5 the softkeys, 6 knob 0 (G_knobRight), 7 knob 1
 // (G_knobLeft); 0 unused. A cell holds 16 characters; a text of 16 or more is

@@ -1,7 +1,6 @@
 // Placeholders for the weather and traffic code until it is built.
 #include "core/files.h"
 #include "core/pending_calls.h"
-#include "core/startup.h"
 #include "weather/wxstate.h"
 
 WX_STATE G_Wx;

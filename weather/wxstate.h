@@ -59,3 +59,10 @@ void ADSB_BuildTrafficBlock();
 void TCAS_AgeTargets();
 // Periodic output to a GDL 90 receiver on a port.
 void GDL90_PeriodicOutput(int32_t port);
+
+// Process names of the two weather servers.
+constexpr const char* kXmServerName = "satwxd.QXE";
+constexpr const char* kFisbServerName = "uatwxd.QXE";
+
+// Deletes the contents of the four weather directories.
+void RemoveOldWeather();

@@ -5,50 +5,6 @@
 
 #include "core/numeric.h"
 #include "core/settings.h"
-#include "engine/instruments.h"
-
-namespace {
-class Units : public ::testing::Test {
-protected:
-    void SetUp() override { memset(G_instLimits, 0, sizeof G_instLimits); }
-    void TearDown() override { memset(G_instLimits, 0, sizeof G_instLimits); }
-};
-}  // namespace
-
-TEST_F(Units, ToDisplayUnitsTable) {
-    struct Case {
-        int inst;
-        int unitsOf;
-        int units;
-        int32_t in;
-        int32_t out;
-    };
-    const Case cases[] = {
-        {ALTITUDE, ALTITUDE, 1, 1000, 305},    {ALTITUDE, ALTITUDE, 1, -1000, -305},
-        {VERTSPEED, ALTITUDE, 3, 1000, 305},   {ALTITUDE, ALTITUDE, 2, 1000, 1000},
-        {AIRSPEED, AIRSPEED, 1, 100, 115},     {AIRSPEED, AIRSPEED, 2, 100, 185},
-        {AIRSPEED, AIRSPEED, 0, 100, 100},     {FUEL_FLOW, FUEL_FLOW, 1, 100, 379},
-        {FUEL_COMP, FUEL_FLOW, 1, 100, 379},   {MANIFOLD, MANIFOLD, 1, 30, 1016},
-        {OIL_PSI, OIL_PSI, 1, 100, 7},         {CHT_1, CHT_1, 1, 2120, 1000},
-        {EGT_6, EGT_6, 1, 320, 0},             {TANK_1, FUEL_FLOW, 1, 10, 40},
-        {TANK_4, FUEL_FLOW, 0, 10, 10},        {RPM, RPM, 1, 2400, 2400},
-    };
-    for (const Case& c : cases) {
-        memset(G_instLimits, 0, sizeof G_instLimits);
-        G_instLimits[c.unitsOf].UNITS = c.units;
-        EXPECT_EQ(ToDisplayUnits(c.inst, c.in), c.out) << "inst " << c.inst << " value " << c.in;
-    }
-}
-
-TEST_F(Units, FromDisplayUnitsScalesTemperaturesWithoutOffset) {
-    G_instLimits[CHT_1].UNITS = 1;
-    EXPECT_FLOAT_EQ(FromDisplayUnits(CHT_1, 100), 180.0f);
-    G_instLimits[ALTITUDE].UNITS = 1;
-    EXPECT_NEAR(FromDisplayUnits(ALTITUDE, 100), 328.084f, 1e-3);
-    G_instLimits[FUEL_FLOW].UNITS = 1;
-    EXPECT_NEAR(FromDisplayUnits(TANK_2, 100), 26.417205f, 1e-4);
-    EXPECT_FLOAT_EQ(FromDisplayUnits(RPM, 100), 100.0f);
-}
 
 TEST(Filters, LowPassVectors) {
     LOW_PASS lp;
@@ -155,14 +111,4 @@ TEST(SmallHelpers, SortRecordsIsStableOnSignedKeys) {
     Rec s[] = {{'x', 2}, {'y', 1}};
     SortRecords(s, 1, 3, sizeof(Rec), 2);  // unsupported key size: unchanged
     EXPECT_EQ(s[0].tag, 'x');
-}
-
-TEST(SmallHelpers, CheckScreenAvailFallsBackInOrder) {
-    uint32_t saved = G_availScreens;
-    G_availScreens = (1u << 7) | (1u << 8);
-    EXPECT_EQ(CheckScreenAvail(5), 7);
-    EXPECT_EQ(CheckScreenAvail(8), 8);
-    G_availScreens = 0;
-    EXPECT_EQ(CheckScreenAvail(5), 11);
-    G_availScreens = saved;
 }

@@ -86,6 +86,9 @@ TEST_F(NVRamExportTest, ValuesAreFormattedAsStored) {
     G_NVRam.svnFlags = 2;
     G_NVRam.writeCount = 4000000000u;
     G_NVRam.apGains[ApGainIndex(0, 0)] = 65535;
+    G_NVRam.apGains[ApGainIndex(0, 3)] = 500;
+    G_NVRam.apGains[ApGainIndex(4, 2)] = 300;
+    G_NVRam.apMaxSpd = 250;
     struct Case {
         const char* key;
         const char* value;

@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/netlink.h"
+#include "core/hooks.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "tests/support/test_support.h"
@@ -82,6 +83,8 @@ TEST(NVRamRecord, FieldsAreStoredLittleEndianAtTheirBytes) {
     EXPECT_EQ(b[818], 0x12);
 }
 
+int g_apDefaultsCalls = 0;
+
 class NVRamRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,7 +103,10 @@ TEST_F(NVRamRecordTest, FactoryResetSetsDefaultsAndKeepsTheInstallation) {
     G_NVRam.hobbsTime = 123.5f;
     G_NVRam.lastFlight = 1.5f;
     G_NVRam.writeCount = 77;
+    g_apDefaultsCalls = 0;
+    G_serviceHooks.apDefaults = [] { ++g_apDefaultsCalls; };
     SetNVRamDefaults();
+    G_serviceHooks.apDefaults = nullptr;
     const NVRAM_RECORD& nv = G_NVRam;
     EXPECT_EQ(+nv.majorRel, 8);
     EXPECT_EQ(+nv.minorRel, 8);
@@ -111,13 +117,7 @@ TEST_F(NVRamRecordTest, FactoryResetSetsDefaultsAndKeepsTheInstallation) {
     EXPECT_EQ(+nv.screenEnable, 0x2FEu);
     EXPECT_EQ(+nv.knobFuncMask[0], 0xFFFFFFFFu);
     EXPECT_EQ(+nv.knobFuncMask[1], 0xFFFFFFFFu);
-    EXPECT_EQ(+nv.apInitDone, 1);
-    EXPECT_EQ(+nv.apVertMode, 6);
-    EXPECT_EQ(+nv.apLatMode, 3);
-    EXPECT_EQ(+nv.apMinSpd, 80);
-    EXPECT_EQ(+nv.apMaxSpd, 250);
-    const uint16_t gains[20] = {50, 100, 0, 500, 500, 5000, 0, 0, 10, 0, 0, 0, 0, 0, 0, 3000, 100, 400, 300, 500};
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(+nv.apGains[i], gains[i]) << i;
+    EXPECT_EQ(g_apDefaultsCalls, 1);  // the autopilot writes its own part
     EXPECT_EQ(+nv.windsGaugeOn, 1);
     EXPECT_EQ(+nv.targetType, 1);
     EXPECT_EQ(+nv.gMeterMax, 1);
@@ -257,24 +257,5 @@ TEST_F(NVRamRecordTest, SystemTypeChoosesSoftkeyCellsAndBacklight) {
     }
 }
 
-TEST_F(NVRamRecordTest, AvailableScreensFollowTheInstalledModules) {
-    MODULE_CFG saved[MODULE_COUNT];
-    std::memcpy(saved, G_modules, sizeof saved);
-    struct Case {
-        int32_t air, ahrs, eng;
-        uint32_t mask;
-    };
-    const Case cases[] = {
-        {0, 0, 0, 0x180}, {0, 0, 1, 0x182}, {0, 2, 0, 0x1A4}, {1, 0, 0, 0x190}, {1, 1, 1, 0x1FE},
-    };
-    for (const Case& c : cases) {
-        G_modules[MOD_AIR].hwMode = c.air;
-        G_modules[MOD_AHRS].hwMode = c.ahrs;
-        G_modules[MOD_ENG].hwMode = c.eng;
-        CalcAvailScreens();
-        EXPECT_EQ(G_availScreens, c.mask) << c.air << c.ahrs << c.eng;
-    }
-    std::memcpy(G_modules, saved, sizeof saved);
-}
 
 }  // namespace

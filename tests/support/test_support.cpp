@@ -18,7 +18,6 @@
 
 #include "core/syslog.h"
 #include "platform/paths.h"
-#include "ui/grl2/grl2.h"
 
 extern char** environ;
 
@@ -141,14 +140,6 @@ std::vector<std::string> LogLines(const TempRoot& root) {
         pos = end + 1;
     }
     return lines;
-}
-
-void InitGraphicsOnce() {
-    static bool up = false;
-    if (up) return;
-    GRL2_Init();
-    InitPalette();
-    up = true;
 }
 
 std::string TestDataDir() {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "ui/discrete.h"
-#include "ui/grl2/grl2.h"
-#include "ui/grl2/grl2_text.h"
-#include "tests/ui/grl2/grl2_test_util.h"
+#include "panel/discrete.h"
+#include "grl2/grl2.h"
+#include "grl2/grl2_text.h"
+#include "tests/grl2/grl2_test_util.h"
 #include "ui/screen.h"
 
 namespace {

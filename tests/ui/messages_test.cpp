@@ -8,7 +8,7 @@
 #include "devices/navdata.h"
 #include "map/mapstate.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/grl2/grl2_text.h"
+#include "grl2/grl2_text.h"
 
 using uitest::UiTest;
 

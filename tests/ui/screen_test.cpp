@@ -332,3 +332,33 @@ TEST_F(PageRotation, PageLabelOnlyWhenTheRotationMoves) {
 }
 
 }  // namespace
+
+TEST(SmallHelpers, CheckScreenAvailFallsBackInOrder) {
+    uint32_t saved = G_availScreens;
+    G_availScreens = (1u << 7) | (1u << 8);
+    EXPECT_EQ(CheckScreenAvail(5), 7);
+    EXPECT_EQ(CheckScreenAvail(8), 8);
+    G_availScreens = 0;
+    EXPECT_EQ(CheckScreenAvail(5), 11);
+    G_availScreens = saved;
+}
+
+TEST(Screens, AvailableScreensFollowTheInstalledModules) {
+    MODULE_CFG saved[MODULE_COUNT];
+    std::memcpy(saved, G_modules, sizeof saved);
+    struct Case {
+        int32_t air, ahrs, eng;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0x180}, {0, 0, 1, 0x182}, {0, 2, 0, 0x1A4}, {1, 0, 0, 0x190}, {1, 1, 1, 0x1FE},
+    };
+    for (const Case& c : cases) {
+        G_modules[MOD_AIR].hwMode = c.air;
+        G_modules[MOD_AHRS].hwMode = c.ahrs;
+        G_modules[MOD_ENG].hwMode = c.eng;
+        CalcAvailScreens();
+        EXPECT_EQ(G_availScreens, c.mask) << c.air << c.ahrs << c.eng;
+    }
+    std::memcpy(G_modules, saved, sizeof saved);
+}

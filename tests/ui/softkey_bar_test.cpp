@@ -9,10 +9,10 @@
 #include "core/datastore.h"
 #include "core/sdcard.h"
 #include "setup/setup.h"
-#include "tests/ui/grl2/grl2_test_util.h"
+#include "tests/grl2/grl2_test_util.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/grl2/grl2_prims.h"
-#include "ui/grl2/grl2_text.h"
+#include "grl2/grl2_prims.h"
+#include "grl2/grl2_text.h"
 
 using grl2test::Frame;
 using grl2test::Near;

@@ -13,7 +13,7 @@
 #include "map/mapstate.h"
 #include "setup/setup.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/grl2/grl2.h"
+#include "grl2/grl2.h"
 #include "vpx/vpx.h"
 
 using uitest::UiTest;

@@ -18,7 +18,7 @@
 #include "map/mapview.h"
 #include "tests/support/test_support.h"
 #include "ui/alerts.h"
-#include "ui/grl2/grl2.h"
+#include "grl2/grl2.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "ui/router.h"

@@ -1,0 +1,229 @@
+// The flight-mode main loop: heartbeat, recorder, input routing, the file
+// dispatcher, the periodic tasks and the paced frame.
+#include "app/mainloop.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <initializer_list>
+
+#include "attitude/ahrs.h"
+#include "core/dispatch.h"
+#include "core/netlink.h"
+#include "core/numeric.h"
+#include "core/nvram.h"
+#include "core/power.h"
+#include "core/recorder.h"
+#include "core/sdcard.h"
+#include "app/splash.h"
+#include "app/startup.h"
+#include "core/syslog.h"
+#include "app/tasks.h"
+#include "core/tick.h"
+#include "devices/bio.h"
+#include "engine/instruments.h"
+#include "instruments/autopilot.h"
+#include "instruments/instruments.h"
+#include "map/mapstate.h"
+#include "platform/run_options.h"
+#include "platform/window_events.h"
+#include "setup/setup.h"
+#include "svn/svn.h"
+#include "panel/buttons.h"
+#include "panel/discrete.h"
+#include "grl2/grl2.h"
+#include "grl2/grl2_prims.h"
+#include "ui/knobs.h"
+#include "ui/messages.h"
+#include "ui/router.h"
+#include "ui/screen.h"
+#include "ui/softkeys.h"
+
+FRAME_PACING G_framePacing = {};
+uint32_t G_passCount = 0;
+
+namespace {
+
+bool PageIn(int32_t page, std::initializer_list<int32_t> pages) {
+    for (int32_t p : pages)
+        if (p == page) return true;
+    return false;
+}
+
+bool MapPage(int32_t page) { return PageIn(page, {5, 6, 7, 8, 15, 16, 33, 37}); }
+
+// Headless frame capture (run.sh on a PC).
+uint32_t g_captureInterval = 0;  // ticks, 0 off
+uint32_t g_exitAfterFrames = 0;  // frames, 0 never
+uint32_t g_lastCapture = 0;
+
+void SaveCapture() {
+    char path[512];
+    if (PlatformFrameCapturePath(path, sizeof path)) GRL2_SaveFramePng(path);
+}
+
+void DemoStart() {
+    G_keyEvent = 3;
+    if (G_mapNearest.count > 0 && G_mapNearest.count <= 8) {
+        G_mapSelItem = G_mapNearest.items[G_mapNearest.count - 1];
+        G_mapGotoItem = G_mapSelItem;
+    }
+    const int32_t arg = 0;
+    MapStartGoto(&arg, 1);
+    SetApLateralMode(2, 1);
+    SetApVerticalMode(4, 1);
+}
+
+}  // namespace
+
+void InitFrameCapture() {
+    int seconds = PlatformFrameCaptureSeconds();
+    g_captureInterval = seconds > 0 ? static_cast<uint32_t>(seconds) * kTicksPerSecond : 0;
+    g_lastCapture = GetNowTicks() - g_captureInterval;  // the first frame is captured at once
+    g_exitAfterFrames = PlatformExitAfterFrames();
+}
+
+void CaptureFrameNow() {
+    if (PlatformFrameCaptureSeconds() > 0 && G_framePacing.pending) SaveCapture();
+}
+
+int MainLoopPass() {
+    // A window on a PC: its key events go to the simulated I/O processor.
+    PlatformPumpWindowEvents();
+
+    SendHeartbeat(G_pageId != 40 ? 1 : 0);
+    const uint8_t mode = G_NVRam.systemMode;
+    if (mode == SYSMODE_PLAYBACK) NetPlaybackStep(0);
+    if (mode == SYSMODE_GPS_INSTRUMENTS && G_pageId == 40 && G_passCount > 99) DemoStart();
+    if (G_keyEvent != 0 || G_knobRight.detents != 0 || G_knobLeft.detents != 0) {
+        HandleScreenEvent();
+        G_keyEvent = 0;
+        G_knobRight.detents = 0;
+        G_knobLeft.detents = 0;
+    }
+    if (mode == SYSMODE_RECORD) WriteRecorderIndex();
+    if (!G_enterCal) {
+        int reads = QXS_fileDispatch();
+        if (reads > kDispatchReadsLogged) SysLog("QXS_fileDispatch read %d files\n", reads);
+    }
+    TaskSystem();
+    TaskAhrs();
+    TaskAir();
+    TaskEngine();
+    TaskTraffic();
+    TaskNavSrc();
+    TaskAutopilot();
+    TaskWeather();
+    SVN_MergeFlightData();
+    MapQueueRun();
+    DrawFrame();
+    if (g_exitAfterFrames != 0 && G_framePacing.frames >= g_exitAfterFrames) G_sigIntPending = 1;
+    CheckSigInt();
+    if (G_enterCal) return 0;
+    ++G_passCount;
+    return 1;
+}
+
+void MainLoop() {
+    InitFrameCapture();
+    while (MainLoopPass()) {
+    }
+}
+
+int DrawFrame() {
+    FRAME_PACING& fp = G_framePacing;
+    uint32_t now = GetNowTicks();
+    if (TicksSince(now, fp.endTick) < kFrameGapTicks || TicksSince(now, fp.startTick) <= kFrameIntervalTicks)
+        return 0;
+    FrameMarkHook(1);
+    fp.startTick = now;
+
+    if (fp.pending) {
+        fp.pending = 0;
+        GRL2_SwapBuffers();
+        if (G_screenshotReq) {
+            G_screenshotReq = 0;
+            glFlush();
+            BlockingDelay(3277);
+            ScreenShot();
+            fp.pictureMark = 1;
+        }
+        if (SVN_IsEnabled()) {
+            SVN_buildScene();
+            fp.sceneBuilt = 1;
+        }
+    }
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (G_efisRegion.active && SVN_IsEnabled() && fp.sceneBuilt) SVN_draw();
+
+    GRL2_ClearFontList(&G_fontList2);
+    GRL2_ClearDrawList(&G_drawList3);
+    GRL2_ClearFontList(&G_fontList3);
+    GRL2_ClearDrawList(&G_drawList4);
+    GRL2_ClearFontList(&G_fontList4);
+    GRL2_SetCurFontList(&G_fontList2);
+
+    DrawPageContent();
+
+    if (fp.pictureMark) {
+        fp.pictureMark = 0;
+        GRL2_SetCurFontList(&G_fontList3);
+        GRL2_SetColorIndex(&G_drawList3, 0);
+        GRL2_Rect(&G_drawList3, 0, 0, 640, 480, GRL2_MODE_TRIFAN);
+        ShowMessage(6, 320, 240, 32768, "PICTURE TAKEN");
+    }
+
+    if (MapPage(G_pageId) && (G_mapPageFlags & kMapChartShown) == 0) {
+        GRL2_RenderFontList(&G_fontListMapTerrain);
+        GRL2_RenderDrawList(&G_drawListMap);
+        GRL2_RenderFontList(&G_fontListMapSymbols);
+        GRL2_RenderFontList(&G_fontListMap);
+        GRL2_RenderDrawList(&G_drawListMap2);
+        GRL2_RenderFontList(&G_fontListMap2);
+        GRL2_RenderDrawList(&G_drawListMap3);
+        GRL2_RenderFontList(&G_fontListMap3);
+    }
+    GRL2_RenderDrawList(&G_drawList);
+    GRL2_RenderFontList(&G_fontList);
+    GRL2_RenderDrawList(&G_drawList2);
+    GRL2_RenderFontList(&G_fontList2);
+    GRL2_RenderDrawList(&G_drawList3);
+    GRL2_RenderFontList(&G_fontList3);
+    GRL2_RenderDrawList(&G_drawList4);
+    GRL2_RenderFontList(&G_fontList4);
+
+    fp.pending = 1;
+    fp.endTick = GetNowTicks();
+    ++fp.frames;
+    FrameMarkHook(0);
+
+    if (g_captureInterval != 0 && TicksSince(fp.endTick, g_lastCapture) >= g_captureInterval) {
+        g_lastCapture = fp.endTick;
+        SaveCapture();
+    }
+    return 1;
+}
+
+void DrawPageContent() {
+    const int32_t page = G_pageId;
+    if (page == 40) DrawSplashInfo();
+    if ((G_mapPageFlags & kMapChartShown) != 0) {
+        ChartDrawOwnShip();
+    } else {
+        if (MapPage(page)) MapPageDraw(0);
+        if (G_modules[MOD_AIR].hwMode != OFFLINE && PageIn(page, {4, 14, 32, 36})) DrawRoundGauges();
+        if (G_modules[MOD_AHRS].hwMode != OFFLINE && PageIn(page, {2, 3, 5, 6, 9, 10, 13, 17, 19, 30, 34}))
+            DrawTapePfd();
+        if ((G_modules[MOD_ENG].hwMode != OFFLINE && PageIn(page, {1, 3, 6, 7, 9, 10, 12, 16, 19, 20, 31, 35})) ||
+            (PageIn(page, {4, 14}) && (G_NVRam.displayOpts & 0x08) != 0))
+            DrawEnginePage();
+        if (page >= 10 && page <= 16) CheckScreenDraw();
+        if (page == 17) AhrsMagAlignPage();
+        if (PageIn(page, {30, 31, 32, 33})) DrawPageConfigPage();
+        if (PageIn(page, {34, 35, 36, 37})) DrawKnobConfigPage();
+        if (G_inputBits != 0 && PageIn(page, {1, 2, 3, 4, 5, 6, 9, 10, 13, 19})) DrawInputLabels();
+    }
+    CheckBioAlerts();
+    if (G_softkeyRefresh == 1) UpdateSoftkeys();
+    DrawSoftkeyBar();
+}

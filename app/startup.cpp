@@ -1,0 +1,485 @@
+// The program's start-up sequence, its ends and the boot defaults.
+#include "app/startup.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "attitude/ahrs.h"
+#include "attitude/airdata.h"
+#include "core/clock.h"
+#include "core/cmdqueue.h"
+#include "core/datastore.h"
+#include "core/dispatch.h"
+#include "core/files.h"
+#include "core/gpio.h"
+#include "core/hooks.h"
+#include "app/mainloop.h"
+#include "app/nvram_apply.h"
+#include "core/numeric.h"
+#include "core/nvram.h"
+#include "core/power.h"
+#include "core/recorder.h"
+#include "core/sdcard.h"
+#include "setup/syscfg.h"
+#include "core/syslog.h"
+#include "core/threads.h"
+#include "core/tick.h"
+#include "core/xfer.h"
+#include "devices/navdata.h"
+#include "devices/serial.h"
+#include "engine/instruments.h"
+#include "instruments/autopilot.h"
+#include "instruments/instruments.h"
+#include "map/magvar.h"
+#include "map/mapheader.h"
+#include "map/mapstate.h"
+#include "platform/host.h"
+#include "setup/setup.h"
+#include "ui/alerts.h"
+#include "panel/buttons.h"
+#include "panel/discrete.h"
+#include "grl2/drawtext.h"
+#include "grl2/grl2.h"
+#include "svn/svn.h"
+#include "app/splash.h"
+#include "panel/iop.h"
+#include "ui/knobs.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+#include "ui/softkeys.h"
+#include "vpx/vpx.h"
+#include "weather/wxstate.h"
+
+
+int32_t G_restartArg = 0;
+int32_t G_haveArg = 0;
+volatile sig_atomic_t G_sigIntPending = 0;
+
+namespace {
+
+constexpr const char* kModuleNames[MODULE_COUNT] = {
+    "MOD_AIR",  "MOD_AHRS",   "MOD_AOA",   "MOD_ENG",  "MOD_NAVSRC1", "MOD_NAVSRC2", "MOD_NAVSRC3",
+    "MOD_MAP",  "MOD_TRAFFIC", "MOD_SYSTEM", "MOD_WX", "MOD_VPX",     "MOD_ADSB",
+};
+constexpr const char* kHwModeNames[3] = {"OFFLINE", "INTERNAL", "EXTERNAL"};
+constexpr const char* kNetModeNames[3] = {"OFF", "TXD", "RCV"};
+
+const char* NameOf(const char* const* names, int count, int32_t v) {
+    return v >= 0 && v < count ? names[v] : "?";
+}
+
+// Lines of the stale-server stop: it runs before the log is open, so they are
+// kept and written once it is.
+char g_earlyLog[4][160];
+int g_earlyLogCount = 0;
+
+void EarlyLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void EarlyLog(const char* fmt, ...) {
+    char line[160];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    fputs(line, stdout);
+    fflush(stdout);
+    if (g_earlyLogCount < 4) snprintf(g_earlyLog[g_earlyLogCount++], sizeof g_earlyLog[0], "%s", line);
+}
+
+void FlushEarlyLog() {
+    for (int i = 0; i < g_earlyLogCount; ++i) SysLog("%s", g_earlyLog[i]);
+    g_earlyLogCount = 0;
+}
+
+void SleepMs(int ms) {
+    timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
+}
+
+// 1 while the process still exists and is not a zombie.
+bool ProcessAlive(int pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[128];
+    ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0) return false;
+    buf[n] = '\0';
+    const char* rp = strrchr(buf, ')');
+    return rp != nullptr && rp[1] == ' ' && rp[2] != 'Z' && rp[2] != 'X';
+}
+
+bool WaitGone(int pid, int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (!ProcessAlive(pid)) return true;
+        SleepMs(10);
+    }
+    return !ProcessAlive(pid);
+}
+
+// Hooks through which the FILE services reach the rest of the program.
+uint32_t HookOwnAddress() { return G_netAddr.ownIp; }
+int32_t HookSystemMode() { return G_NVRam.systemMode; }
+int32_t HookEnterCal() { return G_enterCal; }
+void HookShowMessage(int32_t colour, int32_t x, int32_t y, uint32_t ticks, const char* text) {
+    ShowMessage(colour, x, y, ticks, "%s", text);
+}
+const char* HookTimeText() { return GetTimeString(4); }
+
+void LogFromPlatform(const char* line) { SysLog("%s", line); }
+
+}  // namespace
+
+// ---- signals ----
+
+void OnSigInt(int) { G_sigIntPending = 1; }
+
+void InstallSignalHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = OnSigInt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: a blocking wait returns and the loop sees the request
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    if (signal(SIGCHLD, SIG_IGN) == SIG_ERR) {
+        printf("QX40: Cannot ignore SIGCHLD signal");
+        fflush(stdout);
+    }
+}
+
+void CheckSigInt() {
+    if (G_sigIntPending) SigIntExit();
+}
+
+void SigIntExit() {
+    BlockingDelay(6554);
+    CaptureFrameNow();
+    GRL2_Close();
+    ShutdownCleanup();
+    signal(SIGINT, SIG_DFL);
+    raise(SIGINT);
+    // SIGINT may be blocked by whoever started the process: end the same way.
+    _exit(128 + SIGINT);
+}
+
+// ---- processes ----
+
+int FindProcess(const char* name) {
+    if (name == nullptr || name[0] == '\0') return 0;
+    dirent** list = nullptr;
+    int n = scandir("/proc/", &list, nullptr, alphasort);
+    if (n < 0) {
+        perror("scandir");
+        return 0;
+    }
+    // The command name in the stat line is at most 15 characters.
+    char want[16];
+    snprintf(want, sizeof want, "%s", name);
+    int found = 0;
+    for (int i = 0; i < n; ++i) {
+        char entry[13];
+        size_t nameLen = strnlen(list[i]->d_name, 12);  // cut to 12 characters
+        memcpy(entry, list[i]->d_name, nameLen);
+        entry[nameLen] = '\0';
+        if (found != 0 || entry[0] == '.' || entry[0] < '1' || entry[0] > '9') continue;
+        int pid = atoi(entry);
+        if (pid < 128) continue;
+        char path[81];
+        snprintf(path, sizeof path, "%s%s/stat", "/proc/", entry);
+        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buf[81];
+        ssize_t got = read(fd, buf, 80);
+        close(fd);
+        if (got <= 0) continue;
+        buf[got] = '\0';
+        // "pid (name) state ...": the name is what lies between the first "("
+        // and the last ")" of the line; a name that merely contains the wanted
+        // text is another process.
+        const char* lp = strchr(buf, '(');
+        const char* rp = strrchr(buf, ')');
+        if (lp == nullptr || rp == nullptr || rp < lp) continue;
+        size_t len = static_cast<size_t>(rp - lp - 1);
+        if (len != strlen(want) || strncmp(lp + 1, want, len) != 0) continue;
+        if (rp[1] == ' ' && (rp[2] == 'Z' || rp[2] == 'X')) continue;  // ended, not yet reaped
+        found = pid;
+    }
+    for (int i = 0; i < n; ++i) free(list[i]);
+    free(list);
+    return found;
+}
+
+int StopProcessByName(const char* name, const STOP_PROCESS_LIMITS& limits) {
+    // Each pass deals with one process; a bounded number of passes covers a
+    // handful of stale copies without looping forever on one that respawns.
+    for (int pass = 0; pass < 8; ++pass) {
+        int pid = FindProcess(name);
+        if (pid == 0) return 1;
+        if (pid == getpid()) return 1;
+        bool gone = false;
+        for (int t = 0; t < limits.termTries && !gone; ++t) {
+            kill(pid, SIGTERM);
+            gone = WaitGone(pid, limits.waitMsPerTry);
+        }
+        if (gone) continue;
+        EarlyLog("WARNING: %s (pid %d) ignores SIGTERM, sending SIGKILL\n", name, pid);
+        kill(pid, SIGKILL);
+        if (!WaitGone(pid, limits.waitMsPerTry)) {
+            EarlyLog("ERROR: %s (pid %d) cannot be stopped, start-up goes on\n", name, pid);
+            return 0;
+        }
+    }
+    if (FindProcess(name) == 0) return 1;
+    EarlyLog("ERROR: %s keeps running, start-up goes on\n", name);
+    return 0;
+}
+
+void StopStaleServers() {
+    StopProcessByName(kXmServerName);
+    StopProcessByName(kFisbServerName);
+}
+
+
+// ---- clean-up ----
+
+int ShutdownCleanup() {
+    for (int slot = 1; slot < kFileSlotCount; ++slot) {
+        if (slot == kSlotHeartbeat) continue;
+        FILE_SLOT& f = G_files[slot];
+        if ((f.flags & 0x18) == 0 || f.fd <= 0) continue;
+        fsync(f.fd);
+        close(f.fd);
+    }
+    RecorderClosePlayback();
+    if (G_Wx.xmPid != 0) kill(G_Wx.xmPid, SIGTERM);
+    if (G_Wx.fisbPid != 0) kill(G_Wx.fisbPid, SIGTERM);
+    sync();
+    return 1;
+}
+
+// ---- start-up ----
+
+void InstallServiceHooks() {
+    G_serviceHooks.apDefaults = ApSetDefaults;
+    G_serviceHooks.clockSecond = AhrsAlignSecond;
+    G_serviceHooks.clockYear = [](int32_t year) { MagvarSetYear(static_cast<double>(year)); };
+    G_serviceHooks.clockJump = [] {
+        WX_KillXmServer();
+        WX_KillFisbServer();
+    };
+    G_serviceHooks.startupText = [](const char* text) { DrawText(31, 17, 138, 320, 420, "%s", text); };
+    G_regionBuilders[kRegionBuilders - 1].build = DrawLiabilityScreen;
+    GRL2_SetInitHook(SVN_Init);
+}
+
+void InitPlatform() {
+    InstallServiceHooks();
+    InitSysLog();
+    FlushEarlyLog();
+    PlatformSetLogHook(LogFromPlatform);
+    InitNowTimer();
+    ClockSetMainThread();
+    G_fileHooks.ownAddress = HookOwnAddress;
+    G_fileHooks.systemMode = HookSystemMode;
+    G_fileHooks.enterCal = HookEnterCal;
+    G_fileHooks.showMessage = HookShowMessage;
+    G_fileHooks.timeText = HookTimeText;
+}
+
+void InitSysDefaults() {
+    memcpy(G_modules, G_moduleDefaults, sizeof G_modules);
+    memset(G_gpioValues, 255, sizeof G_gpioValues);
+    G_AhrsStatus.aidingOn = 1;
+    G_AhrsStatus.annunciation = 0;
+    G_AhrsStatus.annColor = 0;
+    G_AhrsStatus.magAnn = 0;
+    G_AhrsStatus.hdgColor = 0;
+    G_AhrsStatus.xcheckOn = 0;
+    G_AhrsStatus.powerOff = 0;
+    G_AhrsStatus.powerOffTime = 0;
+    G_AhrsStatus.vnAidState = 0;
+    memset(&G_fpm, 0, sizeof G_fpm);
+    ExecQueueInit();
+}
+
+void BootInit() {
+    InitSysDefaults();
+    GRL2_Init();
+    InitPalette();
+    ReadNVRam();
+    InitBacklight();
+    MagvarInit();
+    InitClock();
+    SysLog("**** SYSTEM BOOT %02d-%02d-%02d at %02d:%02d:%02d (ZULU) ****\n", G_dateTime.month, G_dateTime.day,
+           G_dateTime.year, G_dateTime.hour, G_dateTime.minute, G_dateTime.second);
+    InitSounds();
+    InitAnalogChannels();
+    InitPsocLink();
+    InitSDCard();
+    SetHdgBugOn();
+}
+
+void InitDevices() {
+    SendHeartbeat(0);
+    InitDatastore();
+    UpgradeSettings();
+    ClearNavData();
+    ApplySystemConfig();
+    LoadSystemCal();
+    ReadNVClock();
+    ExportNVRam();
+    SendHeartbeat(0);
+
+    InitVersionInfo();
+    InitInputs();
+    memset(&G_instLimits[0], 0, sizeof G_instLimits[0]);  // the 56-byte limit record of instrument 0
+    if (!G_enterCal) {
+        LoadChecklistFile();
+        LoadAircraftFile();
+        LoadMaintFile();
+    }
+    PrimeVoltages();
+    LoadAirdataConfig();
+    LoadAirdataCal();
+    LoadAoaCal();
+    if (G_modules[MOD_AIR].hwMode != OFFLINE) InitAirData();
+    if (G_modules[MOD_AHRS].hwMode != OFFLINE) ApLoadSettings();
+    if (G_modules[MOD_ENG].hwMode != OFFLINE) {
+        memset(G_instValue, 0, sizeof(INST_VALUE) * INST_COUNT);
+        memset(G_netEngValues, 0, sizeof G_netEngValues);
+        LoadEngineCfgFile();
+        LoadEngineCalFile();
+        LoadTankCalFile();
+        LoadEgtChtCalFile();
+        LoadHorsepowerFile();
+        InitEngineType();
+        InitRpmPulse();
+        InitFuelFlow();
+        RefreshFuelComputer();
+        if (G_modules[MOD_AIR].hwMode == OFFLINE) InitAirdataScaling();
+    }
+    if (!ReadLogCfgSD()) {
+        WriteLogCfgSD();
+        ReadLogCfgSD();
+    }
+    InitNavSources();
+}
+
+void StartServices() {
+    SendHeartbeat(0);
+    InitKnobs();
+    UpdateKnobMasks();
+    CalcAvailScreens();
+
+    int32_t page = CheckScreenAvail(G_NVRam.screenConfig);
+    G_NVRam.screenConfig = page;
+    G_savedPageId = page;
+    G_pageId = 40;
+
+    G_mapFileState = 4;
+    G_vectorFileState = 4;
+    G_terrainFileState = 4;
+    PollSDCard();
+    WX_Init();
+    if (G_mapFileState == 4) MapInit();
+
+    SysLog("INFO: Starting File Transfer Server\n");
+    if (StartThread(THREAD_XFER_SRV, XferServ, nullptr, -1) != 0) SysLog("ERROR: Creating XferServ Thread\n");
+    SysLog("INFO: Starting File Transfer Client\n");
+    if (StartThread(THREAD_XFER_REQ, XferReq, nullptr, -1) != 0) SysLog("ERROR: Creating XferReq Thread\n");
+
+    InitScreenConfig();
+    SetGpio(181, 0);
+}
+
+void FinishStartup() {
+    InitSerialPorts();
+    if (G_modules[MOD_VPX].hwMode != OFFLINE) VPX_Init();
+    PollSDCard();
+
+    // Reset pulse to the I/O processor.
+    constexpr const char* kResetLine = "/sys/class/gpio/gpio179/value";
+    if (FileExists(kResetLine) && FileOpen(kResetLine, kSlotWrite, kFileWrite, nullptr)) {
+        FileWrite(kSlotWrite, "0", 1);
+        BlockingDelay(1638);
+        FileWrite(kSlotWrite, "1", 1);
+        FileClose(kSlotWrite);
+    }
+
+    // Wake-up of every ARINC adapter port that serves a navigation source.
+    for (int n = 0; n < 5; ++n) {
+        int32_t port = NavSource(n)->port;
+        if (port < 0 || port > 4 || G_Serial[port].func != 5) continue;
+        SerialPrintf(port, "x");
+        BlockingDelay(655);
+        SerialPrintf(port, "R");
+    }
+
+    UpdateSoftkeys();
+    RequestSoftkeyUpdate();
+    G_keyEvent = 0;
+    G_knobRight.detents = 0;
+    G_knobLeft.detents = 0;
+
+    SysLog("INFO: Software Version  S%d.%d.%d-MV%d %s - built on %s\n", kSwMajor, kSwMinor, kSwBuild,
+           static_cast<int>(GetMapVersion()), kSwSuffix, kSwBuildDate);
+    SysLog("INFO: OS Version:  %s\n", G_versionText[8]);
+    SysLog("INFO: FS Version:  %s\n", G_versionText[7]);
+    SysLog("INFO: IP Address: %s\n", G_versionText[6]);
+    SysLog("INFO: Unit S/N: %s\n", G_versionText[0]);
+    for (int id = 0; id < MODULE_COUNT; ++id) {
+        SysLog("CONFIG: %s: HW:%s, NET:%s\n", kModuleNames[id], NameOf(kHwModeNames, 3, G_modules[id].hwMode),
+               NameOf(kNetModeNames, 3, G_modules[id].netMode));
+    }
+
+    if (G_restartArg != 0) {
+        SysLog("INFO: Not first run of power cycle, skipping Liability screen\n");
+        G_keyEvent = 3;
+    }
+}
+
+int CockpitMain(int argc, char** argv) {
+    G_haveArg = argc > 1 ? 1 : 0;
+    G_restartArg = G_haveArg ? static_cast<int32_t>(strtol(argv[1], nullptr, 10)) : 0;
+
+    InstallSignalHandlers();
+    if (G_haveArg) OpenHeartbeat();
+    StopStaleServers();
+    CheckSigInt();
+    InitPlatform();
+    BootInit();
+    CheckSigInt();
+    InitDevices();
+    InitAlerts();
+    StartServices();
+    FinishStartup();
+    CheckSigInt();
+
+    MainLoop();
+
+    if (G_enterCal) {
+        G_keyEvent = 0;
+        G_knobRight.detents = 0;
+        G_pageId = 51;
+        RequestSoftkeyUpdate();
+        RunCalibrationMode();
+        G_enterCal = 0;
+    }
+    CheckSigInt();
+    SendHeartbeat(2);
+    ShutdownCleanup();
+    CaptureFrameNow();
+    GRL2_Close();
+    return 0;
+}

@@ -1,0 +1,68 @@
+// The program: signal handling, the stale weather servers, the fixed start-up
+// sequence, the three ends (set-up mode, SIGINT, power-down) and the boot
+// defaults.
+#pragma once
+#include <csignal>
+#include <cstdint>
+
+#include "core/netlink.h"
+
+// Software version S8.8.35 and its build date, as the start-up log and the
+// start-up screen show them.
+constexpr int kSwMajor = 8, kSwMinor = 8, kSwBuild = 35;
+constexpr const char* kSwSuffix = "";
+constexpr const char* kSwBuildDate = "Nov 16 2015";
+
+// Value of the command-line argument (0 when missing or not a number) and
+// whether one was given.
+extern int32_t G_restartArg;
+extern int32_t G_haveArg;
+
+// Everything after the root folder has been chosen: the start-up sequence, the
+// main loop, the set-up mode and the orderly end. Returns the exit status (0).
+int CockpitMain(int argc, char** argv);
+
+// Start-up steps, in this order.
+void InstallSignalHandlers();
+// The calls of the services and the graphics into the subsystems (first step
+// of InitPlatform; tests that run start-up steps alone call it too).
+void InstallServiceHooks();
+void StopStaleServers();
+void InitPlatform();
+void BootInit();
+void InitSysDefaults();
+void InitDevices();
+void StartServices();
+// Steps 9 to 16 of the start-up after StartServices (serial ports to the log
+// lines and the restart argument).
+void FinishStartup();
+
+// SIGINT: the handler only records the request; the main loop (and the start-
+// up sequence between its steps) calls CheckSigInt, which runs the clean-up of
+// the SIGINT end and ends the process by the signal.
+void OnSigInt(int sig);
+extern volatile sig_atomic_t G_sigIntPending;
+void CheckSigInt();
+// The clean-up of the SIGINT end; ends the process by SIGINT.
+[[noreturn]] void SigIntExit();
+
+// Shared by every end: closes the FILE slots (except the heartbeat), the
+// playback streams, sends SIGTERM to the weather servers and syncs. Returns 1.
+int ShutdownCleanup();
+
+// The pid of a running process whose name (the command name of its stat line)
+// is exactly name, 0 when none. Low-numbered (below 128) and zombie processes
+// are never candidates. Safe from any thread.
+int FindProcess(const char* name);
+
+// Stops every running process of that name: SIGTERM, a bounded wait, SIGKILL
+// when SIGTERM is ignored, and gives up with a log line when even that does not
+// end it. Returns 1 when none is left. The waits are in milliseconds of real
+// time (the tick clock may not run yet).
+struct STOP_PROCESS_LIMITS {
+    int termTries;     // SIGTERMs before SIGKILL
+    int waitMsPerTry;  // wait after each signal
+};
+constexpr STOP_PROCESS_LIMITS kStopLimits = {3, 500};
+int StopProcessByName(const char* name, const STOP_PROCESS_LIMITS& limits = kStopLimits);
+

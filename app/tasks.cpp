@@ -1,0 +1,560 @@
+// The periodic tasks of the main loop: which step runs when, under which
+// condition and in which order. The work itself lives in the subsystems.
+#include "app/tasks.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "attitude/ahrs.h"
+#include "attitude/airdata.h"
+#include "core/clock.h"
+#include "core/cmdqueue.h"
+#include "core/datastore.h"
+#include "core/dispatch.h"
+#include "core/gpio.h"
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "core/power.h"
+#include "core/sdcard.h"
+#include "app/startup.h"
+#include "core/syslog.h"
+#include "core/tick.h"
+#include "devices/bio.h"
+#include "devices/navdata.h"
+#include "devices/serial.h"
+#include "engine/instruments.h"
+#include "instruments/autopilot.h"
+#include "instruments/instruments.h"
+#include "map/mappan.h"
+#include "map/mapstate.h"
+#include "map/mapview.h"
+#include "setup/setup.h"
+#include "svn/svn.h"
+#include "ui/alerts.h"
+#include "panel/discrete.h"
+#include "ui/screen.h"
+#include "ui/softkeys.h"
+#include "vpx/vpx.h"
+#include "weather/wxstate.h"
+
+TASK_STATE G_taskState = {};
+
+void ResetTaskState() { G_taskState = TASK_STATE{}; }
+
+namespace {
+
+constexpr uint32_t kTicks25ms = 819, kTicks50ms = 1638, kTicks67ms = 2195, kTicks100ms = 3277,
+                   kTicks125ms = 4096, kTicks200ms = 6554, kTicks250ms = 8192, kTicks500ms = 16384,
+                   kTicks1s = 32768, kTicks3s = 98304, kTicks10s = 327680, kTicks15s = 491520,
+                   kTicks20s = 655360, kTicks30s = 983040;
+
+// "820 or more".
+bool DueAtLeast820(uint32_t now, uint32_t stamp) { return now - stamp >= kTicks25ms + 1; }
+
+bool Transmits(const MODULE_CFG& m) { return G_NetLinkOn != 0 && m.netMode == NET_TXD; }
+
+bool IsNavKind(int32_t func) {
+    static constexpr int32_t kNavKinds[] = {2, 4, 5, 6, 8, 14, 19, 22, 30, 34, 44};
+    for (int32_t k : kNavKinds)
+        if (k == func) return true;
+    return false;
+}
+
+// A port's periodic output on its outTick.
+bool PortDue(SERIAL_PORT& p, uint32_t now, uint32_t interval) {
+    if (!IntervalDue(now, p.outTick, interval)) return false;
+    p.outTick = now;
+    return true;
+}
+
+void SerialOutputs(uint32_t now) {
+    for (int32_t port = 0; port <= 4; ++port) {
+        if (port == 1 && G_NVRam.serialDebugOn != 0) continue;
+        SERIAL_PORT& p = G_Serial[port];
+        switch (p.func) {
+            case 1:
+            case 36:
+                if (CheckAhrsAidingReport() && PortDue(p, now, kTicks1s)) SendAhrsAiding(port);
+                if (p.func == 1 && G_AhrsStatus.powerOff && IntervalDue(now, G_AhrsStatus.powerOffTime, kTicks500ms)) {
+                    SysLog("INFO: Enable AHRS Power\n");
+                    SetGpio(180, 1);
+                    G_AhrsStatus.powerOff = 0;
+                }
+                break;
+            case 35:
+                if (PortDue(p, now, kTicks100ms)) SendAhrsAiding(port);
+                break;
+            case 5:
+                if (PortDue(p, now, kTicks100ms)) SendArincFrame(port);
+                break;
+            case 8:
+                if (G_modules[MOD_ENG].hwMode != OFFLINE && PortDue(p, now, kTicks1s))
+                    SerialWrite(port, G_fuelOutMsg, sizeof G_fuelOutMsg);
+                break;
+            case 14:
+            case 22:
+                if (PortDue(p, now, kTicks1s)) SendAviationData(port);
+                break;
+            case 3:
+            case 15:
+            case 16:
+            case 17:
+            case 18:
+            case 30:
+            case 34:
+                if (G_modules[MOD_AIR].hwMode != OFFLINE && PortDue(p, now, kTicks1s)) SendAltitudeEncoder(port);
+                break;
+            case 6:
+                // Rebuilt every 0.25 s, sent every 0.125 s.
+                if (PortDue(p, now, kTicks125ms)) {
+                    if (G_EfisOut.sendToggle == 1) {
+                        G_EfisOut.sendToggle = 0;
+                        BuildEfisPacket();
+                    } else {
+                        G_EfisOut.sendToggle = 1;
+                    }
+                    SerialWrite(G_cheltonPort, G_EfisOut.packet, sizeof G_EfisOut.packet);
+                    G_EfisOut.sendTick = now;
+                }
+                break;
+            case 13:
+                if (PortDue(p, now, kTicks50ms)) SendEngineDataLines();
+                break;
+            case 23:
+                if (G_modules[MOD_VPX].hwMode != OFFLINE && PortDue(p, now, kTicks50ms)) {
+                    if (IntervalDue(now, p.outTick2, kTicks200ms)) {
+                        p.outTick2 = now;
+                        VPX_SendEfisData();
+                    } else {
+                        VPX_StartupStep();
+                    }
+                }
+                break;
+            case 31:
+                if (PortDue(p, now, kTicks200ms)) SendNmeaRmc(port);
+                break;
+            case 25:
+            case 33:
+            case 40:
+                if (PortDue(p, now, kTicks200ms) && p.func != 33) GDL90_PeriodicOutput(port);
+                break;
+            case 26:
+                if (PortDue(p, now, kTicks1s)) SerialWrite(port, reinterpret_cast<const uint8_t*>("RUN"), 3);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// Settings save every 37th second, with the last position when it moved.
+void SaveSettingsStep() {
+    if (++G_taskState.saveCount <= 35) return;
+    G_taskState.saveCount = 0;
+    const FLIGHT_DATA& fd = G_FlightData;
+    if (fd.gpsValid != 0 && (fd.flags & 0x2000) != 0) {
+        double lat = std::round(fd.lat / 262144.0 * 10000.0) / 10000.0;
+        double lon = std::round(fd.lon / 262144.0 * 10000.0) / 10000.0;
+        double lastLat = G_NVRam.lastLatitude, lastLon = G_NVRam.lastLongitude;
+        if (std::fabs(lat - lastLat) > 0.0002 || std::fabs(lon - lastLon) > 0.0002) {
+            G_NVRam.lastLatitude = static_cast<float>(lat);
+            G_NVRam.lastLongitude = static_cast<float>(lon);
+        }
+    }
+    WriteNVRam(0);
+}
+
+void OncePerSecond() {
+    if (TruTrakFindPort() || (G_NVRam.systemMode > 2 && G_netAddr.ownUnit == 175)) TruTrakWatchdog();
+
+    const MODULE_CFG& eng = G_modules[MOD_ENG];
+    if (eng.hwMode != OFFLINE) {
+        if (!(eng.netState == 3 || eng.netMode == NET_RCV)) {
+            UpdateEngineTimers();
+            for (int inst : {ELEV_TRIM, AIL_TRIM, FLAP_ANG}) {
+                int32_t v = G_instValue[inst].auxValue;
+                if (v > 0) G_instValue[inst].auxValue = v - 1;
+            }
+        }
+        LogEngineStartStop();
+        bool always = false;
+        int32_t sum = 0;
+        for (int inst : {ELEV_TRIM, AIL_TRIM, FLAP_ANG}) {
+            if (G_instLimits[inst].ENABLE == 2) always = true;
+            sum += G_instValue[inst].auxValue;
+        }
+        G_trimFlapShow = always ? 1 : sum;
+    }
+
+    SaveSettingsStep();
+    UpdateInputTimers();
+
+    if (G_upTime != 0 && G_upTime % 300 == 0) {
+        const FLIGHT_DATA& fd = G_FlightData;
+        SysLog("ONLINE: %d:%02d Lat:%.4f Lon:%.4f Hdg:%03d Trk:%03d Spd:%d Alt:%d @%s\n", G_upTime / 3600,
+               (G_upTime / 60) % 60, fd.lat / 262144.0, fd.lon / 262144.0, static_cast<int>(std::lround(fd.heading)),
+               static_cast<int>(std::lround(fd.trackTrue)), static_cast<int>(std::lround(fd.groundSpeed)),
+               static_cast<int>(std::lround(fd.altitude)), GetTimeString(4));
+    }
+    if (G_modules[MOD_VPX].hwMode != OFFLINE) VPX_MonitorLink();
+    if (G_qxcuPort != -1) QXCU_KeepAlive(G_qxcuPort);
+}
+
+// The active waypoint of source s into its map item, when it changed.
+void LookUpWaypoint(int s, const NAV_SOURCE& src) {
+    MAP_ITEM& item = G_navWptItems[s];
+    if (src.activeKind == 1 && (src.gps.flags & 1) != 0) {
+        char ident[9];
+        memcpy(ident, src.gps.wptId, 8);
+        ident[8] = '\0';
+        int32_t e = MapFindIdent(ident);
+        if (e < 0) return;
+        switch (MapIdentKind(e)) {
+            case 1:
+                if (strncmp(ident, item.ident, 6) != 0) MapLoadAirport(e, &item);
+                break;
+            case 2:
+                if (strncmp(ident, item.ident, 5) != 0) MapLoadNavaid(e, &item);
+                break;
+            case 3:
+                if (strncmp(ident, item.ident, 6) != 0) MapLoadIntersection(e, &item);
+                break;
+            default:
+                break;
+        }
+    } else if (src.activeKind == 2 && (src.vor.flags & 1) != 0 && (src.vor.flags2 & 0x12) == 0x12) {
+        char ident[7];
+        memcpy(ident, src.vor.ident, 6);
+        ident[6] = '\0';
+        int32_t e = MapFindIdent(ident);
+        if (e >= 0 && MapIdentKind(e) == 2 && strncmp(ident, item.ident, 5) != 0) MapLoadNavaid(e, &item);
+    }
+}
+
+// Time-outs of a source record fed from the link; m is the module id.
+void LinkSourceTimeouts(int m, int s, uint32_t now) {
+    NAV_SOURCE* src = NavSource(s);
+    if ((src->gps.flags & 1) != 0 && IntervalDue(now, src->gpsTick, kTicks10s)) {
+        SysLog("GPS[%d]: Timeout, Memset @%s\n", m, GetTimeString(4));
+        memset(&src->gps, 0, sizeof src->gps);
+        src->gps.gpsAlt = 32767;
+        src->gpsTick = now;
+        src->gps.cdiFullScale = GetCdiFullScale(0);
+        G_softkeyRefresh = 1;
+        G_Nav.srcChanged[s] = 1;
+    }
+    if ((src->vor.flags & 1) != 0 && IntervalDue(now, src->navTick, kTicks10s)) {
+        SysLog("VOR[%d]: Timeout, Memset @%s\n", m, GetTimeString(4));
+        memset(&src->vor, 0, sizeof src->vor);
+        src->navTick = now;
+        G_softkeyRefresh = 1;
+        G_Nav.srcChanged[s] = 1;
+    }
+    if (src->route.count != 0 && IntervalDue(now, src->routeTick, kTicks20s)) {
+        SysLog("Route[%d]: Timeout, MemSet @%s\n", m, GetTimeString(4));
+        memset(&src->route, 0, sizeof src->route);
+        src->routeTick = now;
+        G_Nav.srcChanged[s] = 1;
+    }
+}
+
+}  // namespace
+
+void TaskSystem() {
+    PollSerialFramers();
+    MODULE_CFG& sys = G_modules[MOD_SYSTEM];
+    uint32_t now = GetNowTicks();
+    if (IntervalDue(now, sys.tick[2], kTicks50ms)) {
+        sys.tick[2] = now;
+        SampleVoltages();
+    }
+    if (IntervalDue(now, sys.tick[3], kTicks200ms)) {
+        sys.tick[3] = now;
+        UpdateClock();
+        if (G_logInterval != 0 &&
+            (G_instValue[RPM].value > 4000 || G_instValue[AIRSPEED].value > 250 || G_FlightData.groundSpeed > 50.0f))
+            WriteDatastoreRec();
+        PollSDCard();
+        BatteryMonitor();
+        UpdateBioTimeouts();
+        if (G_mapPan.active) MapPanTimeout();
+        ExecSendNext();
+    }
+    if (!G_enterCal) SerialOutputs(now);
+    if (!G_enterCal && IntervalDue(now, G_taskState.nmeaTick, kTicks250ms)) {
+        G_taskState.nmeaTick = now;
+        CheckNmeaTimeouts();
+    }
+    if (G_timeChanged) {
+        G_timeChanged = 0;
+        QXS_fileBroadcast(33);
+        NetSendEvent(36, 1);
+    }
+    if (!G_enterCal && IntervalDue(now, G_taskState.alertTick, kTicks500ms)) {
+        G_taskState.alertTick = now;
+        UpdateAlerts();
+    }
+    if (G_sdCard.state == kSdCardReady && G_datastore.exportActive) DatastoreToSDStep(50);
+    for (FILE_COPY_JOB& job : G_fileCopyJobs)
+        if (job.active) FileCopyStep(&job);
+    if (G_newSecond) {
+        G_newSecond = 0;
+        OncePerSecond();
+    }
+    if (G_fltGuide.request && IntervalDue(now, G_fltGuide.tick, kTicks1s)) {
+        G_fltGuide.request = 0;
+        FltGuideImport();
+    }
+}
+
+void TaskAhrs() {
+    MODULE_CFG& m = G_modules[MOD_AHRS];
+    uint32_t now = GetNowTicks();
+    if (IntervalDue(now, m.tick[2], kTicks50ms)) {
+        m.tick[2] = now;
+        if (m.netMode != NET_RCV) {
+            if (G_NVRam.systemMode == SYSMODE_GPS_INSTRUMENTS) CalcGpsAttitude();
+            else if (G_NVRam.systemMode == SYSMODE_SIMULATION) SetSimAttitude();
+        }
+        UpdateAhrsStatus();
+        SVN_UpdateAttitude();
+        ApAttitudeUpdate();
+    }
+    if (Transmits(m)) {
+        if (G_Ahrs.validCount > 0 && IntervalDue(now, m.tick[0], kTicks67ms)) {
+            QXS_fileBroadcast(2);
+            m.tick[0] = now;  // what sending item 2 does; kept here as well
+        }
+        if (IntervalDue(now, m.tick[1], kTicks250ms)) {
+            m.tick[1] = now;
+            QXS_fileBroadcast(7);
+        }
+    }
+}
+
+void TaskAir() {
+    MODULE_CFG& m = G_modules[MOD_AIR];
+    if (!G_taskState.baroDone && G_upTime > 6) {
+        G_taskState.baroDone = 1;
+        InitBaro();
+        FixAirspeedCal();
+    }
+    uint32_t now = GetNowTicks();
+    if (IntervalDue(now, m.tick[2], kTicks50ms)) {
+        m.tick[2] = now;
+        if (m.netState == 0) SampleAirData();
+        SVN_UpdateAirData();
+    }
+    if (DueAtLeast820(now, m.tick[3])) {
+        m.tick[3] = now;
+        if (G_AirData.validCount > 0) G_AirData.validCount = G_AirData.validCount - 1;
+    }
+    if (G_NetLinkOn != 0 && IntervalDue(now, m.tick[0], kTicks67ms)) {
+        m.tick[0] = now;
+        if (m.netMode == NET_TXD) {
+            QXS_fileBroadcast(1);
+            if (IntervalDue(now, m.tick[1], kTicks250ms)) {
+                m.tick[1] = now;
+                QXS_fileBroadcast(6);
+            }
+        }
+        if (G_modules[MOD_AOA].netMode == NET_TXD) QXS_fileBroadcast(8);
+    }
+}
+
+void TaskEngine() {
+    MODULE_CFG& m = G_modules[MOD_ENG];
+    uint32_t now = GetNowTicks();
+    if (IntervalDue(now, m.tick[2], kTicks50ms)) {
+        m.tick[2] = now;
+        if (m.netState == 0 || m.netState == 1) {
+            UpdateInstruments();
+            UpdateFuelEndurance();
+        } else if (m.netState == 2) {
+            if (G_modules[MOD_VPX].hwMode != OFFLINE) {
+                int32_t pos = 0;
+                for (int inst : {FLAP_ANG, AIL_TRIM, ELEV_TRIM})
+                    if (VPX_TrimFlapPosition(inst, &pos)) UpdateInstrument(inst);
+            }
+            UpdateFuelEndurance();
+        }
+    }
+    G_engineCfg.hottestEgt = GetHottestEgt();
+    G_engineCfg.coldestEgt = GetColdestEgt();
+    G_engineCfg.hottestCht = GetHottestCht();
+    G_engineCfg.coldestCht = GetColdestCht();
+    if (DueAtLeast820(now, m.tick[3])) {
+        m.tick[3] = now;
+        if (G_engDataFresh > 0) {
+            --G_engDataFresh;
+            G_taskState.engArmed = 1;
+        } else if (G_taskState.engArmed) {
+            G_taskState.engArmed = 0;
+            ClearEngineValues();
+        }
+        if (m.netState == 1) {
+            if (G_fadec.dataFresh > 0) {
+                --G_fadec.dataFresh;
+                G_taskState.fadecArmed = 1;
+            } else if (G_taskState.fadecArmed) {
+                G_taskState.fadecArmed = 0;
+                ClearEngineValues();
+            }
+        }
+    }
+    if (Transmits(m) && IntervalDue(now, m.tick[0], kTicks200ms)) {
+        m.tick[0] = now;
+        QXS_fileBroadcast(3);
+        memset(&G_netEvent, 0, sizeof G_netEvent);
+        G_netEvent.msg.code = 33;
+        G_netEvent.msg.arg[0] = COOL_TEMP;
+        G_netEvent.msg.arg[1] = G_instValue[COOL_TEMP].value;
+        G_netEvent.msg.arg[2] = G_instValue[COOL_TEMP].auxValue;
+        G_netEvent.msg.arg[3] = G_instValue[COOL_TEMP].sensorValid;
+        QXS_fileBroadcast(9);
+        if (IntervalDue(now, m.tick[1], kTicks250ms)) {
+            m.tick[1] = now;
+            QXS_fileBroadcast(4);
+        }
+    }
+}
+
+void TaskTraffic() {
+    MODULE_CFG& m = G_modules[MOD_TRAFFIC];
+    uint32_t now = GetNowTicks();
+    const uint32_t kind = m.tick[4];  // the traffic source kind, not a time
+    if (m.netState == 1 && IntervalDue(now, m.tick[2], kTicks100ms)) {
+        m.tick[2] = now;
+        if (kind == 1) ADSB_BuildTrafficBlock();
+        else if (kind == 2) TCAS_AgeTargets();
+    }
+    if (Transmits(m) && IntervalDue(now, m.tick[0], kTicks200ms)) {
+        m.tick[0] = now;
+        if (kind == 2) {
+            QXS_fileBroadcast(26);
+        } else if (kind == 1) {
+            QXS_fileBroadcast(25);
+            QXS_fileBroadcast(43);
+        } else {
+            QXS_fileBroadcast(19);
+        }
+    }
+}
+
+void TaskNavSrc() {
+    uint32_t now = GetNowTicks();
+    MODULE_CFG& map = G_modules[MOD_MAP];
+    bool apDue = false;
+    if (IntervalDue(now, map.tick[2], kTicks50ms) && !(G_enterCal && G_calPage == 57)) {
+        map.tick[2] = now;
+        for (int m = MOD_NAVSRC1; m <= MOD_NAVSRC3; ++m) {
+            const int s = m - MOD_NAVSRC1;
+            MODULE_CFG& mod = G_modules[m];
+            const int32_t port = G_Nav.srcPort[s];
+            const bool serialPort = port >= 0 && port <= 4;
+            if (G_NVRam.systemMode == SYSMODE_GPS_INSTRUMENTS && port >= 0 && port < kSerialPortCount)
+                G_Serial[port].msgParsed = 1;
+            if (mod.netState == 1) {
+                if (serialPort && IsNavKind(G_Serial[port].func)) {
+                    UpdateNavSource(port, 0);
+                    if (mod.netMode != NET_TXD) mod.netMode = NET_TXD;
+                }
+            } else if (mod.netState == 2) {
+                if (serialPort && G_Serial[port].msgParsed && IsNavKind(G_Serial[port].func)) {
+                    mod.netState = 1;
+                    SysLog("INFO: Serial Data Recvd on Port:%d switch to SERIAL\n", port);
+                    UpdateNavSource(port, 0);
+                } else if (G_NVRam.systemMode != SYSMODE_PLAYBACK) {
+                    LinkSourceTimeouts(m, s, now);
+                }
+            }
+            if (G_Nav.srcChanged[s]) {
+                if (s == G_Nav.mapGps) {
+                    G_Nav.srcChanged[3] = 1;
+                    apDue = true;
+                }
+                if (s == G_Nav.crsSel || s == G_Nav.brgSel) apDue = true;
+                NAV_SOURCE* src = NavSource(s);
+                if (src->crsSetKind != 0 && IntervalDue(now, src->crsSetTick, kTicks3s)) src->crsSetKind = 0;
+                LookUpWaypoint(s, *src);
+            }
+            if (mod.netMode == NET_TXD && IntervalDue(now, mod.tick[0], kTicks100ms)) {
+                mod.tick[0] = now;
+                QXS_fileBroadcast(14 + s);
+            }
+        }
+    }
+    bool anyChanged = false;
+    for (int s = 0; s <= 3; ++s) anyChanged = anyChanged || G_Nav.srcChanged[s] != 0;
+    if (anyChanged) {
+        SVN_UpdateGps();
+        CalcWind();
+        UpdateFuelRange();
+        MapNavUpdate();
+        SVN_UpdateWind();
+        MapAddTrackPoint(G_FlightData.lat, G_FlightData.lon);
+    }
+    const int32_t crs = G_Nav.crsSel;
+    if (crs >= 0 && crs <= 4 && G_Nav.srcChanged[crs]) FltPlanUpdate();
+    if (G_mapNav.routeActive && G_mapNav.directActive && IntervalDue(now, map.tick[0], kTicks100ms)) {
+        map.tick[0] = now;
+        QXS_fileBroadcast(17);
+    }
+    if (apDue) ApNavUpdate();
+    for (int s = 0; s < 5; ++s) G_Nav.srcChanged[s] = 0;
+}
+
+void TaskAutopilot() {
+    uint32_t now = GetNowTicks();
+    if (!IntervalDue(now, G_taskState.apTick, kTicks50ms)) return;
+    G_taskState.apTick = now;
+    if (G_Autopilot.present) {
+        ApVerticalStep();
+        ApRollCommand();
+    }
+}
+
+void TaskWeather() {
+    const MODULE_CFG& wx = G_modules[MOD_WX];
+    const MODULE_CFG& adsb = G_modules[MOD_ADSB];
+    if ((wx.hwMode == OFFLINE && adsb.hwMode == OFFLINE) || G_upTime < 30) return;
+    const int32_t device = G_mapWeatherDevice;
+    if (device != 1 && device != 2) return;
+
+    uint32_t now = GetNowTicks();
+    const XM_STATUS& status = device == 1 ? G_Wx.xmStatus : G_Wx.fisbStatus;
+    const uint32_t statusTick = device == 1 ? G_Wx.xmStatusTick : G_Wx.fisbStatusTick;
+    if (G_Wx.serverTimeValid && IntervalDue(now, statusTick, kTicks30s)) G_Wx.serverTimeValid = 0;
+    double t;
+    if (G_Wx.serverTimeValid) {
+        t = static_cast<double>(status.time) + static_cast<double>(now - statusTick) / kTicksPerSecond;
+        if (device == 1 && wx.hwMode == INTERNAL) {
+            int32_t receiverTime = status.time;
+            CheckXmTime(&receiverTime);
+        }
+    } else {
+        t = G_Wx.wxSec + G_Wx.wxUsec * 1e-6 + static_cast<double>(now - G_Wx.wxTick) / kTicksPerSecond;
+        G_Wx.wxTick = now;
+    }
+    double whole = std::floor(t);
+    G_Wx.wxSec = static_cast<int32_t>(whole);
+    G_Wx.wxUsec = static_cast<int32_t>(static_cast<int64_t>((t - whole) * 1e6) % 1000000);
+
+    WX_PollProducts();
+
+    if (wx.hwMode == INTERNAL && IntervalDue(now, G_taskState.xmCheckTick, kTicks15s)) {
+        G_taskState.xmCheckTick = now;
+        if (FindProcess(kXmServerName) == 0) {
+            if (G_Wx.xmRunning) SysLog("INFO: XM Server not detected, restarting\n");
+            WX_StartXmServer();
+        }
+    } else if (adsb.hwMode == INTERNAL && IntervalDue(now, G_taskState.fisbCheckTick, kTicks15s)) {
+        G_taskState.fisbCheckTick = now;
+        if (FindProcess(kFisbServerName) == 0) {
+            if (G_Wx.fisbRunning) SysLog("INFO: FISB Server not detected, restarting\n");
+            G_Wx.fisbRunning = 0;
+            WX_StartFisbServer();
+        }
+    }
+}

@@ -1,0 +1,3 @@
+#include "core/hooks.h"
+
+SERVICE_HOOKS G_serviceHooks = {};

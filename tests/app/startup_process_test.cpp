@@ -1,0 +1,246 @@
+// cockpit as a process: the start-up order and its log lines, the command-line
+// argument, the heartbeat, the three ends (set-up request, SIGINT, frame limit
+// of a test run) and the weather servers left from an earlier run.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "weather/wxstate.h"
+#include "core/syslog.h"
+#include "tests/core/cockpit_run.h"
+#include "tests/support/test_support.h"
+
+using cockpitrun::Child;
+using cockpitrun::HeadlessEnv;
+using cockpitrun::InOrder;
+using cockpitrun::ProcessTestLock;
+using cockpitrun::WaitForPath;
+using cockpitrun::WaitForText;
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::TempRoot;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::string kSimBin = std::string(COCKPIT_BUILD_DIR) + "/tools/iop_sim";
+const std::string kStaleBin = COCKPIT_STALE_SERVER_BIN;
+
+std::string Log(const TempRoot& root) { return ReadFile(root.Path(kSysLogPath)); }
+
+// Runs cockpit to its own end after a number of frames.
+Child* RunForFrames(Child* c, const TempRoot& root, const std::vector<std::string>& args, int frames) {
+    std::vector<std::string> argv = {COCKPIT_BIN, "--root=" + root.root()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    EXPECT_TRUE(c->Start(argv, HeadlessEnv({"COCKPIT_EXIT_AFTER_FRAMES=" + std::to_string(frames)}), root.home()));
+    EXPECT_TRUE(c->Wait(90000)) << "cockpit did not end";
+    return c;
+}
+
+// The start-up steps, each by a line it writes, in the order they must run.
+const std::vector<std::string> kStartupOrder = {
+    "INFO: System Timer Value: ",                     // platform base: log and tick clock
+    "GRL2_Init start",                                 // boot: graphics
+    "ERROR: ReadNVRam() Bad CRCs",                     // boot: settings record (a fresh root)
+    "**** SYSTEM BOOT ",                               // boot line
+    "ERROR: Unable to open SPI driver",                // boot: I/O processor link (no simulator)
+    "NVRAM Version: V8.08.35",                         // devices: settings upgrade
+    "NET: Open Sockets...",                            // devices: SYSTEM configuration
+    "INFO: Writing 67 lines into cfg/NVRAM.QXD",       // devices: settings export
+    "INFO: Removing old weather...\n",                 // services: weather
+    "INFO: Complete.\n",
+    "INFO: Starting File Transfer Server\n",
+    "INFO: Starting File Transfer Client\n",
+    "PAGE: InitScreenConfig(40)",                      // the start-up page laid out
+    "INFO: Software Version  S8.8.35-MV0  - built on Nov 16 2015\n",
+    "INFO: OS Version:  ",
+    "INFO: FS Version:  ",
+    "INFO: IP Address: ",
+    "INFO: Unit S/N: ",
+    "CONFIG: MOD_AIR: HW:INTERNAL, NET:OFF\n",
+    "CONFIG: MOD_AHRS: HW:INTERNAL, NET:OFF\n",
+    "CONFIG: MOD_AOA: HW:OFFLINE, NET:OFF\n",
+    "CONFIG: MOD_ENG: HW:INTERNAL, NET:OFF\n",
+    "CONFIG: MOD_NAVSRC1: HW:EXTERNAL, NET:RCV\n",
+    "CONFIG: MOD_NAVSRC2: HW:EXTERNAL, NET:RCV\n",
+    "CONFIG: MOD_NAVSRC3: HW:EXTERNAL, NET:RCV\n",
+    "CONFIG: MOD_MAP: HW:INTERNAL, NET:RCV\n",
+    "CONFIG: MOD_TRAFFIC: HW:EXTERNAL, NET:RCV\n",
+    "CONFIG: MOD_SYSTEM: HW:INTERNAL, NET:OFF\n",
+    "CONFIG: MOD_WX: HW:OFFLINE, NET:OFF\n",
+    "CONFIG: MOD_VPX: HW:OFFLINE, NET:RCV\n",
+    "CONFIG: MOD_ADSB: HW:EXTERNAL, NET:RCV\n",
+};
+
+TEST(CockpitProcess, StartsInOrderAndArgumentOneSkipsTheWarning) {
+    ProcessTestLock lock;
+    TempRoot root;
+    ASSERT_EQ(mkdir(root.Path("cfg").c_str(), 0755), 0);
+    Child c;
+    RunForFrames(&c, root, {"1"}, 10);
+    EXPECT_EQ(c.TermSignal(), SIGINT) << "a test run ends as on Ctrl-C";
+
+    const std::string log = Log(root);
+    std::vector<std::string> order = kStartupOrder;
+    order.push_back("INFO: Not first run of power cycle, skipping Liability screen\n");
+    // The first pass handles key event 3: the start-up page is left for the stored page.
+    order.push_back("PAGE: InitScreenConfig(");
+    size_t failed = 0;
+    EXPECT_TRUE(InOrder(log, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << log;
+    EXPECT_EQ(log.find("PAGE: InitScreenConfig(40)", log.find("skipping Liability")), std::string::npos);
+
+    // With an argument a supervisor runs: the heartbeat file gets "i" during
+    // the start-up and "x" once the flight pages are shown; no "c" on Ctrl-C.
+    const std::string beat = ReadFile(root.Path("/home/root/heartbeat"));
+    ASSERT_FALSE(beat.empty());
+    EXPECT_EQ(beat[0], 'i');
+    EXPECT_NE(beat.find('x'), std::string::npos) << beat;
+    EXPECT_EQ(beat.find('c'), std::string::npos) << beat;
+}
+
+TEST(CockpitProcess, WithoutArgumentNoHeartbeatAndTheStartupScreenStays) {
+    ProcessTestLock lock;
+    TempRoot root;
+    Child c;
+    RunForFrames(&c, root, {}, 10);
+    EXPECT_EQ(c.TermSignal(), SIGINT);
+    const std::string log = Log(root);
+    EXPECT_NE(log.find("CONFIG: MOD_ADSB: HW:EXTERNAL, NET:RCV\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Not first run"), std::string::npos);
+    EXPECT_FALSE(Exists(root.Path("/home/root/heartbeat")));
+    // Only the start-up page was laid out.
+    EXPECT_EQ(log.find("PAGE: InitScreenConfig(", log.find("PAGE: InitScreenConfig(40)") + 1), std::string::npos)
+        << log;
+}
+
+// Argument 0: the warning stays until the pilot answers; softkeys 3 and 5 held
+// together ask for the set-up mode, after which the program ends in order.
+TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
+    if (!Exists(kSimBin)) GTEST_SKIP() << "tools/iop_sim is not built";
+    ProcessTestLock lock;
+    TempRoot root;
+    ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
+                          "wait 2\n"
+                          "down 3\n"
+                          "down 5\n"
+                          "wait 3\n"  // well past the 1 s hold, even on a loaded machine
+                          "up 3\n"
+                          "up 5\n"
+                          "wait 2\n"
+                          "quit\n"));
+    Child sim;
+    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--script=" + root.Path("keys.txt"), "--quiet"}, {},
+                          root.home()));
+    ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 10000));
+    Child c;
+    ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv(), root.home()));
+    ASSERT_TRUE(c.Wait(90000)) << Log(root);
+    sim.Wait(10000);
+
+    EXPECT_TRUE(c.Exited());
+    EXPECT_EQ(c.ExitCode(), 0);
+    const std::string log = Log(root);
+    size_t failed = 0;
+    std::vector<std::string> order = kStartupOrder;
+    order.erase(order.begin() + 4);  // the simulator answers on the SPI node
+    order.push_back("INFO: Going to Calibration\n");
+    EXPECT_TRUE(InOrder(log, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << log;
+    EXPECT_EQ(log.find("Not first run"), std::string::npos);
+    // The warning page stayed until the request: it was the only page laid out.
+    EXPECT_EQ(log.find("PAGE: InitScreenConfig(", log.find("PAGE: InitScreenConfig(40)") + 1), std::string::npos);
+
+    const std::string beat = ReadFile(root.Path("/home/root/heartbeat"));
+    ASSERT_FALSE(beat.empty());
+    EXPECT_EQ(beat.back(), 'c') << beat;
+    EXPECT_EQ(beat.find('x'), std::string::npos) << "the start-up page sends only i: " << beat;
+}
+
+// Ctrl-C: the handler only asks; the main loop runs the clean-up (here seen by
+// the last frame saved on the way out) and the process ends by the signal.
+TEST(CockpitProcess, SigIntEndsByTheSignalAfterTheCleanUp) {
+    ProcessTestLock lock;
+    TempRoot root;
+    Child c;
+    ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv({"COCKPIT_SCREENSHOT_SECONDS=3600"}),
+                        root.home()));
+    const std::string shot = root.Path("/home/root/screenshots/latest.png");
+    ASSERT_TRUE(WaitForPath(shot, 60000)) << Log(root);
+    ASSERT_EQ(remove(shot.c_str()), 0);
+    c.Signal(SIGINT);
+    ASSERT_TRUE(c.Wait(30000));
+    EXPECT_EQ(c.TermSignal(), SIGINT);
+    EXPECT_TRUE(Exists(shot)) << "the SIGINT end saves the last frame before it closes EGL";
+    // The settings record written at start is whole.
+    EXPECT_EQ(ReadFile(root.Path("qxsnvram1")).size(), 989u);
+    EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")).find('c'), std::string::npos);
+}
+
+// A weather server from an earlier run is stopped before anything else.
+TEST(CockpitProcess, StaleWeatherServerIsStoppedFirst) {
+    ProcessTestLock lock;
+    TempRoot root;
+    Child stale;
+    ASSERT_TRUE(stale.Start({kStaleBin, "30"}, {}, root.home()));
+    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(stale.pid()) + "/stat", "(satwxd.QXE)", 10000));
+    Child c;
+    RunForFrames(&c, root, {"0"}, 3);
+    ASSERT_TRUE(stale.Wait(1000)) << "the stale server still runs";
+    EXPECT_EQ(stale.TermSignal(), SIGTERM);
+    const std::string log = Log(root);
+    EXPECT_EQ(log.find("satwxd.QXE"), std::string::npos) << log;
+}
+
+// One that ignores SIGTERM does not hold the start-up: it is killed, with a line.
+TEST(CockpitProcess, StaleServerIgnoringSigTermIsKilledAndStartupGoesOn) {
+    ProcessTestLock lock;
+    TempRoot root;
+    Child stale;
+    ASSERT_TRUE(stale.Start({kStaleBin, "--ignore-term", "30"}, {}, root.home()));
+    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(stale.pid()) + "/stat", "(satwxd.QXE)", 10000));
+    ASSERT_TRUE(cockpitrun::WaitIgnoring(stale.pid(), SIGTERM, 10000));
+    Child c;
+    RunForFrames(&c, root, {"0"}, 3);
+    ASSERT_TRUE(stale.Wait(1000));
+    EXPECT_EQ(stale.TermSignal(), SIGKILL);
+    const std::string log = Log(root);
+    const std::string warn = "WARNING: satwxd.QXE (pid " + std::to_string(stale.pid()) + ") ignores SIGTERM, sending SIGKILL\n";
+    size_t failed = 0;
+    EXPECT_TRUE(InOrder(log, {warn, "INFO: System Timer Value: ", "INFO: Software Version"}, &failed))
+        << failed << "\n" << log;
+}
+
+// The name must be the process name, not a part of another one's.
+TEST(CockpitProcess, FindProcessMatchesTheNameExactly) {
+    ProcessTestLock lock;
+    TempRoot root;
+    // The same program under a longer name that contains the server's.
+    const std::string other = root.Path("satwxd.QXE.old");
+    ASSERT_EQ(symlink(kStaleBin.c_str(), other.c_str()), 0);
+    Child longer;
+    ASSERT_TRUE(longer.Start({other, "30"}, {}, root.home()));
+    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(longer.pid()) + "/stat", "(satwxd.QXE.old)", 10000));
+    EXPECT_EQ(FindProcess(kXmServerName), 0);
+    EXPECT_EQ(StopProcessByName(kXmServerName), 1);
+    EXPECT_FALSE(longer.Wait(100)) << "a process of another name must not be stopped";
+
+    Child server;
+    ASSERT_TRUE(server.Start({kStaleBin, "30"}, {}, root.home()));
+    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(server.pid()) + "/stat", "(satwxd.QXE)", 10000));
+    EXPECT_EQ(FindProcess(kXmServerName), server.pid());
+    EXPECT_EQ(FindProcess("satwxd"), 0);
+    EXPECT_EQ(FindProcess("atwxd.QXE"), 0);
+    EXPECT_EQ(StopProcessByName(kXmServerName, STOP_PROCESS_LIMITS{2, 200}), 1);
+    // Ended but not yet reaped by its parent (this test): no longer a running server.
+    EXPECT_EQ(FindProcess(kXmServerName), 0);
+    ASSERT_TRUE(server.Wait(1000));
+    EXPECT_EQ(server.TermSignal(), SIGTERM);
+    EXPECT_FALSE(longer.Wait(0));
+}
+
+}  // namespace

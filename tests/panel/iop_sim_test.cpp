@@ -1,0 +1,257 @@
+// End to end with the simulated I/O processor (tools/iop_sim): its frames come
+// through the real stand-in device node and are parsed by ButIO. The display's
+// clock is the manual one, moved 25 ms per frame, so key timing does not depend
+// on how fast this machine runs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/dispatch.h"
+#include "core/files.h"
+#include "core/nvram.h"
+#include "core/syslog.h"
+#include "core/tick.h"
+#include "engine/instruments.h"
+#include "platform/counter.h"
+#include "platform/devnodes.h"
+#include "platform/paths.h"
+#include "tests/support/test_support.h"
+#include "panel/buttons.h"
+#include "panel/discrete.h"
+#include "panel/iop.h"
+#include "ui/knobs.h"
+
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::TempRoot;
+using testsupport::WriteFile;
+
+extern char** environ;
+
+namespace {
+
+const std::string kSimBin = std::string(COCKPIT_BUILD_DIR) + "/tools/iop_sim";
+
+std::string Mapped(const char* path) {
+    char out[512];
+    return PlatformPath(path, out, sizeof out);
+}
+
+class SimProcess {
+public:
+    SimProcess(const std::string& root, std::vector<std::string> extra) {
+        std::vector<std::string> args = {kSimBin, "--root=" + root, "--quiet"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, kSimBin.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    }
+    ~SimProcess() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    bool Running() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Waits (real time, generously) until the simulator's node exists.
+bool WaitForNode(const char* path) {
+    for (int i = 0; i < 500; ++i) {
+        if (Exists(Mapped(path))) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class WithSimulator : public ::testing::Test {
+protected:
+    TempRoot root;
+    std::vector<int> events;
+    int spiFd = -1;
+
+    void SetUp() override {
+        if (!Exists(kSimBin)) GTEST_SKIP() << "tools/iop_sim is not built";
+        TickUseManualClock(1000000);
+        InitSysLog();
+        InitAnalogChannels();
+        G_iopStats = {};
+        G_keyEvent = 0;
+        G_buttonBits = 0;
+        ResetButtons();
+        G_knobRight = {};
+        G_knobLeft = {};
+        G_NVRam.systemType = 0;
+        G_upTime = 0;  // analog values follow the readings at once
+        ClearInputBlock();
+    }
+    void TearDown() override {
+        if (spiFd >= 0) close(spiFd);
+        PlatformUseManualCounter(false);
+    }
+    bool Connect() {
+        if (!WaitForNode(kSpiNodePath)) return false;
+        spiFd = PlatformOpenDevice(Mapped(kSpiNodePath).c_str(), O_RDWR | O_NONBLOCK);
+        return spiFd >= 0;
+    }
+    // Reads one frame (waiting up to 2 s real time) and hands it to ButIO on a
+    // clock moved by 25 ms; takes the key event as the router would.
+    bool Frame() {
+        pollfd p{spiFd, POLLIN, 0};
+        if (poll(&p, 1, 2000) <= 0) return false;
+        uint8_t buf[1024];
+        ssize_t n = read(spiFd, buf, sizeof buf);
+        if (n <= 0) return false;
+        TickAdvanceManual(819);
+        ButIO(buf, static_cast<int32_t>(n));
+        if (G_keyEvent != 0) events.push_back(G_keyEvent);
+        G_keyEvent = 0;
+        return true;
+    }
+    template <typename Done>
+    bool FramesUntil(Done done, int limit = 400) {
+        for (int i = 0; i < limit; ++i) {
+            if (!Frame()) return false;
+            if (done()) return true;
+        }
+        return false;
+    }
+    bool Seen(int e) const {
+        for (int x : events) {
+            if (x == e) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(WithSimulator, ScriptedPressTurnAndAnalogValueReachTheDisplay) {
+    const std::string script = root.Path("script.txt");
+    WriteFile(script,
+              "# a scripted session\n"
+              "analog 21 3000\n"
+              "press 3\n"
+              "turn 0 2\n"
+              "spin 0 -3\n"
+              "hold 1 1.5\n");
+    SimProcess sim(root.root(), {"--script=" + script, "--version=27"});
+    ASSERT_TRUE(sim.Running());
+    ASSERT_TRUE(Connect());
+
+    ASSERT_TRUE(FramesUntil([&] { return Seen(17); })) << "events so far: " << events.size();
+    EXPECT_EQ(events, (std::vector<int>{3, 17}));
+    EXPECT_EQ(G_knobRight.detents, 2 - 9);  // two single detents, then one fast packet of 3
+    EXPECT_EQ(GetAnalogValue(TANK_3), 3000);
+    // Line power: both supply channels above 1499.
+    EXPECT_GT(GetAnalogValue(VOLTS), 1499);
+    EXPECT_GT(GetAnalogValue(BACKVOLTS), 1499);
+    EXPECT_EQ(G_NVRam.icVersion[0], '2');
+    EXPECT_EQ(G_NVRam.icVersion[1], '7');
+    EXPECT_EQ(G_iopStats.badPackets, 0);
+}
+
+TEST_F(WithSimulator, CommandPortAndWindowKeys) {
+    SimProcess sim(root.root(), {"--knobs=2"});
+    ASSERT_TRUE(sim.Running());
+    G_NVRam.systemType = 3;
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(WaitForNode(kIopSimCommandPath));
+    ASSERT_TRUE(Frame());
+
+    ASSERT_EQ(PlatformIopSimCommand("press 4"), 1);
+    ASSERT_TRUE(FramesUntil([&] { return Seen(4); }));
+
+    // F2 pressed for a few frames, then released: softkey 2.
+    ASSERT_EQ(PlatformIopSimForwardKey(0xFFBF, 1), 1);
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(Frame());
+    ASSERT_EQ(PlatformIopSimForwardKey(0xFFBF, 0), 1);
+    ASSERT_TRUE(FramesUntil([&] { return Seen(2); }));
+
+    // "=" turns the main knob, "," the left knob back.
+    ASSERT_EQ(PlatformIopSimForwardKey('=', 1), 1);
+    ASSERT_EQ(PlatformIopSimForwardKey(',', 1), 1);
+    ASSERT_TRUE(FramesUntil([&] { return G_knobRight.detents == 1 && G_knobLeft.detents == -1; }));
+
+    // The arrow key "Up" held repeats event 11.
+    ASSERT_EQ(PlatformIopSimForwardKey(0xFF52, 1), 1);
+    ASSERT_TRUE(FramesUntil([&] {
+        int n = 0;
+        for (int e : events) n += e == 11;
+        return n >= 2;
+    }));
+    ASSERT_EQ(PlatformIopSimForwardKey(0xFF52, 0), 1);
+}
+
+TEST_F(WithSimulator, DiscreteInputNodeAndBootLoaderRequest) {
+    const std::string script = root.Path("script.txt");
+    WriteFile(script, "input 2 on\n");
+    SimProcess sim(root.root(), {"--script=" + script});
+    ASSERT_TRUE(sim.Running());
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(WaitForNode(kDiscreteNodePath));
+    int dfd = PlatformOpenDevice(Mapped(kDiscreteNodePath).c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(dfd, 0);
+    bool on = false;
+    for (int i = 0; i < 400 && !on; ++i) {
+        ASSERT_TRUE(Frame());
+        uint8_t b;
+        while (read(dfd, &b, 1) == 1) InputsRx(&b, 1);
+        on = G_inputBits == 2;
+    }
+    EXPECT_TRUE(on);
+    // The fan bit written back is kept by the device.
+    uint8_t out = static_cast<uint8_t>(G_inputState | 1);
+    EXPECT_EQ(write(dfd, &out, 1), 1);
+    bool fan = false;
+    for (int i = 0; i < 400 && !fan; ++i) {
+        pollfd p{dfd, POLLIN, 0};
+        ASSERT_GT(poll(&p, 1, 2000), 0);
+        uint8_t b;
+        if (read(dfd, &b, 1) == 1) fan = (b & 1) != 0;
+    }
+    EXPECT_TRUE(fan);
+    close(dfd);
+    // The boot loader request is taken without disturbing the frames.
+    EXPECT_EQ(write(spiFd, "BL", 2), 2);
+    EXPECT_TRUE(Frame());
+}
+
+// The whole display path: FILE slot 3 opened by InitPsocLink, frames read by
+// the input dispatcher and handed to ButIO.
+TEST_F(WithSimulator, ThroughTheSpiFileSlotAndTheDispatcher) {
+    const std::string script = root.Path("script.txt");
+    WriteFile(script, "press 5\n");
+    SimProcess sim(root.root(), {"--script=" + script});
+    ASSERT_TRUE(sim.Running());
+    ASSERT_TRUE(WaitForNode(kSpiNodePath));
+    InitPsocLink();
+    if (!FileIsOpen(kSpiSlot)) {
+        GTEST_SKIP() << "the FILE layer does not open stand-in socket nodes yet "
+                        "(FileOpen must open device paths with PlatformOpenDevice)";
+    }
+    bool seen = false;
+    for (int i = 0; i < 4000 && !seen; ++i) {
+        TickAdvanceManual(820);  // every call re-arms the slot
+        QXS_fileDispatch();
+        seen = G_keyEvent == 5;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(seen);
+    FileClose(kSpiSlot);
+}

@@ -1,0 +1,19 @@
+// The tests of the subsystems run without the program's top: the calls of the
+// services into the subsystems that those tests rely on are installed here, as
+// the program installs them at start.
+#include <gtest/gtest.h>
+
+#include "attitude/ahrs.h"
+#include "core/hooks.h"
+#include "instruments/autopilot.h"
+
+namespace {
+class SubsystemHooks : public ::testing::Environment {
+public:
+    void SetUp() override {
+        G_serviceHooks.apDefaults = ApSetDefaults;
+        G_serviceHooks.clockSecond = AhrsAlignSecond;
+    }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new SubsystemHooks);
+}  // namespace
