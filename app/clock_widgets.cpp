@@ -19,7 +19,7 @@ namespace {
 constexpr float G_upArrowPts[18] = {5, 6, 5, 0, 10, 6, 7, 6, 7, 14, 3, 14, 3, 6, 0, 6, 5, 0};
 constexpr float G_downArrowPts[18] = {5, 8, 5, 14, 0, 8, 3, 8, 3, 0, 7, 0, 7, 8, 10, 8, 5, 14};
 
-constexpr uint32_t kWidgetFlags = 0x209;  // left-aligned, top at y
+constexpr uint32_t kWidgetFlags = DT_INERT_200 | DT_TOP | DT_LEFT;
 int g_timerFlash = 0;
 
 // A clock box: hidden group, colour 5, translate, filled rectangle.

@@ -91,10 +91,10 @@ int MainLoopPass() {
     // A window on a PC: its key events go to the simulated I/O processor.
     PlatformPumpWindowEvents();
 
-    SendHeartbeat(G_pageId != 40 ? 1 : 0);
+    SendHeartbeat(G_pageId != kPageStartup ? 1 : 0);
     const uint8_t mode = G_NVRam.systemMode;
     if (mode == SYSMODE_PLAYBACK) NetPlaybackStep(0);
-    if (mode == SYSMODE_GPS_INSTRUMENTS && G_pageId == 40 && G_passCount > 99) DemoStart();
+    if (mode == SYSMODE_GPS_INSTRUMENTS && G_pageId == kPageStartup && G_passCount > 99) DemoStart();
     if (G_keyEvent != 0 || G_knobRight.detents != 0 || G_knobLeft.detents != 0) {
         HandleScreenEvent();
         G_keyEvent = 0;
@@ -206,7 +206,7 @@ int DrawFrame() {
 
 void DrawPageContent() {
     const int32_t page = G_pageId;
-    if (page == 40) DrawSplashInfo();
+    if (page == kPageStartup) DrawSplashInfo();
     if ((G_mapPageFlags & kMapChartShown) != 0) {
         ChartDrawOwnShip();
     } else {

@@ -20,7 +20,7 @@
 namespace {
 
 // DrawText flags of the page: centred, centred with tall lines.
-constexpr uint32_t kCentred = 138, kCentredTall = 1162;
+constexpr uint32_t kCentred = DT_TEXT_CENTER, kCentredTall = DT_TALL | DT_TEXT_CENTER;
 
 // The map version the software works with, reported when the loaded one is not.
 constexpr int kRequiredMapVersion = 16;
@@ -51,7 +51,7 @@ bool SplashDemoMode() {
 }
 
 void DrawLiabilityScreen() {
-    if (G_pageId != 40) return;
+    if (G_pageId != kPageStartup) return;
     GRL2_SetColorIndex(&G_drawList, 0);
     GRL2_Rect(&G_drawList, 0, 410, 50, 460, GRL2_MODE_TRISTRIP);
     GRL2_Rect(&G_drawList, 100, 240, 540, 438, GRL2_MODE_TRISTRIP);
@@ -77,7 +77,7 @@ void DrawLiabilityScreen() {
 }
 
 void DrawSplashInfo() {
-    if (G_pageId != 40) return;
+    if (G_pageId != kPageStartup) return;
     const uint8_t type = G_NVRam.systemType;
     DrawText(31, 19, kCentred, 320, 127, "%s", kModelLines[type < 4 ? type : 4]);
     const int mapVersion = static_cast<int>(GetMapVersion());

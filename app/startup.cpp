@@ -257,7 +257,7 @@ int ShutdownCleanup() {
     for (int slot = 1; slot < kFileSlotCount; ++slot) {
         if (slot == kSlotHeartbeat) continue;
         FILE_SLOT& f = G_files[slot];
-        if ((f.flags & 0x18) == 0 || f.fd <= 0) continue;
+        if ((f.flags & (kFileOpen | kFileError)) == 0 || f.fd <= 0) continue;
         fsync(f.fd);
         close(f.fd);
     }
@@ -278,7 +278,7 @@ void InstallServiceHooks() {
         WX_KillXmServer();
         WX_KillFisbServer();
     };
-    G_serviceHooks.startupText = [](const char* text) { DrawText(31, 17, 138, 320, 420, "%s", text); };
+    G_serviceHooks.startupText = [](const char* text) { DrawText(31, 17, DT_TEXT_CENTER, 320, 420, "%s", text); };
     G_regionBuilders[kRegionBuilders - 1].build = DrawLiabilityScreen;
     GRL2_SetInitHook(SVN_Init);
 }
@@ -385,7 +385,7 @@ void StartServices() {
     int32_t page = CheckScreenAvail(G_NVRam.screenConfig);
     G_NVRam.screenConfig = page;
     G_savedPageId = page;
-    G_pageId = 40;
+    G_pageId = kPageStartup;
 
     G_mapFileState = 4;
     G_vectorFileState = 4;
@@ -408,14 +408,7 @@ void FinishStartup() {
     if (G_modules[MOD_VPX].hwMode != OFFLINE) VPX_Init();
     PollSDCard();
 
-    // Reset pulse to the I/O processor.
-    constexpr const char* kResetLine = "/sys/class/gpio/gpio179/value";
-    if (FileExists(kResetLine) && FileOpen(kResetLine, kSlotWrite, kFileWrite, nullptr)) {
-        FileWrite(kSlotWrite, "0", 1);
-        BlockingDelay(1638);
-        FileWrite(kSlotWrite, "1", 1);
-        FileClose(kSlotWrite);
-    }
+    PulseIopReset(1638);  // 50 ms
 
     // Wake-up of every ARINC adapter port that serves a navigation source.
     for (int n = 0; n < 5; ++n) {

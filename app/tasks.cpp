@@ -289,7 +289,7 @@ void TaskSystem() {
     if (G_timeChanged) {
         G_timeChanged = 0;
         QXS_fileBroadcast(33);
-        NetSendEvent(36, 1);
+        NetSendEvent(NET_EV_TIME_ZONE, 1);
     }
     if (!G_enterCal && IntervalDue(now, G_taskState.alertTick, kTicks500ms)) {
         G_taskState.alertTick = now;
@@ -407,12 +407,12 @@ void TaskEngine() {
         m.tick[0] = now;
         QXS_fileBroadcast(3);
         memset(&G_netEvent, 0, sizeof G_netEvent);
-        G_netEvent.msg.code = 33;
+        G_netEvent.msg.code = NET_EV_INST_VALUE;
         G_netEvent.msg.arg[0] = COOL_TEMP;
         G_netEvent.msg.arg[1] = G_instValue[COOL_TEMP].value;
         G_netEvent.msg.arg[2] = G_instValue[COOL_TEMP].auxValue;
         G_netEvent.msg.arg[3] = G_instValue[COOL_TEMP].sensorValid;
-        QXS_fileBroadcast(9);
+        QXS_fileBroadcast(kNetItemEvent);
         if (IntervalDue(now, m.tick[1], kTicks250ms)) {
             m.tick[1] = now;
             QXS_fileBroadcast(4);

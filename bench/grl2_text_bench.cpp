@@ -29,7 +29,7 @@ struct Lists {
 // formatted from numbers as the instrument pages do, mixed alignments.
 void BM_DrawTextPage(benchmark::State& state) {
     Lists lists;
-    const uint32_t flags[4] = {0x89, 0x8A, 0x8C, 0x8A | 0x10};
+    const uint32_t flags[4] = {DT_TEXT_LEFT, DT_TEXT_CENTER, DT_TEXT_RIGHT, DT_TEXT_CENTER | DT_VCENTER};
     int frame = 0;
     for (auto _ : state) {
         GRL2_ClearFontList(lists.text.get());

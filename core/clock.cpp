@@ -87,6 +87,29 @@ void SecondStep(uint32_t now) {
 
 int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 
+tm BreakDownUtc(int64_t t) {
+    const time_t tt = static_cast<time_t>(t);
+    tm u{};
+    gmtime_r(&tt, &u);
+    return u;
+}
+
+// The calendar fields of G_dateTime from a broken-down UTC time.
+void SetDateFields(const tm& u) {
+    G_dateTime.year = u.tm_year + 1900;
+    G_dateTime.month = u.tm_mon + 1;
+    G_dateTime.day = u.tm_mday;
+    G_dateTime.hour = u.tm_hour;
+    G_dateTime.minute = u.tm_min;
+    G_dateTime.second = u.tm_sec;
+}
+
+// The ctime text of t (with its newline) for the log.
+void TimeText(int64_t t, char (&text)[64]) {
+    const time_t tt = static_cast<time_t>(t);
+    if (ctime_r(&tt, text) == nullptr) snprintf(text, sizeof text, "%lld\n", static_cast<long long>(t));
+}
+
 int CheckTimeSource(TIME_CANDIDATE* c, int64_t t, int32_t source, const char* detectedLine) {
     if (G_timeSource < source) return 0;
     uint32_t now = GetNowTicks();
@@ -155,15 +178,7 @@ void InitClock() {
     uint32_t now = GetNowTicks();
     Rebase(now);
     // Start from the base time so that the first update is no second step.
-    time_t t = static_cast<time_t>(G_clockBase.sec);
-    tm u{};
-    gmtime_r(&t, &u);
-    G_dateTime.year = u.tm_year + 1900;
-    G_dateTime.month = u.tm_mon + 1;
-    G_dateTime.day = u.tm_mday;
-    G_dateTime.hour = u.tm_hour;
-    G_dateTime.minute = u.tm_min;
-    G_dateTime.second = u.tm_sec;
+    SetDateFields(BreakDownUtc(G_clockBase.sec));
     G_dateTime.tick = now;
     G_dateTime.tvSec = static_cast<int32_t>(G_clockBase.sec);
     G_dateTime.tvUsec = G_clockBase.usec;
@@ -181,9 +196,7 @@ void UpdateClock() {
     }
     uint32_t elapsed = TicksSince(now, G_clockBase.tick);
     int64_t t = G_clockBase.sec + (elapsed >> 15);
-    time_t tt = static_cast<time_t>(t);
-    tm u{};
-    gmtime_r(&tt, &u);
+    const tm u = BreakDownUtc(t);
     if (u.tm_sec != G_dateTime.second) {
         G_dateTime.tick = now;
         SecondStep(now);
@@ -195,12 +208,7 @@ void UpdateClock() {
         tvSec = G_clockBase.sec;
         tvUsec = G_clockBase.usec;
     }
-    G_dateTime.year = u.tm_year + 1900;
-    G_dateTime.month = u.tm_mon + 1;
-    G_dateTime.day = u.tm_mday;
-    G_dateTime.hour = u.tm_hour;
-    G_dateTime.minute = u.tm_min;
-    G_dateTime.second = u.tm_sec;
+    SetDateFields(u);
     G_dateTime.tvSec = static_cast<int32_t>(tvSec);
     G_dateTime.tvUsec = tvUsec;
     Publish();
@@ -214,8 +222,7 @@ int SetSysTime(int64_t t, int32_t source) {
         if (g_invalidTimeLogs < 9) {
             ++g_invalidTimeLogs;
             char text[64];
-            time_t tt = static_cast<time_t>(t);
-            if (ctime_r(&tt, text) == nullptr) snprintf(text, sizeof text, "%lld\n", static_cast<long long>(t));
+            TimeText(t, text);
             SysLog("ERROR: SetSysTime, Invalid Time: %s, from %s\n", text, TimeSourceName(source));
         }
         return 0;
@@ -224,12 +231,10 @@ int SetSysTime(int64_t t, int32_t source) {
     if (source != TIME_SRC_USER && source >= G_timeSource) return 0;
 
     char text[64];
-    time_t tt = static_cast<time_t>(t);
-    if (ctime_r(&tt, text) == nullptr) snprintf(text, sizeof text, "%lld\n", static_cast<long long>(t));
+    TimeText(t, text);
     SysLog("INFO: Setting System Time: %s, from %s\n", text, TimeSourceName(source));
 
-    tm u{};
-    gmtime_r(&tt, &u);
+    const tm u = BreakDownUtc(t);
     if (FileExists("/dev/rtc0") && FileOpen("/dev/rtc0", kSlotRtc, kFileWrite | kFileNdelay, nullptr)) {
         if (PlatformSetRtc(u.tm_year + 1900, u.tm_mon + 1, u.tm_mday, u.tm_hour, u.tm_min, u.tm_sec) != 1) {
             int e = errno;
@@ -329,9 +334,7 @@ const char* GetTimeStringBuf(int format, char* out, size_t size) {
             break;
         case 10:
         case 11: {
-            time_t tt = static_cast<time_t>(d.tvSec);
-            tm u{};
-            gmtime_r(&tt, &u);
+            const tm u = BreakDownUtc(d.tvSec);
             if (format == 10) {
                 snprintf(out, size, "%02d%02d%02d.%02d", u.tm_hour, u.tm_min, u.tm_sec,
                          static_cast<int>((d.tvUsec / 10000) % 100));
@@ -407,9 +410,7 @@ float TimevalDiff(int32_t aSec, int32_t aUsec, int32_t bSec, int32_t bUsec) {
 int GetDayOfYear() {
     int64_t local = 0;
     GetLocalTime(&local);
-    time_t tt = static_cast<time_t>(local);
-    tm u{};
-    gmtime_r(&tt, &u);
+    const tm u = BreakDownUtc(local);
     int year = u.tm_year + 1900;
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     static constexpr int kBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};

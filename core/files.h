@@ -38,26 +38,29 @@ constexpr uint32_t kFileOpen = 0x8;     // usable
 constexpr uint32_t kFileError = 0x10;   // whole word after a failed transfer; descriptor kept
 constexpr uint32_t kFileClosed = 0x80;  // whole word after a close or a failed open
 
-// Fixed slot numbers.
-constexpr int kSlotSpi = 3;
-constexpr int kSlotSerial0 = 4;  // serial port n is slot 4 + n (n = 0..4)
-constexpr int kSlotDiscretes = 13;
-constexpr int kSlotMap = 14;
+// The slot table: one number per use, fixed at build time. The numbers 0-2,
+// 9-12, 18, 20-22, 82 and 85-89 are free.
+constexpr int kSlotSpi = 3;         // SPI link to the I/O processor
+constexpr int kSlotSerial0 = 4;     // serial port n is slot 4 + n (n = 0..4)
+constexpr int kSlotDiscretes = 13;  // discrete inputs device
+constexpr int kSlotMap = 14;        // map, vector, terrain and chart data files, read
 constexpr int kSlotVector = 15;
 constexpr int kSlotTerrain = 16;
 constexpr int kSlotChart = 17;
-constexpr int kSlotDatastore = 19;
-constexpr int kSlotRtc = 23;
-constexpr int kSlotNvRam1 = 24;
+constexpr int kSlotDatastore = 19;  // flight-data store: append writer and export reader
+constexpr int kSlotRtc = 23;        // real-time clock
+constexpr int kSlotNvRam1 = 24;     // the two settings-record files
 constexpr int kSlotNvRam2 = 25;
-constexpr int kSlotRead = 26;   // general reading, opened and closed within one call
-constexpr int kSlotWrite = 27;  // general writing, likewise
+// Slots 26 and 27 are shared without a lock: each user opens, uses and
+// closes them within one call on the main thread.
+constexpr int kSlotRead = 26;       // general use, mostly reading
+constexpr int kSlotWrite = 27;      // general writing, GPIO lines and other small writes included
 constexpr int kSlotLinkFirst = 28;  // display-link module sockets 28..39
 constexpr int kSlotBacklight = 40;
 constexpr int kSlotHeartbeat = 41;
 constexpr int kSlotCopyFirst = 42;  // copy job j: source 42 + 2j, destination 43 + 2j
-constexpr int kSlotAdsbLink = 83;
-constexpr int kSlotExec = 84;   // TCP connection to the command runner
+constexpr int kSlotAdsbLink = 83;   // display-link socket of the ADS-B module
+constexpr int kSlotExec = 84;       // TCP connection to the command runner
 
 // Receive callback of a slot: the data is valid only during the call.
 using FileReadFn = void (*)(const uint8_t* data, int length);

@@ -3,21 +3,23 @@
 
 #include <cstring>
 
+#include "core/files.h"
+
 const MODULE_CFG G_moduleDefaults[MODULE_COUNT] = {
     // hwMode, netMode, netState, present, reserved, port, fpNetRecv, sockSlot, tick
-    {INTERNAL, NET_OFF, 0, 0, 0, 50000, NetRxAir, 28, {0, 0, 0, 0, 0}},
-    {INTERNAL, NET_OFF, 0, 0, 0, 50001, NetRxAhrs, 29, {131, 0, 0, 0, 0}},
-    {OFFLINE, NET_OFF, 0, 0, 0, 50002, NetRxAoa, 30, {262, 0, 0, 0, 0}},
-    {INTERNAL, NET_OFF, 0, 0, 0, 50003, NetRxEngine, 31, {393, 0, 0, 0, 0}},
-    {EXTERNAL, NET_RCV, 2, 0, 0, 50004, NetRxNavSrc, 32, {524, 0, 0, 0, 0}},
-    {EXTERNAL, NET_RCV, 2, 0, 0, 50005, NetRxNavSrc, 33, {655, 0, 0, 0, 0}},
-    {EXTERNAL, NET_RCV, 2, 0, 0, 50006, NetRxNavSrc, 34, {786, 0, 0, 0, 0}},
-    {INTERNAL, NET_RCV, 2, 0, 0, 50007, NetRxNavSrc, 35, {917, 0, 0, 0, 0}},
-    {EXTERNAL, NET_RCV, 2, 1, 0, 50008, NetRxTraffic, 36, {1048, 0, 0, 0, 0}},
-    {INTERNAL, NET_OFF, 0, 0, 0, 50009, NetRxSystem, 37, {1179, 0, 0, 0, 0}},
-    {OFFLINE, NET_OFF, 2, 0, 0, 50010, NetRxWx, 38, {1310, 0, 0, 0, 0}},
-    {OFFLINE, NET_RCV, 2, 0, 0, 50011, NetRxVpx, 39, {1441, 0, 0, 0, 0}},
-    {EXTERNAL, NET_RCV, 2, 0, 0, 50010, NetRxWx, 83, {1572, 0, 0, 0, 0}},
+    {INTERNAL, NET_OFF, 0, 0, 0, 50000, NetRxAir, kSlotLinkFirst + 0, {0, 0, 0, 0, 0}},
+    {INTERNAL, NET_OFF, 0, 0, 0, 50001, NetRxAhrs, kSlotLinkFirst + 1, {131, 0, 0, 0, 0}},
+    {OFFLINE, NET_OFF, 0, 0, 0, 50002, NetRxAoa, kSlotLinkFirst + 2, {262, 0, 0, 0, 0}},
+    {INTERNAL, NET_OFF, 0, 0, 0, 50003, NetRxEngine, kSlotLinkFirst + 3, {393, 0, 0, 0, 0}},
+    {EXTERNAL, NET_RCV, 2, 0, 0, 50004, NetRxNavSrc, kSlotLinkFirst + 4, {524, 0, 0, 0, 0}},
+    {EXTERNAL, NET_RCV, 2, 0, 0, 50005, NetRxNavSrc, kSlotLinkFirst + 5, {655, 0, 0, 0, 0}},
+    {EXTERNAL, NET_RCV, 2, 0, 0, 50006, NetRxNavSrc, kSlotLinkFirst + 6, {786, 0, 0, 0, 0}},
+    {INTERNAL, NET_RCV, 2, 0, 0, 50007, NetRxNavSrc, kSlotLinkFirst + 7, {917, 0, 0, 0, 0}},
+    {EXTERNAL, NET_RCV, 2, 1, 0, 50008, NetRxTraffic, kSlotLinkFirst + 8, {1048, 0, 0, 0, 0}},
+    {INTERNAL, NET_OFF, 0, 0, 0, 50009, NetRxSystem, kSlotLinkFirst + 9, {1179, 0, 0, 0, 0}},
+    {OFFLINE, NET_OFF, 2, 0, 0, 50010, NetRxWx, kSlotLinkFirst + 10, {1310, 0, 0, 0, 0}},
+    {OFFLINE, NET_RCV, 2, 0, 0, 50011, NetRxVpx, kSlotLinkFirst + 11, {1441, 0, 0, 0, 0}},
+    {EXTERNAL, NET_RCV, 2, 0, 0, 50010, NetRxWx, kSlotAdsbLink, {1572, 0, 0, 0, 0}},
 };
 
 // The module records. InitSysDefaults fills them at boot; they also hold the

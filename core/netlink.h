@@ -81,12 +81,51 @@ void NetRxVpx(const uint8_t* datagram, int32_t length);
 // Broadcasts link item itemType (0..43) on its module's socket. 1 when sent.
 int QXS_fileBroadcast(int32_t itemType);
 
+// The link item that carries the events.
+constexpr int32_t kNetItemEvent = 9;
+
+// Event codes of the event message; arguments as each sender fills them. The
+// codes not listed are not sent and are ignored on receipt.
+enum NetEventCode : int32_t {
+    NET_EV_ALERT_ACK = 1,          // arg 0: the acknowledged alert
+    NET_EV_BARO = 2,               // arg 0: baro, thousandths of inHg
+    NET_EV_FUEL_TOTALS = 4,        // arg 0: used, arg 1: remaining
+    NET_EV_COURSE = 7,             // arg 0: course, arg 1: CDI source, arg 2: 1 GPS, 2 NAV
+    NET_EV_HDG_BUG = 9,
+    NET_EV_ALT_BUG = 10,
+    NET_EV_OLD_TIME_ZONE = 11,     // known to NetSendEvent, sent by no one
+    NET_EV_SPD_BUG = 12,
+    NET_EV_STARTUP_ACCEPTED = 13,  // the start-up screen left; synchronise
+    NET_EV_GMETER = 14,            // arg 0: minimum, arg 1: maximum
+    NET_EV_EGT_PEAK = 15,          // arg 0: peak detection on
+    NET_EV_CLEAR_ROUTE = 16,
+    NET_EV_NAV_SOURCES = 17,       // arg 0: CDI source, arg 1: bearing source, apply
+    NET_EV_MAP_SOURCE = 18,        // arg 0: map GPS, arg 1: map source, apply
+    NET_EV_DIM = 21,               // arg 0: dim level in percent
+    NET_EV_VS_BUG = 22,
+    NET_EV_MINIMUMS = 23,
+    NET_EV_AP_SPEED_LIMITS = 24,   // arg 0: minimum, arg 1: maximum
+    NET_EV_AP_LAT_GAINS = 26,      // arg 0..3: P, I, D gain, integrator range
+    NET_EV_AP_ALT_GAINS = 27,
+    NET_EV_AP_VS_GAINS = 28,
+    NET_EV_AP_APPROACH_GAINS = 29,
+    NET_EV_AP_PITCH_GAINS = 30,
+    NET_EV_INST_VALUE = 33,        // arg 0: instrument, 1: value, 2: second value, 3: valid
+    NET_EV_FPL_WAYPOINT = 34,
+    NET_EV_FPL_AP = 35,            // arg 0: plan, arg 1: 1 follow, 2 hold
+    NET_EV_TIME_ZONE = 36,         // arg 0: hours
+    NET_EV_AP_MODES = 37,          // arg 0: lateral, arg 1: vertical mode, apply
+    NET_EV_AP_ENGAGE = 38,
+    NET_EV_AP_TRIM = 39,
+    NET_EV_AP_LINK = 62,           // arg 0: present, 1: engaged, 2: trim, 3: link alive
+};
+
 #pragma pack(push, 1)
-// The 64-byte event message, payload of item 9.
+// The 64-byte event message, payload of item kNetItemEvent.
 struct NET_EVENT_MSG {
     int32_t code;
     int32_t arg[14];
-    int32_t apply;  // codes 17, 18, 37: 1 apply, 0 request to the primary display
+    int32_t apply;  // 1 apply, 0 request to the primary display (sources and AP modes)
 };
 // One engine value of item 3.
 struct NET_ENG_VALUE {
@@ -106,5 +145,5 @@ extern NET_EVENT G_netEvent;
 constexpr int kNetEngValues = 48;
 extern NET_ENG_VALUE G_netEngValues[kNetEngValues];
 // Sends event code with its arguments from the current state; flag is the
-// apply word of codes 17, 18 and 37.
-void NetSendEvent(int32_t code, int32_t flag);
+// apply word of NET_EV_NAV_SOURCES, NET_EV_MAP_SOURCE and NET_EV_AP_MODES.
+void NetSendEvent(NetEventCode code, int32_t flag);

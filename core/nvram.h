@@ -210,7 +210,6 @@ extern NVRAM_FILES G_NVRamFiles;
 
 constexpr const char* kNVRamPath1 = "./qxsnvram1";
 constexpr const char* kNVRamPath2 = "./qxsnvram2";
-constexpr int kNVRamSlot1 = 24, kNVRamSlot2 = 25;
 
 // Loads the newest good copy (else the text export, else the factory defaults)
 // into G_NVRam and runs the start-up checks.

@@ -25,8 +25,8 @@ void InitFileDescriptors() {
     std::memset(&G_NVRamFiles, 0, sizeof G_NVRamFiles);
     snprintf(G_NVRamFiles.file[0].path, sizeof G_NVRamFiles.file[0].path, "%s", kNVRamPath1);
     snprintf(G_NVRamFiles.file[1].path, sizeof G_NVRamFiles.file[1].path, "%s", kNVRamPath2);
-    G_NVRamFiles.file[0].slot = kNVRamSlot1;
-    G_NVRamFiles.file[1].slot = kNVRamSlot2;
+    G_NVRamFiles.file[0].slot = kSlotNvRam1;
+    G_NVRamFiles.file[1].slot = kSlotNvRam2;
 }
 
 // Reads one copy into its image. False when it cannot be opened.

@@ -104,15 +104,15 @@ void* XferReq(THREAD_SLOT* slot) {
 // Display link items and events: nothing is sent or received yet.
 NET_EVENT G_netEvent = {};
 NET_ENG_VALUE G_netEngValues[kNetEngValues] = {};
-// Item 9 (the events) is noted with its code, first arguments and apply word.
+// The event item is noted with its code, first arguments and apply word.
 int QXS_fileBroadcast(int32_t itemType) {
-    if (itemType == 9) {
+    if (itemType == kNetItemEvent) {
         const NET_EVENT_MSG& m = G_netEvent.msg;
         NotePendingCall("event %d (%d,%d,%d,%d) apply %d", m.code, m.arg[0], m.arg[1], m.arg[2], m.arg[3], m.apply);
     }
     return 0;
 }
-void NetSendEvent(int32_t, int32_t) {}
+void NetSendEvent(NetEventCode, int32_t) {}
 void NetRxAir(const uint8_t*, int32_t) {}
 void NetRxAhrs(const uint8_t*, int32_t) {}
 void NetRxAoa(const uint8_t*, int32_t) {}

@@ -91,9 +91,9 @@ int DrawEditText(int colorIndex, int cursorColor, float size, const char* text, 
     for (int i = 0; i < n; ++i) {
         const float cx = static_cast<float>(x0 + i * cw);
         if (i == cursorPos && y == cursorY)
-            DrawText(cursorColor, size, 0x10A, cx, static_cast<float>(y), "%c", text[i]);
+            DrawText(cursorColor, size, DT_BOX | DT_TOP | DT_CENTER, cx, static_cast<float>(y), "%c", text[i]);
         else
-            DrawText(colorIndex, size, 0x8A, cx, static_cast<float>(y), "%c", text[i]);
+            DrawText(colorIndex, size, DT_TEXT_CENTER, cx, static_cast<float>(y), "%c", text[i]);
     }
     return x0 - cw / 2;
 }

@@ -8,13 +8,23 @@
 
 #include "grl2/lists.h"
 
-// Flags of DrawText and DrawTextOutlined; other bits have no effect.
+// Flags of DrawText and DrawTextOutlined. Without DT_CENTER and DT_RIGHT x is
+// the left end, without DT_VCENTER and DT_BOTTOM y is the top of the line.
+constexpr uint32_t DT_LEFT = 0x001;     // x is the left end (the default; no effect)
 constexpr uint32_t DT_CENTER = 0x002;   // x is the middle of the text
 constexpr uint32_t DT_RIGHT = 0x004;    // x is its right end (when not centred)
+constexpr uint32_t DT_TOP = 0x008;      // y is the top of the line (the default; no effect)
 constexpr uint32_t DT_VCENTER = 0x010;  // y is the middle of the line (when not bottom)
 constexpr uint32_t DT_BOTTOM = 0x020;   // y is the bottom of the line
+constexpr uint32_t DT_INERT_080 = 0x080;  // carried by many callers; no effect
 constexpr uint32_t DT_BOX = 0x100;      // a filled box in the colour behind the text (DrawText only)
+constexpr uint32_t DT_INERT_200 = 0x200;  // carried by many callers; no effect
 constexpr uint32_t DT_TALL = 0x400;     // line factor 1.5 instead of 1.2
+// The words most pages pass: left-aligned (0x89), centred (0x8A) and
+// right-aligned (0x8C) text with its top at y.
+constexpr uint32_t DT_TEXT_LEFT = DT_INERT_080 | DT_TOP | DT_LEFT;
+constexpr uint32_t DT_TEXT_CENTER = DT_INERT_080 | DT_TOP | DT_CENTER;
+constexpr uint32_t DT_TEXT_RIGHT = DT_INERT_080 | DT_TOP | DT_RIGHT;
 
 constexpr size_t kDrawTextBufSize = 128;  // a formatted text is cut to 127 characters
 

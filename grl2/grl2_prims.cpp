@@ -383,6 +383,6 @@ void GRL2_DrawDialLabels(float size, int labelCount, float cx, float cy, float r
         const double a = (static_cast<double>(start) - i * static_cast<double>(step)) * kPi / 180.0;
         const float x = cx - r * static_cast<float>(std::sin(a)), y = cy - r * static_cast<float>(std::cos(a));
         g_dialLabels[i][kGrl2DialLabelSize - 1] = '\0';
-        DrawText(kColorWhite, size, 0x492, x, y, "%s", g_dialLabels[i]);
+        DrawText(kColorWhite, size, DT_TALL | DT_INERT_080 | DT_VCENTER | DT_CENTER, x, y, "%s", g_dialLabels[i]);
     }
 }

@@ -46,9 +46,9 @@ void InitInputs() {
     G_inputBits = 0;
     g_debounce = {};
     if (FileExists(kDiscreteNodePath) &&
-        FileOpen(kDiscreteNodePath, kDiscreteSlot, kFileRead | kFileWrite | kFileNonblock, InputsRx)) {
+        FileOpen(kDiscreteNodePath, kSlotDiscretes, kFileRead | kFileWrite | kFileNonblock, InputsRx)) {
         uint8_t state = G_inputState;
-        if (FileRead(kDiscreteSlot, &state, 1) == 1) G_inputState = state;
+        if (FileRead(kSlotDiscretes, &state, 1) == 1) G_inputState = state;
         SysLog("INFO: Inputs Initialized, State:%02x\n", G_inputState);
     }
     for (int n = 1; n <= kInputCount; ++n) {
@@ -134,7 +134,7 @@ void DrawInputLabels() {
     }
     if (x < 0 || x > 639) return;
     const int step = size - 1;
-    constexpr uint32_t kFlags = 0x20C;  // right end at x
+    constexpr uint32_t kFlags = DT_INERT_200 | DT_TOP | DT_RIGHT;
 
     GRL2_FONT_LIST* saved = G_curFontList;
     GRL2_SetCurFontList(&G_fontList3);

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 constexpr int kInputCount = 3;
-constexpr int kDiscreteSlot = 13;  // FILE slot of "/dev/qx4_duartio"
 
 // Usage codes of an input.
 enum : int32_t {

@@ -346,7 +346,7 @@ void ButIO(const uint8_t* data, int32_t length) {
 
 void InitPsocLink() {
     if (!FileExists(kSpiNodePath) ||
-        !FileOpen(kSpiNodePath, kSpiSlot, kFileRead | kFileWrite | kFileNonblock, ButIO)) {
+        !FileOpen(kSpiNodePath, kSlotSpi, kFileRead | kFileWrite | kFileNonblock, ButIO)) {
         SysLog("ERROR: Unable to open SPI driver - %s\n", kSpiNodePath);
         return;
     }

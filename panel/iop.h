@@ -6,8 +6,6 @@
 #include "panel/iop_frame.h"
 
 constexpr int kAnalogChannelCount = 48;
-constexpr int kSpiSlot = 3;       // FILE slot of "/dev/qx4spi1.0"
-constexpr int kGpioResetSlot = 27;  // FILE slot of the processor's reset line
 
 // One filtered analog input, indexed by InstNum.
 struct ANALOG_CHANNEL {
@@ -63,6 +61,10 @@ void UpdatePulseChannels(int32_t channel, const PULSE_RECORD& record);
 void UpdateAnalogRef(int32_t channel);
 // The filtered value of channel 0..47 (0 for any other number).
 int32_t GetAnalogValue(int32_t channel);
+
+// A reset pulse to the processor: its reset line (GPIO 179, through the general
+// writing slot) low for lowTicks, then high again. Nothing without the line.
+void PulseIopReset(uint32_t lowTicks);
 
 // The processor's firmware update from "/media/card/qxs_install/PSOC.HEX"
 // (reason 0 at start, 1 forced by the link). Returns 1 when an image was sent

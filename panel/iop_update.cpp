@@ -24,7 +24,6 @@ constexpr uint8_t kStatusOk = 0x20;
 constexpr uint8_t kCmdEnable = 0x38, kCmdData = 0x39, kCmdVerify = 0x3B;
 constexpr int kLineBytes = 78;
 constexpr size_t kLineChars = 256;  // lines of at most 254 characters and the newline
-constexpr const char* kResetGpioPath = "/sys/class/gpio/gpio179/value";
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -122,21 +121,22 @@ int SendImage(int fd) {
     return 0;
 }
 
-void ResetProcessor() {
-    if (!FileExists(kResetGpioPath) || !FileOpen(kResetGpioPath, kSlotWrite, kFileWrite, nullptr)) return;
+}  // namespace
+
+void PulseIopReset(uint32_t lowTicks) {
+    constexpr const char* kResetLine = "/sys/class/gpio/gpio179/value";
+    if (!FileExists(kResetLine) || !FileOpen(kResetLine, kSlotWrite, kFileWrite, nullptr)) return;
     FileWrite(kSlotWrite, "0", 1);
-    BlockingDelay(32);
+    BlockingDelay(lowTicks);
     FileWrite(kSlotWrite, "1", 1);
     FileClose(kSlotWrite);
 }
-
-}  // namespace
 
 int UpdatePsocFirmware(int reason) {
     if (!FileExists(kPsocImagePath) || !FileOpen(kPsocImagePath, kSlotRead, kFileRead, nullptr)) return 0;
     SysLog("PSOC: Starting update - %d\n", reason);
 
-    FileWrite(kSpiSlot, "BL", 2);  // the running firmware enters its boot loader
+    FileWrite(kSlotSpi, "BL", 2);  // the running firmware enters its boot loader
     BlockingDelay(16384);
 
     // Failures here show as a failing write below, which ends the update.
@@ -148,7 +148,7 @@ int UpdatePsocFirmware(int reason) {
     FileClose(kSlotRead);
     PlatformI2cClose(fd);
     BlockingDelay(32768);
-    ResetProcessor();
+    PulseIopReset(32);
 
     // A verified image must not be flashed again at the next start; a failed
     // one stays for the next attempt.

@@ -79,16 +79,16 @@ void Glyphs() {
         int n = 0;
         for (int c = 32 + 32 * k; c < 64 + 32 * k && c <= 126; ++c) line[n++] = static_cast<char>(c);
         line[n] = '\0';
-        DrawText(kColorWhite, 23.0f, 0x89, 8.0f, 4.0f + 24.0f * static_cast<float>(k), "%s", line);
+        DrawText(kColorWhite, 23.0f, DT_TEXT_LEFT, 8.0f, 4.0f + 24.0f * static_cast<float>(k), "%s", line);
     }
     float x = 8.0f;
     for (float size : {12.0f, 16.0f, 20.0f}) {
-        x = static_cast<float>(DrawText(kColorWhite, size, 0x89, x, 80.0f, "Size %.0f: ALT 12500 FT", size)) + 12.0f;
+        x = static_cast<float>(DrawText(kColorWhite, size, DT_TEXT_LEFT, x, 80.0f, "Size %.0f: ALT 12500 FT", size)) + 12.0f;
     }
-    DrawText(kColorRed, 16.0f, 0x89 | DT_BOX, 8.0f, 102.0f, " BOXED ");
-    DrawText(kColorGreen, 16.0f, 0x89 | DT_BOX, 80.0f, 102.0f, " GREEN BOX ");
-    DrawTextOutlined(&G_drawList, kColorYellow, 16.0f, 0x89, 190.0f, 102.0f, "OUTLINED");
-    DrawText(kColorWhite, 30.0f, 0x89 | DT_TALL, 290.0f, 96.0f, "Tall 30 gjpq");
+    DrawText(kColorRed, 16.0f, DT_TEXT_LEFT | DT_BOX, 8.0f, 102.0f, " BOXED ");
+    DrawText(kColorGreen, 16.0f, DT_TEXT_LEFT | DT_BOX, 80.0f, 102.0f, " GREEN BOX ");
+    DrawTextOutlined(&G_drawList, kColorYellow, 16.0f, DT_TEXT_LEFT, 190.0f, 102.0f, "OUTLINED");
+    DrawText(kColorWhite, 30.0f, DT_TEXT_LEFT | DT_TALL, 290.0f, 96.0f, "Tall 30 gjpq");
     DrawEditText(kColorWhite, kColorOrange, 16.0f, "N12345", 8, 630, 104, 3, 104);
 }
 
@@ -102,25 +102,25 @@ void Symbols() {
     for (int s = 0; s < G_symbols.numsymbols; ++s) {
         at(s, &x, &y);
         GRL2_AddSymbol(&G_symbols, &G_fontListMapSymbols, s, x, y, s == 18 ? 0.25f : 1.0f);
-        DrawText(kColorGrey, 11.0f, 0x8A, x, y + 15.0f, "%d", s);
+        DrawText(kColorGrey, 11.0f, DT_TEXT_CENTER, x, y + 15.0f, "%d", s);
     }
     // Turned: the own ship by 30 degrees, the heading bug and an arrow by -45.
     at(33, &x, &y);
     GRL2_AddSymbolRotated(&G_symbols, &G_fontListMapSymbols, 18, x, y, 0.25f, kPi / 6.0f);
-    DrawText(kColorGrey, 11.0f, 0x8A, x, y + 15.0f, "18 +30");
+    DrawText(kColorGrey, 11.0f, DT_TEXT_CENTER, x, y + 15.0f, "18 +30");
     at(34, &x, &y);
     GRL2_AddSymbolRotated(&G_symbols, &G_fontListMapSymbols, 28, x, y, 1.0f, -kPi / 4.0f);
-    DrawText(kColorGrey, 11.0f, 0x8A, x, y + 15.0f, "28 -45");
+    DrawText(kColorGrey, 11.0f, DT_TEXT_CENTER, x, y + 15.0f, "28 -45");
     at(35, &x, &y);
     GRL2_AddSymbolRotated(&G_symbols, &G_fontListMapSymbols, 30, x, y, 1.5f, -kPi / 4.0f);
-    DrawText(kColorGrey, 11.0f, 0x8A, x, y + 15.0f, "30 -45");
+    DrawText(kColorGrey, 11.0f, DT_TEXT_CENTER, x, y + 15.0f, "30 -45");
 }
 
 // One primitive kind per cell of 75 x 100 pixels; returns the cell's centre.
 void Cell(int i, float* cx, float* cy, const char* label) {
     *cx = 40.0f + static_cast<float>(i % 6) * 75.0f;
     *cy = 305.0f + static_cast<float>(i / 6) * 95.0f;
-    DrawText(kColorGrey, 11.0f, 0x8A, *cx, *cy + 36.0f, "%s", label);
+    DrawText(kColorGrey, 11.0f, DT_TEXT_CENTER, *cx, *cy + 36.0f, "%s", label);
 }
 
 void Primitives() {
@@ -212,7 +212,7 @@ bool Picture(const char* bmp) {
     const float t[8] = {0.0f, 0.0f, 0.0f, v, u, v, u, 0.0f};  // T1..T4: bottom left, top left, top right, bottom right
     const float s[8] = {480.0f, 385.0f, 496.0f, 472.0f, 590.0f, 368.0f, 606.0f, 455.0f};  // S1..S4: TL, BL, TR, BR
     GRL2_AddBitmapQuad(&G_fontListMapTerrain, t, s, 0);
-    DrawText(kColorGrey, 11.0f, 0x8A, 550.0f, 252.0f, "LoadBitmap %dx%d", w, h);
+    DrawText(kColorGrey, 11.0f, DT_TEXT_CENTER, 550.0f, 252.0f, "LoadBitmap %dx%d", w, h);
     return true;
 }
 

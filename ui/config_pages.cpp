@@ -24,7 +24,7 @@ namespace {
 constexpr int32_t kStripX0 = 0, kStripY0 = 340, kStripX1 = 640, kStripY1 = 460;
 constexpr int32_t kColName = 100, kColState = 250, kColHelp = 400;
 constexpr float kTitleSize = 13.0f, kStateSize = 13.0f, kNameSize = 14.0f, kHelpSize = 13.0f;
-constexpr uint32_t kTitleFlags = 0x48A, kTextFlags = 0x489;
+constexpr uint32_t kTitleFlags = DT_TALL | DT_TEXT_CENTER, kTextFlags = DT_TALL | DT_TEXT_LEFT;
 constexpr int kGreen = 5, kWhite = 31, kGrey = 21, kYellow = 14;
 constexpr int32_t kPageRows = 7, kKnobRows = 9;
 

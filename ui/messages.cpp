@@ -67,7 +67,7 @@ void DrawEntry(const MSG_ENTRY& e) {
     GRL2_Rect(&G_drawList3, static_cast<float>(e.boxLeft), static_cast<float>(e.boxTop),
               static_cast<float>(e.boxRight), static_cast<float>(e.boxBottom), GRL2_MODE_TRIFAN);
     // The text is drawn as it stands: it is not a format again.
-    DrawText(kColorYellow, e.textSize, 0x20A, static_cast<float>(e.centreX), static_cast<float>(e.textY), "%.*s",
+    DrawText(kColorYellow, e.textSize, DT_INERT_200 | DT_TOP | DT_CENTER, static_cast<float>(e.centreX), static_cast<float>(e.textY), "%.*s",
              kMsgTextSize - 1, e.text);
 }
 

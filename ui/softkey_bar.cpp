@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint32_t kListOpenTicks = 98304;       // a knob list closes 3 s after its last step
 constexpr uint32_t kDatastoreMarkTicks = 16384;  // the data-store mark shows 0.5 s after a write
-constexpr uint32_t kLabelFlags = 0x60A;
+constexpr uint32_t kLabelFlags = DT_TALL | DT_INERT_200 | DT_TOP | DT_CENTER;
 constexpr float kListEntryHeight = 15.0f;
 
 bool TwoKnobPanel() { return G_NVRam.systemType > 1; }
@@ -150,7 +150,7 @@ void DrawKnobFunctionList(int32_t knobNum) {
         GRL2_Rect(&G_drawList4, x0, y - kListEntryHeight, x1, y, GRL2_MODE_TRIFAN);
         GRL2_SetColorIndex(&G_drawList4, kColorWhite);
         GRL2_Rect(&G_drawList4, x0 + 1.0f, y - kListEntryHeight + 1.0f, x1 - 1.0f, y - 1.0f, GRL2_MODE_LINE_LOOP);
-        DrawText(current ? kColorBlack : kColorWhite, 16.0f, 0xA2, x0 + (x1 - x0) / 2.0f, y, "%s",
+        DrawText(current ? kColorBlack : kColorWhite, 16.0f, DT_INERT_080 | DT_BOTTOM | DT_CENTER, x0 + (x1 - x0) / 2.0f, y, "%s",
                  G_knobFuncNames[f]);
         y -= kListEntryHeight;
     }
@@ -174,7 +174,7 @@ void DrawSoftkeyBar() {
 
     MSG_ENTRY* confirm = GetActiveMessage(G_confirmRing, kMsgRingSize);
     if (G_powerMsgOn == 1) {
-        DrawText(kColorGrey, 17.0f, 0x20A, 320.0f, kSoftkeyTextY, "%.*s", kPowerMsgSize - 1, G_powerMsg);
+        DrawText(kColorGrey, 17.0f, DT_INERT_200 | DT_TOP | DT_CENTER, 320.0f, kSoftkeyTextY, "%.*s", kPowerMsgSize - 1, G_powerMsg);
     } else if (confirm->inUse && confirm->isConfirm && confirm->isYesNo) {
         DrawText(kColorWhite, kSoftkeyTextSize, kLabelFlags, static_cast<float>(G_softkeyX[1]), kSoftkeyTextY, "YES");
         DrawText(kColorWhite, kSoftkeyTextSize, kLabelFlags, static_cast<float>(G_softkeyX[5]), kSoftkeyTextY, "NO");

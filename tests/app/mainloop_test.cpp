@@ -53,14 +53,14 @@ protected:
         InitSysDefaults();
         ResetTaskState();
         G_framePacing = FRAME_PACING{};
-        G_pageId = 40;
+        G_pageId = kPageStartup;
         G_keyEvent = 0;
         G_upTime = 0;
         G_newSecond = 0;
         G_clockMode = 10;
         InitClock();
     }
-    std::string Log() const { return ReadFile(root_.Path(kSysLogPath)); }
+    std::string Log() const { return testsupport::LogText(root_); }
     static int Lum(const Rgb& c) { return std::max({c[0], c[1], c[2]}); }
     // Lit pixels (any channel above the threshold) in a rectangle.
     static int LitIn(const Frame& f, int x0, int y0, int x1, int y1, int threshold = 160) {
@@ -246,7 +246,7 @@ TEST_F(MainLoopTest, StartupKeysOfTheFirstPasses) {
     EXPECT_EQ(G_pageId, 3);
     EXPECT_EQ(G_keyEvent, 0);
 
-    G_pageId = 40;
+    G_pageId = kPageStartup;
     G_keyEvent = 30;
     EXPECT_EQ(MainLoopPass(), 0);
     EXPECT_NE(Log().find("INFO: Going to Calibration\n"), std::string::npos);

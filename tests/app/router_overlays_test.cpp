@@ -23,7 +23,7 @@ uint32_t VerticesPerGlyph() {
     GRL2_FONT_LIST* previous = G_curFontList;
     GRL2_ClearFontList(&G_fontList2);
     GRL2_SetCurFontList(&G_fontList2);
-    DrawText(31, 13.0f, 0x489, 0.0f, 0.0f, "A");
+    DrawText(31, 13.0f, DT_TALL | DT_TEXT_LEFT, 0.0f, 0.0f, "A");
     GRL2_SetCurFontList(previous);
     return G_fontList2.numverts;
 }

@@ -13,7 +13,7 @@
 #include "app/startup.h"
 #include "weather/wxstate.h"
 #include "core/syslog.h"
-#include "tests/core/cockpit_run.h"
+#include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
 
 using cockpitrun::Child;
@@ -23,6 +23,7 @@ using cockpitrun::ProcessTestLock;
 using cockpitrun::WaitForPath;
 using cockpitrun::WaitForText;
 using testsupport::Exists;
+using testsupport::LogText;
 using testsupport::ReadFile;
 using testsupport::TempRoot;
 using testsupport::WriteFile;
@@ -31,8 +32,6 @@ namespace {
 
 const std::string kSimBin = std::string(COCKPIT_BUILD_DIR) + "/tools/iop_sim";
 const std::string kStaleBin = COCKPIT_STALE_SERVER_BIN;
-
-std::string Log(const TempRoot& root) { return ReadFile(root.Path(kSysLogPath)); }
 
 // Runs cockpit to its own end after a number of frames.
 Child* RunForFrames(Child* c, const TempRoot& root, const std::vector<std::string>& args, int frames) {
@@ -86,7 +85,7 @@ TEST(CockpitProcess, StartsInOrderAndArgumentOneSkipsTheWarning) {
     RunForFrames(&c, root, {"1"}, 10);
     EXPECT_EQ(c.TermSignal(), SIGINT) << "a test run ends as on Ctrl-C";
 
-    const std::string log = Log(root);
+    const std::string log = LogText(root);
     std::vector<std::string> order = kStartupOrder;
     order.push_back("INFO: Not first run of power cycle, skipping Liability screen\n");
     // The first pass handles key event 3: the start-up page is left for the stored page.
@@ -110,7 +109,7 @@ TEST(CockpitProcess, WithoutArgumentNoHeartbeatAndTheStartupScreenStays) {
     Child c;
     RunForFrames(&c, root, {}, 10);
     EXPECT_EQ(c.TermSignal(), SIGINT);
-    const std::string log = Log(root);
+    const std::string log = LogText(root);
     EXPECT_NE(log.find("CONFIG: MOD_ADSB: HW:EXTERNAL, NET:RCV\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Not first run"), std::string::npos);
     EXPECT_FALSE(Exists(root.Path("/home/root/heartbeat")));
@@ -140,12 +139,12 @@ TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
     ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 10000));
     Child c;
     ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv(), root.home()));
-    ASSERT_TRUE(c.Wait(90000)) << Log(root);
+    ASSERT_TRUE(c.Wait(90000)) << LogText(root);
     sim.Wait(10000);
 
     EXPECT_TRUE(c.Exited());
     EXPECT_EQ(c.ExitCode(), 0);
-    const std::string log = Log(root);
+    const std::string log = LogText(root);
     size_t failed = 0;
     std::vector<std::string> order = kStartupOrder;
     order.erase(order.begin() + 4);  // the simulator answers on the SPI node
@@ -170,7 +169,7 @@ TEST(CockpitProcess, SigIntEndsByTheSignalAfterTheCleanUp) {
     ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv({"COCKPIT_SCREENSHOT_SECONDS=3600"}),
                         root.home()));
     const std::string shot = root.Path("/home/root/screenshots/latest.png");
-    ASSERT_TRUE(WaitForPath(shot, 60000)) << Log(root);
+    ASSERT_TRUE(WaitForPath(shot, 60000)) << LogText(root);
     ASSERT_EQ(remove(shot.c_str()), 0);
     c.Signal(SIGINT);
     ASSERT_TRUE(c.Wait(30000));
@@ -192,7 +191,7 @@ TEST(CockpitProcess, StaleWeatherServerIsStoppedFirst) {
     RunForFrames(&c, root, {"0"}, 3);
     ASSERT_TRUE(stale.Wait(1000)) << "the stale server still runs";
     EXPECT_EQ(stale.TermSignal(), SIGTERM);
-    const std::string log = Log(root);
+    const std::string log = LogText(root);
     EXPECT_EQ(log.find("satwxd.QXE"), std::string::npos) << log;
 }
 
@@ -208,7 +207,7 @@ TEST(CockpitProcess, StaleServerIgnoringSigTermIsKilledAndStartupGoesOn) {
     RunForFrames(&c, root, {"0"}, 3);
     ASSERT_TRUE(stale.Wait(1000));
     EXPECT_EQ(stale.TermSignal(), SIGKILL);
-    const std::string log = Log(root);
+    const std::string log = LogText(root);
     const std::string warn = "WARNING: satwxd.QXE (pid " + std::to_string(stale.pid()) + ") ignores SIGTERM, sending SIGKILL\n";
     size_t failed = 0;
     EXPECT_TRUE(InOrder(log, {warn, "INFO: System Timer Value: ", "INFO: Software Version"}, &failed))

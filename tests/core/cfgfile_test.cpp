@@ -36,7 +36,7 @@ protected:
         TickUseManualClock(1000);
         mkdir(root_.Path("cfg").c_str(), 0755);
     }
-    std::string Log() { return ReadFile(root_.Path(kSysLogPath)); }
+    std::string Log() const { return testsupport::LogText(root_); }
     Pairs ReadBack(const std::string& text) {
         EXPECT_TRUE(WriteFile(root_.Path("cfg/SYSTEM.QXD"), text));
         readdatabyline(CFG_SYSTEM, CFG_EXT_QXD);

@@ -58,7 +58,7 @@ protected:
         PlatformSetSystemClock(now);
         ResetTimeSources();
     }
-    std::string Log() const { return ReadFile(root_.Path(kSysLogPath)); }
+    std::string Log() const { return testsupport::LogText(root_); }
     static int64_t SystemNow() { return PlatformGetTimeOfDay().tv_sec; }
     // Waits for the start of a fresh second, so that whole-second comparisons
     // with the system clock do not straddle a second change.

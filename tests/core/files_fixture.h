@@ -29,7 +29,7 @@ protected:
         G_fileHooks = FILE_SERVICE_HOOKS{};
         PlatformUseManualCounter(false);
     }
-    std::string Log() const { return testsupport::ReadFile(root_.Path(kSysLogPath)); }
+    std::string Log() const { return testsupport::LogText(root_); }
     static size_t Count(const std::string& text, const std::string& what) {
         size_t n = 0;
         for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;

@@ -10,7 +10,7 @@
 #include "core/crc.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
-#include "tests/core/cockpit_run.h"
+#include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
 
 using testsupport::Exists;
@@ -114,7 +114,7 @@ TEST(NVRamTool, SettingsSurviveARestartOfCockpit) {
     const std::vector<std::string> env = {"EGL_PLATFORM=surfaceless", "COCKPIT_EXIT_AFTER_FRAMES=3"};
     ProcessResult first = RunProcess({COCKPIT_BIN, "--root=" + root.root(), "1"}, env, root.home(), 60000);
     ASSERT_FALSE(first.timedOut);
-    const std::string log1 = ReadFile(root.Path(kSysLogPath));
+    const std::string log1 = testsupport::LogText(root);
     EXPECT_NE(log1.find("ERROR: ReadNVRam() Bad CRCs, Restoring from file\n"), std::string::npos) << log1;
     ASSERT_TRUE(Exists(root.Path("qxsnvram1")));
     ASSERT_TRUE(Exists(root.Path("qxsnvram2")));
@@ -124,7 +124,7 @@ TEST(NVRamTool, SettingsSurviveARestartOfCockpit) {
     ASSERT_EQ(Tool(root, {"set", "qxsnvram1", "qxsnvram2", "systemMode=3", "masterVolume=55"}).exitCode, 0);
     ProcessResult second = RunProcess({COCKPIT_BIN, "--root=" + root.root(), "1"}, env, root.home(), 60000);
     ASSERT_FALSE(second.timedOut);
-    const std::string log2 = ReadFile(root.Path(kSysLogPath)).substr(log1.size());
+    const std::string log2 = testsupport::LogText(root).substr(log1.size());
     EXPECT_EQ(log2.find("Bad CRCs"), std::string::npos) << log2;
     EXPECT_NE(log2.find("INFO: Reading NVRAM_0 writes:2, errors:0\n"), std::string::npos) << log2;
     EXPECT_NE(log2.find("INFO: System Mode GPS INSTRUMENTS\n"), std::string::npos) << log2;

@@ -91,7 +91,7 @@ protected:
         InitSysLog();
         std::memset(&G_NVRam, 0, sizeof G_NVRam);
     }
-    std::string Log() { return ReadFile(root_.Path(kSysLogPath)); }
+    std::string Log() const { return testsupport::LogText(root_); }
     TempRoot root_;
 };
 

@@ -50,7 +50,7 @@ protected:
         std::memset(&G_NVRamFiles, 0, sizeof G_NVRamFiles);
         mkdir(root_.Path("cfg").c_str(), 0755);
     }
-    std::string Log() { return ReadFile(root_.Path(kSysLogPath)); }
+    std::string Log() const { return testsupport::LogText(root_); }
     std::string Path(const char* p) { return root_.Path(p); }
 
     // A good copy: defaults, a marker volume, the write count, a valid CRC.

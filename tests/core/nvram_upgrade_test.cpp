@@ -39,7 +39,7 @@ protected:
         std::memset(&G_NVRam, 0, sizeof G_NVRam);
         std::memset(&G_NVRamFiles, 0, sizeof G_NVRamFiles);
     }
-    std::string Log() { return ReadFile(root_.Path(kSysLogPath)); }
+    std::string Log() const { return testsupport::LogText(root_); }
     void Stored(int major, int minor, int fix) {
         G_NVRam.majorRel = major;
         G_NVRam.minorRel = minor;

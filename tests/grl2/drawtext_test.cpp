@@ -54,14 +54,14 @@ TEST_F(DrawTextTest, PlacementByFlags) {
         float left, top;  // where the text lands
         float lineFactor;
     } cases[] = {
-        {0x89, 100, 50, 16, 100, 50, 1.2f},
-        {0x8A, 320, 50, 16, 320 - w16 / 2, 50, 1.2f},
-        {0x8C, 320, 50, 16, 320 - w16, 50, 1.2f},
-        {0x214, 320, 100, 16, 320 - w16, 92, 1.2f},  // right, vertical centre
-        {0x20A, 320, 100, 16, 320 - w16 / 2, 100, 1.2f},  // 0x200 means nothing
-        {0x030, 10, 100, 16, 10, 84, 1.2f},  // bottom wins over vertical centre
-        {0x006, 320, 10, 16, 320 - w16 / 2, 10, 1.2f},  // centre wins over right
-        {0x400, 10, 10, 16, 10, 10, 1.5f},
+        {DT_TEXT_LEFT, 100, 50, 16, 100, 50, 1.2f},
+        {DT_TEXT_CENTER, 320, 50, 16, 320 - w16 / 2, 50, 1.2f},
+        {DT_TEXT_RIGHT, 320, 50, 16, 320 - w16, 50, 1.2f},
+        {DT_INERT_200 | DT_VCENTER | DT_RIGHT, 320, 100, 16, 320 - w16, 92, 1.2f},  // right, vertical centre
+        {DT_INERT_200 | DT_TOP | DT_CENTER, 320, 100, 16, 320 - w16 / 2, 100, 1.2f},  // 0x200 means nothing
+        {DT_BOTTOM | DT_VCENTER, 10, 100, 16, 10, 84, 1.2f},  // bottom wins over vertical centre
+        {DT_RIGHT | DT_CENTER, 320, 10, 16, 320 - w16 / 2, 10, 1.2f},  // centre wins over right
+        {DT_TALL, 10, 10, 16, 10, 10, 1.5f},
     };
     for (const Case& c : cases) {
         GRL2_ClearFontList(text_.get());
@@ -93,7 +93,7 @@ TEST_F(DrawTextTest, FormattedTextIsCutTo127AndGlyphsTo100) {
 
 TEST_F(DrawTextTest, BoxGoesIntoTheStaticLayer) {
     const uint32_t before = G_drawList.numcmds;
-    DrawText(kColorRed, 20.0f, 0x10C, 300, 40, "BOX");
+    DrawText(kColorRed, 20.0f, DT_BOX | DT_TOP | DT_RIGHT, 300, 40, "BOX");
     const float w = GRL2_TextWidth(&G_font, "BOX", 3, 20.0f);
     ASSERT_EQ(G_drawList.numcmds, before + 4);
     EXPECT_EQ(G_drawList.cmds[before].type, GRL2_CMD_COLOR);
@@ -111,7 +111,7 @@ TEST_F(DrawTextTest, BoxGoesIntoTheStaticLayer) {
 
     // A pushed static layer refuses the box; the text is still drawn.
     G_drawList.locked = 1;
-    DrawText(kColorRed, 20.0f, 0x10C, 300, 80, "BOX");
+    DrawText(kColorRed, 20.0f, DT_BOX | DT_TOP | DT_RIGHT, 300, 80, "BOX");
     EXPECT_EQ(G_drawList.numcmds, before + 4);
     EXPECT_EQ(text_->numverts, 36u);
 }
@@ -119,7 +119,7 @@ TEST_F(DrawTextTest, BoxGoesIntoTheStaticLayer) {
 TEST_F(DrawTextTest, OutlinedText) {
     GRL2_DRAW_LIST& dl = G_drawList;
     uint32_t before = dl.numcmds;
-    DrawTextOutlined(&dl, kColorYellow, 20.0f, 0x400, 100, 100, "HI");
+    DrawTextOutlined(&dl, kColorYellow, 20.0f, DT_TALL, 100, 100, "HI");
     const float w = GRL2_TextWidth(&G_font, "HI", 2, 20.0f);
     ASSERT_EQ(dl.numcmds, before + 3);
     EXPECT_EQ(dl.cmds[before + 1].type, GRL2_CMD_PENWIDTH);

@@ -88,7 +88,7 @@ protected:
         const size_t at = static_cast<size_t>(row) * kPictureRowBytes4444 + 2 * static_cast<size_t>(col);
         return static_cast<uint16_t>(dest_[at] | dest_[at + 1] << 8);
     }
-    std::string Log() const { return testsupport::ReadFile(root_.Path(kSysLogPath)); }
+    std::string Log() const { return testsupport::LogText(root_); }
 
     TempRoot root_;
     std::vector<uint8_t> dest_ = std::vector<uint8_t>(kPictureBufSize, 0xAB);  // 0xABAB: untouched

@@ -68,9 +68,9 @@ TEST_F(Grl2ContentRender, TextLightsOnlyItsMeasuredBox) {
         uint32_t flags;
         float x, y;
     } cases[] = {
-        {"HELLO WORLD 0123456789", 23.0f, 0x89, 40.0f, 100.0f},
-        {"gjpqy|[]{}()_~", 30.0f, 0x8A, 320.0f, 300.0f},
-        {"Altitude 12500 ft", 16.0f, 0x8C | DT_TALL, 600.0f, 420.0f},
+        {"HELLO WORLD 0123456789", 23.0f, DT_TEXT_LEFT, 40.0f, 100.0f},
+        {"gjpqy|[]{}()_~", 30.0f, DT_TEXT_CENTER, 320.0f, 300.0f},
+        {"Altitude 12500 ft", 16.0f, DT_TEXT_RIGHT | DT_TALL, 600.0f, 420.0f},
     };
     for (const Case& c : cases) {
         GRL2_ClearFontList(&G_fontList2);
@@ -81,7 +81,7 @@ TEST_F(Grl2ContentRender, TextLightsOnlyItsMeasuredBox) {
         ASSERT_GT(lit.count, 50) << c.text;
         // The measured box: from the right end back by the width, the line's size tall.
         const float left = static_cast<float>(end) - w;
-        const float top = (c.flags & 0x10) ? c.y - c.size / 2 : c.y;
+        const float top = (c.flags & DT_VCENTER) ? c.y - c.size / 2 : c.y;
         EXPECT_GE(lit.minX, static_cast<int>(std::floor(left)) - 1) << c.text;
         EXPECT_LE(lit.maxX, static_cast<int>(std::ceil(left + w)) + 1) << c.text;
         EXPECT_GE(lit.minY, static_cast<int>(std::floor(top)) - 1) << c.text;

@@ -187,7 +187,7 @@ TEST(Grl2AddSymbol, NumberBeyondTheSetIsRefusedAndLogged) {
     EXPECT_EQ(GRL2_AddSymbolRotated(&G_symbols, fl.get(), 40, 0.0f, 0.0f, 1.0f, 0.5f), 0);
     EXPECT_EQ(GRL2_AddSymbol(&G_symbols, fl.get(), -1, 0.0f, 0.0f, 1.0f), 0);
     EXPECT_EQ(fl->numcmds, 0u);
-    const std::string log = testsupport::ReadFile(root.Path(kSysLogPath));
+    const std::string log = testsupport::LogText(root);
     EXPECT_NE(log.find("\n\nsymbolnum(33) >= symboldesc->numsymbols(33)\n\n"), std::string::npos);
     EXPECT_NE(log.find("symbolnum(40) >= symboldesc->numsymbols(33)"), std::string::npos);
 }

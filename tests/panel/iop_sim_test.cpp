@@ -241,7 +241,7 @@ TEST_F(WithSimulator, ThroughTheSpiFileSlotAndTheDispatcher) {
     ASSERT_TRUE(sim.Running());
     ASSERT_TRUE(WaitForNode(kSpiNodePath));
     InitPsocLink();
-    if (!FileIsOpen(kSpiSlot)) {
+    if (!FileIsOpen(kSlotSpi)) {
         GTEST_SKIP() << "the FILE layer does not open stand-in socket nodes yet "
                         "(FileOpen must open device paths with PlatformOpenDevice)";
     }
@@ -253,5 +253,5 @@ TEST_F(WithSimulator, ThroughTheSpiFileSlotAndTheDispatcher) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(seen);
-    FileClose(kSpiSlot);
+    FileClose(kSlotSpi);
 }

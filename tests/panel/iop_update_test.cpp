@@ -47,12 +47,12 @@ protected:
         PlatformMakeDirs("/sys/class/gpio/gpio179");
         WriteFile(root.Path("/dev/qx4spi1.0"), "");
         WriteFile(root.Path("/sys/class/gpio/gpio179/value"), "");
-        ASSERT_EQ(FileOpen("/dev/qx4spi1.0", kSpiSlot, kFileRead | kFileWrite, nullptr), 1);
+        ASSERT_EQ(FileOpen("/dev/qx4spi1.0", kSlotSpi, kFileRead | kFileWrite, nullptr), 1);
         ASSERT_EQ(loader.Start(), 1);
     }
     void TearDown() override {
         loader.Stop();
-        FileClose(kSpiSlot);
+        FileClose(kSlotSpi);
         PlatformUseManualCounter(false);
     }
     void Image(const std::string& text) { WriteFile(root.Path(kPsocImagePath), text); }

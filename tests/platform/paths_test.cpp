@@ -6,7 +6,7 @@
 #include "platform/host.h"
 #include "platform/net.h"
 #include "platform/paths.h"
-#include "tests/core/cockpit_run.h"
+#include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
 
 using testsupport::Exists;

@@ -41,7 +41,7 @@ protected:
         std::memcpy(G_modules, savedModules_, sizeof savedModules_);
         std::memcpy(G_Serial, savedSerial_, sizeof savedSerial_);
     }
-    std::string Log() { return ReadFile(root_.Path(kSysLogPath)); }
+    std::string Log() const { return testsupport::LogText(root_); }
     void System(const std::string& text) { ASSERT_TRUE(WriteFile(root_.Path("cfg/SYSTEM.QXD"), text)); }
     std::string File(const char* p) { return ReadFile(root_.Path(p)); }
 

@@ -18,6 +18,7 @@
 
 #include "core/syslog.h"
 #include "platform/paths.h"
+#include "tests/support/cockpit_run.h"
 
 extern char** environ;
 
@@ -100,37 +101,21 @@ void RemoveTree(const std::string& dir) {
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
                          const std::string& cwd, int timeoutMs) {
     ProcessResult r;
-    pid_t pid = fork();
-    if (pid < 0) return r;
-    if (pid == 0) {
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-        for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+    cockpitrun::Child child;
+    if (!child.Start(args, env, cwd, false)) return r;
+    if (!child.Wait(timeoutMs)) {
+        child.Kill();
+        r.timedOut = true;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    for (;;) {
-        pid_t w = waitpid(pid, &status, WNOHANG);
-        if (w == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            r.timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    r.exitCode = child.ExitCode();
+    r.signal = child.TermSignal();
     return r;
 }
 
+std::string LogText(const TempRoot& root) { return ReadFile(root.Path(kSysLogPath)); }
+
 std::vector<std::string> LogLines(const TempRoot& root) {
-    std::string text = ReadFile(root.Path(kSysLogPath));
+    std::string text = LogText(root);
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < text.size()) {

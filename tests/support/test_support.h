@@ -43,7 +43,8 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
                          const std::string& cwd, int timeoutMs);
 
-// The lines of the system log of a test root.
+// The system log of a test root, whole and as lines.
+std::string LogText(const TempRoot& root);
 std::vector<std::string> LogLines(const TempRoot& root);
 
 // Brings up the graphics (EGL, GL, lists, palette) once per test process, as

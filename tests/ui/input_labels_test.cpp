@@ -47,7 +47,7 @@ protected:
         memcpy(&G_fontList3, &savedFontList3_, sizeof savedFontList3_);
         memcpy(G_palette, savedPalette_, sizeof savedPalette_);
         ClearInputBlock();
-        G_pageId = 40;
+        G_pageId = kPageStartup;
     }
     void On(int n, int usage, const char* label) {
         G_inputs[n - 1].usage = usage;

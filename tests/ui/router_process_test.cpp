@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/syslog.h"
-#include "tests/core/cockpit_run.h"
+#include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
 
 using cockpitrun::Child;

@@ -213,7 +213,7 @@ TEST_F(ScreenBuilders, ActiveRegionsBuiltInOrderWithTheirGeometry) {
 TEST_F(ScreenBuilders, StartupPageKeepsRectanglesAndRestoresTheLayoutAfter) {
     G_pageId = 6;
     InitScreenConfig();
-    G_pageId = 40;
+    G_pageId = kPageStartup;
     g_calls.clear();
     InitScreenConfig();
     EXPECT_EQ(g_calls, std::vector<std::string>{"AGREE "});
@@ -285,7 +285,7 @@ TEST_F(PageRotation, SkipsPagesNotEnabledOrNotAvailable) {
 }
 
 TEST_F(PageRotation, RemembersTheStartPage) {
-    G_pageId = 40;
+    G_pageId = kPageStartup;
     G_savedPageId = 3;
     GetNextScreen();
     EXPECT_EQ(G_savedPageId, 3);

@@ -201,7 +201,7 @@ TEST_F(SoftkeyBar, AlertLabelGetsARedBox) {
     EXPECT_TRUE(Near(f.At(G_softkeyX[1] - w + 2, 466), grl2test::kRed));
     EXPECT_TRUE(Near(f.At(G_softkeyX[1] + w - 2, 466), grl2test::kRed));
     EXPECT_TRUE(Near(f.At(G_softkeyX[1] - w - 3, 466), grl2test::kBlack));
-    G_pageId = 40;  // not on the start-up screen
+    G_pageId = kPageStartup;  // not on the start-up screen
     f = Draw();
     EXPECT_TRUE(Near(f.At(G_softkeyX[1] - w + 2, 466), grl2test::kBlack));
 }

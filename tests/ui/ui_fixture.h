@@ -84,18 +84,7 @@ protected:
     }
     static std::string Label(int n) { return std::string(G_softkeyLabels[n], strnlen(G_softkeyLabels[n], 16)); }
 
-    std::vector<std::string> LogLines() const {
-        std::string text = testsupport::ReadFile(root_.Path(kSysLogPath));
-        std::vector<std::string> lines;
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t end = text.find('\n', pos);
-            if (end == std::string::npos) end = text.size();
-            lines.push_back(text.substr(pos, end - pos));
-            pos = end + 1;
-        }
-        return lines;
-    }
+    std::vector<std::string> LogLines() const { return testsupport::LogLines(root_); }
     bool Logged(const std::string& line) const {
         for (const std::string& l : LogLines())
             if (l == line) return true;
