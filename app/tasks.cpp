@@ -3,6 +3,7 @@
 #include "app/tasks.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -148,18 +149,27 @@ void SerialOutputs(uint32_t now) {
     }
 }
 
-// Settings save every 37th second, with the last position when it moved.
+// Compared in whole units of 0.0001 degree, so that "more than 2" does not
+// depend on how the float of the record rounds; a stored value that is no
+// position at all counts as moved.
+bool MovedMoreThanTwoUnits(int64_t units, float last) {
+    const double d = static_cast<double>(last);
+    if (!std::isfinite(d) || std::fabs(d) > 360.0) return true;
+    return std::llabs(units - std::llround(d * 10000.0)) > 2;
+}
+
+// Settings save every 37th second, with the last position when it moved: the
+// count of passes runs 0 to 36 and the save comes when it has passed 35.
 void SaveSettingsStep() {
-    if (++G_taskState.saveCount <= 35) return;
+    if (G_taskState.saveCount++ <= 35) return;
     G_taskState.saveCount = 0;
     const FLIGHT_DATA& fd = G_FlightData;
     if (fd.gpsValid != 0 && (fd.flags & 0x2000) != 0) {
-        double lat = std::round(fd.lat / 262144.0 * 10000.0) / 10000.0;
-        double lon = std::round(fd.lon / 262144.0 * 10000.0) / 10000.0;
-        double lastLat = G_NVRam.lastLatitude, lastLon = G_NVRam.lastLongitude;
-        if (std::fabs(lat - lastLat) > 0.0002 || std::fabs(lon - lastLon) > 0.0002) {
-            G_NVRam.lastLatitude = static_cast<float>(lat);
-            G_NVRam.lastLongitude = static_cast<float>(lon);
+        const int64_t lat = std::llround(fd.lat / 262144.0 * 10000.0);
+        const int64_t lon = std::llround(fd.lon / 262144.0 * 10000.0);
+        if (MovedMoreThanTwoUnits(lat, G_NVRam.lastLatitude) || MovedMoreThanTwoUnits(lon, G_NVRam.lastLongitude)) {
+            G_NVRam.lastLatitude = static_cast<float>(static_cast<double>(lat) / 10000.0);
+            G_NVRam.lastLongitude = static_cast<float>(static_cast<double>(lon) / 10000.0);
         }
     }
     WriteNVRam(0);
@@ -528,9 +538,12 @@ void TaskWeather() {
     if (G_Wx.serverTimeValid && IntervalDue(now, statusTick, kTicks30s)) G_Wx.serverTimeValid = 0;
     double t;
     if (G_Wx.serverTimeValid) {
-        t = static_cast<double>(status.time) + static_cast<double>(now - statusTick) / kTicksPerSecond;
+        // The status time is seconds and microseconds (the latter may be negative).
+        t = static_cast<double>(static_cast<uint32_t>(status.time)) + status.usec * 1e-6 +
+            static_cast<double>(now - statusTick) / kTicksPerSecond;
         if (device == 1 && wx.hwMode == INTERNAL) {
-            int32_t receiverTime = status.time;
+            // The receiver's time as it is now, to the nearest second.
+            int32_t receiverTime = static_cast<int32_t>(std::llround(t));
             CheckXmTime(&receiverTime);
         }
     } else {

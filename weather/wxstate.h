@@ -6,8 +6,9 @@
 // the receiver's time in seconds since 1970.
 #pragma pack(push, 1)
 struct XM_STATUS {
-    int32_t time;
-    uint8_t rest[1274];
+    int32_t time;  // the server's time: seconds since 1970 ...
+    int32_t usec;  // ... and microseconds, possibly negative
+    uint8_t rest[1270];
 };
 #pragma pack(pop)
 static_assert(sizeof(XM_STATUS) == 1278);
