@@ -2,7 +2,9 @@
 #pragma once
 #include <cstdint>
 
-// Data-store logging interval in seconds (SYSTEM key LOG_ENABLE).
+// Data-store logging interval in seconds (SYSTEM key LOG_ENABLE), 0 logging
+// off; 5 until the SYSTEM configuration is read. A reader that divides by it
+// (the export's record count) takes 5 for 0.
 extern int32_t G_logInterval;
 
 // The data-store export to the card.

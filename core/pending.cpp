@@ -41,8 +41,9 @@ int CopyWbDefFromSD() { return 0; }
 // SD card: no card until the card code runs.
 SD_CARD_STATE G_sdCard = {};
 
-// Flight-data store: the logging interval only.
-int32_t G_logInterval = 0;
+// Flight-data store: the logging interval only; a record every 5 s until the
+// SYSTEM configuration says otherwise (0 there is logging off).
+int32_t G_logInterval = 5;
 
 // Heartbeat: the file and its letters, the rate limit of "i" and "x".
 int32_t G_heartbeatFd = -1;

@@ -497,7 +497,8 @@ void ApplySystemConfig() {
     SERIAL_PORT& p1 = G_Serial[1];
     if (p1.baud == 6 && (p1.func == 14 || p1.func == 19)) p1.func = 2;
     if (p1.baud == 5 && p1.func == 2) p1.func = 19;
-    if (G_logInterval == 0) G_logInterval = 5;
+    // LOG_ENABLE 0 is logging off and stays 0; a file without the key keeps the
+    // interval the unit had (5 s from start).
     NetSetAddress();
     NetInitItems();
     // The main battery limits are fixed (tenths of a volt).

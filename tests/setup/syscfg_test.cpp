@@ -145,7 +145,7 @@ TEST_F(SysCfgTest, KeysAndValuesAsTheFileGivesThem) {
     EXPECT_EQ(G_inputs[2].timeout, 75);
     EXPECT_EQ(G_Nav.srcPort[1] & 0xFF, 3);
     EXPECT_EQ(G_netAddr.ownUnit, 178);
-    EXPECT_EQ(G_logInterval, 5);
+    EXPECT_EQ(G_logInterval, 0) << "LOG_ENABLE 0 is logging off";
     // The main battery limits are fixed whatever the file says.
     const INST_LIMITS& bat = G_instLimits[BATVOLTS];
     EXPECT_EQ(bat.MAX, 90);
@@ -159,10 +159,13 @@ TEST_F(SysCfgTest, KeysAndValuesAsTheFileGivesThem) {
     EXPECT_EQ(bat.SHIFT_ADJ, 0);
     EXPECT_EQ(G_AhrsStatus.aidingOn, 1);
 
-    // BARO_UNITS can only set the millibar bit.
+    // BARO_UNITS can only set the millibar bit; a file without LOG_ENABLE
+    // keeps the interval.
+    G_logInterval = 7;
     System("BARO_UNITS, IN\nINPUT_1, GEAR\n");
     ApplySystemConfig();
     EXPECT_EQ(G_instLimits[ALTITUDE].UNITS & 2, 2);
+    EXPECT_EQ(G_logInterval, 7);
     // The written file names the label only as INPUT_LABEL_n.
     WriteSystemCfg();
     EXPECT_NE(File("cfg/SYSTEM.QXD").find("INPUT_LABEL_1, GEAR\n"), std::string::npos);
