@@ -57,7 +57,7 @@ void LogOverflow(GRL2_FONT_LIST* list, Overflow kind) {
 // a triangles command, else appends a new one. A list without room refuses
 // this one append and keeps what it holds. A pushed list is refused on both
 // paths (its buffer object would not hold the new vertices), as by the common
-// append step, which also marks it dirty. Returns the command or null.
+// append step, and keeps being drawn as pushed. Returns the command or null.
 GRL2_FONT_CMD* OpenQuads(GRL2_FONT_LIST* list, uint32_t verts, const char* caller, Overflow kind) {
     if (LastIsTriangles(list) && !list->locked) {
         if (static_cast<uint64_t>(list->numverts) + kGrl2Margin + verts > list->maxverts) {

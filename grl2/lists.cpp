@@ -200,11 +200,15 @@ void JumpEnd(GRL2_DRAW_LIST* list) {
 // ---- font lists -----------------------------------------------------------
 
 int GRL2_AddFontCommand(GRL2_FONT_LIST* list, uint32_t kind, uint32_t n, const char* callerName) {
-    list->dirty = 1;  // also when refused: a pushed list then stops being drawn
+    // A pushed list refuses the append and stays as it is, still drawn: a stray
+    // text must not blank the static texts of a page until its next layout.
     if (list->locked) {
         if (FontRefusalLogged()) SysLog("GRL2: %s -- %s fontlist locked\n", list->name, callerName);
         return 0;
     }
+    // From here on the list differs from what its buffer object holds (also
+    // when the append is refused for room): not drawn from it until pushed.
+    list->dirty = 1;
     if (static_cast<uint64_t>(list->numverts) + kGrl2Margin + n > list->maxverts) {
         if (FontRefusalLogged()) SysLog("GRL2: %s -- %s out of vertices\n", list->name, callerName);
         return 0;

@@ -138,7 +138,7 @@ struct GRL2_FONT_LIST {
     uint32_t locked;
     GRL2_FONT_CMD cmds[kGrl2MaxCmds];
     GRL2_TEXVERTEX* vertaddr;
-    uint32_t dirty;  // an append was attempted since the last push
+    uint32_t dirty;  // an append to the unlocked list was attempted since the last push
     uint32_t listNumber;
     char name[kGrl2NameLen + 1];
     uint32_t most;

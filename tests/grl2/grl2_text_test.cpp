@@ -152,7 +152,7 @@ TEST(Grl2AddText, PushedListRefusesQuadsEvenWhenItCouldExtend) {
     EXPECT_EQ(GRL2_AddSymbol(&G_symbols, fl.get(), 1, 0.0f, 0.0f, 1.0f), 0);
     EXPECT_EQ(fl->numverts, 36u);
     EXPECT_EQ(fl->cmds[0].p[1].u, 36u);
-    EXPECT_EQ(fl->dirty, 1u);  // an append was attempted: the list is not drawn until rebuilt
+    EXPECT_EQ(fl->dirty, 0u) << "refused: the list stays as it was pushed, and drawn";
 }
 
 TEST(Grl2AddSymbol, SizesAndPlacement) {

@@ -82,7 +82,7 @@ TEST_F(Grl2Lists, VertexAndCommandCapacitiesRefuseOnlyTheAppendThatDoesNotFit) {
 TEST_F(Grl2Lists, FontListCapacitiesAndDirtyFlag) {
     uint32_t room = g_font.maxverts - kGrl2Margin;
     EXPECT_EQ(GRL2_AddFontCommand(&g_font, GRL2_FONT_TRIANGLES, room + 1, "GRL2_AddText"), 0);
-    EXPECT_EQ(g_font.dirty, 1u);  // set by every attempt, the refused one too
+    EXPECT_EQ(g_font.dirty, 1u);  // set by every attempt on an unlocked list, the refused one too
     EXPECT_EQ(g_font.numcmds, 0u);
     EXPECT_EQ(GRL2_AddFontCommand(&g_font, GRL2_FONT_TRIANGLES, room, "GRL2_AddText"), 1);
     EXPECT_EQ(g_font.cmds[0].p[0].u, 0u);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/egl.h"
+#include "grl2/grl2_text.h"
 #include "tests/grl2/grl2_test_util.h"
 
 using grl2test::AddPixelRect;
@@ -305,7 +306,7 @@ TEST_F(Grl2Render, FontListsDrawTexturedQuadsAndTranslate) {
     glDeleteTextures(1, &tex);
 }
 
-TEST_F(Grl2Render, AFontListAppendedAfterItsPushIsNotDrawn) {
+TEST_F(Grl2Render, AFontListRefusesAppendsAfterItsPushAndStaysDrawn) {
     GLuint tex = MakeTexture();
     for (GRL2_FONT_LIST* l : {&G_fontList, &G_fontList2}) {
         GRL2_ClearFontList(l);
@@ -315,16 +316,24 @@ TEST_F(Grl2Render, AFontListAppendedAfterItsPushIsNotDrawn) {
         EXPECT_TRUE(Near(RenderFont(l).At(30, 30), kRed)) << l->name;
         EXPECT_EQ(GRL2_TranslateFont(l, 1, 1), l == &G_fontList ? 0 : 2);
     }
-    // With a buffer object the list vanishes until it is rebuilt and pushed ...
-    EXPECT_TRUE(Near(RenderFont(&G_fontList).At(30, 30), kBlack));
-    EXPECT_EQ(CountLines(Log(), "fontList0 is dirty"), 1u);
-    EXPECT_EQ(CountLines(Log(), "GRL2: G_fontList -- GRL2_TranslateFont fontlist locked"), 1u);
-    // ... in client memory it is still drawn.
+    // A stray text into the pushed list is refused; the list is drawn as pushed.
+    const uint32_t cmds = G_fontList.numcmds, verts = G_fontList.numverts;
+    EXPECT_EQ(GRL2_AddText(&G_font, &G_fontList, "STRAY", 100.0f, 100.0f, 23.0f, 1.2f), 0);
+    EXPECT_EQ(G_fontList.numcmds, cmds);
+    EXPECT_EQ(G_fontList.numverts, verts);
+    EXPECT_TRUE(Near(RenderFont(&G_fontList).At(30, 30), kRed));
     EXPECT_TRUE(Near(RenderFont(&G_fontList2).At(30, 30), kRed));
+    EXPECT_EQ(CountLines(Log(), "fontList0 is dirty"), 0u);
+    EXPECT_EQ(CountLines(Log(), "GRL2: G_fontList -- GRL2_TranslateFont fontlist locked"), 1u);
 
+    // Cleared and rebuilt but not pushed yet: the buffer object still holds the
+    // old vertices, so the list is not drawn from it ...
     GRL2_ClearFontList(&G_fontList);
     GRL2_ChangeTextureText(&G_fontList, tex);
     AddQuad(&G_fontList, 9.5f, 10.5f, 59.5f, 60.5f, 0.75f, 0.75f, 0.75f, 0.75f);
+    EXPECT_TRUE(Near(RenderFont(&G_fontList).At(30, 30), kBlack));
+    EXPECT_EQ(CountLines(Log(), "fontList0 is dirty"), 1u);
+    // ... until it is pushed.
     GRL2_PushFontList(&G_fontList);
     EXPECT_TRUE(Near(RenderFont(&G_fontList).At(30, 30), kWhite));
     glDeleteTextures(1, &tex);
