@@ -119,6 +119,10 @@ void HandleVersionPacket(const IOP_PACKET& p) {
     SysLog("INFO: IC Version: %c.%c, %d\n", ver[0], ver[1], G_iopStats.versionPackets);
 }
 
+// Detents the packets of the frame being read add to each knob (0 main, 1
+// second); applied, with the acceleration, once the frame is read.
+int32_t g_frameDetents[2] = {};
+
 void HandleKeyPacket(const IOP_PACKET& p, uint32_t now) {
     const IopKeyFields f = IopDecodeKeyPacket(p, TwoKnobPanel());
     G_buttonBits = f.keyBits;
@@ -132,14 +136,23 @@ void HandleKeyPacket(const IOP_PACKET& p, uint32_t now) {
     KNOB* knobs[2] = {&G_knobRight, &G_knobLeft};
     for (int k = 0; k < 2; ++k) {
         if (f.up[k] == 0 && f.down[k] == 0) continue;
-        // A packet of more than one detent is a fast turn: tripled once, here,
-        // so that a count the router has not taken yet does not grow again.
-        int32_t n = f.up[k] - f.down[k];
-        if (n > 1 || n < -1) n *= 3;
-        knobs[k]->detents += n;
+        g_frameDetents[k] += f.up[k] - f.down[k];
         knobs[k]->lastTurnTick = now;
     }
     G_iopStats.emptyPackets = 0;
+}
+
+// Knob acceleration: more than one detent in a frame (in one packet or in
+// several) is a fast turn and counts three times. Only what this frame
+// brought is tripled, never a count the router has not taken yet.
+void ApplyFrameDetents() {
+    KNOB* knobs[2] = {&G_knobRight, &G_knobLeft};
+    for (int k = 0; k < 2; ++k) {
+        int32_t n = g_frameDetents[k];
+        g_frameDetents[k] = 0;
+        if (n > 1 || n < -1) n *= 3;
+        knobs[k]->detents += n;
+    }
 }
 
 // Returns true when the packet was bad or empty (the frame has errors).
@@ -317,6 +330,7 @@ void ButIO(const uint8_t* data, int32_t length) {
             if (HandlePacket(p, now)) errors = true;
         }
     }
+    ApplyFrameDetents();
 
     for (const IopAnalogGroup& g : kIopAnalogGroups) {
         for (int j = 0; j < 8; ++j) FilterAnalogChannel(g.channels[j], IopGetAnalogSlot(data + g.offset + 8 * j));

@@ -85,7 +85,7 @@ TEST_F(IopLink, BadCheckBytePacketIsDroppedAndCountedWhileTheOthersApply) {
     EXPECT_EQ(G_iopStats.badPackets, 1);
     EXPECT_EQ(memcmp(G_iopStats.lastBad, bad.b, 4), 0);
     EXPECT_EQ(G_iopStats.lastBadCalc, static_cast<uint8_t>(bad.b[3] ^ 0x01));
-    EXPECT_EQ(G_knobRight.detents, 2);  // both good packets, one detent each
+    EXPECT_EQ(G_knobRight.detents, 6);  // both good packets, one detent each: two in the frame, tripled
     EXPECT_EQ(G_NVRam.icVersion[0], '3');
     EXPECT_EQ(G_NVRam.icVersion[1], '4');
     EXPECT_NE(Log().find("INFO: IC Version: 3.4, 1\n"), std::string::npos);
@@ -317,26 +317,39 @@ TEST_F(IopLink, FuelTotalsStayWhenTheEngineDataComeFromTheLink) {
     EXPECT_DOUBLE_EQ(G_fuelFlow.fuelSinceCalc, 10.0);  // the flow still sees them
 }
 
-TEST_F(IopLink, KnobDetentsAreTripledOncePerFastPacket) {
+// More than one detent in a frame counts three times, whether one packet or
+// several brought them; a count the router has not taken is never tripled again.
+TEST_F(IopLink, KnobDetentsOfAFastFrameAreTripled) {
     struct Step {
-        IOP_PACKET packet;
+        std::vector<IOP_PACKET> packets;
+        size_t length;
         int expected;  // G_knobRight.detents after the frame
     };
+    const IOP_PACKET one = Detents(1, 0), back = Detents(0, 1);
     const Step steps[] = {
-        {Detents(1, 0), 1},   // a single detent stays 1
-        {Detents(2, 0), 7},   // two in one packet: 6
-        {Detents(0, 0), 7},   // a count the router has not taken is not tripled again
-        {Detents(0, 0), 7},
-        {Detents(0, 3), -2},  // fast turn back: -9
-        {Detents(7, 0), 19},  // the fastest: 21
+        {{one}, kIopFrameSize, 1},                        // a single detent stays 1
+        {{Detents(2, 0)}, kIopFrameSize, 7},              // two in one packet: 6
+        {{}, kIopFrameSize, 7},                           // nothing new: the 7 waits as it is
+        {{Detents(0, 0)}, kIopFrameSize, 7},
+        {{}, 100, 7},                                     // a short frame changes nothing
+        {{one, one, one}, kIopFrameSize, 16},             // three one-detent packets: 9
+        {{one, back}, kIopFrameSize, 16},                 // there and back: 0
+        {{back, back}, kIopFrameSize, 10},                // -2: -6
+        {{Detents(0, 3), one}, kIopFrameSize, 4},         // -2: -6
+        {{Detents(7, 0)}, kIopFrameSize, 25},             // the fastest packet: 21
     };
     for (const Step& s : steps) {
-        Packets(0, {s.packet});
-        Send();
-        EXPECT_EQ(G_knobRight.detents, s.expected);
+        Packets(0, s.packets);
+        Send(s.length);
+        EXPECT_EQ(G_knobRight.detents, s.expected) << "after the frame to " << s.expected;
     }
-    EXPECT_EQ(G_knobRight.lastTurnTick, GetNowTicks());
     EXPECT_EQ(G_knobLeft.detents, 0);
+    // In a long frame the four sub-blocks are one frame: one detent in each is 12.
+    G_knobRight.detents = 0;
+    for (int b = 0; b < 4; ++b) Packets(b, {one});
+    Send(kIopFrameLongSize);
+    EXPECT_EQ(G_knobRight.detents, 12);
+    EXPECT_EQ(G_knobRight.lastTurnTick, GetNowTicks());
 }
 
 TEST_F(IopLink, TwoKnobPanelsMapEncoderTwoToTheMainKnob) {
@@ -421,7 +434,7 @@ TEST_F(IopLink, LongFramesCarryFourSubBlocksInOrder) {
     G_upTime = 0;
     IopPutAnalogSlot(frame.data() + kIopGroup1Offset + 8, 777);
     Send(kIopFrameLongSize);
-    EXPECT_EQ(G_knobRight.detents, 3);
+    EXPECT_EQ(G_knobRight.detents, 9);  // three detents in one frame, tripled
     EXPECT_EQ(G_NVRam.icVersion[0], '2');
     EXPECT_EQ(GetAnalogValue(TANK_1), 777);
     // Any other length of at least 516 bytes: sub-block 0 only.
@@ -435,10 +448,10 @@ TEST_F(IopLink, PacketCountsOutsideTheSlotsAreLimited) {
     for (int i = 0; i < 8; ++i) memcpy(frame.data() + 4 + 8 * i, Detents(1, 0).b, 4);
     memcpy(frame.data() + 4 + 64, Detents(7, 0).b, 4);  // past the slots: never read
     Send();
-    EXPECT_EQ(G_knobRight.detents, 8);
+    EXPECT_EQ(G_knobRight.detents, 24);  // eight detents, tripled
     IopPutLe32(frame.data(), 0xFFFFFFFFu);  // -1
     Send();
-    EXPECT_EQ(G_knobRight.detents, 8);
+    EXPECT_EQ(G_knobRight.detents, 24);
 }
 
 TEST_F(IopLink, AVersionPacketIsTakenWhateverItsOtherBytes) {
