@@ -39,7 +39,9 @@
 // Return / keypad Enter knob-0 push; "=" "+" keypad + knob 0 clockwise; "-"
 // keypad - knob 0 counter-clockwise; space knob-1 push; "." knob 1 clockwise;
 // "," knob 1 counter-clockwise. Detents wait while a key is down, since the
-// display drops detents that share a packet with a key.
+// display drops detents that share a packet with a key. A window key stays
+// down for at least three frames, however quick the tap: the display takes a
+// key only when two frames in a row agree.
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -67,6 +69,7 @@ namespace {
 constexpr double kFrameSeconds = 0.025;
 constexpr uint32_t kTimeBase = 32768;  // processor stamp units per second
 constexpr int kKeys = 12;
+constexpr int64_t kWindowKeyMinFrames = 3;  // shortest press of a window key
 
 volatile sig_atomic_t g_stop = 0;
 bool g_quiet = false;
@@ -98,6 +101,7 @@ struct Sim {
 
     int64_t frame = 0;          // frames sent since start
     int64_t keyUpFrame[kKeys];  // frame at which a timed key goes up; -1 none
+    int64_t keyHeldUntil[kKeys] = {};  // a window key goes up at this frame at the earliest
     bool keyDown[kKeys] = {};
     int detents[2] = {};        // pending, signed
     int spin[2] = {};           // 1: up to 7 per frame
@@ -176,8 +180,18 @@ void WindowKey(Sim& s, unsigned sym, bool pressed) {
     else if (sym == 0xFF54) key = 10;  // Down
     else if (sym == 0xFF52) key = 11;  // Up
     if (key != 0) {
-        s.keyDown[key] = pressed;
-        s.keyUpFrame[key] = -1;
+        if (pressed) {
+            s.keyDown[key] = true;
+            s.keyUpFrame[key] = -1;
+            s.keyHeldUntil[key] = s.frame + kWindowKeyMinFrames;
+        } else if (s.keyDown[key]) {
+            // Released: up at once, or when it has been down for its shortest press.
+            s.keyUpFrame[key] = s.keyHeldUntil[key] > s.frame ? s.keyHeldUntil[key] : s.frame;
+            if (s.keyUpFrame[key] == s.frame) {
+                s.keyDown[key] = false;
+                s.keyUpFrame[key] = -1;
+            }
+        }
         return;
     }
     if (!pressed) return;

@@ -198,6 +198,35 @@ TEST_F(WithSimulator, CommandPortAndWindowKeys) {
     ASSERT_EQ(PlatformIopSimForwardKey(0xFF52, 0), 1);
 }
 
+// A tap quicker than a frame is still one press (the simulator holds a window
+// key for three frames, the display takes a key after two); a key held longer
+// stays down until it is released.
+TEST_F(WithSimulator, AQuickTapOfAWindowKeyIsOnePressAndAHeldKeyStaysDown) {
+    SimProcess sim(root.root(), {});
+    ASSERT_TRUE(sim.Running());
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(WaitForNode(kIopSimCommandPath));
+    ASSERT_TRUE(Frame());
+
+    ASSERT_EQ(PlatformIopSimForwardKey(0xFFC0, 1), 1);  // F3 down and up at once
+    ASSERT_EQ(PlatformIopSimForwardKey(0xFFC0, 0), 1);
+    ASSERT_TRUE(FramesUntil([&] { return Seen(3); }));
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(Frame());  // a second more: no second press, no hold
+    EXPECT_EQ(events, std::vector<int>{3});
+    EXPECT_EQ(G_buttonBits, 0);
+
+    ASSERT_EQ(PlatformIopSimForwardKey('1', 1), 1);
+    ASSERT_TRUE(FramesUntil([&] { return G_buttonBits == (1 << 1); }));
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(Frame());
+        EXPECT_EQ(G_buttonBits, 1 << 1) << "frame " << i << " of the hold";
+    }
+    ASSERT_EQ(PlatformIopSimForwardKey('1', 0), 1);
+    ASSERT_TRUE(FramesUntil([&] { return Seen(1); }));
+    EXPECT_EQ(events, (std::vector<int>{3, 1}));
+    EXPECT_EQ(G_buttonBits, 0);
+}
+
 TEST_F(WithSimulator, DiscreteInputNodeAndBootLoaderRequest) {
     const std::string script = root.Path("script.txt");
     WriteFile(script, "input 2 on\n");
