@@ -1,5 +1,6 @@
 // The PAGE CONFIG and KNOB CONFIG overlays: their rows and states as drawn,
 // the one-time layout log, and editing them with the softkeys and knob 0.
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include "app/mainloop.h"
@@ -191,5 +192,43 @@ TEST_F(RouterTest, KnobListSwitchesKnobsThenBackToThePageList) {
     EXPECT_EQ(Label(3), "TURN SEL");
 }
 
+
+// The nine rows of KNOB CONFIG in the strip, 13 pixels apart from y 345, the
+// ninth ("ZOOM") wholly above the softkey bar's separator line, which stays whole.
+TEST_F(RouterTest, KnobConfigRowsClearTheSoftkeySeparator) {
+    At(1, 3);
+    Key(6);
+    Key(4);  // KNOBLIST: KNOB CONFIG over a cleared strip
+    ASSERT_EQ(G_pageId, 35);
+    G_framePacing = FRAME_PACING{};
+    TickAdvanceManual(100000);
+    ASSERT_EQ(DrawFrame(), 1);
+    grl2test::Frame screen;
+    ASSERT_TRUE(screen.Read());
+    auto white = [](const grl2test::Rgb& c) { return c[0] > 160 && c[1] > 160 && c[2] > 160; };
+    int line = 0;
+    for (int x = 1; x < 639; ++x) line += white(screen.At(x, 460)) ? 1 : 0;
+    EXPECT_EQ(line, 638) << "the separator, pixel row 460";
+
+    // The overlay's text alone (the per-frame list the frame drew).
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GRL2_RenderFontList(&G_fontList2);
+    grl2test::Frame text;
+    ASSERT_TRUE(text.Read());
+    auto lit = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += white(text.At(x, y)) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(lit(0, 640, 460, 480), 0) << "no text on or below the separator";
+    EXPECT_EQ(lit(0, 640, 0, 340), 0) << "no text above the strip";
+    for (int i = 1; i <= 9; ++i) {
+        const int y = 345 + 13 * (i - 1);
+        EXPECT_GT(lit(100, 240, y, y + 11), 20) << "row " << i << " name";
+        EXPECT_GT(lit(250, 390, y, y + 11), 20) << "row " << i << " state";
+    }
+}
 }  // namespace
 }  // namespace uitest
