@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (AddressSanitizer and
-# UndefinedBehaviorSanitizer, warnings as errors) and runs every test.
+# UndefinedBehaviorSanitizer, warnings as errors) and runs every test; then,
+# where clang is installed, builds the fuzz programs and runs each one over its
+# seed corpus and a short bounded number of mutations.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
+. scripts/fuzz_build.sh
 cockpit_install_deps
 
 BUILD=build/test
@@ -21,3 +24,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:use_tls=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$BUILD" -j "$(cockpit_jobs)" --output-on-failure --timeout 600 "$@"
+
+if cockpit_have_fuzzer; then
+  cockpit_build_fuzz
+  ctest --test-dir "$COCKPIT_FUZZ_BUILD" -j "$(cockpit_jobs)" --output-on-failure --timeout 120
+else
+  echo "clang with libFuzzer is not installed: the fuzz programs were not run (the mutation tests were)."
+fi

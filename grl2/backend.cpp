@@ -3,6 +3,7 @@
 #include "grl2/backend.h"
 
 #include <GLES2/gl2.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,15 @@ void DrawRange(const GRL2_DRAW_LIST* list, GLenum mode, const char* modeName, ui
         return;
     }
     glDrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(count));
+}
+
+// The address GL takes for a vertex attribute: with a buffer object bound, the
+// byte offset into that buffer, formed as a number (an offset added to a null
+// pointer is undefined behaviour); without one, the address in the list's own
+// vertex array.
+const void* AttribAddress(uint32_t vbo, const void* vertices, size_t offset) {
+    if (vbo != 0) return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
+    return static_cast<const char*>(vertices) + offset;
 }
 
 }  // namespace
@@ -379,9 +389,10 @@ void GRL2_RenderDrawList(GRL2_DRAW_LIST* list) {
     t[2] = 0.0f;
     t[3] = 1.0f;
     UploadTransform(prog.transRotLoc, t);
-    const char* base = list->vbo != 0 ? nullptr : reinterpret_cast<const char*>(list->vertaddr);
-    glVertexAttribPointer(GRL2_ATTR_POSITION, 2, GL_FLOAT, GL_FALSE, sizeof(GRL2_VERTEX), base);
-    glVertexAttribPointer(GRL2_ATTR_COLOR, 4, GL_FLOAT, GL_FALSE, sizeof(GRL2_VERTEX), base + 8);
+    glVertexAttribPointer(GRL2_ATTR_POSITION, 2, GL_FLOAT, GL_FALSE, sizeof(GRL2_VERTEX),
+                          AttribAddress(list->vbo, list->vertaddr, 0));
+    glVertexAttribPointer(GRL2_ATTR_COLOR, 4, GL_FLOAT, GL_FALSE, sizeof(GRL2_VERTEX),
+                          AttribAddress(list->vbo, list->vertaddr, 8));
 
     float width = 1.0f;  // the list's current line width
     const uint32_t n = list->numcmds;
@@ -503,9 +514,10 @@ void GRL2_RenderFontList(GRL2_FONT_LIST* list) {
     glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
     glBlendFunc(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_ALPHA);
     UploadTransform(list->transformUniform, t);
-    const char* base = list->vbo != 0 ? nullptr : reinterpret_cast<const char*>(list->vertaddr);
-    glVertexAttribPointer(GRL2_ATTR_POSITION, 2, GL_FLOAT, GL_FALSE, sizeof(GRL2_TEXVERTEX), base);
-    glVertexAttribPointer(GRL2_ATTR_TEXCOORD, 2, GL_FLOAT, GL_FALSE, sizeof(GRL2_TEXVERTEX), base + 8);
+    glVertexAttribPointer(GRL2_ATTR_POSITION, 2, GL_FLOAT, GL_FALSE, sizeof(GRL2_TEXVERTEX),
+                          AttribAddress(list->vbo, list->vertaddr, 0));
+    glVertexAttribPointer(GRL2_ATTR_TEXCOORD, 2, GL_FLOAT, GL_FALSE, sizeof(GRL2_TEXVERTEX),
+                          AttribAddress(list->vbo, list->vertaddr, 8));
 
     for (uint32_t i = 0; i < list->numcmds; ++i) {
         const GRL2_FONT_CMD& cmd = list->cmds[i];

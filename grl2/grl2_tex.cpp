@@ -176,7 +176,9 @@ int LoadBitmap(const char* path, void* dest, size_t destCapacity, uint8_t* info3
     const int64_t imageSize = LeS32(info + 16);
     const int64_t dataOffset = LeS32(head + 10);
 
-    if (static_cast<int64_t>(width) * height * 3 > static_cast<int64_t>(kBitmapWorkSize)) {
+    // width x height fits 64 bits for any two 32-bit values; x 3 may not, so
+    // the product is held against a third of the buffer instead.
+    if (static_cast<int64_t>(width) * height > static_cast<int64_t>(kBitmapWorkSize / 3)) {
         SysLog("GRL2: LoadBitmap, bitmap too big\n");
         return 1;
     }

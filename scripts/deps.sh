@@ -9,6 +9,7 @@ COCKPIT_PACKAGES=(
   liblzf-dev zlib1g-dev libxml2-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libx11-dev
   libfreetype-dev fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 cockpit_install_deps() {

@@ -239,6 +239,18 @@ TEST_F(LoadBitmapTest, MalformedFilesAreRefused) {
         cases.push_back({"negative height", d});
     }
     {
+        std::string d = ok24.substr(0, 54);  // width x height x 3 overflows 64 bits
+        Put32(&d, 18, 0x7FFFFFFF);
+        Put32(&d, 22, 0x7FFFFFFF);
+        cases.push_back({"54-byte file of 0x7fffffff x 0x7fffffff", d});
+    }
+    {
+        std::string d = ok24.substr(0, 54);  // two negatives make a huge positive product
+        Put32(&d, 18, 0x80000000u);
+        Put32(&d, 22, 0x80000000u);
+        cases.push_back({"54-byte file of -2^31 x -2^31", d});
+    }
+    {
         std::string d = ok8;  // colour table reaching beyond the file
         Put32(&d, 10, static_cast<uint32_t>(d.size() + 100));
         cases.push_back({"colour table beyond the file", d});
