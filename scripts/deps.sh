@@ -10,6 +10,8 @@ COCKPIT_PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libx11-dev
   libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev
+  # the reference eigen-solver of the calibration tests and benchmark
+  liblapack-dev
 )
 
 cockpit_install_deps() {

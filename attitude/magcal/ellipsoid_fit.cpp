@@ -176,7 +176,20 @@ std::vector<std::array<double, 6>> FitEllipse2D(std::span<const double> x, std::
 
     std::vector<std::array<double, 6>> conics;
     for (int c = 0; c < 3; ++c) {
-        const Complex p1 = v[0 + 3 * c], p2 = v[1 + 3 * c], p3 = v[2 + 3 * c];
+        // The solver leaves each eigenvector's factor of modulus 1 free; an
+        // eigenvector of a real eigenvalue turned by some phase would have
+        // real parts that are shorter (down to nothing) and could fail the
+        // ellipse test. Turn it so that its largest component is real.
+        std::array<Complex, 3> p{v[3 * c], v[1 + 3 * c], v[2 + 3 * c]};
+        int big = 0;
+        for (int i = 1; i < 3; ++i)
+            if (std::hypot(p[i].re, p[i].im) > std::hypot(p[big].re, p[big].im)) big = i;
+        const double mod = std::hypot(p[big].re, p[big].im);
+        if (mod > 0.0 && p[big].im != 0.0) {
+            const Complex turn{p[big].re / mod, -p[big].im / mod};
+            for (Complex& q : p) q = {q.re * turn.re - q.im * turn.im, q.re * turn.im + q.im * turn.re};
+        }
+        const Complex p1 = p[0], p2 = p[1], p3 = p[2];
         const double cond = 4.0 * (p1.re * p3.re - p1.im * p3.im) - (p2.re * p2.re - p2.im * p2.im);
         if (!(cond > 0.0)) continue;
         const double a = p1.re, b = p2.re, cc = p3.re;
