@@ -198,7 +198,8 @@ TEST(EigGeneral3, RepeatedEigenvalues) {
 }
 
 TEST(EigGeneral3, DiagonalGivesUnitVectorsExactly) {
-    const Mat3 cases[] = {{3, 0, 0, 0, -1, 0, 0, 0, 2}, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {1e-300, 0, 0, 0, 5e300, 0, 0, 0, -7}};
+    const Mat3 cases[] = {
+        {3, 0, 0, 0, -1, 0, 0, 0, 2}, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {1e-300, 0, 0, 0, 5e300, 0, 0, 0, -7}};
     for (const Mat3& a : cases) {
         const ComplexMatrix3 v = EigGeneral3(a);
         for (int j = 0; j < 3; ++j)
@@ -358,4 +359,21 @@ TEST(ComplexDivReal, KeepsZeroPartsZero) {
     EXPECT_EQ(C(magcal::ComplexDivReal({0, -6}, 0.0)), Cd(0, -kInf));
     EXPECT_EQ(C(magcal::ComplexDivReal({6, -3}, 3.0)), Cd(2, -1));
     EXPECT_EQ(C(magcal::ComplexDivReal({0, 0}, 2.0)), Cd(0, 0));
+}
+
+TEST(QzIterate3, IterationLimitEndsTheSweeps) {
+    // A NaN subdiagonal never deflates: the iteration stops at its limit.
+    ComplexMatrix3 h{}, z{};
+    for (int i = 0; i < 3; ++i) h[i + 3 * i] = {1.0 + i, 0};
+    h[1] = {kNaN, 0};
+    h[5] = {1, 0};
+    for (int i = 0; i < 3; ++i) z[i + 3 * i] = {1, 0};
+    std::array<Complex, 3> alpha{};
+    EXPECT_FALSE(magcal::QzIterate3(h, z, 1, 3, alpha));
+    // Blocks of one row, or none, need no iteration.
+    ComplexMatrix3 t{};
+    for (int i = 0; i < 3; ++i) t[i + 3 * i] = {2.0 * i, -1.0};
+    EXPECT_TRUE(magcal::QzIterate3(t, z, 2, 2, alpha));
+    EXPECT_TRUE(magcal::QzIterate3(t, z, 3, 2, alpha));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(C(alpha[i]), Cd(2.0 * i, -1.0));
 }

@@ -100,7 +100,8 @@ TEST(FitEllipsoid, OnlyTheRatioOfTheExpectedFieldMatters) {
     for (double k : {0.3, 7.0, 1e-3}) {
         const Fit f = RunFit(s, kHExp * k, kZExp * k);
         EXPECT_EQ(f.message, base.message);
-        for (int i = 0; i < 12; ++i) EXPECT_NEAR(f.result[i], base.result[i], 1e-12 * std::fabs(base.result[i]) + 1e-15);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_NEAR(f.result[i], base.result[i], 1e-12 * std::fabs(base.result[i]) + 1e-15);
     }
 }
 

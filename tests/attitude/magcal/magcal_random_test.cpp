@@ -148,14 +148,15 @@ TEST(MagCalRandom, EigGeneral3UnitVectorsOrNaN) {
             ASSERT_NEAR(std::sqrt(len), 1.0, 1e-14) << "trial " << trial;
             if (big == 0.0) continue;
             // Residual of the scaled matrix with the Rayleigh quotient.
-            std::complex<double> av[3], lambda = 0.0;
+            std::complex<double> col[3], av[3], lambda = 0.0;
+            for (int i = 0; i < 3; ++i) col[i] = {v[i + 3 * j].re, v[i + 3 * j].im};
             for (int i = 0; i < 3; ++i) {
                 av[i] = 0.0;
-                for (int k = 0; k < 3; ++k) av[i] += (a[i + 3 * k] / big) * std::complex<double>(v[k + 3 * j].re, v[k + 3 * j].im);
+                for (int k = 0; k < 3; ++k) av[i] += (a[i + 3 * k] / big) * col[k];
             }
-            for (int i = 0; i < 3; ++i) lambda += std::complex<double>(v[i + 3 * j].re, -v[i + 3 * j].im) * av[i];
+            for (int i = 0; i < 3; ++i) lambda += std::conj(col[i]) * av[i];
             double r = 0.0;
-            for (int i = 0; i < 3; ++i) r += std::norm(av[i] - lambda * std::complex<double>(v[i + 3 * j].re, v[i + 3 * j].im));
+            for (int i = 0; i < 3; ++i) r += std::norm(av[i] - lambda * col[i]);
             EXPECT_LT(std::sqrt(r), 1e-6) << "trial " << trial;
         }
     }
