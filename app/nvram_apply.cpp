@@ -1,5 +1,7 @@
 // ReadNVClock: the stored options of the settings record copied into their
 // run-time state at start, with the repairs of the bugs and selections.
+#include <initializer_list>
+
 #include "attitude/airdata.h"
 #include "app/nvram_apply.h"
 #include "core/nvram.h"
@@ -26,6 +28,12 @@ bool BadKnobFunction(int nibble) { return nibble == 0 || nibble > 9; }
 void ReadNVClock() {
     NVRAM_RECORD& nv = G_NVRam;
 
+    // Selections held in bit fields are checked before they are used: a value
+    // outside its list is replaced in the record as well.
+    if (((nv.mapOpts >> 6) & 3) > 2) {
+        nv.mapOpts &= 0x3F;
+        SysLog("WARNING: ReadNVClock: Units out-of-range\n");
+    }
     G_mapPvt = Bit(nv.mapOpts, 2);
     G_knobSelectMode = Bit(nv.mapOpts, 3);
     G_mapInts = Bit(nv.mapOpts, 4);
@@ -47,18 +55,31 @@ void ReadNVClock() {
     G_mapLght = Bit(nv.wxOpts, 4);
     G_mapWnds = Bit(nv.wxOpts, 5);
     G_mapWeatherDevice = ((nv.wxOpts >> 6) & 3) | ((nv.wxOpts2 & 1) << 2);
+    if (G_mapWeatherDevice > 2) {  // 0 OFFLINE, 1 XM, 2 FIS-B
+        G_mapWeatherDevice = 0;
+        nv.wxOpts &= 0x3F;
+        nv.wxOpts2 &= static_cast<uint8_t>(~1u);
+        SysLog("WARNING: ReadNVClock: Weather source out-of-range\n");
+    }
     SysLog("DEBUG: G_mapWeatherDevice: %s\n", WeatherDeviceName(G_mapWeatherDevice));
 
     G_mapAir = Bit(nv.mapView, 7);
     G_mapEngine = Bit(nv.navSel, 0);
 
-    // Source 3 (the internal flight plan) is never kept as a selection.
-    if (((nv.navSel >> 1) & 7) == 3) nv.navSel &= static_cast<uint8_t>(~(7u << 1));
+    // Source 3 (the internal flight plan) is never kept as a selection; a
+    // source beyond the five (0..4, 4 none) becomes none.
+    for (int shift : {1, 4}) {
+        const int sel = (nv.navSel >> shift) & 7;
+        if (sel == 3) nv.navSel &= static_cast<uint8_t>(~(7u << shift));
+        if (sel > 4) {
+            nv.navSel = static_cast<uint8_t>((nv.navSel & ~(7u << shift)) | (4u << shift));
+            SysLog("WARNING: ReadNVClock: %s out-of-range\n", shift == 1 ? "crsSel" : "brgSel");
+        }
+    }
     G_Nav.crsSel = (nv.navSel >> 1) & 7;
-    if (((nv.navSel >> 4) & 7) == 3) nv.navSel &= static_cast<uint8_t>(~(7u << 4));
     G_Nav.brgSel = (nv.navSel >> 4) & 7;
-    if (nv.mapSrc == 3) nv.mapSrc = 0;
-    if (nv.mapGps == 3) nv.mapGps = 0;
+    if (nv.mapSrc == 3 || nv.mapSrc > 4) nv.mapSrc = 0;
+    if (nv.mapGps == 3 || nv.mapGps > 4) nv.mapGps = 0;
     G_Nav.mapSrc = nv.mapSrc;
     G_Nav.mapGps = nv.mapGps;
 

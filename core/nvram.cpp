@@ -2,12 +2,14 @@
 // available pages.
 #include "core/nvram.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/syslog.h"
 #include "core/hooks.h"
+#include "core/nvram_fields.h"
 
 NVRAM_RECORD G_NVRam;
 uint32_t G_availScreens = 0;
@@ -19,14 +21,72 @@ const char G_systemModeNames[5][16] = {"NORMAL", "RECORD", "PLAYBACK", "GPS INST
 
 namespace {
 
-// Where a fresh unit's map starts until a position is known.
-constexpr float kDefaultLatitude = 47.4502f;
-constexpr float kDefaultLongitude = -122.3088f;
-
 constexpr int32_t kSoftkeyXNarrow[12] = {0, 83, 178, 273, 368, 463, 578, 0, 0, 0, 0, 0};
 constexpr int32_t kSoftkeyXWide[12] = {0, 139, 229, 320, 411, 501, 620, 20, 0, 0, 0, 0};
 
 const char* SystemTypeName(uint8_t type) { return type < 5 ? G_systemTypeNames[type] : ""; }
+
+// The fields the start-up checks hold to their range (from the field table), in
+// the order they are checked: what an out-of-range value becomes, and the line
+// logged (prefix, the value when shown, suffix; no line without a prefix).
+enum class ShowValue : uint8_t { No, Decimal, Hex3 };
+struct StartCheck {
+    size_t offset;
+    double repair;  // NaN: the field's default
+    const char* prefix;
+    ShowValue show;
+    const char* suffix;
+};
+
+#define AT(f) offsetof(NVRAM_RECORD, f)
+const StartCheck kStartChecks[] = {
+    {AT(apPitchMode), 0, nullptr, ShowValue::No, ""},
+    {AT(clockFormat), 0, "ReadNV: Bad Clock Format\n", ShowValue::No, ""},
+    {AT(timeZone), 0, "ReadNV: Bad TimeZone\n", ShowValue::No, ""},
+    {AT(clockMode), 10, "ReadNV: Bad ClockMode\n", ShowValue::No, ""},
+    {AT(screenConfig), 3, "ReadNV: Screen Config out-of-range:", ShowValue::Decimal, "\n"},
+    {AT(screenEnable), kScreenEnableAll, "ReadNV: Bad Screen Enable Mask: ", ShowValue::Hex3,
+     " Resetting to 0x2FE\n"},
+    {AT(fuelCompMode), 1, "ReadNV: Invalid FuelComp mode\n", ShowValue::No, ""},
+    {AT(pitchAdj), 0, "ReadNV: Invalid Pitch Adjust\n", ShowValue::No, ""},
+    {AT(headingAdj), 0, "ReadNV: Invalid Heading Adjust\n", ShowValue::No, ""},
+    {AT(dimLevel), 1000, "ReadNV: Dim out-of-range\n", ShowValue::No, ""},
+    {AT(rollAdj), 0, "ReadNV: RollAdjust out-of-range\n", ShowValue::No, ""},
+    // The floating-point fields: a NaN or an absurd value would reach the map,
+    // the fuel computer and the text export.
+    {AT(lastLatitude), NAN, "ReadNV: Last Latitude out-of-range\n", ShowValue::No, ""},
+    {AT(lastLongitude), NAN, "ReadNV: Last Longitude out-of-range\n", ShowValue::No, ""},
+    {AT(galsUsed), 0, "ReadNV: Fuel Used out-of-range\n", ShowValue::No, ""},
+    {AT(galsRem), 0, "ReadNV: Fuel Remaining out-of-range\n", ShowValue::No, ""},
+    {AT(hobbsTime), 0, "ReadNV: Hobbs Time out-of-range\n", ShowValue::No, ""},
+    {AT(tachTime), 0, "ReadNV: Tach Time out-of-range\n", ShowValue::No, ""},
+    {AT(todayTime), 0, "ReadNV: Today Time out-of-range\n", ShowValue::No, ""},
+    {AT(lastFlight), 0, "ReadNV: Last Flight out-of-range\n", ShowValue::No, ""},
+};
+#undef AT
+
+void LogRepair(const StartCheck& c, double value) {
+    switch (c.show) {
+        case ShowValue::No:
+            SysLog("%s%s", c.prefix, c.suffix);
+            break;
+        case ShowValue::Decimal:
+            SysLog("%s%d%s", c.prefix, static_cast<int>(value), c.suffix);
+            break;
+        case ShowValue::Hex3:
+            SysLog("%s0x%03x%s", c.prefix, static_cast<unsigned>(value), c.suffix);
+            break;
+    }
+}
+
+void RunStartCheck(const StartCheck& c) {
+    const NVField* f = NVFieldAt(c.offset);
+    if (f == nullptr) return;
+    const double value = NVFieldGet(&G_NVRam, *f);
+    if (NVFieldValid(*f, value)) return;
+    if (c.prefix != nullptr) LogRepair(c, value);
+    NVFieldSet(&G_NVRam, *f, std::isnan(c.repair) ? f->def : c.repair);
+}
 
 }  // namespace
 
@@ -45,39 +105,10 @@ void SetNVRamDefaults() {
                    eraseCount = nv.eraseCount, lastWriteTick = nv.lastWriteTick;
 
     std::memset(&nv, 0, sizeof nv);
-    nv.majorRel = kNVMajorRel;
-    nv.minorRel = kNVMinorRel;
-    nv.bugFix = kNVBugFix;
-    nv.masterVolume = 80;
-    nv.screenConfig = 3;
-    nv.dimLevel = 1000;
-    nv.screenEnable = kScreenEnableAll;
-    nv.lastLatitude = kDefaultLatitude;
-    nv.lastLongitude = kDefaultLongitude;
-    nv.knobFuncMask[0] = 0xFFFFFFFFu;
-    nv.knobFuncMask[1] = 0xFFFFFFFFu;
-    nv.windsGaugeOn = 1;
-    nv.daltGaugeOn = 1;
-    nv.tasGaugeOn = 1;
-    nv.targetType = 1;
-    nv.rollScaleOn = 1;
-    nv.headingOn = 1;
-    nv.gMeterOn = 1;
-    nv.gMeterMax = 1;
-    nv.gMeterMin = 1;
-    nv.svnFlags = 3;
-    nv.svnTawsMinSpd = 100;
-    nv.mapOpts = 0x1C;
-    nv.navFlags = 0x70;
-    nv.mapView = 0x40;
-    nv.navSel = 0x49;
-    nv.shotCount = 2;
-    nv.altBug = 1000;
-    nv.savedAltitude = 32767;
-    nv.spdBug = 80;
-    nv.minsBug = 1000;
-    nv.knobFuncs = 0x42;
-    nv.timerPreset = 120;
+    for (int i = 0; i < G_nvFieldCount; ++i) {
+        const NVField& f = G_nvFields[i];
+        if (f.name != nullptr && f.def != 0) NVFieldSet(&nv, f, f.def);
+    }
     if (G_serviceHooks.apDefaults != nullptr) G_serviceHooks.apDefaults();
 
     nv.systemType = systemType;
@@ -105,55 +136,14 @@ void NVRamStartupChecks() {
     if (nv.adminUser == 0) nv.serialDebugOn = 0;
     nv.daltGaugeOn = 1;
     nv.tasGaugeOn = 1;
-    if (nv.apPitchMode > 1) nv.apPitchMode = 0;
     if (nv.adminUser == 0 && nv.ahrsDebug == 1) {
         nv.ahrsDebug = 0;
         SysLog("ReadNV: AHRS Debug On w/ Admin off\n");
     }
-    if (nv.clockFormat > 2) {
-        nv.clockFormat = 0;
-        SysLog("ReadNV: Bad Clock Format\n");
-    }
+    for (const StartCheck& c : kStartChecks) RunStartCheck(c);
     G_clockTextFormat = nv.clockFormat;
-    if (nv.timeZone < -12 || nv.timeZone > 12) {
-        nv.timeZone = 0;
-        SysLog("ReadNV: Bad TimeZone\n");
-    }
     G_timeZone = nv.timeZone;
-    if (nv.clockMode != 10 && nv.clockMode != 20) {
-        nv.clockMode = 10;
-        SysLog("ReadNV: Bad ClockMode\n");
-    }
     G_clockMode = nv.clockMode;
-    if (nv.screenConfig == 0 || nv.screenConfig > 8) {
-        SysLog("ReadNV: Screen Config out-of-range:%d\n", static_cast<int>(nv.screenConfig));
-        nv.screenConfig = 3;
-    }
-    if (nv.screenEnable == SCFG_NO_SCREEN || nv.screenEnable > kScreenEnableAll) {
-        SysLog("ReadNV: Bad Screen Enable Mask: 0x%03x Resetting to 0x2FE\n",
-               static_cast<unsigned>(nv.screenEnable));
-        nv.screenEnable = kScreenEnableAll;
-    }
-    if (nv.fuelCompMode < 0 || nv.fuelCompMode > 6) {
-        nv.fuelCompMode = 1;
-        SysLog("ReadNV: Invalid FuelComp mode\n");
-    }
-    if (nv.pitchAdj < -300 || nv.pitchAdj > 300) {
-        nv.pitchAdj = 0;
-        SysLog("ReadNV: Invalid Pitch Adjust\n");
-    }
-    if (nv.headingAdj < -300 || nv.headingAdj > 300) {
-        nv.headingAdj = 0;
-        SysLog("ReadNV: Invalid Heading Adjust\n");
-    }
-    if (nv.dimLevel < 0 || nv.dimLevel > 1000) {
-        nv.dimLevel = 1000;
-        SysLog("ReadNV: Dim out-of-range\n");
-    }
-    if (nv.rollAdj < -50 || nv.rollAdj > 50) {
-        nv.rollAdj = 0;
-        SysLog("ReadNV: RollAdjust out-of-range\n");
-    }
     ApplySystemType();
     SysLog("INFO: NVRAM SYSTEM_TYPE: %s\n", SystemTypeName(nv.systemType));
     if (nv.reserved68 > 10) nv.reserved68 = 10;

@@ -211,8 +211,10 @@ extern NVRAM_FILES G_NVRamFiles;
 constexpr const char* kNVRamPath1 = "./qxsnvram1";
 constexpr const char* kNVRamPath2 = "./qxsnvram2";
 
-// Loads the newest good copy (else the text export, else the factory defaults)
-// into G_NVRam and runs the start-up checks.
+// Loads the newest good copy into G_NVRam and runs the start-up checks. With no
+// good copy: the factory defaults with the values of the text export on top, or,
+// without an export, the factory defaults as version 0.0.0, so that the upgrade
+// at this start applies every step.
 void ReadNVRam();
 // force 1: writes both copies now. Otherwise writes the next copy, and only when
 // the record differs from what that copy holds.
@@ -224,8 +226,11 @@ uint32_t NVRamCrc(const void* image);
 constexpr int kNVRamExportPairs = 67;
 // Writes the 67 pairs; returns what writedatabyline returns.
 int ExportNVRam();
-// Reads NVRAM.QXD into G_NVRam and saves both copies. Returns the number of
-// pairs read (0 when the file is missing or empty).
+// Reads NVRAM.QXD into G_NVRam and saves both copies. Each value is checked
+// against its field's range and left out when outside it. A file without the
+// three version keys is not an export and changes nothing. Returns the number
+// of values stored, 0 when the file is missing or empty, -1 when it is not an
+// export.
 int ImportNVRam();
 // The same without the save.
 int LoadNVRamExport();

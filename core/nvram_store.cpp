@@ -66,15 +66,19 @@ void WriteCopy(int i) {
     FileClose(f.slot);
 }
 
-// The recovery when neither copy is good: the text export, or, on a unit that
-// has none, the factory defaults (an all-zero record would leave the display
-// dark and the alerts silent).
+// The recovery when neither copy is good: the factory defaults, and on top of
+// them the values the text export holds. A unit without an export keeps the
+// defaults as a record of version 0.0.0, so that the upgrade at this start runs
+// every step (serial number, round dials, slip sensitivity, weather source).
 void RecoverRecord() {
     SysLog("ERROR: ReadNVRam() Bad CRCs, Restoring from file\n");
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
-    if (LoadNVRamExport() == 0) {
+    SetNVRamDefaults();
+    if (LoadNVRamExport() <= 0) {
         SysLog("ERROR: ReadNVRam() No settings export, restoring factory defaults\n");
-        SetNVRamDefaults();
+        G_NVRam.majorRel = 0;
+        G_NVRam.minorRel = 0;
+        G_NVRam.bugFix = 0;
     }
     WriteNVRam(1);
     G_NVRamFiles.next = 0;

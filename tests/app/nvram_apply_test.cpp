@@ -76,7 +76,9 @@ TEST_F(ReadNVClockTest, StoredOptionsReachTheirRunTimeState) {
     EXPECT_EQ(G_Wx.displayOption, 9);
     EXPECT_EQ(G_mapLght, 1);
     EXPECT_EQ(G_mapWnds, 1);
-    EXPECT_EQ(G_mapWeatherDevice, 5);
+    EXPECT_EQ(G_mapWeatherDevice, 0);  // 5 is no source
+    EXPECT_EQ(+G_NVRam.wxOpts, 0x39);
+    EXPECT_EQ(+G_NVRam.wxOpts2, 0);
     EXPECT_EQ(+G_Nav.crsSel, 0);
     EXPECT_EQ((+G_NVRam.navSel >> 1) & 7, 0);
     EXPECT_EQ(+G_Nav.brgSel, 2);
@@ -139,6 +141,61 @@ TEST_F(ReadNVClockTest, RepairsOfBaroBugsAndKnobs) {
             EXPECT_NE(added.find(c.logLine), std::string::npos) << c.what << ": " << added;
         }
     }
+}
+
+// Selections of the bit fields that name no entry of their list.
+TEST_F(ReadNVClockTest, SelectionsOutsideTheirListsAreReplaced) {
+    struct Case {
+        const char* what;
+        uint8_t mapOpts, navSel, mapSrc, mapGps;
+        int32_t units, crs, brg, src, gps;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"defaults", 0x1C, 0x49, 0, 0, 0, 4, 4, 0, 0, ""},
+        {"units 3", 0xDC, 0x49, 0, 0, 0, 4, 4, 0, 0, "WARNING: ReadNVClock: Units out-of-range\n"},
+        {"units 2 kept", 0x9C, 0x49, 0, 0, 2, 4, 4, 0, 0, ""},
+        {"course source 7", 0x1C, 0x4F, 0, 0, 0, 4, 4, 0, 0, "WARNING: ReadNVClock: crsSel out-of-range\n"},
+        {"bearing source 6", 0x1C, 0x69, 0, 0, 0, 4, 4, 0, 0, "WARNING: ReadNVClock: brgSel out-of-range\n"},
+        {"map sources 200 and 5", 0x1C, 0x49, 200, 5, 0, 4, 4, 0, 0, ""},
+        {"map sources 4 and 2 kept", 0x1C, 0x49, 4, 2, 0, 4, 4, 4, 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::memset(&G_NVRam, 0, sizeof G_NVRam);
+        SetNVRamDefaults();
+        G_NVRam.mapOpts = c.mapOpts;
+        G_NVRam.navSel = c.navSel;
+        G_NVRam.mapSrc = c.mapSrc;
+        G_NVRam.mapGps = c.mapGps;
+        const std::string before = Log();
+        ReadNVClock();
+        const std::string added = Log().substr(before.size());
+        EXPECT_EQ(G_navUnits, c.units) << c.what;
+        EXPECT_EQ(+G_Nav.crsSel, c.crs) << c.what;
+        EXPECT_EQ(+G_Nav.brgSel, c.brg) << c.what;
+        EXPECT_EQ(+G_Nav.mapSrc, c.src) << c.what;
+        EXPECT_EQ(+G_Nav.mapGps, c.gps) << c.what;
+        // The record holds what is used.
+        EXPECT_EQ((G_NVRam.mapOpts >> 6) & 3, c.units) << c.what;
+        EXPECT_EQ((G_NVRam.navSel >> 1) & 7, c.crs) << c.what;
+        EXPECT_EQ((G_NVRam.navSel >> 4) & 7, c.brg) << c.what;
+        if (c.logLine[0] != '\0') {
+            EXPECT_NE(added.find(c.logLine), std::string::npos) << c.what << ": " << added;
+        } else {
+            EXPECT_EQ(added.find("out-of-range"), std::string::npos) << c.what << ": " << added;
+        }
+    }
+}
+
+// The factory defaults are applied without a repair or a warning.
+TEST_F(ReadNVClockTest, TheFactoryDefaultsNeedNoRepair) {
+    SetNVRamDefaults();
+    const uint32_t writes = G_NVRam.writeCount;
+    ReadNVClock();
+    EXPECT_EQ(Log().find("ReadNV"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("WARNING"), std::string::npos) << Log();
+    EXPECT_EQ(+G_AirData.baro, 29921);
+    EXPECT_EQ(+G_NVRam.writeCount, writes);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,10 +46,12 @@ protected:
             if (k == key) return v;
         return "<missing>";
     }
-    void Import(const std::string& text) {
-        ASSERT_TRUE(WriteFile(root_.Path("cfg/NVRAM.QXD"), text));
-        ImportNVRam();
+    // Imports the lines after the three version keys that make a file an export.
+    int Import(const std::string& text) {
+        EXPECT_TRUE(WriteFile(root_.Path("cfg/NVRAM.QXD"), kVersionLines + text));
+        return ImportNVRam();
     }
+    static constexpr const char* kVersionLines = "MAJOR_REL, 8\nMINOR_REL, 8\nBUG_FIX, 35\n";
     TempRoot root_;
 };
 
@@ -108,46 +112,145 @@ TEST_F(NVRamExportTest, ValuesAreFormattedAsStored) {
 
 TEST_F(NVRamExportTest, PositionHasExactlyFourDecimals) {
     struct Case {
-        float degrees;
-        const char* text;
+        float latitude, longitude;
+        const char* latText;
+        const char* lonText;
     };
-    const Case cases[] = {{45.0123f, "45.0123"}, {-0.5f, "-0.5000"},  {-122.5f, "-122.5000"},
-                          {0.0f, "0.0000"},      {-0.00004f, "0.0000"}, {179.99999f, "180.0000"}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {45.0123f, -122.5f, "45.0123", "-122.5000"},
+        {-0.5f, 179.99999f, "-0.5000", "180.0000"},
+        {0.0f, -0.00004f, "0.0000", "0.0000"},
+        {-90.0f, -180.0f, "-90.0000", "-180.0000"},
+        // What no position can be is written as the default position, never
+        // converted: a NaN or a huge value would overflow the integer rounding.
+        {nan, nan, "47.4502", "-122.3088"},
+        {3e38f, -3e38f, "47.4502", "-122.3088"},
+        {-inf, inf, "47.4502", "-122.3088"},
+        {90.0001f, -180.001f, "47.4502", "-122.3088"},
+    };
     for (const Case& c : cases) {
-        G_NVRam.lastLatitude = c.degrees;
-        EXPECT_EQ(Value("LAST_LATITUDE"), c.text) << c.degrees;
+        G_NVRam.lastLatitude = c.latitude;
+        G_NVRam.lastLongitude = c.longitude;
+        EXPECT_EQ(Value("LAST_LATITUDE"), c.latText) << c.latitude;
+        EXPECT_EQ(Value("LAST_LONGITUDE"), c.lonText) << c.longitude;
     }
 }
 
+TEST_F(NVRamExportTest, DamagedFloatingPointValuesAreWrittenAsTheirDefaults) {
+    G_NVRam.galsUsed = std::numeric_limits<double>::quiet_NaN();
+    G_NVRam.galsRem = 1e300;
+    G_NVRam.hobbsTime = std::numeric_limits<float>::infinity();
+    G_NVRam.tachTime = -3e38f;
+    G_NVRam.dimLevel = INT32_MIN;
+    EXPECT_EQ(Value("GALS_USED"), "0");
+    EXPECT_EQ(Value("GALS_REM"), "0");
+    EXPECT_EQ(Value("HOBBS_TIME"), "0");
+    EXPECT_EQ(Value("TACH_TIME"), "0");
+    EXPECT_EQ(Value("DIM_PERCENT"), "-214748365");
+}
+
 TEST_F(NVRamExportTest, ImportStoresEveryKnownKey) {
-    std::memset(&G_NVRam, 0, sizeof G_NVRam);
-    Import("hobbs_time, 12345\n"
-           "CYL_GAUGE_TYPE,  BAR\n"
-           "GALS_USED, 40\n"
-           "LAST_LATITUDE, -45.5\n"
-           "DIM_PERCENT, 55\n"
-           "AP_PITCH_DGAIN, 70000\n"
-           "CLOCK_FORMAT, 258\n"
-           "SVN_ENABLE, 1\n"
-           "SVN_TAWS_ENABLE, 7\n"
-           "MAJOR_REL, 7\n"
-           "UNKNOWN_KEY, 5\n"
-           "WRITECOUNT, 90\r\n"
-           "SCREEN_CONFIG,\t4\n");
+    G_NVRam.writeCount = 0;
+    EXPECT_EQ(Import("hobbs_time, 12345\n"
+                     "CYL_GAUGE_TYPE,  BAR\n"
+                     "GALS_USED, 40\n"
+                     "LAST_LATITUDE, -45.5\n"
+                     "DIM_PERCENT, 55\n"
+                     "AP_PITCH_DGAIN, 65535\n"
+                     "CLOCK_FORMAT, 2\n"
+                     "SVN_ENABLE, 1\n"
+                     "SVN_TAWS_ENABLE, 7\n"
+                     "UNKNOWN_KEY, 5\n"
+                     "WRITECOUNT, 90\r\n"
+                     "SCREEN_CONFIG,\t4\n"),
+              14);  // with the three version keys
     EXPECT_FLOAT_EQ(+G_NVRam.hobbsTime, 1234.5f);
     EXPECT_EQ(+G_NVRam.cylGaugeType, 0);
     EXPECT_DOUBLE_EQ(+G_NVRam.galsUsed, 40.0);
     EXPECT_FLOAT_EQ(+G_NVRam.lastLatitude, -45.5f);
     EXPECT_EQ(+G_NVRam.dimLevel, 550);
-    EXPECT_EQ(+G_NVRam.apGains[ApGainIndex(4, 3)], 70000 & 0xFFFF);  // the field's own width
+    EXPECT_EQ(+G_NVRam.apGains[ApGainIndex(4, 3)], 65535);
     EXPECT_EQ(+G_NVRam.clockFormat, 2);
     EXPECT_EQ(+G_NVRam.svnFlags, 3);
-    EXPECT_EQ(+G_NVRam.majorRel, 0);  // never read back
     EXPECT_EQ(+G_NVRam.screenConfig, 4);
     // The import saves both copies at once.
     EXPECT_EQ(+G_NVRam.writeCount, 92u);
     EXPECT_EQ(ReadFile(root_.Path("qxsnvram1")).size(), 989u);
     EXPECT_EQ(ReadFile(root_.Path("qxsnvram2")).size(), 989u);
+}
+
+TEST_F(NVRamExportTest, TheVersionIsReadBack) {
+    G_NVRam.majorRel = 0;
+    ASSERT_TRUE(WriteFile(root_.Path("cfg/NVRAM.QXD"), "MAJOR_REL, 7\nMINOR_REL, 11\nBUG_FIX, 2\n"));
+    EXPECT_EQ(ImportNVRam(), 3);
+    EXPECT_EQ(+G_NVRam.majorRel, 7);
+    EXPECT_EQ(+G_NVRam.minorRel, 11);
+    EXPECT_EQ(+G_NVRam.bugFix, 2);
+}
+
+// Each value is checked against its field before it is stored; a value that
+// fails keeps what the record held and is logged with its key.
+TEST_F(NVRamExportTest, ValuesOutsideTheirFieldAreLeftOut) {
+    struct Case {
+        const char* line;
+        std::function<bool()> unchanged;
+    };
+    const Case cases[] = {
+        {"DIM_PERCENT, 300000000", [] { return G_NVRam.dimLevel == 1000; }},
+        {"DIM_PERCENT, -1", [] { return G_NVRam.dimLevel == 1000; }},
+        {"DIM_PERCENT, 101", [] { return G_NVRam.dimLevel == 1000; }},
+        {"MASTER_VOLUME, 99999999999999999999999", [] { return G_NVRam.masterVolume == 80; }},
+        {"MASTER_VOLUME, 4294967295", [] { return G_NVRam.masterVolume == 80; }},
+        {"MASTER_VOLUME, 101", [] { return G_NVRam.masterVolume == 80; }},
+        {"MASTER_VOLUME, 12abc", [] { return G_NVRam.masterVolume == 80; }},
+        {"MASTER_VOLUME, ", [] { return G_NVRam.masterVolume == 80; }},
+        {"LAST_LATITUDE, nan", [] { return G_NVRam.lastLatitude == 47.4502f; }},
+        {"LAST_LATITUDE, 1e30", [] { return G_NVRam.lastLatitude == 47.4502f; }},
+        {"LAST_LATITUDE, 90.5", [] { return G_NVRam.lastLatitude == 47.4502f; }},
+        {"LAST_LONGITUDE, -inf", [] { return G_NVRam.lastLongitude == -122.3088f; }},
+        {"LAST_LONGITUDE, 180.01", [] { return G_NVRam.lastLongitude == -122.3088f; }},
+        {"AP_PITCH_DGAIN, 70000", [] { return G_NVRam.apGains[ApGainIndex(4, 3)] == 0; }},
+        {"CLOCK_FORMAT, 258", [] { return G_NVRam.clockFormat == 0; }},
+        {"SCREEN_CONFIG, 0", [] { return G_NVRam.screenConfig == 3; }},
+        {"SCREEN_ENABLE, 767", [] { return G_NVRam.screenEnable == 0x2FE; }},
+        {"SERIAL_NUM, -1", [] { return G_NVRam.serialNum == 0; }},
+        {"PITCH_ADJ, 301", [] { return G_NVRam.pitchAdj == 0; }},
+        {"ROLL_ADJ, -51", [] { return G_NVRam.rollAdj == 0; }},
+        {"HOBBS_TIME, -5", [] { return G_NVRam.hobbsTime == 0; }},
+        {"GALS_REM, 9223372036854775807", [] { return G_NVRam.galsRem == 0; }},
+        {"AP_MAX_SPD, 256", [] { return G_NVRam.apMaxSpd == 0; }},
+        {"OAT_UNITS, 2", [] { return G_NVRam.oatUnits == 0; }},
+    };
+    for (const Case& c : cases) {
+        std::memset(&G_NVRam, 0, sizeof G_NVRam);
+        SetNVRamDefaults();
+        const std::string before = ReadFile(root_.Path(kSysLogPath));
+        EXPECT_EQ(Import(std::string(c.line) + "\n"), 3) << c.line;  // the version keys only
+        EXPECT_TRUE(c.unchanged()) << c.line;
+        const std::string key(c.line, std::strchr(c.line, ',') - c.line);
+        EXPECT_NE(ReadFile(root_.Path(kSysLogPath)).substr(before.size()).find("ERROR: NVRAM.QXD " + key + " out-of-range"),
+                  std::string::npos)
+            << c.line;
+    }
+}
+
+// A file without the three version keys is not an export: nothing of it is taken.
+TEST_F(NVRamExportTest, AFileWithoutTheVersionIsNotAnExport) {
+    const std::string files[] = {
+        "MASTER_VOLUME, 5\n",
+        "MAJOR_REL, 8\nMINOR_REL, 8\nMASTER_VOLUME, 5\n",
+        "MAJOR_REL, 8\nMINOR_REL, 8\nBUG_FIX, x\nMASTER_VOLUME, 5\n",
+    };
+    for (const std::string& text : files) {
+        SetNVRamDefaults();
+        ASSERT_TRUE(WriteFile(root_.Path("cfg/NVRAM.QXD"), text));
+        EXPECT_EQ(ImportNVRam(), -1) << text;
+        EXPECT_EQ(+G_NVRam.masterVolume, 80) << text;
+    }
+    EXPECT_NE(ReadFile(root_.Path(kSysLogPath)).find("ERROR: NVRAM.QXD holds no software version, not a settings export\n"),
+              std::string::npos);
 }
 
 TEST_F(NVRamExportTest, CylinderGaugeAndSyntheticVisionSwitches) {
@@ -183,6 +286,8 @@ TEST_F(NVRamExportTest, ExportThenImportRestoresTheExportedFields) {
     const NVRAM_RECORD before = G_NVRam;
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
     EXPECT_EQ(ImportNVRam(), 67);
+    EXPECT_EQ(+G_NVRam.majorRel, 8);
+    EXPECT_EQ(+G_NVRam.bugFix, 35);
     EXPECT_EQ(+G_NVRam.serialNum, +before.serialNum);
     EXPECT_EQ(+G_NVRam.masterVolume, 42);
     EXPECT_EQ(+G_NVRam.pitchAdj, -120);

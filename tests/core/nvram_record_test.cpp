@@ -2,6 +2,7 @@
 // and available pages.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/netlink.h"
 #include "core/hooks.h"
 #include "core/nvram.h"
+#include "core/nvram_fields.h"
 #include "core/syslog.h"
 #include "tests/support/test_support.h"
 
@@ -134,9 +136,9 @@ TEST_F(NVRamRecordTest, FactoryResetSetsDefaultsAndKeepsTheInstallation) {
     EXPECT_EQ(+nv.minsBug, 1000);
     EXPECT_EQ(+nv.knobFuncs, 0x42);
     EXPECT_EQ(+nv.timerPreset, 120);
-    // Left for the next start to repair.
-    EXPECT_EQ(+nv.clockMode, 0);
-    EXPECT_EQ(+nv.baro, 0);
+    // Values the start-up checks accept as they are.
+    EXPECT_EQ(+nv.clockMode, 10);
+    EXPECT_EQ(+nv.baro, 29921);
     // Kept.
     EXPECT_EQ(+nv.systemType, 2);
     EXPECT_EQ(+nv.ccflBacklight, 1);
@@ -212,10 +214,29 @@ TEST_F(NVRamRecordTest, StartupChecksRepairWhatIsOutOfRange) {
          [](const NVRAM_RECORD& r) { return r.systemMode == SYSMODE_NORMAL; }, ""},
         {"boot counted", [](NVRAM_RECORD& r) { r.bootCount = 41; },
          [](const NVRAM_RECORD& r) { return r.bootCount == 42; }, ""},
+        {"negative screen config", [](NVRAM_RECORD& r) { r.screenConfig = -1; },
+         [](const NVRAM_RECORD& r) { return r.screenConfig == 3; }, "ReadNV: Screen Config out-of-range:-1\n"},
+        // Floating-point fields of a record with a good CRC are outside input too.
+        {"latitude NaN", [](NVRAM_RECORD& r) { r.lastLatitude = std::nanf(""); },
+         [](const NVRAM_RECORD& r) { return r.lastLatitude == 47.4502f; }, "ReadNV: Last Latitude out-of-range\n"},
+        {"latitude huge", [](NVRAM_RECORD& r) { r.lastLatitude = -3e38f; },
+         [](const NVRAM_RECORD& r) { return r.lastLatitude == 47.4502f; }, "ReadNV: Last Latitude out-of-range\n"},
+        {"longitude", [](NVRAM_RECORD& r) { r.lastLongitude = 180.5f; },
+         [](const NVRAM_RECORD& r) { return r.lastLongitude == -122.3088f; },
+         "ReadNV: Last Longitude out-of-range\n"},
+        {"position kept", [](NVRAM_RECORD& r) { r.lastLatitude = -90.0f; r.lastLongitude = 180.0f; },
+         [](const NVRAM_RECORD& r) { return r.lastLatitude == -90.0f && r.lastLongitude == 180.0f; }, ""},
+        {"fuel used", [](NVRAM_RECORD& r) { r.galsUsed = std::nan(""); },
+         [](const NVRAM_RECORD& r) { return r.galsUsed == 0; }, "ReadNV: Fuel Used out-of-range\n"},
+        {"fuel remaining", [](NVRAM_RECORD& r) { r.galsRem = 1e300; },
+         [](const NVRAM_RECORD& r) { return r.galsRem == 0; }, "ReadNV: Fuel Remaining out-of-range\n"},
+        {"hobbs", [](NVRAM_RECORD& r) { r.hobbsTime = INFINITY; },
+         [](const NVRAM_RECORD& r) { return r.hobbsTime == 0; }, "ReadNV: Hobbs Time out-of-range\n"},
+        {"last flight", [](NVRAM_RECORD& r) { r.lastFlight = -1.0f; },
+         [](const NVRAM_RECORD& r) { return r.lastFlight == 0; }, "ReadNV: Last Flight out-of-range\n"},
     };
     for (const RepairCase& c : cases) {
         SetNVRamDefaults();
-        G_NVRam.clockMode = 10;
         c.set(G_NVRam);
         std::string before = Log();
         NVRamStartupChecks();
@@ -223,18 +244,46 @@ TEST_F(NVRamRecordTest, StartupChecksRepairWhatIsOutOfRange) {
         EXPECT_TRUE(c.check(G_NVRam)) << c.what;
         if (c.logLine[0] != '\0') {
             EXPECT_NE(added.find(c.logLine), std::string::npos) << c.what << ": " << added;
+        } else {
+            EXPECT_EQ(added.find("ReadNV:"), std::string::npos) << c.what << ": " << added;
         }
     }
 }
 
-TEST_F(NVRamRecordTest, AValidRecordPassesTheChecksSilently) {
+TEST_F(NVRamRecordTest, TheFactoryDefaultsPassTheChecksSilently) {
     SetNVRamDefaults();
-    G_NVRam.clockMode = 10;
+    const NVRAM_RECORD defaults = G_NVRam;
     std::string before = Log();
     NVRamStartupChecks();
     std::string added = Log().substr(before.size());
     EXPECT_EQ(added.find("ReadNV:"), std::string::npos) << added;
     EXPECT_NE(added.find("INFO: NVRAM SYSTEM_TYPE: QX-30S_CCFL\n"), std::string::npos);
+    NVRAM_RECORD expected = defaults;
+    expected.bootCount += 1;
+    expected.ccflBacklight = 1;  // type 0 is a CCFL panel
+    EXPECT_EQ(std::memcmp(&expected, &G_NVRam, sizeof expected), 0);
+}
+
+// The field table agrees with the record and the export: each exported key on
+// one line of its own, every field inside the record, every default valid.
+TEST(NVRamFields, TableAgreesWithTheRecord) {
+    int lines[kNVRamExportPairs] = {};
+    for (int i = 0; i < G_nvFieldCount; ++i) {
+        const NVField& f = G_nvFields[i];
+        const std::string what = f.name != nullptr ? f.name : f.key;
+        EXPECT_LE(f.offset + f.size, kNVRamSize) << what;
+        EXPECT_EQ(f.key != nullptr, f.line >= 0) << what;
+        if (f.line >= 0 && f.line < kNVRamExportPairs) ++lines[f.line];
+        if (f.type != NVType::Chars) {
+            EXPECT_TRUE(NVFieldValid(f, f.def)) << what;
+        }
+        if (f.name != nullptr) {
+            EXPECT_EQ(NVFieldByName(f.name), &f) << what;
+        }
+    }
+    for (int l = 0; l < kNVRamExportPairs; ++l) EXPECT_EQ(lines[l], 1) << "line " << l;
+    EXPECT_EQ(NVFieldAt(offsetof(NVRAM_RECORD, baro))->name, std::string("baro"));
+    EXPECT_EQ(NVFieldByKey("dim_percent")->offset, offsetof(NVRAM_RECORD, dimLevel));
 }
 
 TEST_F(NVRamRecordTest, SystemTypeChoosesSoftkeyCellsAndBacklight) {

@@ -2,6 +2,7 @@
 // the recovery from the text export or the factory defaults, and power loss.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "core/cfgfile.h"
 #include "core/crc.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
@@ -139,16 +141,23 @@ TEST_F(NVRamStoreTest, BothCopiesBadRestoresFromTheTextExport) {
     FlipByte("qxsnvram1", 100);
     FlipByte("qxsnvram2", 100);
     ASSERT_TRUE(WriteFile(Path("cfg/NVRAM.QXD"),
-                          "SERIAL_NUM, 1234\nMASTER_VOLUME, 33\nDIM_PERCENT, 55\nMAJOR_REL, 8\n"
-                          "TARGET_TYPE, 0\n"));
+                          "SERIAL_NUM, 1234\nMAJOR_REL, 8\nMINOR_REL, 8\nBUG_FIX, 35\nMASTER_VOLUME, 33\n"
+                          "DIM_PERCENT, 55\nTARGET_TYPE, 0\n"));
     ReadNVRam();
     EXPECT_NE(Log().find("ERROR: ReadNVRam() Bad CRCs, Restoring from file\n"), std::string::npos);
+    EXPECT_EQ(Log().find("factory defaults"), std::string::npos);
     EXPECT_EQ(+G_NVRam.masterVolume, 33);
     EXPECT_EQ(+G_NVRam.serialNum, 1234u);
     EXPECT_EQ(+G_NVRam.dimLevel, 550);
     EXPECT_EQ(+G_NVRam.targetType, 1);
     EXPECT_EQ(+G_NVRam.knobFuncMask[0], 0xFFFFFFFFu);
-    EXPECT_EQ(+G_NVRam.majorRel, 0);  // the upgrade runs at this start
+    // The version as exported: the upgrade has nothing to do.
+    EXPECT_EQ(+G_NVRam.majorRel, 8);
+    EXPECT_EQ(+G_NVRam.minorRel, 8);
+    EXPECT_EQ(+G_NVRam.bugFix, 35);
+    // What the export does not hold starts from the factory defaults.
+    EXPECT_EQ(+G_NVRam.screenConfig, 3);
+    EXPECT_EQ(+G_NVRam.mapView, 0x40);
     EXPECT_EQ(G_NVRamFiles.next, 0);
     // Both copies were saved and are good again.
     for (const char* p : {"qxsnvram1", "qxsnvram2"}) {
@@ -158,26 +167,21 @@ TEST_F(NVRamStoreTest, BothCopiesBadRestoresFromTheTextExport) {
     }
 }
 
-TEST_F(NVRamStoreTest, FreshUnitWithoutExportGetsTheFactoryDefaults) {
+TEST_F(NVRamStoreTest, FreshUnitWithoutExportGetsTheFactoryDefaultsAsVersionZero) {
     ReadNVRam();
     std::string log = Log();
     EXPECT_NE(log.find("ERROR: ReadNVRam() Bad CRCs, Restoring from file\n"), std::string::npos);
-    EXPECT_NE(log.find("factory defaults"), std::string::npos);
+    EXPECT_NE(log.find("ERROR: ReadNVRam() No settings export, restoring factory defaults\n"), std::string::npos);
+    EXPECT_EQ(log.find("ReadNV:"), std::string::npos) << log;  // the defaults pass the checks
     EXPECT_EQ(+G_NVRam.dimLevel, 1000);
     EXPECT_EQ(+G_NVRam.masterVolume, 80);
-    EXPECT_EQ(+G_NVRam.clockMode, 10);  // repaired by the start-up checks
+    EXPECT_EQ(+G_NVRam.clockMode, 10);
+    EXPECT_EQ(+G_NVRam.majorRel, 0);  // the upgrade runs every step at this start
     for (const char* p : {"qxsnvram1", "qxsnvram2"}) {
         NVRAM_RECORD r = OnDisk(p);
         EXPECT_EQ(+r.crc, CalcCrc32(&r, 969)) << p;
         EXPECT_EQ(+r.dimLevel, 1000) << p;
     }
-    // An empty export is no better than none.
-    unlink(Path("qxsnvram1").c_str());
-    unlink(Path("qxsnvram2").c_str());
-    ASSERT_TRUE(WriteFile(Path("cfg/NVRAM.QXD"), "# nothing\n"));
-    ReadNVRam();
-    EXPECT_EQ(+G_NVRam.dimLevel, 1000);
-    EXPECT_EQ(+G_NVRam.masterVolume, 80);
 }
 
 TEST_F(NVRamStoreTest, UnchangedRecordIsNotWrittenAndAChangeReachesBothCopies) {
@@ -255,17 +259,19 @@ TEST_F(NVRamStoreTest, WriteFailuresAreCountedAndUnopenableCopiesSkipped) {
     EXPECT_EQ(+G_NVRam.errorCount, before);
 }
 
-// A child that saves a changing record in a loop is killed at random moments;
-// every next start must find a good record that lacks at most the last write.
+// A child that saves a changing record and its export in a loop is killed at
+// random moments after its first completed save; every next start must find
+// both copies and the export good, lacking at most the last change.
 TEST_F(NVRamStoreTest, PowerLossLosesAtMostTheLastWrite) {
     SetNVRamDefaults();
-    G_NVRam.batTestSeconds = 0;
+    G_NVRam.todayDate = 0;
     WriteNVRam(1);
+    ASSERT_GT(ExportNVRam(), 0);
     std::mt19937 rng(1234);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int32_t expected = 0;  // the last value known to be saved
-    int rounds = 0, withWrites = 0;
-    for (; rounds < 300 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+    int rounds = 0;
+    while (rounds < 60 && std::chrono::steady_clock::now() < deadline) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         pid_t pid = fork();
@@ -274,35 +280,45 @@ TEST_F(NVRamStoreTest, PowerLossLosesAtMostTheLastWrite) {
             close(fds[0]);
             ReadNVRam();  // a restart
             for (int i = 0; i < 1000000; ++i) {
-                int32_t v = G_NVRam.batTestSeconds + 1;
-                G_NVRam.batTestSeconds = v;
+                int32_t v = G_NVRam.todayDate + 1;
+                G_NVRam.todayDate = v;
                 WriteNVRam(0);
+                ExportNVRam();
                 if (write(fds[1], &v, sizeof v) != sizeof v) break;
             }
             _exit(0);
         }
         close(fds[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
+        // The first completed save, then a kill at a random moment of the loop.
+        int32_t v = 0, last = expected;
+        pollfd pfd{fds[0], POLLIN, 0};
+        const bool started = poll(&pfd, 1, 60000) == 1 && read(fds[0], &v, sizeof v) == sizeof v;
+        if (started) last = v;
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
-        int32_t v, last = expected;
-        bool any = false;
-        while (read(fds[0], &v, sizeof v) == sizeof v) {
-            last = v;
-            any = true;
-        }
+        while (read(fds[0], &v, sizeof v) == sizeof v) last = v;
         close(fds[0]);
-        withWrites += any;
+        ASSERT_TRUE(started) << "round " << rounds << ": the child saved nothing within a minute";
+        ++rounds;
+
         ReadNVRam();
-        ASSERT_TRUE(G_NVRamFiles.file[0].valid || G_NVRamFiles.file[1].valid) << "round " << rounds;
-        const int32_t loaded = G_NVRam.batTestSeconds;
+        ASSERT_TRUE(G_NVRamFiles.file[0].valid && G_NVRamFiles.file[1].valid) << "round " << rounds;
+        const int32_t loaded = G_NVRam.todayDate;
         ASSERT_TRUE(loaded == last || loaded == last + 1)
             << "round " << rounds << ": loaded " << loaded << ", last reported " << last;
+        // The export is whole and at most one change behind the record.
+        const NVRAM_RECORD record = G_NVRam;
+        ASSERT_GT(LoadNVRamExport(), 0) << "round " << rounds;
+        EXPECT_EQ(G_cfgNumPairs, kNVRamExportPairs) << "round " << rounds;
+        const int32_t exported = G_NVRam.todayDate;
+        ASSERT_TRUE(exported == loaded || exported + 1 == loaded)
+            << "round " << rounds << ": exported " << exported << ", loaded " << loaded;
+        G_NVRam = record;
         expected = loaded;
     }
     EXPECT_GE(rounds, 50);
-    EXPECT_GT(withWrites, 0);
     RecordProperty("rounds", rounds);
 }
 

@@ -126,7 +126,7 @@ TEST(CockpitKeys, FromTheStartupScreenThroughThePagesAndMenus) {
         "INFO: CFG SYSTEM_TYPE: ",  // the panel model stepped and applied
         "PAGE: InitScreenConfig(3)",
         "PAGE: InitScreenConfig(4)",
-        "INFO: Six Pack Engine ON\n",
+        "INFO: Six Pack Engine OFF\n",  // a fresh unit starts with round dials
         "PAGE: InitScreenConfig(32)",
     };
     EXPECT_TRUE(InOrder(text, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << text;
