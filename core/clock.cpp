@@ -404,7 +404,10 @@ void GetLocalTime(int64_t* seconds) {
 }
 
 float TimevalDiff(int32_t aSec, int32_t aUsec, int32_t bSec, int32_t bUsec) {
-    return static_cast<float>(aSec - bSec) + static_cast<float>(aUsec - bUsec) * 0.000001f;
+    // The times come from status records of other programs: any two values,
+    // so the differences are taken in 64 bits.
+    const int64_t sec = int64_t{aSec} - bSec, usec = int64_t{aUsec} - bUsec;
+    return static_cast<float>(sec) + static_cast<float>(usec) * 0.000001f;
 }
 
 int GetDayOfYear() {

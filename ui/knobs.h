@@ -16,7 +16,7 @@ struct KNOB {
     int32_t listShown;      // 1 while the list is drawn
     int32_t function;       // current function 0..31 (0 none)
     int32_t savedFunction;  // function restored when the masks are recomputed
-    int32_t detents;        // signed detents not yet handled
+    int32_t detents;        // signed detents not yet handled (a frame's fast turn counted three times)
     uint32_t lastTurnTick;  // when the knob was last turned
     uint32_t allowedMask;   // bit f: function f allowed
 };

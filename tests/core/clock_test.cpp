@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -308,6 +309,10 @@ TEST_F(ClockTest, TextAndCalendarConversions) {
     dt.second = 9;
     EXPECT_EQ(DateTimeToTime(dt), 1447704249);
     EXPECT_FLOAT_EQ(TimevalDiff(10, 250000, 8, 500000), 1.75f);
+    EXPECT_FLOAT_EQ(TimevalDiff(10, -250000, 10, 250000), -0.5f);  // negative microseconds
+    // Stamps from outside may be anything: no overflow, the true difference.
+    EXPECT_FLOAT_EQ(TimevalDiff(INT32_MAX, 0, INT32_MIN, 0), 4294967295.0f);
+    EXPECT_FLOAT_EQ(TimevalDiff(0, INT32_MIN, 0, INT32_MAX), -4294.967295f);
     EXPECT_STREQ(TimeSourceName(0), "USER");
     EXPECT_STREQ(TimeSourceName(3), "FIS-B");
     EXPECT_STREQ(TimeSourceName(9), "INIT");
