@@ -101,7 +101,9 @@ struct Sim {
 
     int64_t frame = 0;          // frames sent since start
     int64_t keyUpFrame[kKeys];  // frame at which a timed key goes up; -1 none
-    int64_t keyHeldUntil[kKeys] = {};  // a window key goes up at this frame at the earliest
+    int64_t sent = 0;                  // frames the display has been sent
+    int64_t keyHeldUntil[kKeys] = {};  // a window key goes up once this many frames are sent
+    bool keyUpPending[kKeys] = {};     // released in the window, still held for its shortest press
     bool keyDown[kKeys] = {};
     int detents[2] = {};        // pending, signed
     int spin[2] = {};           // 1: up to 7 per frame
@@ -160,6 +162,7 @@ void PressKey(Sim& s, int key, double seconds) {
     if (key < 1 || key >= kKeys) return;
     s.keyDown[key] = true;
     s.keyUpFrame[key] = s.frame + FramesFor(seconds);
+    s.keyUpPending[key] = false;
 }
 
 void Turn(Sim& s, int knob, int n, bool fast) {
@@ -180,17 +183,17 @@ void WindowKey(Sim& s, unsigned sym, bool pressed) {
     else if (sym == 0xFF54) key = 10;  // Down
     else if (sym == 0xFF52) key = 11;  // Up
     if (key != 0) {
+        s.keyUpFrame[key] = -1;
         if (pressed) {
             s.keyDown[key] = true;
-            s.keyUpFrame[key] = -1;
-            s.keyHeldUntil[key] = s.frame + kWindowKeyMinFrames;
-        } else if (s.keyDown[key]) {
-            // Released: up at once, or when it has been down for its shortest press.
-            s.keyUpFrame[key] = s.keyHeldUntil[key] > s.frame ? s.keyHeldUntil[key] : s.frame;
-            if (s.keyUpFrame[key] == s.frame) {
-                s.keyDown[key] = false;
-                s.keyUpFrame[key] = -1;
-            }
+            s.keyUpPending[key] = false;
+            // Counted in frames that reach the display, not frames dropped
+            // while it was not reading.
+            s.keyHeldUntil[key] = s.sent + kWindowKeyMinFrames;
+        } else if (s.sent >= s.keyHeldUntil[key]) {
+            s.keyDown[key] = false;
+        } else {
+            s.keyUpPending[key] = true;  // up once its shortest press has been sent
         }
         return;
     }
@@ -223,6 +226,7 @@ int64_t RunCommand(Sim& s, const std::string& line, bool fromScript) {
         if (key >= 1 && key < kKeys) {
             s.keyDown[key] = c == "down";
             s.keyUpFrame[key] = -1;
+            s.keyUpPending[key] = false;
         }
         return 0;
     }
@@ -538,11 +542,15 @@ int main(int argc, char** argv) {
             s.outputs = static_cast<uint8_t>(msg[0]);
         }
 
-        // Timed keys.
+        // Timed keys, and window keys released before their shortest press.
         for (int k = 1; k < kKeys; ++k) {
             if (s.keyUpFrame[k] >= 0 && s.frame >= s.keyUpFrame[k]) {
                 s.keyDown[k] = false;
                 s.keyUpFrame[k] = -1;
+            }
+            if (s.keyUpPending[k] && s.sent >= s.keyHeldUntil[k]) {
+                s.keyDown[k] = false;
+                s.keyUpPending[k] = false;
             }
         }
 
@@ -552,7 +560,10 @@ int main(int argc, char** argv) {
         if (spi.Connected()) {
             int used[2];
             size_t len = BuildFrame(s, frame, used);
-            if (spi.Send(frame, len)) Commit(s, used);
+            if (spi.Send(frame, len)) {
+                Commit(s, used);
+                s.sent++;
+            }
             scriptFrame++;
         }
         if (discrete.Connected()) {
