@@ -37,6 +37,6 @@ for t in "${targets[@]}"; do
     echo "$t failed: the whole report is in $log" >&2
     exit 1
   fi
-  grep -E "^#[0-9]+ +(INITED|DONE)|^stat::number_of_executed_units" "$log" || true
+  grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::number_of_executed_units" "$log" || true
 done
 echo "every target ran clean"
