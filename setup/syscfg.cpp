@@ -497,8 +497,9 @@ void ApplySystemConfig() {
     SERIAL_PORT& p1 = G_Serial[1];
     if (p1.baud == 6 && (p1.func == 14 || p1.func == 19)) p1.func = 2;
     if (p1.baud == 5 && p1.func == 2) p1.func = 19;
-    // LOG_ENABLE 0 is logging off and stays 0; a file without the key keeps the
-    // interval the unit had (5 s from start).
+    // LOG_ENABLE 0 is logging off and stays 0, as does a negative interval; a
+    // file without the key keeps the interval the unit had (5 s from start).
+    if (G_logInterval < 0) G_logInterval = 0;
     NetSetAddress();
     NetInitItems();
     // The main battery limits are fixed (tenths of a volt).

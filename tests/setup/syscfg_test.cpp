@@ -169,6 +169,10 @@ TEST_F(SysCfgTest, KeysAndValuesAsTheFileGivesThem) {
     // The written file names the label only as INPUT_LABEL_n.
     WriteSystemCfg();
     EXPECT_NE(File("cfg/SYSTEM.QXD").find("INPUT_LABEL_1, GEAR\n"), std::string::npos);
+
+    System("LOG_ENABLE, -5\n");
+    ApplySystemConfig();
+    EXPECT_EQ(G_logInterval, 0) << "a negative interval is logging off";
 }
 
 TEST_F(SysCfgTest, MissingFileKeepsTheSettingsAndStillOpensTheSockets) {
