@@ -43,6 +43,8 @@ struct MODULE_CFG {
 };
 
 extern MODULE_CFG G_modules[MODULE_COUNT];
+// The module's hardware mode is not OFFLINE.
+inline bool ModuleInstalled(int32_t module) { return G_modules[module].hwMode != OFFLINE; }
 // The module records at boot, one row per module id.
 extern const MODULE_CFG G_moduleDefaults[MODULE_COUNT];
 

@@ -178,6 +178,9 @@ constexpr int ApGainIndex(int controller, int term) { return controller * 4 + te
 
 extern NVRAM_RECORD G_NVRam;
 
+// The panel models 2 to 4 have the second knob.
+inline bool TwoKnobPanel() { return G_NVRam.systemType > 1; }
+
 // Names of the system types (logged at start) and of the system modes.
 extern const char G_systemTypeNames[5][32];
 extern const char G_systemModeNames[5][16];

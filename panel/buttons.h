@@ -9,6 +9,24 @@
 #pragma once
 #include <cstdint>
 
+// Key events. Softkey k (1..5) is kKeySoftkey1 + k - 1, and kKeyHeld more when
+// held past 1 s; so are the knob pushes.
+constexpr int32_t kKeySoftkey1 = 1;
+constexpr int32_t kKeySoftkey3 = 3;
+constexpr int32_t kKeySoftkey5 = 5;
+constexpr int32_t kKeyKnob0Push = 6;
+constexpr int32_t kKeyKnob1Push = 7;
+constexpr int32_t kKeyArrowFirst = 8;  // right, left, down, up
+constexpr int32_t kKeyArrowLast = 11;
+constexpr int32_t kKeyDiagonalLast = 15;  // 12-15 the diagonal pairs
+constexpr int32_t kKeyHeld = 16;
+constexpr int32_t kKeySoftkey1Held = kKeySoftkey1 + kKeyHeld;
+constexpr int32_t kKeySoftkey5Held = kKeySoftkey5 + kKeyHeld;
+constexpr int32_t kKeyKnob0Held = 22;
+constexpr int32_t kKeyKnob1Held = 23;
+constexpr int32_t kKeySoftkeys3And5 = 30;  // softkeys 3 and 5 held together
+constexpr int32_t kKeySoftkeys4And5 = 31;  // softkeys 4 and 5 held together
+
 // The pending input event; set only while it is 0, cleared by the router.
 extern int32_t G_keyEvent;
 // Keys still accepted; a key found stuck twice is removed for the run.

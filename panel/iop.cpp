@@ -109,7 +109,6 @@ void FilterStep(ANALOG_CHANNEL& c, int32_t x, bool preload) {
     c.value = Clamp32(int64_t{c.offset} + (acc >> accShift));
 }
 
-bool TwoKnobPanel() { return G_NVRam.systemType >= 2; }
 
 void HandleVersionPacket(const IOP_PACKET& p) {
     char ver[2] = {static_cast<char>(p.b[1]), static_cast<char>(p.b[3])};

@@ -61,6 +61,10 @@ void LeaveOverlay() {
     router::BackToSavedPage();
 }
 
+}  // namespace
+
+namespace router {
+
 void PageConfigKey(int32_t key) {
     switch (key) {
     case 1: LeaveOverlay(); break;
@@ -129,10 +133,6 @@ void KnobConfigKey(int32_t key) {
     }
 }
 
-}  // namespace
-
-namespace router {
-
 void OpenPageConfig() {
     const int32_t page = G_pageId;
     G_menuPath = 4225;
@@ -141,18 +141,6 @@ void OpenPageConfig() {
     G_pageId = page == 1 ? 31 : page == 4 ? 32 : (page == 7 || page == 8) ? 33 : 30;
     G_configCursor = 0;
     InitScreenConfig();
-}
-
-bool ConfigOverlayKey(int32_t path, int32_t key) {
-    if (path == 4225) {
-        PageConfigKey(key);
-        return true;
-    }
-    if (path == 42254) {
-        KnobConfigKey(key);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace router

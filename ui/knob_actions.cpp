@@ -443,7 +443,7 @@ void KnobPush(int32_t knobNum) {
     }
     case 24: G_clockMode = (G_clockMode + 1) % 6; break;
     case 42:
-        if (router::Installed(MOD_AHRS)) Knob0(G_knobRight.function == KNOB_PADJ ? KNOB_NONE : KNOB_PADJ);
+        if (ModuleInstalled(MOD_AHRS)) Knob0(G_knobRight.function == KNOB_PADJ ? KNOB_NONE : KNOB_PADJ);
         break;
     case 63: MapFindCursorMove(1); break;
     case 64: {

@@ -24,19 +24,17 @@ constexpr uint32_t kListStepTicks = 3277;    // 0.1 s between two list steps by 
 constexpr uint32_t kTurnSwapTicks = 98304;   // a push within 3 s of a turn swaps ALT/VSPD, HDG/CRS
 constexpr uint16_t kNavHdgBugOn = 0x10, kNavAltBugOn = 0x20, kNavSpdBugOn = 0x40;
 
-bool Installed(int32_t module) { return G_modules[module].hwMode != OFFLINE; }
-bool TwoKnobPanel() { return G_NVRam.systemType > 1; }
 
 uint32_t ComputeMask() {
     uint32_t m = Bit(KNOB_DIM) | Bit(KNOB_CRS);
     if (G_NVRam.systemMode == SYSMODE_PLAYBACK) m |= Bit(KNOB_FASTF);
     const uint16_t navFlags = G_Nav.flags;
-    if (Installed(MOD_AIR)) {
+    if (ModuleInstalled(MOD_AIR)) {
         m |= Bit(KNOB_BARO) | Bit(KNOB_VSPD);
         if (navFlags & kNavAltBugOn) m |= Bit(KNOB_ALT) | Bit(KNOB_MINS);
         if (navFlags & kNavSpdBugOn) m |= Bit(KNOB_SPD);
     }
-    if (Installed(MOD_AHRS) && (navFlags & kNavHdgBugOn)) m |= Bit(KNOB_HDG);
+    if (ModuleInstalled(MOD_AHRS) && (navFlags & kNavHdgBugOn)) m |= Bit(KNOB_HDG);
     m |= Bit(KNOB_ZOOM);
     if (G_NVRam.wxOpts & 0x20) m |= Bit(KNOB_WINDS);
     return m;
@@ -57,7 +55,7 @@ uint32_t CandidateMask(const KNOB& knob) {
         else
             m &= ~Bit(KNOB_WINDS);
     }
-    if (G_pageId >= 10 && G_pageId <= 16) {
+    if (CheckScreenPage(G_pageId)) {
         m |= Bit(KNOB_DIM);
         if (knob.knobNum == 0 && G_checkPage == kCheckPageVpx)
             m |= Bit(KNOB_VPX);

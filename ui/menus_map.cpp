@@ -1,5 +1,5 @@
 // The map branch of the softkey menu tree (menu path 6 and below), on the
-// pages with the MAP region.
+// pages with the MAP region: its labels and actions.
 #include <cstdint>
 
 #include "core/clock.h"
@@ -16,6 +16,7 @@
 #include "grl2/grl2_tex.h"
 #include "grl2/texture.h"
 #include "ui/knobs.h"
+#include "ui/menu_table.h"
 #include "ui/messages.h"
 #include "ui/router.h"
 #include "ui/router_internal.h"
@@ -25,14 +26,13 @@
 
 namespace {
 
-using router::Installed;
 using router::Knob0;
 using router::MapUsable;
+using router::SaveNow;
 using router::SendEvent;
 
 constexpr uint32_t kWxRedrawAgeTicks = 1966080;  // the weather redraw is stamped 60 s old
 
-void SaveNow() { WriteNVRam(1); }
 void Refresh() { G_softkeyRefresh = 1; }
 void MapRedraw() { G_mapRegion.redraw = 1; }
 void PanOff() { G_mapPan.active = 0; }
@@ -103,246 +103,328 @@ void DirectTo() {
     InitScreenConfig();
 }
 
-void MapKey(int32_t key) {
-    switch (key) {
-    case 1:  // acts also when its label is blank (page 8 with only the map)
-        G_menuPath = 0;
-        UpdateKnobMasks();
-        G_NVRam.clockMode = static_cast<uint8_t>(G_clockMode);
-        SaveNow();
-        break;
-    case 2:
-        if (!MapUsable()) break;
-        G_mapNearest.selected = 0;
-        G_mapInfo.page = 0;
-        G_mapNearest.shown = 1;
+// ---- map, path 6 ----
+
+// RETURN is blank on page 8 of a unit with only the map, but acts.
+bool MapReturnShown() {
+    return !(G_pageId == kPageMap && !ModuleInstalled(MOD_AHRS) && !ModuleInstalled(MOD_ENG) &&
+             !ModuleInstalled(MOD_AIR));
+}
+
+void MapReturn(int32_t) { router::UpToTopLevel(); }
+
+void OpenNearest(int32_t) {
+    if (!MapUsable()) return;
+    G_mapNearest.selected = 0;
+    G_mapInfo.page = 0;
+    G_mapNearest.shown = 1;
+    G_menuPath = 62;
+    Knob0(KNOB_NRST);
+    G_mapRegion.redraw = 2;
+}
+
+void FindDestination(int32_t) { MapFindDestination(); }
+
+void OpenMapSettings(int32_t) {
+    G_menuPath = 64;
+    Knob0(KNOB_NONE);
+}
+
+void Check(int32_t) { router::OpenCheckScreen(); }
+
+// ---- nearest airports and FIND, paths 62 and 63 ----
+
+void CloseInfo(int32_t) {
+    MapInfoClose();
+    PanOff();
+}
+
+bool InfoOffered() {
+    const int32_t kind = G_mapSelItem.kind;
+    return kind >= 1 && kind <= 3;
+}
+
+void NearestInfo(int32_t) {
+    if (G_mapPan.active)
+        MapSelectAtCursor();
+    else
+        MapInfoOpen();
+}
+
+void FindInfo(int32_t) { MapInfoOpen(); }
+
+void Chart(int32_t) { ShowChart(); }
+
+void StopNav(int32_t) {
+    if (G_mapPan.active) PanOff();
+    G_menuPath = 6;
+    UpdateKnobMasks();
+    G_mapNearest.shown = 0;
+    PromptChange(PROMPT_STOP_NAV, nullptr, 0);
+}
+
+void Goto(int32_t) { DirectTo(); }
+
+// ---- airport information, paths 622 and 632 ----
+
+void InfoReturn(int32_t) {
+    MapInfoClose();
+    if (G_mapPan.active) {
         G_menuPath = 62;
-        Knob0(KNOB_NRST);
-        G_mapRegion.redraw = 2;
-        break;
-    case 3: MapFindDestination(); break;
-    case 4:
-        G_menuPath = 64;
-        Knob0(KNOB_NONE);
-        break;
-    case 5: router::OpenCheckScreen(); break;
-    default: break;
+        PanStamp();
     }
 }
 
-void NearestOrFindKey(int32_t path, int32_t key) {
-    switch (key) {
-    case 1:
-        MapInfoClose();
-        PanOff();
-        break;
-    case 2:
-        if (path == 62 && G_mapPan.active)
-            MapSelectAtCursor();
-        else
-            MapInfoOpen();
-        break;
-    case 3: ShowChart(); break;
-    case 4:
-        if (G_mapPan.active) PanOff();
-        G_menuPath = 6;
-        UpdateKnobMasks();
-        G_mapNearest.shown = 0;
-        PromptChange(PROMPT_STOP_NAV, nullptr, 0);
-        break;
-    case 5: DirectTo(); break;
-    default: break;
+void Metar(int32_t) {
+    if (G_mapSelItem.kind == 1 && G_mapInfo.metarFlag) MapInfoShowMetar();
+}
+
+void Taf(int32_t) { MapInfoShowTaf(); }
+
+// ---- chart, path 633 ----
+
+void ChartReturn(int32_t) {
+    MapInfoClose();
+    PanOff();
+    // The map background is drawn into the shared picture texture again.
+    G_mapTexJob.request = 1;
+    G_mapTexJob.step = 0;
+    G_pictureTex.content = GRL2_PICTURE_CHART;
+}
+
+void ChartPrev(int32_t) {
+    const int32_t page = G_chart.page - 1;
+    if (ChartShowPage(page < 0 ? 0 : page)) {
+        SetChartFlag();
+        Knob0(KNOB_PAN_VER);
+        ChartUploadPage();
     }
 }
 
-void InfoKey(int32_t key) {
-    switch (key) {
-    case 1:
-        MapInfoClose();
-        if (G_mapPan.active) {
-            G_menuPath = 62;
-            PanStamp();
-        }
-        break;
-    case 2:
-        if (G_mapSelItem.kind == 1 && G_mapInfo.metarFlag) MapInfoShowMetar();
-        break;
-    case 3: ShowChart(); break;
-    case 4: MapInfoShowTaf(); break;
-    case 5: DirectTo(); break;
-    default: break;
+void ChartNext(int32_t) {
+    if (G_chart.open && (G_mapPageFlags & kMapChartShown) != 0 && ChartShowPage(G_chart.page + 1)) {
+        SetChartFlag();
+        ChartUploadPage();
     }
 }
 
-void ChartKey(int32_t key) {
-    switch (key) {
-    case 1:
-        MapInfoClose();
-        PanOff();
-        // The map background is drawn into the shared picture texture again.
-        G_mapTexJob.request = 1;
-        G_mapTexJob.step = 0;
-        G_pictureTex.content = GRL2_PICTURE_CHART;
-        break;
-    case 3: {
-        const int32_t page = G_chart.page - 1;
-        if (ChartShowPage(page < 0 ? 0 : page)) {
-            SetChartFlag();
-            Knob0(KNOB_PAN_VER);
-            ChartUploadPage();
-        }
-        break;
-    }
-    case 4:
-        if (G_chart.open && (G_mapPageFlags & kMapChartShown) != 0 && ChartShowPage(G_chart.page + 1)) {
-            SetChartFlag();
-            ChartUploadPage();
-        }
-        break;
-    case 5: DirectTo(); break;
-    default: break;
-    }
+// ---- map settings, path 64 ----
+
+void MapUp(int32_t) {
+    G_menuPath = 6;
+    UpdateKnobMasks();
 }
 
-void MapSettingsKey(int32_t key) {
-    switch (key) {
-    case 1:
-        G_menuPath = 6;
-        UpdateKnobMasks();
-        break;
-    case 2:
-        G_menuPath = 642;
-        Knob0(KNOB_NONE);
-        break;
-    case 3:  // not saved: the terrain layer starts as configured
-        G_mapTerr = 1 - G_mapTerr;
-        G_mapView.textureChanged = 1;
-        break;
-    case 4: G_menuPath = 643; break;
-    case 5:
-        G_Nav.mapSrc = NextGpsSource(G_Nav.mapSrc, 1);
-        G_NVRam.mapSrc = static_cast<uint8_t>(G_Nav.mapSrc);
-        SysLog("INFO: MapSrc:%d, MapGps:%d\n", static_cast<int>(G_Nav.mapSrc), static_cast<int>(G_Nav.mapGps));
-        SendEvent(18, G_Nav.mapGps, G_Nav.mapSrc, 0, 0, 1);
-        break;
-    default: break;
-    }
+void OpenMapLayers(int32_t) {
+    G_menuPath = 642;
+    Knob0(KNOB_NONE);
 }
+
+void Terrain(int32_t) {  // not saved: the terrain layer starts as configured
+    G_mapTerr = 1 - G_mapTerr;
+    G_mapView.textureChanged = 1;
+}
+
+void OpenWeatherLayers(int32_t) { G_menuPath = 643; }
+
+// Name of the map source for the SRC label.
+const char* MapSourceName(int32_t index) {
+    if (index < 0 || index > 4) return "NONE";
+    const int32_t name = NavSource(index)->nameIndex;
+    return name < kNavSrcNameCount ? G_NavSrcNames[name] : "NONE";
+}
+
+void MapSourceLabel(int n) { FormatSoftkeyLabel(n, "SRC/%s", MapSourceName(G_Nav.mapSrc)); }
+
+void NextMapSource(int32_t) {
+    G_Nav.mapSrc = NextGpsSource(G_Nav.mapSrc, 1);
+    G_NVRam.mapSrc = static_cast<uint8_t>(G_Nav.mapSrc);
+    SysLog("INFO: MapSrc:%d, MapGps:%d\n", static_cast<int>(G_Nav.mapSrc), static_cast<int>(G_Nav.mapGps));
+    SendEvent(18, G_Nav.mapGps, G_Nav.mapSrc, 0, 0, 1);
+}
+
+void NorthUpKnobLabel(int n) { SetSoftkeyLabel(n, G_NVRam.mapView & 0x20 ? "NORTH UP" : "TRACK UP"); }
+
+// ---- map layers, path 642 ----
 
 uint8_t WithBit(uint8_t byte, int bit, int32_t on) {
     const uint8_t mask = static_cast<uint8_t>(1u << bit);
     return static_cast<uint8_t>(on ? (byte | mask) : (byte & ~mask));
 }
 
-void MapLayersKey(int32_t key) {
-    switch (key) {
-    case 1: G_menuPath = 64; break;
-    case 2:
-        G_mapPvt = 1 - G_mapPvt;
-        G_NVRam.mapOpts = WithBit(G_NVRam.mapOpts, 2, G_mapPvt);
-        MapRedraw();
-        SaveNow();
-        Refresh();
-        break;
-    case 3:
-        G_mapInts = 1 - G_mapInts;
-        G_NVRam.mapOpts = WithBit(G_NVRam.mapOpts, 4, G_mapInts);
-        MapRedraw();
-        Refresh();
-        SaveNow();
-        break;
-    case 4:
-        G_mapAir = 1 - G_mapAir;
-        G_NVRam.mapView = WithBit(G_NVRam.mapView, 7, G_mapAir);
-        InitScreenConfig();
-        MapRedraw();
-        G_menuPath = 642;
-        Refresh();
-        SaveNow();
-        break;
-    case 5:
-        G_mapEngine = 1 - G_mapEngine;
-        G_NVRam.navSel = WithBit(G_NVRam.navSel, 0, G_mapEngine);
-        if (G_pageId == 7 && G_mapEngine == 0) {
-            G_pageId = 8;
-            InitScreenConfig();
-        } else if (G_pageId == 8 && G_mapEngine == 1 && Installed(MOD_ENG)) {
-            G_pageId = 7;
-            InitScreenConfig();
-        }
-        MapRedraw();
-        Refresh();
-        SaveNow();
-        break;
-    default: break;
-    }
+void BackToMapSettings(int32_t) { G_menuPath = 64; }
+
+void PvtLayer(int32_t) {
+    G_mapPvt = 1 - G_mapPvt;
+    G_NVRam.mapOpts = WithBit(G_NVRam.mapOpts, 2, G_mapPvt);
+    MapRedraw();
+    SaveNow();
+    Refresh();
 }
+
+void IntsLayer(int32_t) {
+    G_mapInts = 1 - G_mapInts;
+    G_NVRam.mapOpts = WithBit(G_NVRam.mapOpts, 4, G_mapInts);
+    MapRedraw();
+    Refresh();
+    SaveNow();
+}
+
+void AirLayer(int32_t) {
+    G_mapAir = 1 - G_mapAir;
+    G_NVRam.mapView = WithBit(G_NVRam.mapView, 7, G_mapAir);
+    InitScreenConfig();
+    MapRedraw();
+    G_menuPath = 642;
+    Refresh();
+    SaveNow();
+}
+
+void EngineLayer(int32_t) {
+    G_mapEngine = 1 - G_mapEngine;
+    G_NVRam.navSel = WithBit(G_NVRam.navSel, 0, G_mapEngine);
+    if (G_pageId == kPageMapEngine && G_mapEngine == 0) {
+        G_pageId = kPageMap;
+        InitScreenConfig();
+    } else if (G_pageId == kPageMap && G_mapEngine == 1 && ModuleInstalled(MOD_ENG)) {
+        G_pageId = kPageMapEngine;
+        InitScreenConfig();
+    }
+    MapRedraw();
+    Refresh();
+    SaveNow();
+}
+
+// The distance units, repaired to KTS/NM when out of range.
+void NavUnitsKnobLabel(int n) {
+    static const char* const kUnits[3] = {"KTS/NM", "MPH/SM", "KPH/KM"};
+    if (G_navUnits < 0 || G_navUnits > 2) {
+        G_navUnits = 0;
+        G_NVRam.mapOpts = static_cast<uint8_t>(G_NVRam.mapOpts & ~0xC0);
+    }
+    SetSoftkeyLabel(n, kUnits[G_navUnits]);
+}
+
+// ---- weather layers, path 643 ----
 
 void WeatherRedraw() {
     G_Wx.redrawReq = 1;
     G_Wx.redrawTick = GetNowTicks() - kWxRedrawAgeTicks;
 }
 
-void WeatherLayersKey(int32_t key) {
-    switch (key) {
-    case 1: G_menuPath = 64; break;
-    case 2:
-        G_mapNxrd ^= 1;
-        G_NVRam.mapView = WithBit(G_NVRam.mapView, 6, G_mapNxrd);
-        WeatherRedraw();
-        MapRedraw();
-        Refresh();
-        SaveNow();
-        break;
-    case 3:
-        G_mapLght = 1 - G_mapLght;
-        G_NVRam.wxOpts = WithBit(G_NVRam.wxOpts, 4, G_mapLght);
-        MapRedraw();
-        Refresh();
-        SaveNow();
-        break;
-    case 4:
-        G_mapWnds = 1 - G_mapWnds;
-        G_NVRam.wxOpts = WithBit(G_NVRam.wxOpts, 5, G_mapWnds);
-        MapRedraw();
-        Refresh();
-        SaveNow();
-        break;
-    case 5: {
-        const int32_t device = (G_mapWeatherDevice + 1) % 3;
-        G_mapWeatherDevice = device;
-        G_NVRam.wxOpts = static_cast<uint8_t>((G_NVRam.wxOpts & 0x3F) | ((device & 0x03) << 6));
-        G_NVRam.wxOpts2 = WithBit(G_NVRam.wxOpts2, 0, (device >> 2) & 1);
-        WX_ClearDecodedWeather();
-        WeatherRedraw();
-        WX_ClearAirportMarks();
-        G_Wx.changed = 1;
-        MapRedraw();
-        Refresh();
-        SaveNow();
-        break;
-    }
+void NexradLayer(int32_t) {
+    G_mapNxrd ^= 1;
+    G_NVRam.mapView = WithBit(G_NVRam.mapView, 6, G_mapNxrd);
+    WeatherRedraw();
+    MapRedraw();
+    Refresh();
+    SaveNow();
+}
+
+void LightningLayer(int32_t) {
+    G_mapLght = 1 - G_mapLght;
+    G_NVRam.wxOpts = WithBit(G_NVRam.wxOpts, 4, G_mapLght);
+    MapRedraw();
+    Refresh();
+    SaveNow();
+}
+
+void WindsLayer(int32_t) {
+    G_mapWnds = 1 - G_mapWnds;
+    G_NVRam.wxOpts = WithBit(G_NVRam.wxOpts, 5, G_mapWnds);
+    MapRedraw();
+    Refresh();
+    SaveNow();
+}
+
+// The weather receiver; a device number out of range leaves the label as it was.
+void WeatherDeviceLabel(int n) {
+    switch (G_mapWeatherDevice) {
+    case 0: SetSoftkeyLabel(n, "WX: OFF"); break;
+    case 1: SetSoftkeyLabel(n, "WX: XM"); break;
+    case 2: SetSoftkeyLabel(n, "WX: ADS-B"); break;
     default: break;
     }
 }
 
-}  // namespace
-
-namespace router {
-
-bool MapMenuKey(int32_t path, int32_t key) {
-    switch (path) {
-    case 6: MapKey(key); return true;
-    case 62:
-    case 63: NearestOrFindKey(path, key); return true;
-    case 622:
-    case 632: InfoKey(key); return true;
-    case 633: ChartKey(key); return true;
-    case 64: MapSettingsKey(key); return true;
-    case 642: MapLayersKey(key); return true;
-    case 643: WeatherLayersKey(key); return true;
-    default: return false;
-    }
+void NextWeatherDevice(int32_t) {
+    const int32_t device = (G_mapWeatherDevice + 1) % 3;
+    G_mapWeatherDevice = device;
+    G_NVRam.wxOpts = static_cast<uint8_t>((G_NVRam.wxOpts & 0x3F) | ((device & 0x03) << 6));
+    G_NVRam.wxOpts2 = WithBit(G_NVRam.wxOpts2, 0, (device >> 2) & 1);
+    WX_ClearDecodedWeather();
+    WeatherRedraw();
+    WX_ClearAirportMarks();
+    G_Wx.changed = 1;
+    MapRedraw();
+    Refresh();
+    SaveNow();
 }
 
-}  // namespace router
+using menu::MenuPath;
+
+constexpr MenuPath kMapMenus[] = {
+    {.path = 6,
+     .keys = {{.text = "RETURN", .shows = MapReturnShown, .blank = " ", .action = MapReturn, .actsBlank = true},
+              {.text = "NRST", .action = OpenNearest},
+              {.text = "-D->", .action = FindDestination},
+              {.text = "SETTINGS", .action = OpenMapSettings},
+              {.text = "CHECK", .action = Check}}},
+    // INFO acts also while blank: the map's info page opens nothing without an item.
+    {.path = 62,
+     .keys = {{.text = "RETURN", .action = CloseInfo},
+              {.text = "INFO", .shows = InfoOffered, .blank = " ", .action = NearestInfo, .actsBlank = true},
+              {.text = "CHART", .action = Chart},
+              {.text = "STOPNAV", .action = StopNav},
+              {.text = "GOTO", .action = Goto}}},
+    {.path = 63,
+     .keys = {{.text = "RETURN", .action = CloseInfo},
+              {.text = "INFO", .shows = InfoOffered, .blank = " ", .action = FindInfo, .actsBlank = true},
+              {.text = "CHART", .action = Chart},
+              {.text = "STOPNAV", .action = StopNav},
+              {.text = "GOTO", .action = Goto}}},
+    {.path = 622,
+     .keys = {{.text = "RETURN", .action = InfoReturn},
+              {.text = "METAR", .action = Metar},
+              {.text = "CHART", .action = Chart},
+              {.text = "TAF", .action = Taf},
+              {.text = "GOTO", .action = Goto}}},
+    {.path = 632,
+     .keys = {{.text = "RETURN", .action = InfoReturn},
+              {.text = "METAR", .action = Metar},
+              {.text = "CHART", .action = Chart},
+              {.text = "TAF", .action = Taf},
+              {.text = "GOTO", .action = Goto}}},
+    {.path = 633,
+     .keys = {{.text = "RETURN", .action = ChartReturn},
+              {.text = " "},
+              {.text = "PREV", .action = ChartPrev},
+              {.text = "NEXT", .action = ChartNext},
+              {.text = "GOTO", .action = Goto}}},
+    {.path = 64,
+     .keys = {{.text = "RETURN", .action = MapUp},
+              {.text = "MORE", .action = OpenMapLayers},
+              {.text = "TERR ON", .on = [] { return G_mapTerr != 0; }, .offText = "TERR OFF", .action = Terrain},
+              {.text = "WX", .action = OpenWeatherLayers},
+              {.label = MapSourceLabel, .action = NextMapSource}},
+     .knob0 = NorthUpKnobLabel},
+    {.path = 642,
+     .keys = {{.text = "RETURN", .action = BackToMapSettings},
+              {.text = "PVT ON", .on = [] { return G_mapPvt != 0; }, .offText = "PVT OFF", .action = PvtLayer},
+              {.text = "INTS ON", .on = [] { return G_mapInts != 0; }, .offText = "INTS OFF", .action = IntsLayer},
+              {.text = "AIR ON", .on = [] { return G_mapAir != 0; }, .offText = "AIR OFF", .action = AirLayer},
+              {.text = "ENGINE ON", .on = [] { return G_mapEngine != 0; }, .offText = "ENGINE OFF",
+               .action = EngineLayer}},
+     .knob0 = NavUnitsKnobLabel},
+    {.path = 643,
+     .keys = {{.text = "RETURN", .action = BackToMapSettings},
+              {.text = "NXRD ON", .on = [] { return G_mapNxrd == 1; }, .offText = "NXRD OFF", .action = NexradLayer},
+              {.text = "LGHT ON", .on = [] { return G_mapLght != 0; }, .offText = "LGHT OFF",
+               .action = LightningLayer},
+              {.text = "WNDS ON", .on = [] { return G_mapWnds != 0; }, .offText = "WNDS OFF", .action = WindsLayer},
+              {.label = WeatherDeviceLabel, .action = NextWeatherDevice}}},
+};
+
+}  // namespace
+
+std::span<const menu::MenuPath> menu::MapMenus() { return kMapMenus; }

@@ -31,12 +31,17 @@
 #include "panel/buttons.h"
 #include "ui/knob_actions.h"
 #include "ui/knobs.h"
+#include "ui/menu_table.h"
 #include "ui/messages.h"
 #include "ui/router_internal.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 
 int32_t G_menuPath = 0;
+
+namespace {
+constexpr int32_t kCheckScreenEntry = -999;  // what a CHECK screen receives when it opens
+}  // namespace
 
 namespace router {
 
@@ -53,25 +58,26 @@ void SendEvent(int32_t code, int32_t a0, int32_t a1, int32_t a2, int32_t a3, int
 
 int32_t PrimaryApply() { return G_netAddr.ownUnit == 175 ? 1 : 0; }
 
-bool Installed(int32_t module) { return G_modules[module].hwMode != OFFLINE; }
-
 void Knob0(int32_t function) { SetKnobFunction(&G_knobRight, function); }
+
+void SaveNow() { WriteNVRam(1); }
 
 bool MapUsable() { return G_mapFileState == 0 && G_mapReady != 0; }
 
 void OpenCheckScreen() {
     G_savedPageId = G_pageId;
+    // The CHECK screen of each flight page 0..9.
     static constexpr int32_t kCheckPageOf[10] = {11, 12, 13, 10, 14, 13, 10, 16, 15, 10};
     const int32_t page = G_pageId;
-    G_pageId = page >= 0 && page <= 9 ? kCheckPageOf[page] : 11;
-    if (Installed(MOD_VPX)) {
+    G_pageId = page >= 0 && page <= kPageLastFlight ? kCheckPageOf[page] : 11;
+    if (ModuleInstalled(MOD_VPX)) {
         Knob0(KNOB_VPX);
         G_checkPage = kCheckPageVpx;
     } else {
         Knob0(KNOB_DIM);
         SelectChecklistByRpm();
     }
-    CheckScreenKey(-999);
+    CheckScreenKey(kCheckScreenEntry);
 }
 
 void BackToSavedPage() {
@@ -81,25 +87,149 @@ void BackToSavedPage() {
     InitScreenConfig();
 }
 
+void UpToTopLevel() {
+    G_menuPath = 0;
+    UpdateKnobMasks();
+    G_NVRam.clockMode = static_cast<uint8_t>(G_clockMode);
+    SaveNow();
+}
+
+void OpenTimer() {
+    G_menuPath = 2;
+    G_clockMode = 20;
+    if (G_timerDir == -1) Knob0(KNOB_TIMER);
+}
+
+void ToggleOatUnits() {
+    G_NVRam.oatUnits = 1 - G_NVRam.oatUnits;
+    SaveNow();
+}
+
 }  // namespace router
 
 namespace {
 
-using router::Installed;
 using router::Knob0;
+using router::SaveNow;
 using router::SendEvent;
+using router::UpToTopLevel;
 
-void SaveNow() { WriteNVRam(1); }
+constexpr int32_t kPageFadec = 12;  // the CHECK screen that shows the FADEC status
 
-bool MapPageWithLayers(int32_t page) { return page == 7 || page == 8; }
+bool MapPageWithLayers(int32_t page) { return page == kPageMapEngine || page == kPageMap; }
 
-// The conditions of the top-level ENGINE and EFIS keys (and their labels).
-bool EngineKeyOn(int32_t page) {
-    return Installed(MOD_ENG) && page != 2 && page != 5 && (!MapPageWithLayers(page) || G_mapEngine != 0);
+// ---- top level, path 0 ----
+
+bool PageRotationMoves() { return ProbeNextScreen(G_pageId) != G_pageId; }
+
+void NextPage(int32_t) {
+    UpdateKnobMasks();
+    GetNextScreen();
+    InitScreenConfig();
+    G_mapPan.active = 0;
 }
-bool EfisKeyOn(int32_t page) {
-    return (Installed(MOD_AHRS) || Installed(MOD_AIR)) && page != 1 && (!MapPageWithLayers(page) || G_mapAir != 0);
+
+void TimerOrMapLabel(int n) { SetSoftkeyLabel(n, G_mapRegion.active ? "MAP" : "TIMER"); }
+
+void TimerOrMap(int32_t held) {
+    if (held)
+        ResetTimer();
+    else if (G_mapRegion.active)
+        G_menuPath = 6;
+    else
+        router::OpenTimer();
 }
+
+bool EngineKeyOn() {
+    const int32_t page = G_pageId;
+    return ModuleInstalled(MOD_ENG) && page != kPageEfis && page != kPageEfisMap &&
+           (!MapPageWithLayers(page) || G_mapEngine != 0);
+}
+bool EfisKeyOn() {
+    const int32_t page = G_pageId;
+    return (ModuleInstalled(MOD_AHRS) || ModuleInstalled(MOD_AIR)) && page != kPageEms &&
+           (!MapPageWithLayers(page) || G_mapAir != 0);
+}
+
+void OpenEngine(int32_t) {
+    G_menuPath = 3;
+    Knob0(KNOB_NONE);
+}
+
+void OpenEfis(int32_t) {
+    G_menuPath = 4;
+    UpdateKnobMasks();
+}
+
+void Check(int32_t) { router::OpenCheckScreen(); }
+
+// ---- timer and clock, paths 2, 24, 243 ----
+
+void TimerReturn(int32_t) { UpToTopLevel(); }
+
+void StartStopTimer(int32_t) {
+    if (G_timerRunning)
+        StopTimer();
+    else
+        StartTimer();
+}
+
+void TimerReset(int32_t) { ResetTimer(); }
+
+void OpenClock(int32_t) {
+    G_menuPath = 24;
+    G_clockMode = 10;
+    Knob0(KNOB_NONE);
+}
+
+void TimerDirection(int32_t) {
+    ToggleTimerDirection();
+    if (G_timerDir == -1)
+        Knob0(KNOB_TIMER);
+    else
+        UpdateKnobMasks();
+}
+
+bool ClockShown() { return G_clockMode == 10; }
+
+void ClockReturn(int32_t) {
+    G_clockMode = 10;
+    UpToTopLevel();
+}
+
+void ClockFormat(int32_t) {
+    G_clockTextFormat = (G_clockTextFormat + 1) % 3;
+    G_NVRam.clockFormat = static_cast<uint8_t>(G_clockTextFormat);
+    SaveNow();
+}
+
+void ClockSetOrSave(int32_t) {
+    if (G_clockMode == 10) {
+        G_clockMode = 0;
+        Knob0(KNOB_CLOCK);
+        G_clockEditHour = G_dateTime.hour;
+        G_clockEditMinute = G_dateTime.minute;
+    } else {
+        DATE_TIME dt = G_dateTime;
+        dt.hour = G_clockEditHour;
+        dt.minute = G_clockEditMinute;
+        dt.second = 0;
+        SetSysTime(DateTimeToTime(dt), TIME_SRC_USER);
+        G_clockMode = 10;
+        Knob0(KNOB_NONE);
+    }
+}
+
+void ClockNetSync(int32_t) { G_timeChanged = 1; }
+
+void Clock243Return(int32_t) {
+    G_menuPath = 24;
+    G_clockMode = 10;
+    G_NVRam.clockMode = 10;
+    SaveNow();
+}
+
+// ---- engine, fuel, EGT/CHT, FADEC: paths 3, 32, 33, 34 ----
 
 bool NoEgtMenu() {
     const int32_t type = G_engineCfg.engineType;
@@ -127,172 +257,58 @@ void FuelTotalsChanged(const char* what) {
     SaveNow();
 }
 
-// Leaving a first-level menu for the top level.
-void UpToTopLevel() {
-    G_menuPath = 0;
-    UpdateKnobMasks();
-    G_NVRam.clockMode = static_cast<uint8_t>(G_clockMode);
+void EngineReturn(int32_t) { UpToTopLevel(); }
+
+void OpenFuel(int32_t) {
+    G_menuPath = 32;
+    Knob0(KNOB_FUEL);
+    G_NVRam.knobAdjust = 0;
     SaveNow();
 }
 
-void TopLevelKey(int32_t key, int32_t held) {
-    const int32_t page = G_pageId;
-    switch (key) {
-    case 1:
-        UpdateKnobMasks();
-        GetNextScreen();
-        InitScreenConfig();
-        G_mapPan.active = 0;
-        break;
-    case 2:
-        if (held) {
-            ResetTimer();
-        } else if (G_mapRegion.active) {
-            G_menuPath = 6;
-        } else {
-            G_menuPath = 2;
-            G_clockMode = 20;
-            if (G_timerDir == -1) Knob0(KNOB_TIMER);
-        }
-        break;
-    case 3:
-        if (EngineKeyOn(page)) {
-            G_menuPath = 3;
-            Knob0(KNOB_NONE);
-        }
-        break;
-    case 4:
-        if (EfisKeyOn(page)) {
-            G_menuPath = 4;
-            UpdateKnobMasks();
-        }
-        break;
-    case 5: router::OpenCheckScreen(); break;
-    default: break;
-    }
+void OpenEgtCht(int32_t) {
+    G_menuPath = 33;
+    UpdateKnobMasks();
 }
 
-void TimerKey(int32_t key) {
-    switch (key) {
-    case 1: UpToTopLevel(); break;
-    case 2:
-        if (G_timerRunning)
-            StopTimer();
-        else
-            StartTimer();
-        break;
-    case 3: ResetTimer(); break;
-    case 4:
-        G_menuPath = 24;
-        G_clockMode = 10;
-        Knob0(KNOB_NONE);
-        break;
-    case 5:
-        ToggleTimerDirection();
-        if (G_timerDir == -1)
-            Knob0(KNOB_TIMER);
-        else
-            UpdateKnobMasks();
-        break;
-    default: break;
-    }
+bool FadecLinked() { return G_fadec.dataFresh > 0; }
+
+void OpenFadec(int32_t) {
+    G_menuPath = 34;
+    G_savedPageId = G_pageId;
+    G_pageId = kPageFadec;
+    G_checkPage = kCheckPageFadec;
+    InitScreenConfig();
 }
 
-void ClockKey(int32_t key) {
-    switch (key) {
-    case 1:
-        G_clockMode = 10;
-        UpToTopLevel();
-        break;
-    case 2:  // also while the time is being set (the label is then empty)
-        G_clockTextFormat = (G_clockTextFormat + 1) % 3;
-        G_NVRam.clockFormat = static_cast<uint8_t>(G_clockTextFormat);
-        SaveNow();
-        break;
-    case 3:
-        if (G_clockMode == 10) {
-            G_clockMode = 0;
-            Knob0(KNOB_CLOCK);
-            G_clockEditHour = G_dateTime.hour;
-            G_clockEditMinute = G_dateTime.minute;
-        } else {
-            DATE_TIME dt = G_dateTime;
-            dt.hour = G_clockEditHour;
-            dt.minute = G_clockEditMinute;
-            dt.second = 0;
-            SetSysTime(DateTimeToTime(dt), TIME_SRC_USER);
-            G_clockMode = 10;
-            Knob0(KNOB_NONE);
-        }
-        break;
-    case 4: G_timeChanged = 1; break;
-    default: break;
-    }
+void OatUnits(int32_t) { router::ToggleOatUnits(); }
+
+void BackToEngine(int32_t) { OpenEngine(0); }
+
+void FuelMode(int32_t) {
+    G_NVRam.fuelCompMode = (G_NVRam.fuelCompMode + 1) % 7;
+    SaveNow();
 }
 
-void EngineKey(int32_t key) {
-    switch (key) {
-    case 1: UpToTopLevel(); break;
-    case 2:
-        G_menuPath = 32;
-        Knob0(KNOB_FUEL);
-        G_NVRam.knobAdjust = 0;
-        SaveNow();
-        break;
-    case 3:
-        if (!NoEgtMenu()) {
-            G_menuPath = 33;
-            UpdateKnobMasks();
-        }
-        break;
-    case 4:
-        if (G_fadec.dataFresh > 0) {
-            G_menuPath = 34;
-            G_savedPageId = G_pageId;
-            G_pageId = 12;
-            G_checkPage = kCheckPageFadec;
-            InitScreenConfig();
-        }
-        break;
-    case 5:
-        G_NVRam.oatUnits = 1 - G_NVRam.oatUnits;
-        SaveNow();
-        break;
-    default: break;
-    }
+void FillMains(int32_t) {
+    G_NVRam.galsRem = GetMainTanksSize();
+    G_NVRam.galsUsed = GetAuxTanksSize();
+    FuelTotalsChanged("Fill Mains");
 }
 
-void FuelKey(int32_t key) {
-    switch (key) {
-    case 1:
-        G_menuPath = 3;
-        Knob0(KNOB_NONE);
-        break;
-    case 2:
-        G_NVRam.fuelCompMode = (G_NVRam.fuelCompMode + 1) % 7;
-        SaveNow();
-        break;
-    case 3:
-        G_NVRam.galsRem = GetMainTanksSize();
-        G_NVRam.galsUsed = GetAuxTanksSize();
-        FuelTotalsChanged("Fill Mains");
-        break;
-    case 4:
-        G_NVRam.galsUsed = 0.0;
-        G_NVRam.galsRem = GetMainTanksSize() + GetAuxTanksSize();
-        FuelTotalsChanged("Fill All");
-        break;
-    case 5: {
-        const int32_t adjust = G_NVRam.knobAdjust;
-        const double a = LitreFuel() ? std::round(adjust * 0.264172) : adjust;  // half away from zero
-        G_NVRam.galsUsed = G_NVRam.galsUsed - a;
-        G_NVRam.galsRem = G_NVRam.galsRem + a;
-        G_NVRam.knobAdjust = 0;
-        FuelTotalsChanged("Adjust");
-        break;
-    }
-    default: break;
-    }
+void FillAll(int32_t) {
+    G_NVRam.galsUsed = 0.0;
+    G_NVRam.galsRem = GetMainTanksSize() + GetAuxTanksSize();
+    FuelTotalsChanged("Fill All");
+}
+
+void FuelAdjust(int32_t) {
+    const int32_t adjust = G_NVRam.knobAdjust;
+    const double a = LitreFuel() ? std::round(adjust * 0.264172) : adjust;  // half away from zero
+    G_NVRam.galsUsed = G_NVRam.galsUsed - a;
+    G_NVRam.galsRem = G_NVRam.galsRem + a;
+    G_NVRam.knobAdjust = 0;
+    FuelTotalsChanged("Adjust");
 }
 
 void ClearPeakRecords() {
@@ -300,69 +316,112 @@ void ClearPeakRecords() {
     std::memset(G_egtPeakCyl, 0, sizeof G_egtPeakCyl);
 }
 
-void EgtChtKey(int32_t key) {
-    switch (key) {
-    case 1:
-        G_menuPath = 3;
-        Knob0(KNOB_NONE);
-        break;
-    case 2:
-        G_NVRam.cylGaugeType = 0;
-        SaveNow();
-        break;
-    case 3:
-        if (NoEgtMenu()) {
-            G_egtPeakDetect = 0;
-            break;
-        }
-        G_egtPeakDetect = 1 - G_egtPeakDetect;
-        SendEvent(15, G_egtPeakDetect);
-        if (G_egtPeakDetect == 1) {
-            ClearPeakRecords();
-            G_egtPeak.reference = 9999;
-        }
-        InitScreenConfig();
-        break;
-    case 4:
-        ClearPeakRecords();
-        SysLog("PEAK: Resetting Peak Detect\n");
-        break;
-    default: break;
-    }
+void CylBarGraph(int32_t) {
+    G_NVRam.cylGaugeType = 0;
+    SaveNow();
 }
 
-// The paths of this file's branches; false for another path.
-bool CoreMenuKey(int32_t path, int32_t key, int32_t held) {
-    switch (path) {
-    case 0: TopLevelKey(key, held); return true;
-    case 2: TimerKey(key); return true;
-    case 24: ClockKey(key); return true;
-    case 243:
-        if (key == 1) {
-            G_menuPath = 24;
-            G_clockMode = 10;
-            G_NVRam.clockMode = 10;
-            SaveNow();
-        }
-        return true;
-    case 3: EngineKey(key); return true;
-    case 32: FuelKey(key); return true;
-    case 33: EgtChtKey(key); return true;
-    case 34:
-        if (key == 1) {
-            G_menuPath = 0;
-            UpdateKnobMasks();
-            G_pageId = G_savedPageId;
-            InitScreenConfig();
-        }
-        return true;
-    default: return false;
+bool PeakDetectOn() { return G_egtPeakDetect == 1; }
+
+void PeakDetect(int32_t) {
+    if (NoEgtMenu()) {
+        G_egtPeakDetect = 0;
+        return;
     }
+    G_egtPeakDetect = 1 - G_egtPeakDetect;
+    SendEvent(15, G_egtPeakDetect);
+    if (G_egtPeakDetect == 1) {
+        ClearPeakRecords();
+        G_egtPeak.reference = 9999;
+    }
+    InitScreenConfig();
 }
+
+// "SEQ:" and the cylinders (1-based) in the order they peaked, while peak
+// detection is on.
+void PeakSequenceLabel(int n) {
+    if (G_egtPeakDetect != 1) {
+        SetSoftkeyLabel(n, "");
+        return;
+    }
+    char text[kSoftkeyLabelLen] = "SEQ:";
+    const int32_t count = G_egtPeak.count;
+    if (count >= 1 && count <= 6) {
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t cyl = G_egtPeak.order[i];
+            text[4 + i] = static_cast<char>('0' + (cyl >= 0 && cyl <= 8 ? cyl + 1 : 0));
+        }
+        text[4 + count] = '\0';
+    }
+    SetSoftkeyLabel(n, text);
+}
+
+void ResetPeaks(int32_t) {
+    ClearPeakRecords();
+    SysLog("PEAK: Resetting Peak Detect\n");
+}
+
+void FadecReturn(int32_t) {
+    G_menuPath = 0;
+    UpdateKnobMasks();
+    G_pageId = G_savedPageId;
+    InitScreenConfig();
+}
+
+void PageListKnobLabel(int n) { SetSoftkeyLabel(n, "(PAGE LIST)"); }
+
+using menu::MenuPath;
+
+constexpr MenuPath kCoreMenus[] = {
+    {.path = 0,
+     .keys = {{.text = "PAGE", .shows = PageRotationMoves, .blank = " ", .action = NextPage, .actsBlank = true},
+              {.label = TimerOrMapLabel, .action = TimerOrMap},
+              {.text = "ENGINE", .shows = EngineKeyOn, .blank = " ", .action = OpenEngine},
+              {.text = "EFIS", .shows = EfisKeyOn, .blank = " ", .action = OpenEfis},
+              {.text = "CHECK", .action = Check}}},
+    {.path = 2,
+     .keys = {{.text = "RETURN", .action = TimerReturn},
+              {.text = "STOP", .on = [] { return G_timerRunning != 0; }, .offText = "START", .action = StartStopTimer},
+              {.text = "RESET", .action = TimerReset},
+              {.text = "CLOCK", .action = OpenClock},
+              {.text = "UP/DN", .action = TimerDirection}}},
+    {.path = 24,
+     .keys = {{.text = "RETURN", .action = ClockReturn},
+              // also while the time is being set
+              {.text = "FORMAT", .shows = ClockShown, .blank = "", .action = ClockFormat, .actsBlank = true},
+              {.text = "SET", .on = ClockShown, .offText = "SAVE", .action = ClockSetOrSave},
+              {.text = "NET SYNC", .action = ClockNetSync},
+              {.text = ""}}},
+    {.path = 243, .keys = {{.text = "RETURN", .action = Clock243Return}}, .topLevelLabels = true},
+    {.path = 3,
+     .keys = {{.text = "RETURN", .action = EngineReturn},
+              {.text = "FUEL", .action = OpenFuel},
+              {.text = "EGT/CHT", .shows = [] { return !NoEgtMenu(); }, .blank = " ", .action = OpenEgtCht},
+              {.text = "FADEC", .shows = FadecLinked, .blank = " ", .action = OpenFadec},
+              {.text = "OAT C/F", .action = OatUnits}},
+     .knob0 = PageListKnobLabel},
+    {.path = 32,
+     .keys = {{.text = "RETURN", .action = BackToEngine},
+              {.text = "MODE", .action = FuelMode},
+              {.text = "FILL MAINS", .action = FillMains},
+              {.text = "FILL ALL", .action = FillAll},
+              {.text = "ADJ.", .action = FuelAdjust}}},
+    {.path = 33,
+     .keys = {{.text = "RETURN", .action = BackToEngine},
+              {.text = " ", .action = CylBarGraph},
+              {.text = "PK DET ON", .on = PeakDetectOn, .offText = "PK DET OFF", .action = PeakDetect},
+              {.label = PeakSequenceLabel, .action = ResetPeaks},
+              {.text = ""}}},
+    // Shown as a CHECK screen, whose handler takes the keys; on a flight page
+    // only RETURN acts.
+    {.path = 34, .keys = {{.text = "RETURN", .action = FadecReturn}}, .topLevelLabels = true},
+};
 
 bool MenuKey(int32_t path, int32_t key, int32_t held) {
-    return CoreMenuKey(path, key, held) || router::SettingsMenuKey(path, key, held) ||
-           router::ConfigOverlayKey(path, key) || router::MapMenuKey(path, key);
+    const menu::MenuPath* m = menu::FindMenuPath(path);
+    if (m == nullptr) return false;
+    menu::PressSoftkey(m->keys[key - 1], held);
+    return true;
 }
 
 // A softkey (1..5) on the flight pages; held for the events 17..21.
@@ -406,24 +465,27 @@ void Knob0Pushed() {
     }
 }
 
+bool Softkey(int32_t event) { return event >= kKeySoftkey1 && event <= kKeySoftkey5; }
+bool HeldSoftkey(int32_t event) { return event >= kKeySoftkey1Held && event <= kKeySoftkey5Held; }
+
 void FlightPageEvent(int32_t event) {
-    if (event >= 1 && event <= 5)
-        FlightSoftkey(event, 0);
-    else if (event >= 17 && event <= 21)
-        FlightSoftkey(event - 16, 1);
-    else if (event == 6)
+    if (Softkey(event))
+        FlightSoftkey(event - kKeySoftkey1 + 1, 0);
+    else if (HeldSoftkey(event))
+        FlightSoftkey(event - kKeySoftkey1Held + 1, 1);
+    else if (event == kKeyKnob0Push)
         Knob0Pushed();
-    else if (event == 7)
+    else if (event == kKeyKnob1Push)
         KnobPush(1);
-    else if (event == 22 || event == 23)
-        KnobPushAction(event - 22);
-    else if (event >= 8 && event <= 15)
+    else if (event == kKeyKnob0Held || event == kKeyKnob1Held)
+        KnobPushAction(event - kKeyKnob0Held);
+    else if (event >= kKeyArrowFirst && event <= kKeyDiagonalLast)
         AuxKeyAction(event);
 }
 
 // The CHECK screens; returns whether the labels are refreshed.
 bool CheckScreenEvent(int32_t event, bool refresh) {
-    if (event == 1 || event == 17) {
+    if (event == kKeySoftkey1 || event == kKeySoftkey1Held) {
         G_keyEvent = 0;
         if (G_currentAlert != -1) {
             AckAlert(2);
@@ -431,7 +493,7 @@ bool CheckScreenEvent(int32_t event, bool refresh) {
             switch (G_menuPath) {
             case 633:
             case 535:
-                FltPlanPageKey(1);
+                FltPlanPageKey(kKeySoftkey1);
                 refresh = false;
                 break;
             case 523: G_menuPath = 52; break;
@@ -446,14 +508,15 @@ bool CheckScreenEvent(int32_t event, bool refresh) {
                 break;
             }
         }
-    } else if ((event >= 2 && event <= 5) || (event >= 18 && event <= 21)) {
+    } else if (Softkey(event) || HeldSoftkey(event)) {  // softkeys 2 to 5
         CheckScreenKey(event);
         refresh = false;
-    } else if (event == 6) {
+    } else if (event == kKeyKnob0Push) {
         if (G_menuPath == 523) ToggleRecordMode();
-        CheckScreenKey(6);
-    } else if ((event >= 7 && event <= 11) || event == 22 || event == 23) {
-        CheckScreenKey(event);
+        CheckScreenKey(kKeyKnob0Push);
+    } else if ((event >= kKeyKnob1Push && event <= kKeyArrowLast) || event == kKeyKnob0Held ||
+               event == kKeyKnob1Held) {
+        CheckScreenKey(event);  // the diagonals go nowhere
     }
     // One call per batch of detents, whatever its size.
     if (G_knobRight.detents != 0) {
@@ -471,9 +534,9 @@ bool CheckScreenEvent(int32_t event, bool refresh) {
 
 void StartupEvent(int32_t event) {
     switch (event) {
-    case 3:
-    case 6:
-    case 7:  // I AGREE, or a knob push
+    case kKeySoftkey3:  // I AGREE
+    case kKeyKnob0Push:
+    case kKeyKnob1Push:
         SendEvent(13);
         if (router::PrimaryApply()) {
             SendAllBugs();
@@ -482,16 +545,16 @@ void StartupEvent(int32_t event) {
         G_pageId = G_savedPageId;
         G_keyEvent = 0;
         InitScreenConfig();
-        G_Autopilot.present = Installed(MOD_AHRS) ? 1 : 0;
+        G_Autopilot.present = ModuleInstalled(MOD_AHRS) ? 1 : 0;
         break;
-    case 31:  // softkeys 4 and 5 held: the next panel model
+    case kKeySoftkeys4And5:  // the next panel model
         G_NVRam.systemType = static_cast<uint8_t>((G_NVRam.systemType + 1) % 5);
         WriteSystemCfg();
         ApplySystemConfig();
         G_NVRam.dimLevel = 1000;
         InitBacklight();
         break;
-    case 30:  // softkeys 3 and 5 held: the set-up mode
+    case kKeySoftkeys3And5:  // the set-up mode
         G_enterCal = 1;
         SysLog("INFO: Going to Calibration\n");
         break;
@@ -499,11 +562,9 @@ void StartupEvent(int32_t event) {
     }
 }
 
-bool FlightPage(int32_t page) {
-    return (page >= 1 && page <= 9) || page == 17 || page == 20 || (page >= 30 && page <= 37);
-}
-
 }  // namespace
+
+std::span<const menu::MenuPath> menu::CoreMenus() { return kCoreMenus; }
 
 void HandleScreenEvent() {
     const int32_t event = G_keyEvent;
@@ -516,7 +577,7 @@ void HandleScreenEvent() {
         refresh = true;
     }
     const int32_t page = G_pageId;
-    if (FlightPage(page)) {
+    if (MenuTreePage(page)) {
         if (event != 0) FlightPageEvent(event);
         if (G_knobRight.detents != 0) {
             KnobRotate(0);
@@ -526,7 +587,7 @@ void HandleScreenEvent() {
             KnobRotate(1);
             refresh = true;
         }
-    } else if (page >= 10 && page <= 16) {
+    } else if (CheckScreenPage(page)) {
         refresh = CheckScreenEvent(event, refresh);
     } else if (page == kPageStartup) {
         StartupEvent(event);

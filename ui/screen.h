@@ -33,7 +33,21 @@ extern const GRL2_RECT G_screenRects[kScreenRectRows];
 // CONFIG and 34-37 KNOB CONFIG overlays, 40 the start-up screen; the set-up
 // mode uses 51-55 and 61.
 extern int32_t G_pageId;
+constexpr int32_t kPageEms = 1, kPageEfis = 2, kPageEfisEms = 3, kPageSixPack = 4, kPageEfisMap = 5,
+                  kPageEfisMapEms = 6, kPageMapEngine = 7, kPageMap = 8, kPageLastFlight = 9;
+constexpr int32_t kPageCheckFirst = 10, kPageCheckLast = 16;
+constexpr int32_t kPageMagAlign = 17;
+constexpr int32_t kPageUnselected = 20;
+constexpr int32_t kPagePageConfigFirst = 30, kPagePageConfigLast = 33;
+constexpr int32_t kPageKnobConfigFirst = 34, kPageKnobConfigLast = 37;
 constexpr int32_t kPageStartup = 40;
+constexpr bool CheckScreenPage(int32_t page) { return page >= kPageCheckFirst && page <= kPageCheckLast; }
+// The pages whose softkeys follow the menu tree: the flight pages, the
+// alignment page, page 20 and the configuration overlays.
+constexpr bool MenuTreePage(int32_t page) {
+    return (page >= kPageEms && page <= kPageLastFlight) || page == kPageMagAlign || page == kPageUnselected ||
+           (page >= kPagePageConfigFirst && page <= kPageKnobConfigLast);
+}
 
 // The page to return to from the start-up screen, the CHECK screens, the
 // configuration overlays and the alignment page.

@@ -26,7 +26,6 @@ constexpr uint32_t kDatastoreMarkTicks = 16384;  // the data-store mark shows 0.
 constexpr uint32_t kLabelFlags = DT_TALL | DT_INERT_200 | DT_TOP | DT_CENTER;
 constexpr float kListEntryHeight = 15.0f;
 
-bool TwoKnobPanel() { return G_NVRam.systemType > 1; }
 
 // A label, never more than its cell's 16 characters.
 void DrawLabel(int n, int32_t x) {
@@ -123,7 +122,7 @@ void DrawKnobFunctionList(int32_t knobNum) {
         else
             m &= ~(1u << KNOB_WINDS);
     }
-    if (G_pageId >= 10 && G_pageId <= 16) {
+    if (CheckScreenPage(G_pageId)) {
         m |= 1u << KNOB_DIM;
         if (knobNum == 0 && G_checkPage == kCheckPageVpx)
             m |= 1u << KNOB_VPX;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "tests/ui/router_fixture.h"
+#include "ui/menu_table.h"
 
 namespace uitest {
 namespace {
@@ -29,6 +30,17 @@ struct MenuCase {
 };
 
 int Knob0Function() { return G_knobRight.function; }
+
+void OpenChart() {
+    G_chart.open = 1;
+    G_chart.pageCount = 3;
+}
+
+void UsableMapWithAirport() {
+    G_mapFileState = 0;
+    G_mapReady = 1;
+    G_mapSelItem.kind = 1;
+}
 
 // Every flight-page path and key of the settings, autopilot and map branches
 // and of the router's own branches, in the order of the menu tree.
@@ -279,6 +291,8 @@ const MenuCase kMenuWalk[] = {
     {"4522 LOCGAIN", 3, 4522, 3, 3, 4522, Knob0Function, KNOB_LOC_GS, 0, nullptr, nullptr},
     {"4522 blank 4", 3, 4522, 4, 3, 4522, Knob0Function, KNOB_NONE, 0, nullptr, nullptr},
     {"4523 RETURN", 3, 4523, 1, 3, 452, nullptr, 0, 0, nullptr, nullptr},
+    {"4523 ALTGAIN", 3, 4523, 2, 3, 4523, Knob0Function, KNOB_ROLL_ALT, 0, nullptr, nullptr},
+    {"4523 GSGAIN", 3, 4523, 3, 3, 4523, Knob0Function, KNOB_LOC_GS, 0, nullptr, nullptr},
     {"4523 FDGAIN", 3, 4523, 4, 3, 4523, Knob0Function, KNOB_FDGAIN, 0, nullptr, nullptr},
     // ---- configuration overlays ----
     {"4225 RETURN", 30, 4225, 1, 3, 0, [] { return static_cast<int>(G_NVRam.screenEnable); }, 0x0C, 1, nullptr,
@@ -381,6 +395,22 @@ const MenuCase kMenuWalk[] = {
          G_chart.pageCount = 3;
          G_mapPageFlags = kMapChartShown;
      }},
+    // The same keys of the FIND, information and chart pages.
+    {"63 CHART", 5, 63, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, "ChartShowPage 0", OpenChart},
+    {"63 STOPNAV", 5, 63, 4, 5, 6, [] { return G_confirmRing[0].inUse; }, 1, 0, nullptr, nullptr},
+    {"63 GOTO", 5, 63, 5, 5, 6, [] { return G_mapGotoItem.kind; }, 1, 0, nullptr, UsableMapWithAirport},
+    {"622 CHART", 5, 622, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, "ChartShowPage 0", OpenChart},
+    {"622 TAF", 5, 622, 4, 5, 622, nullptr, 0, 0, "MapInfoShowTaf", nullptr},
+    {"622 GOTO", 5, 622, 5, 5, 6, [] { return G_mapGotoItem.kind; }, 1, 0, nullptr, UsableMapWithAirport},
+    {"632 RETURN", 5, 632, 1, 5, 6, nullptr, 0, 0, "MapInfoClose", nullptr},
+    {"632 METAR", 5, 632, 2, 5, 632, nullptr, 0, 0, "MapInfoShowMetar",
+     [] {
+         G_mapSelItem.kind = 1;
+         G_mapInfo.metarFlag = 1;
+     }},
+    {"632 CHART", 5, 632, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, "ChartShowPage 0", OpenChart},
+    {"632 GOTO", 5, 632, 5, 5, 6, [] { return G_mapGotoItem.kind; }, 1, 0, nullptr, UsableMapWithAirport},
+    {"633 GOTO", 5, 633, 5, 5, 6, [] { return G_mapGotoItem.kind; }, 1, 0, nullptr, UsableMapWithAirport},
     {"64 RETURN", 5, 64, 1, 5, 6, nullptr, 0, 0, nullptr, nullptr},
     {"64 MORE", 5, 64, 2, 5, 642, nullptr, 0, 0, nullptr, nullptr},
     {"64 TERR not saved", 5, 64, 3, 5, 64, [] { return G_mapTerr * 10 + G_mapView.textureChanged; }, 11, 0, nullptr,
@@ -445,6 +475,24 @@ TEST_F(RouterTest, MenuWalk) {
     }
 }
 
+// The walk presses every key that the menu records give an action, at every
+// path they list.
+TEST_F(RouterTest, MenuWalkCoversEveryKeyOfTheMenuTable) {
+    // Walked by tests of their own below.
+    const std::set<std::pair<int, int>> elsewhere = {{0, 1}, {32, 3}, {32, 5}};
+    for (const auto branch : {menu::CoreMenus(), menu::SettingsMenus(), menu::MapMenus()}) {
+        for (const menu::MenuPath& m : branch) {
+            for (int key = 1; key <= menu::kMenuSoftkeys; ++key) {
+                if (m.keys[key - 1].action == nullptr || elsewhere.count({m.path, key}) != 0) continue;
+                bool walked = false;
+                for (const MenuCase& c : kMenuWalk)
+                    walked = walked || (c.path == m.path && (c.event == key || c.event == key + 16));
+                EXPECT_TRUE(walked) << "path " << m.path << " key " << key;
+            }
+        }
+    }
+}
+
 // Every softkey 1 action on a flight page ends by storing the page and saving.
 TEST_F(RouterTest, SoftkeyOneStoresThePage) {
     At(3, 42);
@@ -464,9 +512,9 @@ TEST_F(RouterTest, BlankLabelsDoNothing) {
     // map's info page opens nothing without an item).
     const std::set<std::pair<int, int>> acting = {{0, 1},   {24, 2}, {33, 2}, {33, 4},
                                                   {422, 3}, {6, 1},  {62, 2}, {63, 2}};
-    const int paths[] = {0,   2,   24,  243, 3,    32,   33,    4,     42,  422, 4222, 42224, 42225, 423, 425,
-                         4253, 43, 435, 45,  452,  4522, 4523, 4225, 42254, 6,  62,  63,   622,   632,   633,
-                         64,  642, 643};
+    std::vector<int> paths;
+    for (const auto branch : {menu::CoreMenus(), menu::SettingsMenus(), menu::MapMenus()})
+        for (const menu::MenuPath& m : branch) paths.push_back(m.path);
     struct Setup {
         int page;
         void (*prepare)();
