@@ -254,35 +254,38 @@ uint8_t WithBit(uint8_t byte, int bit, int32_t on) {
 
 void BackToMapSettings(int32_t) { G_menuPath = 64; }
 
-void PvtLayer(int32_t) {
-    G_mapPvt = 1 - G_mapPvt;
-    G_NVRam.mapOpts = WithBit(G_NVRam.mapOpts, 2, G_mapPvt);
+// A layer switched on or off, with its bit in the saved byte.
+void ToggleLayer(int32_t* layer, uint8_t* saved, int bit) {
+    *layer = 1 - *layer;
+    *saved = WithBit(*saved, bit, *layer);
+}
+
+// After a layer changed: the map redrawn, the labels refreshed, the save.
+void LayerChanged() {
     MapRedraw();
-    SaveNow();
     Refresh();
+    SaveNow();
+}
+
+void PvtLayer(int32_t) {
+    ToggleLayer(&G_mapPvt, &G_NVRam.mapOpts, 2);
+    LayerChanged();
 }
 
 void IntsLayer(int32_t) {
-    G_mapInts = 1 - G_mapInts;
-    G_NVRam.mapOpts = WithBit(G_NVRam.mapOpts, 4, G_mapInts);
-    MapRedraw();
-    Refresh();
-    SaveNow();
+    ToggleLayer(&G_mapInts, &G_NVRam.mapOpts, 4);
+    LayerChanged();
 }
 
 void AirLayer(int32_t) {
-    G_mapAir = 1 - G_mapAir;
-    G_NVRam.mapView = WithBit(G_NVRam.mapView, 7, G_mapAir);
+    ToggleLayer(&G_mapAir, &G_NVRam.mapView, 7);
     InitScreenConfig();
-    MapRedraw();
     G_menuPath = 642;
-    Refresh();
-    SaveNow();
+    LayerChanged();
 }
 
 void EngineLayer(int32_t) {
-    G_mapEngine = 1 - G_mapEngine;
-    G_NVRam.navSel = WithBit(G_NVRam.navSel, 0, G_mapEngine);
+    ToggleLayer(&G_mapEngine, &G_NVRam.navSel, 0);
     if (G_pageId == kPageMapEngine && G_mapEngine == 0) {
         G_pageId = kPageMap;
         InitScreenConfig();
@@ -290,9 +293,7 @@ void EngineLayer(int32_t) {
         G_pageId = kPageMapEngine;
         InitScreenConfig();
     }
-    MapRedraw();
-    Refresh();
-    SaveNow();
+    LayerChanged();
 }
 
 // The distance units, repaired to KTS/NM when out of range.
@@ -316,25 +317,17 @@ void NexradLayer(int32_t) {
     G_mapNxrd ^= 1;
     G_NVRam.mapView = WithBit(G_NVRam.mapView, 6, G_mapNxrd);
     WeatherRedraw();
-    MapRedraw();
-    Refresh();
-    SaveNow();
+    LayerChanged();
 }
 
 void LightningLayer(int32_t) {
-    G_mapLght = 1 - G_mapLght;
-    G_NVRam.wxOpts = WithBit(G_NVRam.wxOpts, 4, G_mapLght);
-    MapRedraw();
-    Refresh();
-    SaveNow();
+    ToggleLayer(&G_mapLght, &G_NVRam.wxOpts, 4);
+    LayerChanged();
 }
 
 void WindsLayer(int32_t) {
-    G_mapWnds = 1 - G_mapWnds;
-    G_NVRam.wxOpts = WithBit(G_NVRam.wxOpts, 5, G_mapWnds);
-    MapRedraw();
-    Refresh();
-    SaveNow();
+    ToggleLayer(&G_mapWnds, &G_NVRam.wxOpts, 5);
+    LayerChanged();
 }
 
 // The weather receiver; a device number out of range leaves the label as it was.
@@ -356,12 +349,31 @@ void NextWeatherDevice(int32_t) {
     WeatherRedraw();
     WX_ClearAirportMarks();
     G_Wx.changed = 1;
-    MapRedraw();
-    Refresh();
-    SaveNow();
+    LayerChanged();
 }
 
 using menu::MenuPath;
+
+// The nearest airports (62) and the FIND page (63) differ only in INFO, which
+// acts also while blank: the map's info page opens nothing without an item.
+constexpr MenuPath NearestOrFindMenu(int32_t path, menu::ActionFn info) {
+    return {.path = path,
+            .keys = {{.text = "RETURN", .action = CloseInfo},
+                     {.text = "INFO", .shows = InfoOffered, .blank = " ", .action = info, .actsBlank = true},
+                     {.text = "CHART", .action = Chart},
+                     {.text = "STOPNAV", .action = StopNav},
+                     {.text = "GOTO", .action = Goto}}};
+}
+
+// An airport's information, opened from 62 or 63.
+constexpr MenuPath InfoMenu(int32_t path) {
+    return {.path = path,
+            .keys = {{.text = "RETURN", .action = InfoReturn},
+                     {.text = "METAR", .action = Metar},
+                     {.text = "CHART", .action = Chart},
+                     {.text = "TAF", .action = Taf},
+                     {.text = "GOTO", .action = Goto}}};
+}
 
 constexpr MenuPath kMapMenus[] = {
     {.path = 6,
@@ -370,31 +382,10 @@ constexpr MenuPath kMapMenus[] = {
               {.text = "-D->", .action = FindDestination},
               {.text = "SETTINGS", .action = OpenMapSettings},
               {.text = "CHECK", .action = Check}}},
-    // INFO acts also while blank: the map's info page opens nothing without an item.
-    {.path = 62,
-     .keys = {{.text = "RETURN", .action = CloseInfo},
-              {.text = "INFO", .shows = InfoOffered, .blank = " ", .action = NearestInfo, .actsBlank = true},
-              {.text = "CHART", .action = Chart},
-              {.text = "STOPNAV", .action = StopNav},
-              {.text = "GOTO", .action = Goto}}},
-    {.path = 63,
-     .keys = {{.text = "RETURN", .action = CloseInfo},
-              {.text = "INFO", .shows = InfoOffered, .blank = " ", .action = FindInfo, .actsBlank = true},
-              {.text = "CHART", .action = Chart},
-              {.text = "STOPNAV", .action = StopNav},
-              {.text = "GOTO", .action = Goto}}},
-    {.path = 622,
-     .keys = {{.text = "RETURN", .action = InfoReturn},
-              {.text = "METAR", .action = Metar},
-              {.text = "CHART", .action = Chart},
-              {.text = "TAF", .action = Taf},
-              {.text = "GOTO", .action = Goto}}},
-    {.path = 632,
-     .keys = {{.text = "RETURN", .action = InfoReturn},
-              {.text = "METAR", .action = Metar},
-              {.text = "CHART", .action = Chart},
-              {.text = "TAF", .action = Taf},
-              {.text = "GOTO", .action = Goto}}},
+    NearestOrFindMenu(62, NearestInfo),
+    NearestOrFindMenu(63, FindInfo),
+    InfoMenu(622),
+    InfoMenu(632),
     {.path = 633,
      .keys = {{.text = "RETURN", .action = ChartReturn},
               {.text = " "},
