@@ -240,7 +240,7 @@ void NextMapSource(int32_t) {
     G_Nav.mapSrc = NextGpsSource(G_Nav.mapSrc, 1);
     G_NVRam.mapSrc = static_cast<uint8_t>(G_Nav.mapSrc);
     SysLog("INFO: MapSrc:%d, MapGps:%d\n", static_cast<int>(G_Nav.mapSrc), static_cast<int>(G_Nav.mapGps));
-    SendEvent(18, G_Nav.mapGps, G_Nav.mapSrc, 0, 0, 1);
+    SendEvent(NET_EV_MAP_SOURCE, G_Nav.mapGps, G_Nav.mapSrc, 0, 0, 1);
 }
 
 void NorthUpKnobLabel(int n) { SetSoftkeyLabel(n, G_NVRam.mapView & 0x20 ? "NORTH UP" : "TRACK UP"); }

@@ -188,7 +188,7 @@ void GMeterReset(int32_t) {
     G_NVRam.gMeterMin = g;
     G_NVRam.gMeterMax = g;
     SaveNow();
-    SendEvent(14, g, g);
+    SendEvent(NET_EV_GMETER, g, g);
 }
 
 void GMeter(int32_t) {
@@ -288,7 +288,7 @@ void CdiModeLabel(int n) {
     SetSoftkeyLabel(n, text);
 }
 
-void SourceSelectionEvent() { SendEvent(17, G_Nav.crsSel, G_Nav.brgSel, 0, 0, router::PrimaryApply()); }
+void SourceSelectionEvent() { SendEvent(NET_EV_NAV_SOURCES, G_Nav.crsSel, G_Nav.brgSel, 0, 0, router::PrimaryApply()); }
 
 void NextCourseSource(int32_t) {
     G_Nav.crsSel = NextCrsSource(G_Nav.crsSel, 0);
@@ -387,7 +387,7 @@ void VerticalModeLabel(int n) {
 }
 
 void ApModesChanged() {
-    SendEvent(37, G_NVRam.apLatMode, G_NVRam.apVertMode, 0, 0, router::PrimaryApply());
+    SendEvent(NET_EV_AP_MODES, G_NVRam.apLatMode, G_NVRam.apVertMode, 0, 0, router::PrimaryApply());
     if (HeadConfigured()) QXCU_SendModes();
 }
 

@@ -53,7 +53,7 @@ void SendEvent(int32_t code, int32_t a0, int32_t a1, int32_t a2, int32_t a3, int
     G_netEvent.msg.arg[2] = a2;
     G_netEvent.msg.arg[3] = a3;
     G_netEvent.msg.apply = apply;
-    QXS_fileBroadcast(9);
+    QXS_fileBroadcast(kNetItemEvent);
 }
 
 int32_t PrimaryApply() { return G_netAddr.ownUnit == 175 ? 1 : 0; }
@@ -253,7 +253,7 @@ void FuelTotalsChanged(const char* what) {
     G_instValue[FUEL_COMP].auxValue = static_cast<int32_t>(rem);
     SysLog("FUEL COMP: %s (%s) Rem:%0.1f Used:%0.1f\n", what, LitreFuel() ? "LTR USED" : "GAL USED", FuelShown(rem),
            FuelShown(used));
-    SendEvent(4, static_cast<int32_t>(used), static_cast<int32_t>(rem));
+    SendEvent(NET_EV_FUEL_TOTALS, static_cast<int32_t>(used), static_cast<int32_t>(rem));
     SaveNow();
 }
 
@@ -329,7 +329,7 @@ void PeakDetect(int32_t) {
         return;
     }
     G_egtPeakDetect = 1 - G_egtPeakDetect;
-    SendEvent(15, G_egtPeakDetect);
+    SendEvent(NET_EV_EGT_PEAK, G_egtPeakDetect);
     if (G_egtPeakDetect == 1) {
         ClearPeakRecords();
         G_egtPeak.reference = 9999;
@@ -434,7 +434,7 @@ void FlightSoftkey(int32_t key, int32_t held) {
     G_keyEvent = 0;
     if (G_alertAckLock) return;
     if (G_currentAlert != -1) {
-        SendEvent(1, G_currentAlert);
+        SendEvent(NET_EV_ALERT_ACK, G_currentAlert);
         AckAlert(2);
         G_alertAckLock = 1;
         G_alertAckTick = GetNowTicks();
@@ -537,7 +537,7 @@ void StartupEvent(int32_t event) {
     case kKeySoftkey3:  // I AGREE
     case kKeyKnob0Push:
     case kKeyKnob1Push:
-        SendEvent(13);
+        SendEvent(NET_EV_STARTUP_ACCEPTED);
         if (router::PrimaryApply()) {
             SendAllBugs();
             SendNavSelections();

@@ -149,8 +149,8 @@ void DrawKnobFunctionList(int32_t knobNum) {
         GRL2_Rect(&G_drawList4, x0, y - kListEntryHeight, x1, y, GRL2_MODE_TRIFAN);
         GRL2_SetColorIndex(&G_drawList4, kColorWhite);
         GRL2_Rect(&G_drawList4, x0 + 1.0f, y - kListEntryHeight + 1.0f, x1 - 1.0f, y - 1.0f, GRL2_MODE_LINE_LOOP);
-        DrawText(current ? kColorBlack : kColorWhite, 16.0f, DT_INERT_080 | DT_BOTTOM | DT_CENTER, x0 + (x1 - x0) / 2.0f, y, "%s",
-                 G_knobFuncNames[f]);
+        DrawText(current ? kColorBlack : kColorWhite, 16.0f, DT_INERT_080 | DT_BOTTOM | DT_CENTER,
+                 x0 + (x1 - x0) / 2.0f, y, "%s", G_knobFuncNames[f]);
         y -= kListEntryHeight;
     }
     GRL2_SetCurFontList(saved);
@@ -173,7 +173,8 @@ void DrawSoftkeyBar() {
 
     MSG_ENTRY* confirm = GetActiveMessage(G_confirmRing, kMsgRingSize);
     if (G_powerMsgOn == 1) {
-        DrawText(kColorGrey, 17.0f, DT_INERT_200 | DT_TOP | DT_CENTER, 320.0f, kSoftkeyTextY, "%.*s", kPowerMsgSize - 1, G_powerMsg);
+        DrawText(kColorGrey, 17.0f, DT_INERT_200 | DT_TOP | DT_CENTER, 320.0f, kSoftkeyTextY, "%.*s",
+                 kPowerMsgSize - 1, G_powerMsg);
     } else if (confirm->inUse && confirm->isConfirm && confirm->isYesNo) {
         DrawText(kColorWhite, kSoftkeyTextSize, kLabelFlags, static_cast<float>(G_softkeyX[1]), kSoftkeyTextY, "YES");
         DrawText(kColorWhite, kSoftkeyTextSize, kLabelFlags, static_cast<float>(G_softkeyX[5]), kSoftkeyTextY, "NO");
