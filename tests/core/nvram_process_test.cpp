@@ -130,6 +130,8 @@ TEST(NVRamTool, SettingsSurviveARestartOfCockpit) {
     EXPECT_EQ(+fresh.serialNum, 61000u);
     EXPECT_EQ(+fresh.slipSens, 1);
     EXPECT_EQ(+fresh.bugFix, 35);
+    EXPECT_EQ(+fresh.apGains[ApGainIndex(4, 3)], 500);  // the autopilot's own defaults
+    EXPECT_EQ(+fresh.apInitDone, 1);
 
     // Change settings the way the run script does, then start again.
     ASSERT_EQ(Tool(root, {"set", "qxsnvram1", "qxsnvram2", "systemMode=3", "masterVolume=55"}).exitCode, 0);
