@@ -1,5 +1,7 @@
 // Settings version upgrade: brings a record written by an older software
 // version (and a few files) up to the current version, step by step.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +71,16 @@ void ImportSerialNumber() {
         if (at == nullptr) continue;
         char digits[81];
         snprintf(digits, sizeof digits, "%s", at + 10);
-        G_NVRam.serialNum = static_cast<uint32_t>(std::strtol(digits, nullptr, 10));
+        // A number that no serial number can be leaves the stored one.
+        char* end = nullptr;
+        errno = 0;
+        const long long serial = std::strtoll(digits, &end, 10);
+        if (end == digits || errno == ERANGE || serial < 0 || serial > UINT32_MAX) {
+            digits[std::strcspn(digits, "\r\n")] = '\0';
+            SysLog("ERROR: cfg/MONRC SERIALNUM out-of-range:%s\n", digits);
+        } else {
+            G_NVRam.serialNum = static_cast<uint32_t>(serial);
+        }
         break;
     }
     FileClose(kSlotRead);

@@ -145,6 +145,12 @@ TEST_F(UpgradeTest, OldFilesThatAreMissingOrOdd) {
         {nullptr, "", 61000, 3},                          // no MONRC: the default serial number
         {"NOTHING HERE\n", std::string(1, '\x14'), 777, 0},  // no serial line: kept; zone 20 is out of range
         {"A SERIALNUM 42\n", std::string(1, '\xF4'), 42, -12},
+        // Numbers no serial number can be leave the stored one.
+        {"A SERIALNUM 99999999999999999999\n", "", 777, 3},
+        {"A SERIALNUM -5\n", "", 777, 3},
+        {"A SERIALNUM 4294967296\n", "", 777, 3},
+        {"A SERIALNUM none\n", "", 777, 3},
+        {"A SERIALNUM 4294967295\n", "", 4294967295u, 3},
     };
     for (const Case& c : cases) {
         unlink(root_.Path("cfg/MONRC").c_str());
@@ -159,6 +165,8 @@ TEST_F(UpgradeTest, OldFilesThatAreMissingOrOdd) {
         EXPECT_EQ(+G_NVRam.timeZone, c.zoneAfter);
         EXPECT_FALSE(Exists(root_.Path("cfg/QXSTIME.QXD")));
     }
+    EXPECT_NE(Log().find("ERROR: cfg/MONRC SERIALNUM out-of-range: 99999999999999999999\n"), std::string::npos)
+        << Log();
 }
 
 }  // namespace
