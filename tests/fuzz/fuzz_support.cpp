@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,11 +41,31 @@ void RemoveRoot() {
     RemoveTree(g_root);
 }
 
+constexpr const char* kRootPrefix = "cockpit-fuzz-";
+
+// libFuzzer ends a run, and the sanitizers a failing one, without the exit
+// handlers, so a root can outlive its process: each process removes the
+// roots of processes that no longer exist (the name holds the process id).
+void RemoveStaleRoots(const std::string& base) {
+    DIR* d = opendir(base.c_str());
+    if (d == nullptr) return;
+    const size_t prefixLen = std::strlen(kRootPrefix);
+    while (dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, kRootPrefix, prefixLen) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name + prefixLen, &end, 10);
+        if (pid <= 0 || end == nullptr || *end != '-') continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) RemoveTree(base + "/" + e->d_name);
+    }
+    closedir(d);
+}
+
 void MakeRoot() {
     struct stat st;
     const char* base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : nullptr;
     if (base == nullptr) base = getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "/tmp";
-    std::string tmpl = std::string(base) + "/cockpit-fuzz-XXXXXX";
+    RemoveStaleRoots(base);
+    std::string tmpl = std::string(base) + "/" + kRootPrefix + std::to_string(getpid()) + "-XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) {
         perror("mkdtemp");
         abort();

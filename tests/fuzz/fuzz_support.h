@@ -10,7 +10,8 @@ namespace fuzz {
 // Makes (once per process) a temporary root folder, on tmpfs where there is
 // one so that the flushes of the settings copies cost nothing, with the log
 // and cfg/ in it; the platform root points at it and its home/root is the
-// working directory. Removed at exit. Call at the start of every input: it
+// working directory. Removed at exit, or by a later fuzz process when this
+// one ended without its exit handlers. Call at the start of every input: it
 // also keeps the log short.
 void BeginInput();
 // Absolute path of a file below home/root (relative) or below the root (absolute).
