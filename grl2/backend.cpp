@@ -293,7 +293,8 @@ int GRL2_CheckGLError(const char* label) {
 void GRL2_CreateDrawList(GRL2_DRAW_LIST* list, GRL2_VERTEX* verts, uint32_t maxverts, int withBuffer,
                          const char* name) {
     memset(list, 0, sizeof *list);
-    snprintf(list->name, sizeof list->name, "%s", name);
+    // The name only identifies the list in messages: a longer one is cut.
+    memcpy(list->name, name, strnlen(name, sizeof list->name - 1));
     list->vertaddr = verts;
     list->maxverts = maxverts;
     if (withBuffer) {
@@ -311,7 +312,7 @@ void GRL2_CreateDrawList(GRL2_DRAW_LIST* list, GRL2_VERTEX* verts, uint32_t maxv
 void GRL2_CreateFontList(GRL2_FONT_LIST* list, GRL2_TEXVERTEX* verts, uint32_t maxverts, int withBuffer,
                          const char* name, uint32_t texture, const GRL2_PROGRAM& program) {
     memset(list, 0, sizeof *list);
-    snprintf(list->name, sizeof list->name, "%s", name);
+    memcpy(list->name, name, strnlen(name, sizeof list->name - 1));
     list->vertaddr = verts;
     list->maxverts = maxverts;
     list->listNumber = g_nextFontListNumber++;

@@ -29,10 +29,8 @@ INPUT_DEBOUNCE g_debounce = {};
 
 void SetLabel(INPUT_CFG& in, const char* text) {
     // At most 10 characters and the terminator, the rest of the field cleared.
-    char buf[11];
-    snprintf(buf, sizeof buf, "%s", text);
     memset(in.label, 0, sizeof in.label);
-    memcpy(in.label, buf, strlen(buf));
+    memcpy(in.label, text, strnlen(text, 10));
 }
 
 }  // namespace

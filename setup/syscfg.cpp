@@ -167,7 +167,10 @@ bool IsLabelKey(const CFG_KEY_DESC& d) { return std::strncmp(d.name, "INPUT_", 6
 
 // A label keeps at most 31 characters so that it stays terminated.
 void StoreLabel(char* label, const char* value) {
-    snprintf(label, kLabelSize, "%s", SkipBlanks(value));
+    const char* text = SkipBlanks(value);
+    const size_t n = strnlen(text, kLabelSize - 1);
+    memcpy(label, text, n);
+    label[n] = '\0';
 }
 
 void ApplySystemPair(const char* key, const char* value) {

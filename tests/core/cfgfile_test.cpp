@@ -126,7 +126,7 @@ TEST_F(CfgFileTest, ReaderLineRules) {
 
 TEST_F(CfgFileTest, OnlyTheFirst1024LinesAreRead) {
     std::string text;
-    for (int i = 0; i < 1500; ++i) text += "K" + std::to_string(i) + ", " + std::to_string(i) + "\n";
+    for (int i = 0; i < 1500; ++i) text.append("K").append(std::to_string(i)).append(", ").append(std::to_string(i)).append("\n");
     Pairs got = ReadBack(text);
     ASSERT_EQ(got.size(), 1024u);
     EXPECT_EQ(got.back().first, "K1023");

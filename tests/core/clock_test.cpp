@@ -73,7 +73,7 @@ protected:
         time_t tt = static_cast<time_t>(t);
         tm u{};
         gmtime_r(&tt, &u);
-        char b[16];
+        char b[40];
         snprintf(b, sizeof b, "%02d%02d%02d", u.tm_hour, u.tm_min, u.tm_sec);
         return b;
     }
@@ -81,7 +81,7 @@ protected:
         time_t tt = static_cast<time_t>(t);
         tm u{};
         gmtime_r(&tt, &u);
-        char b[16];
+        char b[40];
         snprintf(b, sizeof b, "%02d%02d%02d", u.tm_mday, u.tm_mon + 1, u.tm_year % 100);
         return b;
     }

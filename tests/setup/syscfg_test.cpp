@@ -225,7 +225,7 @@ TEST_F(SysCfgTest, ModuleRolesFromTheModesAndTheSystemMode) {
         const std::string before = Log();
         ApplySystemConfig();
         const std::string added = Log().substr(before.size());
-        const std::string portText = " " + std::to_string(m.port) + " ";
+        const std::string portText = std::string(" ").append(std::to_string(m.port)).append(" ");
         EXPECT_EQ(m.hwMode, c.wantHw) << c.id << "/" << c.hw << "/" << c.net;
         EXPECT_EQ(m.netMode, c.wantNet) << c.id << "/" << c.hw << "/" << c.net;
         if (c.id != MOD_AHRS || c.wantState != 5) { EXPECT_EQ(m.netState, c.wantState) << c.id << "/" << c.hw; }
