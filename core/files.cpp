@@ -388,8 +388,14 @@ int DeleteAll(const char* dir) {
             // A path cut to fit would name another file: such entries are left alone.
             if (snprintf(entry, sizeof entry, "%s/%s", dir, name) >= static_cast<int>(sizeof entry)) {
                 LogRemoveFailure(name, ENAMETOOLONG);
-            } else if (!FileMapPath(entry, entryMapped, sizeof entryMapped) || unlink(entryMapped) != 0) {
-                LogRemoveFailure(name, errno);
+            } else if (!FileMapPath(entry, entryMapped, sizeof entryMapped)) {
+                LogRemoveFailure(name, ENAMETOOLONG);
+            } else if (unlink(entryMapped) != 0) {
+                // A sub-folder (the servers' "srv" in a weather folder) is no
+                // file of this folder: it stays, without a message.
+                struct stat st {};
+                const int error = errno;
+                if (!(lstat(entryMapped, &st) == 0 && S_ISDIR(st.st_mode))) LogRemoveFailure(name, error);
             }
         }
         free(list[i]);

@@ -9,6 +9,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// Set by InitSysLog: from then on a log that cannot be written is reported on
+// standard error, once for the whole run.
+bool g_logStarted = false;
+bool g_logFailReported = false;
+
+void ReportUnusableLog(int error) {
+    if (g_logFailReported) return;
+    g_logFailReported = true;
+    char cwd[512];
+    if (getcwd(cwd, sizeof cwd) == nullptr) snprintf(cwd, sizeof cwd, ".");
+    fprintf(stderr, "%s: cannot write the system log %s/%s (%s); running without a log\n",
+            program_invocation_short_name, cwd, kSysLogPath, strerror(error));
+}
+}  // namespace
+
 void SysLog(const char* fmt, ...) {
     char text[1024];
     va_list ap;
@@ -18,7 +34,10 @@ void SysLog(const char* fmt, ...) {
     if (n <= 0) return;
     size_t len = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
     int fd = open(kSysLogPath, O_RDWR | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        if (g_logStarted) ReportUnusableLog(errno);
+        return;
+    }
     // One append-mode write per message: messages from several threads and
     // from satwxd never interleave within a message.
     ssize_t w = write(fd, text, len);
@@ -27,11 +46,19 @@ void SysLog(const char* fmt, ...) {
 }
 
 void InitSysLog() {
+    g_logStarted = true;
     struct stat st {};
     if (stat(kSysLogPath, &st) != 0) {
-        if (mkdir("logs", 0755) != 0 && errno != EEXIST) return;
+        if (mkdir("logs", 0755) != 0 && errno != EEXIST) {
+            ReportUnusableLog(errno);
+            return;
+        }
         int fd = open(kSysLogPath, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) close(fd);
+        if (fd < 0) {
+            ReportUnusableLog(errno);
+            return;
+        }
+        close(fd);
         return;
     }
     if (static_cast<size_t>(st.st_size) <= kSysLogMaxSize) return;

@@ -35,6 +35,9 @@ void InitNowTimer() {
             SysLog("Cannot open /dev/mem\n");
             SysLog("INFO: Tick from the monotonic clock\n");
             break;
+        case CounterOpen::NotOnThisMachine:
+            SysLog("INFO: Tick from the monotonic clock\n");
+            break;
         case CounterOpen::MapFailed:
             SysLog("ERROR: InitNowTimer() REG_32KSYNCNT_CR map_base bad addr\n");
             SysLog("INFO: Tick from the monotonic clock\n");

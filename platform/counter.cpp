@@ -29,7 +29,7 @@ uint32_t MonotonicTicks() {
 CounterOpen PlatformOpenCounter() {
 #ifndef COCKPIT_BOARD
     // A PC has no such counter; never map physical memory of the host.
-    return CounterOpen::NoDevMem;
+    return CounterOpen::NotOnThisMachine;
 #endif
     char path[512];
     int fd = open(PlatformPath("/dev/mem", path, sizeof path), O_RDWR | O_SYNC);

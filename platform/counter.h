@@ -5,7 +5,9 @@
 #pragma once
 #include <cstdint>
 
-enum class CounterOpen { Mapped, NoDevMem, MapFailed };
+// Mapped: the board's counter; NoDevMem, MapFailed: the board's counter could
+// not be reached; NotOnThisMachine: a PC, which has no such counter.
+enum class CounterOpen { Mapped, NoDevMem, MapFailed, NotOnThisMachine };
 
 // Tries to map the board's counter. On failure PlatformReadCounter falls back to
 // the monotonic clock.

@@ -13,3 +13,17 @@ int PlatformFrameCaptureSeconds();
 int PlatformFrameCapturePath(char* out, size_t size);
 // The frame count after which the program ends, 0 when it runs on.
 unsigned PlatformExitAfterFrames();
+
+// The command line of the display program:
+//   cockpit [--root=DIR | --root DIR] [--help] [--] [RESTART]
+// RESTART is an integer, non-zero when the program was restarted within the same
+// power cycle.
+struct RUN_ARGS {
+    bool help = false;
+    const char* root = nullptr;     // null: PlatformDefaultRoot()
+    const char* restart = nullptr;  // null: none given
+};
+// Returns 1, or 0 with the reason in why: an unknown option, an option without
+// its value (a following "--..." is no value), a second argument or one that
+// is not a number.
+int PlatformParseArgs(int argc, char** argv, RUN_ARGS* out, char* why, size_t whySize);

@@ -445,8 +445,9 @@ void SleepUntil(timespec& next) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!PlatformInitRoot(&argc, argv)) {
-        fprintf(stderr, "iop_sim: cannot use the root folder %s\n", PlatformRoot());
+    char why[1200];
+    if (!PlatformInitRoot(&argc, argv, why, sizeof why)) {
+        fprintf(stderr, "iop_sim: %s\n", why);
         return 1;
     }
     Sim s;

@@ -262,6 +262,13 @@ TEST_F(FilesTest, DeleteAllRemovesTheVisibleEntriesOnly) {
     for (const char* n : {"b.dat", "a.dat", ".keep"}) ASSERT_TRUE(WriteFile(root_.Path(std::string("wx/xm/") + n), n));
     EXPECT_EQ(DeleteAll("wx/xm"), 1);
     EXPECT_EQ(testsupport::ListTree(root_.Path("wx/xm")), std::vector<std::string>{".keep"});
+    // A sub-folder is not a file of the folder: it stays, and is no failure.
+    ASSERT_TRUE(PlatformMakeDirs("/home/root/wx/xm/srv"));
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/s.dat"), "s"));
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/c.dat"), "c"));
+    EXPECT_EQ(DeleteAll("wx/xm"), 1);
+    EXPECT_EQ(testsupport::ListTree(root_.Path("wx/xm")), (std::vector<std::string>{".keep", "srv", "srv/s.dat"}));
+    EXPECT_EQ(Log().find("could not remove"), std::string::npos) << Log();
     EXPECT_EQ(DeleteAll("wx/none"), 0);
     EXPECT_NE(Log().find("FILE: DeleteAll(wx/none) Returned (No such file or directory)\n"), std::string::npos);
 }

@@ -70,7 +70,9 @@ TEST(TickClock, MonotonicFallbackMovesAtAbout32768PerSecond) {
     EXPECT_GT(d, 1000u);      // well past 50 ms worth of a stalled clock
     EXPECT_LT(d, 32768u * 5);  // and not running away
     std::string log = ReadFile(root.Path("logs/SYSLOG.QLS"));
-    EXPECT_NE(log.find("Cannot open /dev/mem\n"), std::string::npos);
+    // A PC has no counter device: the fallback is the design, not an error.
+    EXPECT_EQ(log.find("/dev/mem"), std::string::npos) << log;
+    EXPECT_NE(log.find("INFO: Tick from the monotonic clock\n"), std::string::npos) << log;
     EXPECT_NE(log.find("INFO: System Timer Value: "), std::string::npos);
     // The sampler stays running: a second start is refused with its name.
     EXPECT_EQ(StartThread(THREAD_NOW_TIMER, ReturnAtOnce, nullptr, 0), -1);

@@ -43,12 +43,19 @@ public:
     Child& operator=(const Child&) = delete;
 
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd,
-               bool quiet = true) {
+               bool quiet = true, const std::string& outputPath = "") {
         pid_ = fork();
         if (pid_ < 0) return false;
         if (pid_ == 0) {
             if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-            if (quiet) {
+            if (!outputPath.empty()) {
+                // Standard output and error into the file.
+                int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (out < 0) _exit(127);
+                dup2(out, 1);
+                dup2(out, 2);
+                close(out);
+            } else if (quiet) {
                 int null = open("/dev/null", O_WRONLY);
                 if (null >= 0) {
                     dup2(null, 1);

@@ -99,10 +99,10 @@ void RemoveTree(const std::string& dir) {
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                         const std::string& cwd, int timeoutMs) {
+                         const std::string& cwd, int timeoutMs, const std::string& outputPath) {
     ProcessResult r;
     cockpitrun::Child child;
-    if (!child.Start(args, env, cwd, false)) return r;
+    if (!child.Start(args, env, cwd, false, outputPath)) return r;
     if (!child.Wait(timeoutMs)) {
         child.Kill();
         r.timedOut = true;

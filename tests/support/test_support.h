@@ -39,9 +39,10 @@ struct ProcessResult {
     bool timedOut = false;
 };
 // Runs a program with arguments and extra environment ("NAME=value"), in the
-// given working directory, waiting at most timeoutMs (then SIGKILL).
+// given working directory, waiting at most timeoutMs (then SIGKILL). With an
+// output path its standard output and error go to that file.
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                         const std::string& cwd, int timeoutMs);
+                         const std::string& cwd, int timeoutMs, const std::string& outputPath = "");
 
 // The system log of a test root, whole and as lines.
 std::string LogText(const TempRoot& root);
