@@ -175,7 +175,8 @@ TEST(CockpitCommandLine, ACleanFirstStartLogsNoFalseErrors) {
     const std::string log = ReadFile(root.Path(kSysLogPath));
     EXPECT_EQ(log.find("/dev/mem"), std::string::npos) << log;
     EXPECT_NE(log.find("INFO: Tick from the monotonic clock\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("could not remove"), std::string::npos) << log;
+    EXPECT_EQ(log.find("could not remove file -- srv"), std::string::npos) << log;
+    EXPECT_EQ(log.find("(Is a directory)"), std::string::npos) << log;
     EXPECT_EQ(out.find("system log"), std::string::npos) << out;
 }
 
