@@ -1,29 +1,20 @@
-// The lookup of the menu records and the two readers of a softkey record: its
-// label and its action.
+// The lookup of the menu records and the action of a softkey record (its label
+// is read in ui/softkeys.cpp).
 #include "ui/menu_table.h"
 
 #include <initializer_list>
 
-#include "ui/softkeys.h"
-
 namespace menu {
 
 const MenuPath* FindMenuPath(int32_t path) {
+    // The label pass asks for the path the key just chose, twice: keep the
+    // last record found (main loop only).
+    static const MenuPath* last = nullptr;
+    if (last != nullptr && last->path == path) return last;
     for (const std::span<const MenuPath> branch : {CoreMenus(), SettingsMenus(), MapMenus()})
         for (const MenuPath& m : branch)
-            if (m.path == path) return &m;
+            if (m.path == path) return last = &m;
     return nullptr;
-}
-
-void ShowSoftkeyLabel(int n, const Softkey& key) {
-    if (key.shows != nullptr && !key.shows())
-        SetSoftkeyLabel(n, key.blank);
-    else if (key.label != nullptr)
-        key.label(n);
-    else if (key.on != nullptr)
-        SetSoftkeyLabel(n, key.on() ? key.text : key.offText);
-    else
-        SetSoftkeyLabel(n, key.text);
 }
 
 void PressSoftkey(const Softkey& key, int32_t held) {

@@ -57,6 +57,21 @@ void FormatSoftkeyLabel(int n, const char* fmt, ...) {
     va_end(ap);
 }
 
+namespace menu {
+
+void ShowSoftkeyLabel(int n, const Softkey& key) {
+    if (key.shows != nullptr && !key.shows())
+        SetSoftkeyLabel(n, key.blank);
+    else if (key.label != nullptr)
+        key.label(n);
+    else if (key.on != nullptr)
+        SetSoftkeyLabel(n, key.on() ? key.text : key.offText);
+    else
+        SetSoftkeyLabel(n, key.text);
+}
+
+}  // namespace menu
+
 namespace {
 
 bool AlertSounding() { return G_currentAlert != -1; }
