@@ -42,6 +42,11 @@
 FRAME_PACING G_framePacing = {};
 uint32_t G_passCount = 0;
 
+void ResetMainLoopState() {
+    G_framePacing = {};
+    G_passCount = 0;
+}
+
 namespace {
 
 bool PageIn(int32_t page, std::initializer_list<int32_t> pages) {

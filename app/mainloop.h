@@ -21,6 +21,8 @@ struct FRAME_PACING {
 extern FRAME_PACING G_framePacing;
 // Main-loop passes since the start.
 extern uint32_t G_passCount;
+// Frame pacing and the pass count as at start (tests).
+void ResetMainLoopState();
 
 // Runs passes until G_enterCal is set at the end of a pass.
 void MainLoop();

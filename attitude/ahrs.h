@@ -45,6 +45,8 @@ void AhrsAlignSecond();
 extern AHRS_STATUS G_AhrsStatus;
 extern int32_t G_AhrsModel;  // AHRS model 0..5 (SYSTEM key AHRS_TYPE)
 extern int32_t G_AhrsPort;
+// The attitude records, model, port and alignment step as at load (tests).
+void ResetAhrsState();
 
 // Substitute attitudes of the demonstration modes (every 1638 ticks).
 void CalcGpsAttitude();

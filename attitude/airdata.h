@@ -74,6 +74,8 @@ struct AOA_STATE {
 #pragma pack(pop)
 static_assert(sizeof(AOA_STATE) == 16);
 extern AOA_STATE G_AoaState;
+// The air data, its scale and the AOA records as at load (tests).
+void ResetAirDataState();
 // AOA calibration: operation 2 steps to the next calibration point, 3 records
 // the current step's value (or saves the file at step 6).
 void CaptureAoaCal(int32_t operation);

@@ -64,3 +64,17 @@ void CaptureAoaCal(int32_t operation) {
     else if (step == 4)
         G_AoaState.calStep = 6;
 }
+
+void ResetAhrsState() {
+    G_Ahrs = {};
+    G_AhrsStatus = {};
+    G_AhrsModel = 0;
+    G_AhrsPort = 0;
+    G_MagAlignStep = 0;
+}
+void ResetAirDataState() {
+    G_AirData = {};
+    G_airDataScale = {};
+    G_AoaCfg = {};
+    G_AoaState = {};
+}

@@ -32,7 +32,7 @@ std::array<uint8_t, kIopFrameLongSize> TypicalFrame(int packetsPerBlock) {
 void Setup() {
     TickUseManualClock(1000000);
     InitAnalogChannels();
-    ResetButtons();
+    ResetButtonState();
     G_upTime = 100;
     G_keyEvent = 0;
 }

@@ -169,6 +169,23 @@ void ResetTimeSources() {
     g_invalidTimeLogs = 0;
 }
 
+void ResetClockState() {
+    G_dateTime = {};
+    G_clockBase = {};
+    G_timeZone = 0;
+    G_clockMode = 10;
+    G_clockTextFormat = 0;
+    G_clockEditHour = G_clockEditMinute = 0;
+    G_upTime = 0;
+    G_newSecond = 0;
+    G_timeChanged = 0;
+    G_timerSecs = 0;
+    G_timerDir = 1;
+    G_timerRunning = 0;
+    g_secondTick = 0;
+    ResetTimeSources();
+}
+
 void ClockSetMainThread() {
     g_mainThread = std::this_thread::get_id();
     g_mainThreadSet = true;

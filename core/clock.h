@@ -110,6 +110,8 @@ void DrawTimer(int x, int y);
 // Back to the start: source 5 (INIT), no candidates, first-detection flags
 // set, the invalid-time log count at 0 (tests).
 void ResetTimeSources();
+// The whole clock, timer and time sources back to their start state (tests).
+void ResetClockState();
 
 // Called by the start-up sequence: the main thread is the one that may read
 // G_dateTime directly; other threads take the copy the clock publishes.

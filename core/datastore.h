@@ -13,6 +13,8 @@ struct DATASTORE_STATE {
     uint32_t lastWriteTick;  // when the last record was written
 };
 extern DATASTORE_STATE G_datastore;
+// No export, no logging interval (tests).
+void ResetDatastoreState();
 
 void InitDatastore();
 // LOGCFGSD configuration: 1 when read.

@@ -22,6 +22,16 @@ const MODULE_CFG G_moduleDefaults[MODULE_COUNT] = {
     {EXTERNAL, NET_RCV, 2, 0, 0, 50010, NetRxWx, kSlotAdsbLink, {1572, 0, 0, 0, 0}},
 };
 
+namespace {
+// Until NetSetAddress runs: unit 175 taking its data from 176.
+constexpr NET_ADDR kNetAddrStart = {175, 176, "", "", 0, 0};
+}  // namespace
+
+int32_t G_NetLinkOn = 0;
+NET_ADDR G_netAddr = kNetAddrStart;
+NET_EVENT G_netEvent = {};
+NET_ENG_VALUE G_netEngValues[kNetEngValues] = {};
+
 // The module records. InitSysDefaults fills them at boot; they also hold the
 // boot values from the program's own start, so that code run without the
 // start-up sequence (tools, tests) sees a sensible table.
@@ -32,3 +42,11 @@ const bool g_modulesFilled = [] {
     return true;
 }();
 }  // namespace
+
+void ResetNetState() {
+    memcpy(G_modules, G_moduleDefaults, sizeof G_modules);
+    G_NetLinkOn = 0;
+    G_netAddr = kNetAddrStart;
+    G_netEvent = {};
+    memset(G_netEngValues, 0, sizeof G_netEngValues);
+}

@@ -48,6 +48,10 @@ inline bool ModuleInstalled(int32_t module) { return G_modules[module].hwMode !=
 // The module records at boot, one row per module id.
 extern const MODULE_CFG G_moduleDefaults[MODULE_COUNT];
 
+// The module records at their boot values, the link off, the addresses and
+// the event and engine records at their start (tests).
+void ResetNetState();
+
 // Switch of the whole link (SYSTEM key NET_ENABLE).
 extern int32_t G_NetLinkOn;
 

@@ -210,6 +210,8 @@ struct NVRAM_FILES {
     NVRAM_FILE file[2];
 };
 extern NVRAM_FILES G_NVRamFiles;
+// The record and both file descriptors all zero, as at load (tests).
+void ResetNVRamState();
 
 constexpr const char* kNVRamPath1 = "./qxsnvram1";
 constexpr const char* kNVRamPath2 = "./qxsnvram2";

@@ -13,6 +13,11 @@
 
 NVRAM_FILES G_NVRamFiles;
 
+void ResetNVRamState() {
+    std::memset(&G_NVRam, 0, sizeof G_NVRam);
+    std::memset(&G_NVRamFiles, 0, sizeof G_NVRamFiles);
+}
+
 namespace {
 
 uint32_t StoredCrc(const uint8_t* image) {

@@ -22,8 +22,6 @@ int SetGpio(int pin, int value) {
 }
 
 // Display link: no socket is opened and no handler installed yet.
-int32_t G_NetLinkOn = 0;
-NET_ADDR G_netAddr = {175, 176, "", "", 0, 0};
 int NetOpenModuleSocket(int32_t moduleId) { return moduleId >= 0 && moduleId < MODULE_COUNT; }
 void NetSetAddress() {}
 void NetInitItems() {}
@@ -40,6 +38,10 @@ int CopyWbDefFromSD() { return 0; }
 
 // SD card: no card until the card code runs.
 SD_CARD_STATE G_sdCard = {};
+void ResetSdCardState() {
+    G_sdCard = {};
+    G_screenshotReq = 0;
+}
 
 // Flight-data store: the logging interval only; a record every 5 s until the
 // SYSTEM configuration says otherwise (0 there is logging off).
@@ -79,6 +81,10 @@ void ScreenShot() {}
 
 // Flight-data store: no store, the LOGCFGSD settings taken as read.
 DATASTORE_STATE G_datastore = {};
+void ResetDatastoreState() {
+    G_datastore = {};
+    G_logInterval = 0;
+}
 void InitDatastore() {}
 int ReadLogCfgSD() { return 1; }
 void WriteLogCfgSD() {}
@@ -103,8 +109,6 @@ void* XferReq(THREAD_SLOT* slot) {
 }
 
 // Display link items and events: nothing is sent or received yet.
-NET_EVENT G_netEvent = {};
-NET_ENG_VALUE G_netEngValues[kNetEngValues] = {};
 // The event item is noted with its code, first arguments and apply word.
 int QXS_fileBroadcast(int32_t itemType) {
     if (itemType == kNetItemEvent) {
@@ -132,10 +136,19 @@ uint16_t G_softkeyBarColor = 0;
 int32_t G_batteryLevel = 0;
 int32_t G_dimOnBattery = 500;
 int32_t GetDimLevel() { return G_powerState == POWER_LINE ? G_NVRam.dimLevel : G_dimOnBattery; }
+void ResetPowerState() {
+    G_powerState = POWER_LINE;
+    G_powerMsgOn = 0;
+    G_powerMsg[0] = '\0';
+    G_softkeyBarColor = 0;
+    G_batteryLevel = 0;
+    G_dimOnBattery = 500;
+}
 void DrawPowerIcon() {}
 
 // Flight recorder: playback at normal speed.
 int32_t G_playbackSpeed = 0;
+void ResetRecorderState() { G_playbackSpeed = 0; }
 // Flight recorder: the record key only switches the mode (nothing recorded yet).
 void ToggleRecordMode() {
     NotePendingCall("ToggleRecordMode");

@@ -40,3 +40,5 @@ extern int32_t G_dimOnBattery;
 int32_t GetDimLevel();
 // The battery icon of the softkey bar (every frame).
 void DrawPowerIcon();
+// Line power, no warning, no icon, the battery dim level at its start (tests).
+void ResetPowerState();

@@ -13,3 +13,5 @@ void RecorderClosePlayback();
 void ToggleRecordMode();
 // Fast-forward factor of the playback minus 1 (0..7), set with the FASTF knob.
 extern int32_t G_playbackSpeed;
+// Playback at normal speed (tests).
+void ResetRecorderState();

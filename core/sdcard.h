@@ -29,6 +29,8 @@ struct SD_CARD_STATE {
     uint8_t busy;  // a screen shot or the flight-data export runs
 };
 extern SD_CARD_STATE G_sdCard;
+// No card, no screen shot asked for (tests).
+void ResetSdCardState();
 
 // Start-up of the sound player and of the card.
 void InitSounds();

@@ -92,6 +92,8 @@ inline NAV_SOURCE* NavSource(int n) { return reinterpret_cast<NAV_SOURCE*>(G_Nav
 
 // Clears G_Nav and the source records (start-up).
 void ClearNavData();
+// G_Nav all zero as at load, no course sent to an SL30 (tests).
+void ResetNavState();
 // Assigns the navigation sources to ports from the configured device kinds.
 void InitNavSources();
 // Converts the parsed data of the port's device into its source record.

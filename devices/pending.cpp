@@ -8,11 +8,19 @@
 #include "devices/navdata.h"
 #include "devices/serial.h"
 
+namespace {
 // The port table's initial contents (device kind, baud index per port).
-SERIAL_PORT G_Serial[kSerialPortCount] = {
+constexpr SERIAL_PORT kSerialStart[kSerialPortCount] = {
     {0, 1, 5},  {1, 14, 6}, {2, 3, 5}, {3, 4, 5},  {4, 5, 1},
     {5, 0, 5},  {6, 5, 5},  {7, 14, 5}, {8, 4, 5},
 };
+}  // namespace
+
+SERIAL_PORT G_Serial[kSerialPortCount] = {
+    kSerialStart[0], kSerialStart[1], kSerialStart[2], kSerialStart[3], kSerialStart[4],
+    kSerialStart[5], kSerialStart[6], kSerialStart[7], kSerialStart[8],
+};
+void ResetSerialState() { memcpy(G_Serial, kSerialStart, sizeof G_Serial); }
 
 NAV_DATA G_Nav;
 
@@ -66,6 +74,10 @@ int32_t GetCdiSourceKind() {
 }
 // The last source row whose course was sent to an SL30 (-1 none); tests read it.
 int32_t G_pendingSl30CourseRow = -1;
+void ResetNavState() {
+    memset(&G_Nav, 0, sizeof G_Nav);
+    G_pendingSl30CourseRow = -1;
+}
 void SendSl30Course(int32_t row) { G_pendingSl30CourseRow = row; }
 void SetCdiBrgSource(const int32_t* args, int32_t count) {
     if (count < 2) return;

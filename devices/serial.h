@@ -25,6 +25,8 @@ struct SERIAL_PORT {
 };
 
 extern SERIAL_PORT G_Serial[kSerialPortCount];
+// The port table back to its initial contents (tests).
+void ResetSerialState();
 
 // Sets up ports 0, 2, 3, 4, 1 by their device kind and opens them.
 void InitSerialPorts();

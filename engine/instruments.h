@@ -140,6 +140,9 @@ extern EGT_PEAK G_egtPeak;
 // The peak-detection state of each cylinder (link event 15 carries it).
 constexpr int kEgtPeakCylSize = 144;
 extern uint8_t G_egtPeakCyl[kEgtPeakCylSize];
+// Every instrument table, the engine configuration and the engine monitor's
+// state back to zero, as at load (tests).
+void ResetEngineState();
 // Capacity in gallons of tanks 1 and 2 together, and of tanks 3 and 4 (the
 // MAX limits of the TANK instruments).
 int32_t GetMainTanksSize();

@@ -1,5 +1,7 @@
 // Placeholders for the engine monitor until it is built: the instrument tables
 // exist (zeroed) so that the unit conversions and the core can read them.
+#include <cstring>
+
 #include "engine/calibration.h"
 #include "engine/instruments.h"
 #include "ui/screen.h"
@@ -76,3 +78,20 @@ uint8_t G_egtPeakCyl[kEgtPeakCylSize] = {};
 // Tank capacities from the TANK instruments' limits.
 int32_t GetMainTanksSize() { return G_instLimits[TANK_1].MAX + G_instLimits[TANK_2].MAX; }
 int32_t GetAuxTanksSize() { return G_instLimits[TANK_3].MAX + G_instLimits[TANK_4].MAX; }
+
+void ResetEngineState() {
+    memset(G_instValue, 0, sizeof G_instValue);
+    memset(G_instLimits, 0, sizeof G_instLimits);
+    memset(G_instCal, 0, sizeof G_instCal);
+    G_engineCfg = {};
+    G_fuelFlow = {};
+    G_engDataFresh = 0;
+    G_fadec = {};
+    G_trimFlapShow = 0;
+    memset(G_fuelOutMsg, 0, sizeof G_fuelOutMsg);
+    G_EfisOut = {};
+    G_cheltonPort = 0;
+    G_egtPeakDetect = 0;
+    G_egtPeak = {};
+    memset(G_egtPeakCyl, 0, sizeof G_egtPeakCyl);
+}

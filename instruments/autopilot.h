@@ -39,6 +39,8 @@ int TruTrakFindPort();
 void TruTrakWatchdog();
 // The control head: its port (-1 none) and its keep-alive (once a second).
 extern int32_t G_qxcuPort;
+// The autopilot record, no control head and the flight-path marker as at load (tests).
+void ResetInstrumentState();
 void QXCU_KeepAlive(int32_t port);
 // The primary display's answers to a synchronisation request.
 void SendAllBugs();

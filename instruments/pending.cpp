@@ -182,3 +182,9 @@ void DrawTapePfd() {}
 
 // EFIS region: its frame only.
 void BuildEfisRegion() { DrawRegionFrame(&G_efisRegion); }
+
+void ResetInstrumentState() {
+    G_Autopilot = {};
+    G_qxcuPort = -1;
+    G_fpm = {};
+}

@@ -9,6 +9,9 @@
 extern int32_t G_mapFileState, G_vectorFileState, G_terrainFileState;
 extern int32_t G_mapReady;  // 1 once the map is initialised
 extern int32_t G_mapNonUs;  // 1 when the loaded database is not the US one
+// Every record of the map (database states, view switches and zoom, pan
+// cursor, chart, nearest and selected items, plans, info page) as at load (tests).
+void ResetMapState();
 // Finds, opens and checks the three map files.
 void MapInit();
 

@@ -212,3 +212,27 @@ void MapInfoScroll(int32_t count) { NotePendingCall("MapInfoScroll %d", count); 
 void MapFindCursorMove(int32_t count) { NotePendingCall("MapFindCursorMove %d", count); }
 void MapUpdateViewBox() { NotePendingCall("MapUpdateViewBox"); }
 void FltPlanPageKey(int32_t keyEvent) { NotePendingCall("FltPlanPageKey %d", keyEvent); }
+
+void ResetMapState() {
+    G_mapHeader = {};
+    G_mapPan = {};
+    G_chart = {};
+    MapZoom = 0;
+    G_mapPvt = G_mapInts = G_mapAir = G_mapEngine = G_mapTerr = G_mapNxrd = G_mapLght = G_mapWnds = 0;
+    G_navUnits = 0;
+    G_mapWeatherDevice = 0;
+    MapInit();
+    G_mapReady = 0;
+    G_mapNonUs = 0;
+    G_mapPageFlags = 0;
+    G_mapNearest = {};
+    G_mapSelItem = G_mapGotoItem = {};
+    for (MAP_ITEM& item : G_navWptItems) item = {};
+    G_mapNav = {};
+    G_fltGuide = {};
+    G_mapView = {};
+    G_mapInfo = {};
+    G_mapTexJob = {};
+    for (MAP_ITEM& item : G_mapDrawnApt) item = {};
+    G_mapDrawnAptCount = 0;
+}

@@ -87,10 +87,13 @@ void StepPanCursor(int32_t keys, uint32_t now) {
 
 }  // namespace
 
-void ResetButtons() {
+void ResetButtonState() {
+    G_keyEvent = 0;
     G_buttonDecoder = {};
     G_buttonMask = 0xFFFF;
-    for (BUTTON_STATE& s : G_buttonState) s.pressed = 0;
+    for (BUTTON_STATE& s : G_buttonState) s = {};
+    G_alertAckLock = 0;
+    G_alertAckTick = 0;
 }
 
 int32_t DecodeButtons() {

@@ -58,5 +58,6 @@ extern uint32_t G_alertAckTick;
 
 // One decoder step on G_buttonBits; returns the key event (0 none).
 int32_t DecodeButtons();
-// Back to the start state (all keys up, mask full).
-void ResetButtons();
+// Back to the start state: all keys up, mask full, no key event, no
+// acknowledgement lock.
+void ResetButtonState();

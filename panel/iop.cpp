@@ -21,6 +21,13 @@ int32_t G_analogReadMode = 0;
 int32_t G_buttonBits = 0;
 IOP_STATS G_iopStats = {};
 
+void ResetIopState() {
+    memset(G_analogChannels, 0, sizeof G_analogChannels);
+    G_analogReadMode = 0;
+    G_buttonBits = 0;
+    G_iopStats = {};
+}
+
 namespace {
 
 constexpr uint32_t kRateWindowTicks = 1966080;  // 60 s

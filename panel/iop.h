@@ -45,6 +45,9 @@ struct IOP_STATS {
     int32_t shortFrames;     // frames shorter than 516 bytes (ignored)
 };
 extern IOP_STATS G_iopStats;
+// Channels zero (as at load, before InitAnalogChannels), raw mode off, no key
+// bits, the statistics cleared (tests).
+void ResetIopState();
 
 // Copies the 48 default channel records into G_analogChannels.
 void InitAnalogChannels();

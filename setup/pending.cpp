@@ -31,3 +31,10 @@ void SelectChecklistByRpm() {
     const int32_t rpm = G_instValue[RPM].value;  // tenths of RPM
     G_checkPage = rpm == 0 ? 0 : rpm < 15000 ? 2 : 5;
 }
+
+void ResetSetupState() {
+    G_enterCal = 0;
+    G_calPage = 0;
+    G_checkPage = 0;
+    G_dataCopyMinutes = 0;
+}

@@ -27,6 +27,8 @@ extern int32_t G_checkPage;
 constexpr int32_t kCheckPageMaint = 20, kCheckPageVpx = 24, kCheckPageFadec = 25, kCheckPageFlightPlan = 26;
 // Minutes of recorded flight data to copy to the card (maintenance page).
 extern int32_t G_dataCopyMinutes;
+// No set-up request, set-up page 0, the first CHECK sub-page (tests).
+void ResetSetupState();
 // Builds the static part of the current CHECK sub-page in the CHECK region.
 void BuildCheckScreen();
 // The key and knob handler of the CHECK screens (pages 10 to 16): softkeys,

@@ -8,6 +8,8 @@ void UpdateAlerts();
 
 // The sounding alert's slot, -1 when none.
 extern int32_t G_currentAlert;
+// No alert sounding (tests).
+void ResetAlertState();
 // Ends the sounding alert: kind 1 its condition has gone, 2 acknowledged by the pilot.
 void AckAlert(int32_t kind);
 // Writes the sounding alert's name into softkey label 1.

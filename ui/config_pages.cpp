@@ -19,6 +19,12 @@ int32_t G_configCursor = 0;
 int32_t G_knobConfigSel = 0;
 int32_t G_configLogOnce[2] = {1, 1};
 
+void ResetConfigPageState() {
+    G_configCursor = 0;
+    G_knobConfigSel = 0;
+    G_configLogOnce[0] = G_configLogOnce[1] = 1;
+}
+
 namespace {
 
 constexpr int32_t kStripX0 = 0, kStripY0 = 340, kStripX1 = 640, kStripY1 = 460;

@@ -12,9 +12,20 @@
 #include "ui/router.h"
 #include "ui/screen.h"
 
-KNOB G_knobRight = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-KNOB G_knobLeft = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+namespace {
+constexpr KNOB kKnobRightStart = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr KNOB kKnobLeftStart = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+}  // namespace
+
+KNOB G_knobRight = kKnobRightStart;
+KNOB G_knobLeft = kKnobLeftStart;
 int32_t G_knobSelectMode = 0;
+
+void ResetKnobState() {
+    G_knobRight = kKnobRightStart;
+    G_knobLeft = kKnobLeftStart;
+    G_knobSelectMode = 0;
+}
 
 namespace {
 

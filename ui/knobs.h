@@ -23,6 +23,9 @@ struct KNOB {
 
 extern KNOB G_knobRight;  // knob 0, the main knob
 extern KNOB G_knobLeft;   // knob 1, two-knob panels only
+// Both knobs at their start (only the main knob present, no function), the
+// select mode off (tests).
+void ResetKnobState();
 
 // Knob functions.
 enum : int32_t {

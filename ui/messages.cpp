@@ -22,6 +22,12 @@ MSG_ENTRY G_confirmRing[kMsgRingSize];
 int32_t G_msgCursor = 0;
 int32_t G_confirmCursor = 0;
 
+void ResetMessageState() {
+    memset(G_msgRing, 0, sizeof G_msgRing);
+    memset(G_confirmRing, 0, sizeof G_confirmRing);
+    G_msgCursor = G_confirmCursor = 0;
+}
+
 namespace {
 
 constexpr uint32_t kConfirmGraceTicks = 0x8000;  // a confirmation stays one second longer

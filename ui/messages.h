@@ -45,6 +45,8 @@ extern MSG_ENTRY G_msgRing[kMsgRingSize];
 extern MSG_ENTRY G_confirmRing[kMsgRingSize];
 extern int32_t G_msgCursor;      // never moved: free slots are searched from entry 0
 extern int32_t G_confirmCursor;  // the active confirmation
+// Both rings empty, both cursors at 0 (tests).
+void ResetMessageState();
 
 // Posts a message in a box of the palette colour, centred at x with its top at
 // y, for duration ticks. A message at the same place replaces the one shown

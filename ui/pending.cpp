@@ -7,6 +7,7 @@
 
 // Alerts: none evaluated yet, so none sounds unless a test sets one.
 int32_t G_currentAlert = -1;
+void ResetAlertState() { G_currentAlert = -1; }
 void InitAlerts() {}
 void UpdateAlerts() {}
 void SetAlertLabel() { FormatSoftkeyLabel(1, "ALERT %d", static_cast<int>(G_currentAlert)); }

@@ -25,6 +25,12 @@ SCREEN_REGION G_engRegion = {};
 int32_t G_pageId = kPageStartup;
 int32_t G_savedPageId = 0;
 
+void ResetScreenState() {
+    for (SCREEN_REGION* r : {&G_efisRegion, &G_mapRegion, &G_checkRegion, &G_engRegion}) *r = {};
+    G_pageId = kPageStartup;
+    G_savedPageId = 0;
+}
+
 const GRL2_RECT G_screenRects[kScreenRectRows] = {
     {0, 0, 640, 460},    // 0 full screen
     {0, 0, 0, 0},        // 1

@@ -52,6 +52,8 @@ constexpr bool MenuTreePage(int32_t page) {
 // The page to return to from the start-up screen, the CHECK screens, the
 // configuration overlays and the alignment page.
 extern int32_t G_savedPageId;
+// The start-up page, no page to return to, the four regions cleared (tests).
+void ResetScreenState();
 
 // A region builder: builds the static part of its region for the current page.
 using REGION_BUILDER_FN = void (*)();
@@ -90,6 +92,8 @@ extern int32_t G_knobConfigSel;
 // Word 0: the one-time layout log of KNOB CONFIG is due; word 1: cleared by the
 // first PAGE CONFIG drawing. Both 1 at start.
 extern int32_t G_configLogOnce[2];
+// Cursor and knob choice at 0, both one-time words at 1 (tests).
+void ResetConfigPageState();
 // Per-frame drawing of the PAGE CONFIG (30-33) and KNOB CONFIG (34-37) overlays.
 void DrawPageConfigPage();
 void DrawKnobConfigPage();

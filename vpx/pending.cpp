@@ -26,3 +26,8 @@ void VPX_SendTrimJog(int32_t device) {
 }
 void VPX_SendWigwagOnOff() { NotePendingCall("VPX_SendWigwagOnOff %d", G_Vpx.wigwagOn); }
 void VPX_SendDevicePower(int32_t on) { NotePendingCall("VPX_SendDevicePower %d %d", G_vpxSelDevice, on); }
+
+void ResetVpxState() {
+    G_Vpx = {};
+    G_vpxSelDevice = 0;
+}

@@ -34,6 +34,8 @@ struct VPX_STATE {
     uint8_t wigwagOn;
 };
 extern VPX_STATE G_Vpx;
+// No VP-X state, the flaps selected (tests).
+void ResetVpxState();
 // Commands to the VP-X.
 void VPX_SendFlapJog();
 void VPX_SendTrimJog(int32_t device);

@@ -4,11 +4,12 @@
 #include "weather/wxstate.h"
 
 WX_STATE G_Wx;
+void ResetWxState() { G_Wx = WX_STATE{}; }
 
 // Start-up: the state cleared and the old products removed; the directories
 // are made so that the removal has something to work on.
 void WX_Init() {
-    G_Wx = WX_STATE{};
+    ResetWxState();
     MakeDir("wx");
     MakeDir("wx/xm");
     MakeDir("wx/xm/srv");

@@ -34,6 +34,8 @@ struct WX_STATE {
     int32_t changed;
 };
 extern WX_STATE G_Wx;
+// G_Wx cleared, nothing else touched (tests).
+void ResetWxState();
 
 // The winds-aloft level shown on the map is displayOption (0..14), kept in bits
 // 0-3 of wxOpts of the settings record.

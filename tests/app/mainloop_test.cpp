@@ -52,12 +52,10 @@ protected:
         memset(&G_NVRam, 0, sizeof G_NVRam);
         InitSysDefaults();
         ResetTaskState();
-        G_framePacing = FRAME_PACING{};
-        G_pageId = kPageStartup;
-        G_keyEvent = 0;
-        G_upTime = 0;
-        G_newSecond = 0;
-        G_clockMode = 10;
+        ResetMainLoopState();
+        ResetScreenState();
+        ResetButtonState();
+        ResetClockState();
         InitClock();
     }
     std::string Log() const { return testsupport::LogText(root_); }

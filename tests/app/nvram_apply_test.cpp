@@ -30,8 +30,7 @@ protected:
     void SetUp() override {
         InitSysLog();
         mkdir(root_.Path("cfg").c_str(), 0755);
-        std::memset(&G_NVRam, 0, sizeof G_NVRam);
-        std::memset(&G_NVRamFiles, 0, sizeof G_NVRamFiles);
+        ResetNVRamState();
     }
     std::string Log() const { return testsupport::LogText(root_); }
     void Stored(int major, int minor, int fix) {

@@ -43,13 +43,8 @@ protected:
         InitSysLog();
         TickUseManualClock(kStart);
         ClockSetMainThread();
-        ResetTimeSources();
+        ResetClockState();
         memset(&G_NVRam, 0, sizeof G_NVRam);
-        G_timeZone = 0;
-        G_clockMode = 10;
-        G_upTime = 0;
-        G_newSecond = 0;
-        G_timeChanged = 0;
         InitClock();
     }
     void TearDown() override {

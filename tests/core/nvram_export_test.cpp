@@ -25,8 +25,7 @@ protected:
     void SetUp() override {
         InitSysLog();
         mkdir(root_.Path("cfg").c_str(), 0755);
-        std::memset(&G_NVRam, 0, sizeof G_NVRam);
-        std::memset(&G_NVRamFiles, 0, sizeof G_NVRamFiles);
+        ResetNVRamState();
         SetNVRamDefaults();
     }
     // The export as (key, value) lines.

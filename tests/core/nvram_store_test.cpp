@@ -48,8 +48,7 @@ protected:
     void SetUp() override {
         InitSysLog();
         TickUseManualClock(5000);
-        std::memset(&G_NVRam, 0, sizeof G_NVRam);
-        std::memset(&G_NVRamFiles, 0, sizeof G_NVRamFiles);
+        ResetNVRamState();
         mkdir(root_.Path("cfg").c_str(), 0755);
     }
     std::string Log() const { return testsupport::LogText(root_); }

@@ -9,8 +9,8 @@
 namespace {
 class Units : public ::testing::Test {
 protected:
-    void SetUp() override { memset(G_instLimits, 0, sizeof G_instLimits); }
-    void TearDown() override { memset(G_instLimits, 0, sizeof G_instLimits); }
+    void SetUp() override { ResetEngineState(); }
+    void TearDown() override { ResetEngineState(); }
 };
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "core/tick.h"
 #include "engine/instruments.h"
 #include "map/mappan.h"
+#include "map/mapstate.h"
 #include "platform/counter.h"
 #include "tests/support/test_support.h"
 #include "panel/buttons.h"
@@ -43,21 +44,17 @@ protected:
         TickUseManualClock(5000000);
         start = GetNowTicks();
         InitSysLog();
+        ResetIopState();
         InitAnalogChannels();
         G_analogChannels[VOLTS].value = 2800;  // line power
         G_analogChannels[BACKVOLTS].value = 2800;
-        G_iopStats = {};
-        G_keyEvent = 0;
-        G_buttonBits = 0;
-        ResetButtons();
-        G_knobRight = {};
-        G_knobLeft = {};
+        ResetButtonState();
+        ResetKnobState();
+        ResetPowerState();
+        ResetSdCardState();
+        ResetMapState();
         G_NVRam.systemType = 2;  // two knobs: every key exists
-        G_powerState = POWER_LINE;
-        G_screenshotReq = 0;
         G_softkeyRefresh = 0;
-        G_alertAckLock = 0;
-        G_mapPan = {};
         G_upTime = 100;
     }
     void TearDown() override { PlatformUseManualCounter(false); }

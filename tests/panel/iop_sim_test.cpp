@@ -89,13 +89,10 @@ protected:
         if (!Exists(kSimBin)) GTEST_SKIP() << "tools/iop_sim is not built";
         TickUseManualClock(1000000);
         InitSysLog();
+        ResetIopState();
         InitAnalogChannels();
-        G_iopStats = {};
-        G_keyEvent = 0;
-        G_buttonBits = 0;
-        ResetButtons();
-        G_knobRight = {};
-        G_knobLeft = {};
+        ResetButtonState();
+        ResetKnobState();
         G_NVRam.systemType = 0;
         G_upTime = 0;  // analog values follow the readings at once
         ClearInputBlock();

@@ -38,21 +38,16 @@ protected:
     void SetUp() override {
         TickUseManualClock(1000000);
         InitSysLog();
+        ResetIopState();
         InitAnalogChannels();
-        G_iopStats = {};
-        G_keyEvent = 0;
-        G_buttonBits = 0;
-        ResetButtons();
-        G_knobRight.detents = G_knobLeft.detents = 0;
-        G_knobRight.lastTurnTick = G_knobLeft.lastTurnTick = 0;
+        ResetButtonState();
+        ResetKnobState();
+        ResetEngineState();
         G_NVRam.systemType = 0;
         G_NVRam.galsUsed = 0;
         G_NVRam.galsRem = 50;
         G_upTime = 100;  // past the start-up preload
-        G_fuelFlow = {};
         G_modules[MOD_ENG].netMode = NET_OFF;
-        G_instLimits[FUEL_FLOW].SHIFT_ADJ = 0;
-        G_engineCfg.engineType = 0;
         frame.fill(0);
     }
     void TearDown() override { PlatformUseManualCounter(false); }

@@ -24,8 +24,7 @@ class Knobs : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        G_knobSelectMode = 0;
-        G_checkPage = 0;
+        ResetSetupState();
         G_NVRam.knobFuncMask[0] = G_NVRam.knobFuncMask[1] = 0xFFFFFFFFu;
     }
     std::vector<int> Steps(int knob, int direction, int count) {
@@ -249,12 +248,10 @@ class Setters : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        G_instLimits[ALTITUDE].UNITS = 0;
-        G_instLimits[AIRSPEED].UNITS = 0;
-        G_airDataScale = {};
+        ResetEngineState();
+        ResetAirDataState();
+        ResetInstrumentState();
         G_airDataScale.vne = 180;
-        G_Autopilot = {};
-        G_pendingSl30CourseRow = -1;
     }
 };
 

@@ -44,10 +44,10 @@ class SoftkeyBar : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        ResetSdCardState();
+        ResetDatastoreState();
+        ResetSetupState();
         G_sdCard.state = kSdCardReady;
-        G_sdCard.busy = 0;
-        G_datastore = {};
-        G_enterCal = 0;
         for (int n = 1; n < kSoftkeyLabels; ++n) SetSoftkeyLabel(n, "");
     }
     Frame Draw() {

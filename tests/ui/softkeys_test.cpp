@@ -24,25 +24,13 @@ class SoftkeyLabels : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        G_timerRunning = 0;
-        G_clockMode = 10;
-        G_engineCfg = {};
-        G_fadec = {};
-        G_egtPeakDetect = 0;
-        G_egtPeak = {};
-        G_AoaCfg = {};
-        G_AoaState = {};
-        G_MagAlignStep = 0;
-        G_AhrsModel = 0;
-        G_checkPage = 0;
-        G_mapSelItem = {};
-        G_mapWeatherDevice = 0;
-        G_navUnits = 0;
-        G_vpxSelDevice = 0;
-        G_instLimits[VERTSPEED].UNITS = 0;
-        G_instLimits[AIRSPEED].UNITS = 0;
-        G_knobConfigSel = 0;
-        G_knobSelectMode = 0;
+        ResetClockState();
+        ResetEngineState();
+        ResetAhrsState();
+        ResetAirDataState();
+        ResetSetupState();
+        ResetVpxState();
+        ResetConfigPageState();
         for (int n = 0; n < 5; ++n) NavSource(n)->nameIndex = kNavSrcNameNone;
     }
     std::vector<std::string> Labels(int first, int last) const {

@@ -15,6 +15,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
+#include "map/mapstate.h"
 #include "map/mapview.h"
 #include "tests/support/test_support.h"
 #include "ui/alerts.h"
@@ -41,36 +42,33 @@ protected:
         InitSysLog();
         TickUseManualClock(1000000);
         std::memcpy(savedModules_, G_modules, sizeof savedModules_);
-        std::memset(&G_NVRamFiles, 0, sizeof G_NVRamFiles);
-        std::memset(&G_NVRam, 0, sizeof G_NVRam);
-        SetNVRamDefaults();
-        SetPanel(0);
-        for (int m = 0; m < MODULE_COUNT; ++m) G_modules[m].hwMode = OFFLINE;
-        Install({MOD_ENG, MOD_AHRS, MOD_AIR});
-        std::memset(&G_Nav, 0, sizeof G_Nav);
-        G_pageId = 1;
-        G_savedPageId = 1;
-        G_menuPath = 0;
-        G_currentAlert = -1;
-        G_powerState = POWER_LINE;
-        G_powerMsgOn = 0;
-        G_mapEngine = 0;
-        G_mapAir = 0;
-        G_mapWnds = 0;
-        G_mapView = {};
-        for (SCREEN_REGION* r : {&G_efisRegion, &G_mapRegion, &G_checkRegion, &G_engRegion}) *r = {};
-        G_knobRight = {};
-        G_knobLeft = {};
-        G_knobRight.knobNum = 0;
-        G_knobLeft.knobNum = 1;
-        std::memset(G_msgRing, 0, sizeof G_msgRing);
-        std::memset(G_confirmRing, 0, sizeof G_confirmRing);
-        G_msgCursor = G_confirmCursor = 0;
-        std::memset(G_softkeyLabels, 0, sizeof G_softkeyLabels);
-        G_softkeyRefresh = 0;
+        ResetNVRamState();
+        ResetUiState();
     }
 
     void TearDown() override { std::memcpy(G_modules, savedModules_, sizeof savedModules_); }
+
+    // The settings at their defaults, the records the pages read at their
+    // start, the three modules installed, page 1 at the top level.
+    static void ResetUiState() {
+        std::memset(&G_NVRam, 0, sizeof G_NVRam);
+        SetNVRamDefaults();
+        ResetNetState();
+        ResetNavState();
+        ResetPowerState();
+        ResetMapState();
+        ResetScreenState();
+        ResetKnobState();
+        ResetMessageState();
+        ResetAlertState();
+        SetPanel(0);
+        Install({MOD_ENG, MOD_AHRS, MOD_AIR});
+        G_pageId = 1;
+        G_savedPageId = 1;
+        G_menuPath = 0;
+        std::memset(G_softkeyLabels, 0, sizeof G_softkeyLabels);
+        G_softkeyRefresh = 0;
+    }
 
     // Panel model: 0 and 1 single knob, 2 and above two knobs.
     static void SetPanel(uint8_t systemType) {
