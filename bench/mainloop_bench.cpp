@@ -30,7 +30,7 @@ void SetUpLoop() {
     memset(&G_NVRam, 0, sizeof G_NVRam);
     InitSysDefaults();
     InitClock();
-    G_pageId = 40;
+    G_pageId = kPageStartup;
     InitScreenConfig();
     up = true;
 }

@@ -63,7 +63,7 @@ void CourseChanged() {
         const int32_t sel = G_Nav.crsSel;
         const NAV_SOURCE* s = NavSource(sel);
         const int16_t course = kind == 1 ? s->gpsCourse : s->vor.course;
-        SendEvent(7, course, sel, kind);
+        SendEvent(NET_EV_COURSE, course, sel, kind);
     }
     if (HeadConfigured()) QXCU_SendCourse();
 }
@@ -73,14 +73,14 @@ struct GainSpec {
     int controller;
     int term;
     int32_t maximum;
-    int32_t event;
+    NetEventCode event;
     const char* label;
 };
-constexpr GainSpec kRollGain = {0, 1, 2000, 26, "USER: Adjust ROLLGAIN"};
-constexpr GainSpec kAltGain = {1, 1, 12000, 27, "USER: Adjust ALTGAIN"};
-constexpr GainSpec kLocGain = {0, 3, 1000, 26, "USER: Adjust LOCGAIN"};
-constexpr GainSpec kGsGain = {3, 3, 10000, 29, "USER: Adjust GSGAIN"};
-constexpr GainSpec kFdGain = {4, 3, 5000, 30, "USER: Adjust FDGAIN"};
+constexpr GainSpec kRollGain = {0, 1, 2000, NET_EV_AP_LAT_GAINS, "USER: Adjust ROLLGAIN"};
+constexpr GainSpec kAltGain = {1, 1, 12000, NET_EV_AP_ALT_GAINS, "USER: Adjust ALTGAIN"};
+constexpr GainSpec kLocGain = {0, 3, 1000, NET_EV_AP_LAT_GAINS, "USER: Adjust LOCGAIN"};
+constexpr GainSpec kGsGain = {3, 3, 10000, NET_EV_AP_APPROACH_GAINS, "USER: Adjust GSGAIN"};
+constexpr GainSpec kFdGain = {4, 3, 5000, NET_EV_AP_PITCH_GAINS, "USER: Adjust FDGAIN"};
 
 uint16_t GainWord(int controller, int term) { return G_NVRam.apGains[ApGainIndex(controller, term)]; }
 
@@ -207,13 +207,13 @@ void TurnByFunction(KNOB* knob, int32_t count) {
     switch (knob->function) {
     case KNOB_DIM:
         SetDim(count, 0);
-        SendEvent(21, GetDimLevel() * 100 / 1000);
+        SendEvent(NET_EV_DIM, GetDimLevel() * 100 / 1000);
         if (HeadConfigured()) QXCU_SendDim();
         break;
     case KNOB_BARO:
         if (G_upTime <= 6) break;  // the baro is restored 6 s after start
         SetBaro(count, 0);
-        SendEvent(2, G_AirData.baro);
+        SendEvent(NET_EV_BARO, G_AirData.baro);
         if (HeadConfigured()) QXCU_SendBaro();
         break;
     case KNOB_CRS:
@@ -222,27 +222,27 @@ void TurnByFunction(KNOB* knob, int32_t count) {
         break;
     case KNOB_HDG:
         SetHdgBug(count, 0);
-        SendEvent(9, G_Nav.hdgBug);
+        SendEvent(NET_EV_HDG_BUG, G_Nav.hdgBug);
         if (HeadConfigured()) QXCU_SendHdgBug();
         break;
     case KNOB_ALT:
         SetAltBug(count, 0);
-        SendEvent(10, G_Nav.altBug);
+        SendEvent(NET_EV_ALT_BUG, G_Nav.altBug);
         ApNavUpdate();
         if (HeadConfigured()) QXCU_SendAltBug();
         break;
     case KNOB_MINS:
         SetMinimums(count, 0);
-        SendEvent(23, G_Nav.minsBug);
+        SendEvent(NET_EV_MINIMUMS, G_Nav.minsBug);
         ApNavUpdate();
         break;
     case KNOB_SPD:
         SetSpdBug(count, 0);
-        SendEvent(12, G_Nav.spdBug);
+        SendEvent(NET_EV_SPD_BUG, G_Nav.spdBug);
         break;
     case KNOB_VSPD:
         SetVsBug(count, 0);
-        SendEvent(22, G_NVRam.vsBug);
+        SendEvent(NET_EV_VS_BUG, G_NVRam.vsBug);
         if (HeadConfigured()) QXCU_SendVsBug();
         break;
     case KNOB_ZOOM:
@@ -319,12 +319,12 @@ void TurnByFunction(KNOB* knob, int32_t count) {
     case KNOB_MIN:
         G_NVRam.apMinSpd = SpeedLimit(G_NVRam.apMinSpd, count, G_airDataScale.vno);
         Refresh();
-        SendEvent(24, G_NVRam.apMinSpd, G_NVRam.apMaxSpd);
+        SendEvent(NET_EV_AP_SPEED_LIMITS, G_NVRam.apMinSpd, G_NVRam.apMaxSpd);
         break;
     case KNOB_MAX:
         G_NVRam.apMaxSpd = SpeedLimit(G_NVRam.apMaxSpd, count, G_airDataScale.vne);
         Refresh();
-        SendEvent(24, G_NVRam.apMinSpd, G_NVRam.apMaxSpd);
+        SendEvent(NET_EV_AP_SPEED_LIMITS, G_NVRam.apMinSpd, G_NVRam.apMaxSpd);
         break;
     case KNOB_ROLL_ALT:
         if (G_menuPath == 4522) AdjustGain(kRollGain, count);
@@ -492,12 +492,12 @@ void KnobPushAction(int32_t knobNum) {
     case KNOB_DIM:
         // The level in use toggles between full and half brightness.
         SetDim(GetDimLevel() == 1000 ? 500 : 1000, 1);
-        SendEvent(21, GetDimLevel() * 100 / 1000);
+        SendEvent(NET_EV_DIM, GetDimLevel() * 100 / 1000);
         Refresh();
         break;
     case KNOB_BARO:
         SetBaro(29921, 1);
-        SendEvent(2, G_AirData.baro);
+        SendEvent(NET_EV_BARO, G_AirData.baro);
         break;
     case KNOB_CRS:
         SetCourse(static_cast<int32_t>(std::lround(heading * 0.1)), 1);
@@ -509,7 +509,7 @@ void KnobPushAction(int32_t knobNum) {
         if (bug >= 360) bug -= 360;
         G_Nav.hdgBug = bug;
         G_NVRam.hdgBug = static_cast<int16_t>(bug);
-        SendEvent(9, bug);
+        SendEvent(NET_EV_HDG_BUG, bug);
         break;
     }
     case KNOB_ALT: {
@@ -517,21 +517,21 @@ void KnobPushAction(int32_t knobNum) {
         G_Nav.altBug = bug;
         G_NVRam.altBug = static_cast<int16_t>(bug);
         FltPlanMarkChanged(G_Nav.crsSel);
-        SendEvent(10, bug);
+        SendEvent(NET_EV_ALT_BUG, bug);
         break;
     }
     case KNOB_MINS: {
         const int32_t bug = ClampTo(AltitudeToStep(G_AirData.altitude, 50, 10), kBugAltMin, kBugAltMax);
         G_Nav.minsBug = bug;
         G_NVRam.minsBug = static_cast<int16_t>(bug);
-        SendEvent(23, bug);
+        SendEvent(NET_EV_MINIMUMS, bug);
         break;
     }
     case KNOB_SPD: {
         const int32_t bug = ClampTo(RoundToStep(static_cast<float>(G_AirData.ias * 0.1), 5), 0, 500);
         G_Nav.spdBug = bug;
         G_NVRam.spdBug = static_cast<int16_t>(bug);
-        SendEvent(12, bug);
+        SendEvent(NET_EV_SPD_BUG, bug);
         break;
     }
     case KNOB_VSPD: {
