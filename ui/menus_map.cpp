@@ -267,13 +267,10 @@ void LayerChanged() {
     SaveNow();
 }
 
-void PvtLayer(int32_t) {
-    ToggleLayer(&G_mapPvt, &G_NVRam.mapOpts, 2);
-    LayerChanged();
-}
-
-void IntsLayer(int32_t) {
-    ToggleLayer(&G_mapInts, &G_NVRam.mapOpts, 4);
+// A layer key that only switches its layer.
+template <int32_t* Layer, uint8_t NVRAM_RECORD::*Saved, int Bit>
+void LayerKey(int32_t) {
+    ToggleLayer(Layer, &(G_NVRam.*Saved), Bit);
     LayerChanged();
 }
 
@@ -317,16 +314,6 @@ void NexradLayer(int32_t) {
     G_mapNxrd ^= 1;
     G_NVRam.mapView = WithBit(G_NVRam.mapView, 6, G_mapNxrd);
     WeatherRedraw();
-    LayerChanged();
-}
-
-void LightningLayer(int32_t) {
-    ToggleLayer(&G_mapLght, &G_NVRam.wxOpts, 4);
-    LayerChanged();
-}
-
-void WindsLayer(int32_t) {
-    ToggleLayer(&G_mapWnds, &G_NVRam.wxOpts, 5);
     LayerChanged();
 }
 
@@ -401,8 +388,10 @@ constexpr MenuPath kMapMenus[] = {
      .knob0 = NorthUpKnobLabel},
     {.path = 642,
      .keys = {{.text = "RETURN", .action = BackToMapSettings},
-              {.text = "PVT ON", .on = [] { return G_mapPvt != 0; }, .offText = "PVT OFF", .action = PvtLayer},
-              {.text = "INTS ON", .on = [] { return G_mapInts != 0; }, .offText = "INTS OFF", .action = IntsLayer},
+              {.text = "PVT ON", .on = [] { return G_mapPvt != 0; }, .offText = "PVT OFF",
+               .action = LayerKey<&G_mapPvt, &NVRAM_RECORD::mapOpts, 2>},
+              {.text = "INTS ON", .on = [] { return G_mapInts != 0; }, .offText = "INTS OFF",
+               .action = LayerKey<&G_mapInts, &NVRAM_RECORD::mapOpts, 4>},
               {.text = "AIR ON", .on = [] { return G_mapAir != 0; }, .offText = "AIR OFF", .action = AirLayer},
               {.text = "ENGINE ON", .on = [] { return G_mapEngine != 0; }, .offText = "ENGINE OFF",
                .action = EngineLayer}},
@@ -411,8 +400,9 @@ constexpr MenuPath kMapMenus[] = {
      .keys = {{.text = "RETURN", .action = BackToMapSettings},
               {.text = "NXRD ON", .on = [] { return G_mapNxrd == 1; }, .offText = "NXRD OFF", .action = NexradLayer},
               {.text = "LGHT ON", .on = [] { return G_mapLght != 0; }, .offText = "LGHT OFF",
-               .action = LightningLayer},
-              {.text = "WNDS ON", .on = [] { return G_mapWnds != 0; }, .offText = "WNDS OFF", .action = WindsLayer},
+               .action = LayerKey<&G_mapLght, &NVRAM_RECORD::wxOpts, 4>},
+              {.text = "WNDS ON", .on = [] { return G_mapWnds != 0; }, .offText = "WNDS OFF",
+               .action = LayerKey<&G_mapWnds, &NVRAM_RECORD::wxOpts, 5>},
               {.label = WeatherDeviceLabel, .action = NextWeatherDevice}}},
 };
 
