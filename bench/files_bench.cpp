@@ -47,7 +47,7 @@ void Count(const uint8_t*, int length) { g_bytes += static_cast<size_t>(length);
 // Ten UDP slots on loopback ports that nobody sends to.
 void OpenIdleSlots(int count) {
     for (int i = 0; i < count; ++i)
-        FileOpenSocket("idle", 0, 28 + i, kFileNonblock | kFileUdp | kFileLoopback, Count);
+        FileOpenSocket("idle", 0, kSlotLinkFirst + i, kFileNonblock | kFileUdp | kFileLoopback, Count);
 }
 void CloseSlots() {
     for (int s = 0; s < kFileSlotCount; ++s)

@@ -16,6 +16,7 @@
 #include "map/mapview.h"
 #include "ui/knobs.h"
 #include "weather/wxstate.h"
+#include "tests/core/settings_fixture.h"
 #include "tests/support/test_support.h"
 
 using testsupport::Exists;
@@ -25,21 +26,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-class SettingsApplyTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        InitSysLog();
-        mkdir(root_.Path("cfg").c_str(), 0755);
-        ResetNVRamState();
-    }
-    std::string Log() const { return testsupport::LogText(root_); }
-    void Stored(int major, int minor, int fix) {
-        G_NVRam.majorRel = major;
-        G_NVRam.minorRel = minor;
-        G_NVRam.bugFix = fix;
-    }
-    TempRoot root_;
-};
+class SettingsApplyTest : public SettingsTest {};
 
 class ReadNVClockTest : public SettingsApplyTest {};
 

@@ -12,6 +12,7 @@
 
 #include "core/nvram.h"
 #include "core/syslog.h"
+#include "tests/core/settings_fixture.h"
 #include "tests/support/test_support.h"
 
 using testsupport::ReadFile;
@@ -20,12 +21,10 @@ using testsupport::WriteFile;
 
 namespace {
 
-class NVRamExportTest : public ::testing::Test {
+class NVRamExportTest : public SettingsTest {
 protected:
     void SetUp() override {
-        InitSysLog();
-        mkdir(root_.Path("cfg").c_str(), 0755);
-        ResetNVRamState();
+        SettingsTest::SetUp();
         SetNVRamDefaults();
     }
     // The export as (key, value) lines.
@@ -51,7 +50,6 @@ protected:
         return ImportNVRam();
     }
     static constexpr const char* kVersionLines = "MAJOR_REL, 8\nMINOR_REL, 8\nBUG_FIX, 35\n";
-    TempRoot root_;
 };
 
 TEST_F(NVRamExportTest, SixtySevenKeysInFileOrder) {

@@ -91,7 +91,7 @@ class NVRamRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitSysLog();
-        std::memset(&G_NVRam, 0, sizeof G_NVRam);
+        ResetNVRamState();
     }
     std::string Log() const { return testsupport::LogText(root_); }
     TempRoot root_;

@@ -15,6 +15,7 @@
 #include "map/mapview.h"
 #include "ui/knobs.h"
 #include "weather/wxstate.h"
+#include "tests/core/settings_fixture.h"
 #include "tests/support/test_support.h"
 
 using testsupport::Exists;
@@ -31,21 +32,7 @@ const char* kStepLines[12] = {
     "VERSION 8.5.6 upgrades\n",  "VERSION 8.6.1 upgrades\n",  "VERSION 8.8.201 upgrades\n",
 };
 
-class UpgradeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        InitSysLog();
-        mkdir(root_.Path("cfg").c_str(), 0755);
-        ResetNVRamState();
-    }
-    std::string Log() const { return testsupport::LogText(root_); }
-    void Stored(int major, int minor, int fix) {
-        G_NVRam.majorRel = major;
-        G_NVRam.minorRel = minor;
-        G_NVRam.bugFix = fix;
-    }
-    TempRoot root_;
-};
+class UpgradeTest : public SettingsTest {};
 
 TEST_F(UpgradeTest, StepsApplyToEveryOlderVersion) {
     struct Case {
