@@ -254,6 +254,7 @@ void StopStaleServers() {
 // ---- clean-up ----
 
 int ShutdownCleanup() {
+    FlushSerialCaptures();  // the bytes after the last whole ring image
     for (int slot = 1; slot < kFileSlotCount; ++slot) {
         if (slot == kSlotHeartbeat) continue;
         FILE_SLOT& f = G_files[slot];

@@ -66,3 +66,13 @@ extern int32_t G_MagAlignStep;
 void DisableAhrsPower(int32_t port);
 // Sends the reset command to the VectorNav sensor on the port.
 void SendVnReset(int32_t port);
+
+// Framers and parsers of the serial AHRS units, installed by the port set-up.
+// The 'UU'-packet framer dispatches its packets itself.
+void FrameAhrs525Msg(int32_t port);
+void FrameDynonMsg(int32_t port);
+void ParseDynonMsg(uint8_t* msg, int32_t length, int32_t port);
+void FrameVnMsg(int32_t port);
+void ParseVnMsg(uint8_t* msg, int32_t length, int32_t port);
+void FrameAhrs500Msg(int32_t port);
+void ParseAhrs500Msg(uint8_t* msg, int32_t length, int32_t port);

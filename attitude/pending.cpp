@@ -6,6 +6,7 @@
 #include "core/cfgfile.h"
 #include "core/pending_calls.h"
 #include "setup/syscfg.h"
+#include "devices/serial.h"
 
 AHRS_DATA G_Ahrs;
 AHRS_STATUS G_AhrsStatus;
@@ -78,3 +79,12 @@ void ResetAirDataState() {
     G_AoaCfg = {};
     G_AoaState = {};
 }
+
+// Serial AHRS units: no driver yet; their framers drop what arrives.
+void FrameAhrs525Msg(int32_t port) { SerialFlushRx(port); }
+void FrameDynonMsg(int32_t port) { SerialFlushRx(port); }
+void ParseDynonMsg(uint8_t*, int32_t, int32_t) {}
+void FrameVnMsg(int32_t port) { SerialFlushRx(port); }
+void ParseVnMsg(uint8_t*, int32_t, int32_t) {}
+void FrameAhrs500Msg(int32_t port) { SerialFlushRx(port); }
+void ParseAhrs500Msg(uint8_t*, int32_t, int32_t) {}

@@ -5,3 +5,13 @@
 void CheckBioAlerts();
 // Remote hold count-down and local broadcast (every 6554 ticks).
 void UpdateBioTimeouts();
+#include <cstdint>
+
+// A monitor on a serial port (device kind 24): present, its data source (1 the
+// port, 2 the display link), its framer and parser.
+extern int32_t G_bioPresent;
+extern int32_t G_BioSource;
+void FrameBioMsg(int32_t port);
+void ParseBioMsg(uint8_t* msg, int32_t length, int32_t port);
+// Marks the monitor present on a port and raises its alert slot.
+void BioPortSetup();

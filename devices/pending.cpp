@@ -5,22 +5,9 @@
 
 #include "core/files.h"
 #include "devices/bio.h"
+#include "devices/protocols.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
-
-namespace {
-// The port table's initial contents (device kind, baud index per port).
-constexpr SERIAL_PORT kSerialStart[kSerialPortCount] = {
-    {0, 1, 5},  {1, 14, 6}, {2, 3, 5}, {3, 4, 5},  {4, 5, 1},
-    {5, 0, 5},  {6, 5, 5},  {7, 14, 5}, {8, 4, 5},
-};
-}  // namespace
-
-SERIAL_PORT G_Serial[kSerialPortCount] = {
-    kSerialStart[0], kSerialStart[1], kSerialStart[2], kSerialStart[3], kSerialStart[4],
-    kSerialStart[5], kSerialStart[6], kSerialStart[7], kSerialStart[8],
-};
-void ResetSerialState() { memcpy(G_Serial, kSerialStart, sizeof G_Serial); }
 
 NAV_DATA G_Nav;
 
@@ -39,24 +26,14 @@ void InitNavSources() {}
 void UpdateNavSource(int32_t, int32_t) {}
 void CheckNmeaTimeouts() {}
 
-// Serial ports: not opened yet; output goes to a port's slot only when it is open.
-void InitSerialPorts() {}
-int SerialPrintf(int32_t port, const char* fmt, ...) {
-    if (port < 0 || port > 4 || G_Serial[port].func == 0 || !FileIsOpen(kSlotSerial0 + port)) return 0;
-    char text[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    if (n < 0) return 0;
-    return FileWrite(kSlotSerial0 + port, text, strlen(text));
-}
-int SerialWrite(int32_t port, const uint8_t* data, int32_t length) {
-    if (port < 0 || port > 4 || G_Serial[port].func == 0 || length <= 0 || !FileIsOpen(kSlotSerial0 + port))
-        return 0;
-    return FileWrite(kSlotSerial0 + port, data, static_cast<size_t>(length));
-}
-void PollSerialFramers() {}
+// Device protocols: no parser yet.
+void ParseNmeaMsg(uint8_t*, int32_t, int32_t) {}
+void ParseSl30Msg(uint8_t*, int32_t, int32_t) {}
+void ParseArincMsg(uint8_t*, int32_t, int32_t) {}
+void ParseAvaiationMsg(uint8_t*, int32_t, int32_t) {}
+void ClearNmeaBlock(int32_t) {}
+void ClearSl30Blocks() {}
+void ClearAvtnBlocks() {}
 void SendArincFrame(int32_t) {}
 void SendAviationData(int32_t) {}
 void SendNmeaRmc(int32_t) {}
@@ -89,6 +66,14 @@ void NavConfirmMapSource(const int32_t* args, int32_t count) {
 }
 void NavConfirmApModes(const int32_t*, int32_t) {}
 
-// CO and blood-oxygen monitor: no device yet.
+// CO and blood-oxygen monitor: no device yet; the framer drops what arrives.
+int32_t G_bioPresent = 0;
+int32_t G_BioSource = 0;
+void FrameBioMsg(int32_t port) { SerialFlushRx(port); }
+void ParseBioMsg(uint8_t*, int32_t, int32_t) {}
+void BioPortSetup() {
+    G_bioPresent = 1;
+    G_BioSource = 1;
+}
 void CheckBioAlerts() {}
 void UpdateBioTimeouts() {}

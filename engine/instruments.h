@@ -100,8 +100,15 @@ void ClearEngineValues();
 extern int32_t G_engDataFresh;
 struct FADEC_STATE {
     int32_t dataFresh;
+    int32_t linkKind;  // device kind of the FADEC port in use, 0 none
 };
 extern FADEC_STATE G_fadec;
+// The FADEC serial framer and parser (device kinds 9 and 10).
+void FadecFrameRx(int32_t port);
+void FadecParseMsg(uint8_t* msg, int32_t length, int32_t port);
+// The port of the engine data lines (device kind 13, -1 none) and their builder.
+extern int32_t G_EngOutPort;
+void InitEngineDataOutput();
 // Once a second.
 void UpdateEngineTimers();
 void LogEngineStartStop();

@@ -5,6 +5,7 @@
 #include "engine/calibration.h"
 #include "engine/instruments.h"
 #include "ui/screen.h"
+#include "devices/serial.h"
 
 INST_VALUE G_instValue[INST_COUNT];
 INST_LIMITS G_instLimits[INST_COUNT];
@@ -79,7 +80,9 @@ uint8_t G_egtPeakCyl[kEgtPeakCylSize] = {};
 int32_t GetMainTanksSize() { return G_instLimits[TANK_1].MAX + G_instLimits[TANK_2].MAX; }
 int32_t GetAuxTanksSize() { return G_instLimits[TANK_3].MAX + G_instLimits[TANK_4].MAX; }
 
+int32_t G_EngOutPort = -1;
 void ResetEngineState() {
+    G_EngOutPort = -1;
     memset(G_instValue, 0, sizeof G_instValue);
     memset(G_instLimits, 0, sizeof G_instLimits);
     memset(G_instCal, 0, sizeof G_instCal);
@@ -95,3 +98,9 @@ void ResetEngineState() {
     G_egtPeak = {};
     memset(G_egtPeakCyl, 0, sizeof G_egtPeakCyl);
 }
+
+// FADEC link and engine data lines on serial ports: not built yet; the framer
+// drops what arrives.
+void FadecFrameRx(int32_t port) { SerialFlushRx(port); }
+void FadecParseMsg(uint8_t*, int32_t, int32_t) {}
+void InitEngineDataOutput() {}

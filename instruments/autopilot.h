@@ -42,6 +42,12 @@ extern int32_t G_qxcuPort;
 // The autopilot record, no control head and the flight-path marker as at load (tests).
 void ResetInstrumentState();
 void QXCU_KeepAlive(int32_t port);
+// The control head's framer and parser, and its full state sent once at start.
+void QXCU_FrameMsg(int32_t port);
+void QXCU_ParseMsg(uint8_t* msg, int32_t length, int32_t port);
+void QXCU_PortInit();
+// Parser of the autopilot's sentences (device kind 31).
+void ParseTruTrakMsg(uint8_t* msg, int32_t length, int32_t port);
 // The primary display's answers to a synchronisation request.
 void SendAllBugs();
 void SendNavSelections();

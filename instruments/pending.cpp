@@ -188,3 +188,10 @@ void ResetInstrumentState() {
     G_qxcuPort = -1;
     G_fpm = {};
 }
+
+// The control head and the autopilot link on serial ports: not built yet; the
+// framer drops what arrives.
+void QXCU_FrameMsg(int32_t port) { SerialFlushRx(port); }
+void QXCU_ParseMsg(uint8_t*, int32_t, int32_t) {}
+void QXCU_PortInit() {}
+void ParseTruTrakMsg(uint8_t*, int32_t, int32_t) {}

@@ -2,6 +2,7 @@
 #include "vpx/vpx.h"
 
 #include "core/pending_calls.h"
+#include "devices/serial.h"
 
 // No VP-X configuration: no position instrument is on.
 int VPX_TrimFlapPosition(int32_t, int32_t*) { return 0; }
@@ -27,7 +28,13 @@ void VPX_SendTrimJog(int32_t device) {
 void VPX_SendWigwagOnOff() { NotePendingCall("VPX_SendWigwagOnOff %d", G_Vpx.wigwagOn); }
 void VPX_SendDevicePower(int32_t on) { NotePendingCall("VPX_SendDevicePower %d %d", G_vpxSelDevice, on); }
 
+int32_t G_vpxPort = -1;
 void ResetVpxState() {
     G_Vpx = {};
     G_vpxSelDevice = 0;
+    G_vpxPort = -1;
 }
+
+// The VP-X serial port: no link yet; the framer drops what arrives.
+void VPX_FrameRx(int32_t port) { SerialFlushRx(port); }
+void VPX_ParseMsg(uint8_t*, int32_t, int32_t) {}

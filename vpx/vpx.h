@@ -41,3 +41,8 @@ void VPX_SendFlapJog();
 void VPX_SendTrimJog(int32_t device);
 void VPX_SendWigwagOnOff();
 void VPX_SendDevicePower(int32_t on);
+
+// The VP-X serial port (-1 none), its framer and parser.
+extern int32_t G_vpxPort;
+void VPX_FrameRx(int32_t port);
+void VPX_ParseMsg(uint8_t* msg, int32_t length, int32_t port);

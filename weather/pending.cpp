@@ -2,6 +2,7 @@
 #include "core/files.h"
 #include "core/pending_calls.h"
 #include "weather/wxstate.h"
+#include "devices/serial.h"
 
 WX_STATE G_Wx;
 void ResetWxState() { G_Wx = WX_STATE{}; }
@@ -30,3 +31,11 @@ void GDL90_PeriodicOutput(int32_t) {}
 // Decoded weather and airport marks: nothing decoded yet.
 void WX_ClearAirportMarks() { NotePendingCall("WX_ClearAirportMarks"); }
 void WX_ClearDecodedWeather() { NotePendingCall("WX_ClearDecodedWeather"); }
+// Traffic and ADS-B receivers on serial ports: no decoder yet; the framers drop what arrives.
+void GDL90_Init() {}
+void GDL90_FindFrame(int32_t port) { SerialFlushRx(port); }
+void GDL90_Parse(uint8_t*, int32_t, int32_t) {}
+void TIS_FindFrame(int32_t port) { SerialFlushRx(port); }
+void TIS_Parse(uint8_t*, int32_t, int32_t) {}
+void TCAS_FindFrame(int32_t port) { SerialFlushRx(port); }
+void TCAS_Parse(uint8_t*, int32_t, int32_t) {}

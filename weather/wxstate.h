@@ -69,3 +69,12 @@ constexpr const char* kFisbServerName = "uatwxd.QXE";
 
 // Deletes the contents of the four weather directories.
 void RemoveOldWeather();
+
+// Framers and parsers of the traffic and ADS-B receivers (serial ports).
+void GDL90_Init();
+void GDL90_FindFrame(int32_t port);
+void GDL90_Parse(uint8_t* msg, int32_t length, int32_t port);
+void TIS_FindFrame(int32_t port);
+void TIS_Parse(uint8_t* msg, int32_t length, int32_t port);
+void TCAS_FindFrame(int32_t port);
+void TCAS_Parse(uint8_t* msg, int32_t length, int32_t port);
