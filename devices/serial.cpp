@@ -187,7 +187,7 @@ int SerialWrite(int32_t port, const uint8_t* data, int32_t length) {
     if (port < 0 || port >= kSerialUartCount || data == nullptr || length <= 0) return 0;
     SERIAL_PORT& p = G_Serial[port];
     if (p.func == 0) return 0;
-    const int n = FileWrite(p.fileSlot, data, static_cast<size_t>(length));
+    const int n = FileWrite(kSlotSerial0 + port, data, static_cast<size_t>(length));  // port n: slot 4 + n
     if (p.txLogOn) AppendCapture(p.txLogPath, &p.txLogOn, data, static_cast<size_t>(length));
     return n;
 }
