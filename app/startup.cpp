@@ -22,6 +22,7 @@
 #include "core/files.h"
 #include "core/gpio.h"
 #include "core/hooks.h"
+#include "app/link_setup.h"
 #include "app/mainloop.h"
 #include "app/nvram_apply.h"
 #include "core/numeric.h"
@@ -282,6 +283,7 @@ void InstallServiceHooks() {
     G_serviceHooks.startupText = [](const char* text) { DrawText(31, 17, DT_TEXT_CENTER, 320, 420, "%s", text); };
     G_regionBuilders[kRegionBuilders - 1].build = DrawLiabilityScreen;
     GRL2_SetInitHook(SVN_Init);
+    InstallLinkHooks();
 }
 
 void InitPlatform() {
@@ -396,9 +398,9 @@ void StartServices() {
     if (G_mapFileState == 4) MapInit();
 
     SysLog("INFO: Starting File Transfer Server\n");
-    if (StartThread(THREAD_XFER_SRV, XferServ, nullptr, -1) != 0) SysLog("ERROR: Creating XferServ Thread\n");
+    if (StartThread(THREAD_XFER_SRV, XferServ, &G_netAddr, -1) != 0) SysLog("ERROR: Creating XferServ Thread\n");
     SysLog("INFO: Starting File Transfer Client\n");
-    if (StartThread(THREAD_XFER_REQ, XferReq, nullptr, -1) != 0) SysLog("ERROR: Creating XferReq Thread\n");
+    if (StartThread(THREAD_XFER_REQ, XferReq, &G_netAddr, -1) != 0) SysLog("ERROR: Creating XferReq Thread\n");
 
     InitScreenConfig();
     SetGpio(181, 0);

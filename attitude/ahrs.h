@@ -76,3 +76,14 @@ void FrameVnMsg(int32_t port);
 void ParseVnMsg(uint8_t* msg, int32_t length, int32_t port);
 void FrameAhrs500Msg(int32_t port);
 void ParseAhrs500Msg(uint8_t* msg, int32_t length, int32_t port);
+// The other display's attitude (link item 2 from a display that is not the
+// source), corrected with that display's mounting offsets, G_AhrsRemoteCfg: a
+// 132-byte image of the attitude settings block of the settings record with
+// only the offsets and the G-meter extremes filled.
+extern AHRS_DATA G_AhrsRemote;
+constexpr int kAhrsCfgBlockSize = 132;
+constexpr int kAhrsCfgPitchAdj = 0, kAhrsCfgHeadingAdj = 4, kAhrsCfgRollAdj = 36, kAhrsCfgGMax = 44,
+              kAhrsCfgGMin = 48;
+extern uint8_t G_AhrsRemoteCfg[kAhrsCfgBlockSize];
+// Applies the mounting offsets of a settings block (132 bytes) to an attitude record.
+void ApplyAhrsOffsets(AHRS_DATA* ahrs, const uint8_t* cfgBlock);

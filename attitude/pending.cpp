@@ -88,3 +88,7 @@ void FrameVnMsg(int32_t port) { SerialFlushRx(port); }
 void ParseVnMsg(uint8_t*, int32_t, int32_t) {}
 void FrameAhrs500Msg(int32_t port) { SerialFlushRx(port); }
 void ParseAhrs500Msg(uint8_t*, int32_t, int32_t) {}
+// The other display's attitude and its settings; no offsets applied yet.
+AHRS_DATA G_AhrsRemote;
+uint8_t G_AhrsRemoteCfg[kAhrsCfgBlockSize];
+void ApplyAhrsOffsets(AHRS_DATA*, const uint8_t*) {}

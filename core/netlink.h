@@ -65,15 +65,109 @@ struct NET_ADDR {
 };
 extern NET_ADDR G_netAddr;
 
+// The 14-byte header of every link datagram (little-endian).
+#pragma pack(push, 1)
+struct NET_HEADER {
+    uint8_t magic0;     // 6
+    uint8_t magic1;     // 3
+    uint8_t version;    // 1 (not checked on receipt)
+    uint8_t type;       // item type 0..43
+    uint16_t length;    // payload bytes
+    uint32_t seq;       // per item type
+    uint32_t reserved;  // 0 (not checked on receipt)
+};
+#pragma pack(pop)
+static_assert(sizeof(NET_HEADER) == 14);
+constexpr int kNetHeaderSize = 14;
+constexpr int kNetMaxPayload = 1465;
+constexpr int kNetItemTypes = 44;      // 0..43
+constexpr int kNetItemCount = 45;      // and the tracker of the other display's attitude
+constexpr int kNetRemoteAhrsItem = 44;
+constexpr int kNavSourceBytes = 362;  // a navigation-source record (items 14..17)
+constexpr int kUnitFirst = 175;        // unit numbers of the displays
+constexpr int kUnitLast = 179;
+constexpr int kUnitPrimary = 175;
+
+// One entry of the item table.
+struct NET_ITEM {
+    uint16_t len;       // payload length
+    uint16_t port;      // port of the carrying module (informational)
+    int32_t sockSlot;   // FILE slot the item is sent on
+    uint32_t txSeq;     // sequence number of the next datagram sent
+    uint32_t rxSeq;     // sequence number of the last datagram received
+    void* txData;       // payload source
+    void* rxData;       // payload destination
+};
+extern NET_ITEM G_netItems[kNetItemCount];
+
+// Blocks built at send time: the engine values (41 entries by instrument, 9..40
+// sent), the flight-plan block of items 29..32, the attitude settings of item 7.
+constexpr int kNetEngValues = 41;
+constexpr int kNetEngFirst = 9;
+constexpr int kNetEngLast = 40;
+constexpr int kNetPlanBufSize = 492;
+constexpr int kNetAhrsCfgSize = 132;
+extern uint8_t G_netPlanBuf[kNetPlanBufSize];
+extern uint8_t G_netAhrsCfgBuf[kNetAhrsCfgSize];
+
+// Counters of the link (for the whole run).
+struct NET_STATS {
+    uint32_t foreign;       // datagrams from an address that is not a display
+    uint32_t badLength;     // datagram or header length not the item's
+    uint32_t badHeader;     // short, or not a link header, or an unknown item type
+    uint32_t outOfRange;    // an index or count in a payload out of range
+    uint32_t oversize;      // items too long to send
+    uint32_t unlistedEvents;
+    uint32_t xmStatus;      // item 27 handled
+    uint32_t fisbStatus;    // item 28 handled
+    uint32_t accepted;      // datagrams handed to a handler
+};
+extern NET_STATS G_netStats;
+
 // Opens (or re-opens) the UDP socket of a module on its port and slot. 1/0.
 int NetOpenModuleSocket(int32_t moduleId);
-// Checks the unit number, brings the interface address in line, fills G_netAddr
-// and the item table.
+// Checks the unit number, takes this display's address from the platform,
+// fills G_netAddr and the item table.
 void NetSetAddress();
+// Forces ownUnit into 175..179.
+void NetCheckUnit();
 // Fills the item table (restarts every sequence number).
 void NetInitItems();
+// The three checks of a received datagram (whole datagram, header included).
+bool NetCheckHeader(const uint8_t* datagram);
+bool NetIsNewer(const uint8_t* datagram, NET_ITEM* item);
+bool NetFromSource(const NET_ITEM* item);
+// Item type and payload of a datagram that passed the gate.
+inline int32_t NetItemType(const uint8_t* datagram) { return datagram[3]; }
+inline const uint8_t* NetPayload(const uint8_t* datagram) { return datagram + kNetHeaderSize; }
+uint16_t NetPayloadLength(const uint8_t* datagram);
+// IPv4 address (network order) of a unit on the link subnet; 0 outside 0..255.
+uint32_t NetUnitAddress(int32_t unit);
+// The unit (175..179) of a display address, or 0 when it is no display's.
+int32_t NetUnitOf(uint32_t address);
 
-// Receive handlers of the modules' sockets.
+// Records the item's payload source and destination (the subsystems that own
+// the records do this at start); kept through every NetInitItems.
+void NetSetItemData(int32_t itemType, void* txData, void* rxData);
+// Refresh of an item's payload before it is sent, for the blocks built from
+// the subsystems' records (items 3 and 29..32); installed at start.
+using NetTxRefreshFn = void (*)(int32_t itemType);
+void NetSetTxRefresh(NetTxRefreshFn fn);
+// The receive handler of a module (installed at start; G_moduleDefaults has
+// none, as the handlers belong to the subsystems whose records they write).
+void NetSetRxHandler(int32_t moduleId, NetRecvFn fn);
+// What the socket of a module hands its handler: the sender check and the
+// length checks of the item, then the module's handler. Also the entry of the
+// fuzz target and the tests. Returns 1 when the handler was called.
+int NetReceive(int32_t moduleId, const uint8_t* datagram, int32_t length, uint32_t sender);
+
+// Called with every datagram QXS_fileBroadcast builds (sent or not), before it
+// is sent; for the tests and the link monitor. Null: none.
+using NetSendObserverFn = void (*)(const uint8_t* datagram, int32_t length);
+void NetSetSendObserver(NetSendObserverFn fn);
+
+// Receive handlers of the modules' sockets (defined by the subsystems that own
+// the records they write: attitude/, engine/, devices/, weather/, vpx/, ui/).
 void NetRxAir(const uint8_t* datagram, int32_t length);
 void NetRxAhrs(const uint8_t* datagram, int32_t length);
 void NetRxAoa(const uint8_t* datagram, int32_t length);
@@ -84,7 +178,8 @@ void NetRxSystem(const uint8_t* datagram, int32_t length);
 void NetRxWx(const uint8_t* datagram, int32_t length);
 void NetRxVpx(const uint8_t* datagram, int32_t length);
 
-// Broadcasts link item itemType (0..43) on its module's socket. 1 when sent.
+// Broadcasts link item itemType (0..43) on its module's socket, from this
+// display's own address. 1 when sent.
 int QXS_fileBroadcast(int32_t itemType);
 
 // The link item that carries the events.
@@ -148,7 +243,6 @@ struct NET_EVENT {
     NET_EVENT_MSG msg;
 };
 extern NET_EVENT G_netEvent;
-constexpr int kNetEngValues = 48;
 extern NET_ENG_VALUE G_netEngValues[kNetEngValues];
 // Sends event code with its arguments from the current state; flag is the
 // apply word of NET_EV_NAV_SOURCES, NET_EV_MAP_SOURCE and NET_EV_AP_MODES.

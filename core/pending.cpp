@@ -21,11 +21,6 @@ int SetGpio(int pin, int value) {
     return 1;
 }
 
-// Display link: no socket is opened and no handler installed yet.
-int NetOpenModuleSocket(int32_t moduleId) { return moduleId >= 0 && moduleId < MODULE_COUNT; }
-void NetSetAddress() {}
-void NetInitItems() {}
-
 // Power supervision: line power until the monitor runs.
 int32_t G_powerState = POWER_LINE;
 
@@ -107,26 +102,6 @@ void* XferReq(THREAD_SLOT* slot) {
     ClearThreadRunning(slot);
     return nullptr;
 }
-
-// Display link items and events: nothing is sent or received yet.
-// The event item is noted with its code, first arguments and apply word.
-int QXS_fileBroadcast(int32_t itemType) {
-    if (itemType == kNetItemEvent) {
-        const NET_EVENT_MSG& m = G_netEvent.msg;
-        NotePendingCall("event %d (%d,%d,%d,%d) apply %d", m.code, m.arg[0], m.arg[1], m.arg[2], m.arg[3], m.apply);
-    }
-    return 0;
-}
-void NetSendEvent(NetEventCode, int32_t) {}
-void NetRxAir(const uint8_t*, int32_t) {}
-void NetRxAhrs(const uint8_t*, int32_t) {}
-void NetRxAoa(const uint8_t*, int32_t) {}
-void NetRxEngine(const uint8_t*, int32_t) {}
-void NetRxNavSrc(const uint8_t*, int32_t) {}
-void NetRxTraffic(const uint8_t*, int32_t) {}
-void NetRxSystem(const uint8_t*, int32_t) {}
-void NetRxWx(const uint8_t*, int32_t) {}
-void NetRxVpx(const uint8_t*, int32_t) {}
 
 // Power supervision as the softkey bar shows it: no warning, no battery icon;
 // the dim level in use by the power state.

@@ -77,3 +77,7 @@ void BioPortSetup() {
 }
 void CheckBioAlerts() {}
 void UpdateBioTimeouts() {}
+
+// CO monitor: the record and the hold count of data from the other display.
+BIO_RECORD G_Bio;
+int32_t G_BioRemoteHold = 0;

@@ -86,3 +86,13 @@ void SyncHdgBug();
 void SyncAltBug();
 void SyncMinsBug();
 void SyncSpdBug();
+
+// The autopilot link as the display link sees it: trim state, link-alive word,
+// the tick of the last message about it and of the last engage event sent.
+struct AP_LINK {
+    int32_t trim;
+    int32_t alive;
+    uint32_t lastMsgTick;
+    uint32_t lastEngageEventTick;
+};
+extern AP_LINK G_apLink;

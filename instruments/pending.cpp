@@ -195,3 +195,5 @@ void QXCU_FrameMsg(int32_t port) { SerialFlushRx(port); }
 void QXCU_ParseMsg(uint8_t*, int32_t, int32_t) {}
 void QXCU_PortInit() {}
 void ParseTruTrakMsg(uint8_t*, int32_t, int32_t) {}
+// Autopilot link: the state the display link writes.
+AP_LINK G_apLink;

@@ -236,3 +236,15 @@ void ResetMapState() {
     for (MAP_ITEM& item : G_mapDrawnApt) item = {};
     G_mapDrawnAptCount = 0;
 }
+// Flight plans: the records; the plan model is not built yet.
+#include "map/fltplan.h"
+FLT_PLAN G_fltPlans[kFltPlanCount];
+void FltPlanSetActive(int32_t) {}
+void FltPlanHistSave(const char*) {}
+void FltPlanSetApFollow(int32_t plan) {
+    if (plan >= 0 && plan < kFltPlanCount) NotePendingCall("FltPlanSetApFollow %d", plan);
+}
+void FltPlanSetApHold(int32_t plan) {
+    if (plan >= 0 && plan < kFltPlanCount) NotePendingCall("FltPlanSetApHold %d", plan);
+}
+void MapSetSource(int32_t) {}

@@ -286,8 +286,7 @@ void Message(bool ok, const char* ext) {
 
 // The module roles from the loaded modes and the system mode, and the sockets.
 void OpenModuleSocket(int32_t id) {
-    NetOpenModuleSocket(id);
-    SysLog("%d ", static_cast<int>(G_modules[id].port));
+    if (NetOpenModuleSocket(id)) SysLog("%d ", static_cast<int>(G_modules[id].port));
 }
 
 void DeriveModuleRoles() {

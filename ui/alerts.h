@@ -14,3 +14,10 @@ void ResetAlertState();
 void AckAlert(int32_t kind);
 // Writes the sounding alert's name into softkey label 1.
 void SetAlertLabel();
+
+// The alert table's slots (0..100).
+constexpr int32_t kAlertSlots = 101;
+// Clears a slot's raised flag, value, onset and sound-start ticks.
+void ClearAlertSlot(int32_t slot);
+// Raises a slot with its alert value and sound.
+void ArmAlert(int32_t slot, int32_t value, int32_t sound);

@@ -17,3 +17,7 @@ void AckAlert(int32_t kind) {
     G_currentAlert = -1;
     UpdateSoftkeys();
 }
+
+// Alert table slots: not built yet; noted for the tests.
+void ClearAlertSlot(int32_t slot) { NotePendingCall("ClearAlertSlot %d", slot); }
+void ArmAlert(int32_t slot, int32_t value, int32_t sound) { NotePendingCall("ArmAlert %d %d %d", slot, value, sound); }

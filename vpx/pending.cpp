@@ -38,3 +38,5 @@ void ResetVpxState() {
 // The VP-X serial port: no link yet; the framer drops what arrives.
 void VPX_FrameRx(int32_t port) { SerialFlushRx(port); }
 void VPX_ParseMsg(uint8_t*, int32_t, int32_t) {}
+// VP-X frames from the display link: the buffer.
+uint8_t G_vpxMsg[kVpxFrameSize];

@@ -46,3 +46,6 @@ void VPX_SendDevicePower(int32_t on);
 extern int32_t G_vpxPort;
 void VPX_FrameRx(int32_t port);
 void VPX_ParseMsg(uint8_t* msg, int32_t length, int32_t port);
+// The VP-X frame buffer (link item 24).
+constexpr int kVpxFrameSize = 75;
+extern uint8_t G_vpxMsg[kVpxFrameSize];

@@ -39,3 +39,10 @@ void TIS_FindFrame(int32_t port) { SerialFlushRx(port); }
 void TIS_Parse(uint8_t*, int32_t, int32_t) {}
 void TCAS_FindFrame(int32_t port) { SerialFlushRx(port); }
 void TCAS_Parse(uint8_t*, int32_t, int32_t) {}
+
+// Traffic: the blocks only (the link fills them from the other display).
+TRAFFIC_TIS G_trafficTis;
+TRAFFIC_BLOCK G_trafficAdsb;
+TRAFFIC_BLOCK G_trafficTcas;
+TRAFFIC_CALLSIGNS G_trafficCallsigns;
+uint8_t G_wxStatusReceived = 0;

@@ -78,3 +78,31 @@ void TIS_FindFrame(int32_t port);
 void TIS_Parse(uint8_t* msg, int32_t length, int32_t port);
 void TCAS_FindFrame(int32_t port);
 void TCAS_Parse(uint8_t* msg, int32_t length, int32_t port);
+// Traffic blocks (link items 19, 25, 26, 43); the second word of each is the
+// tick of its last update.
+#pragma pack(push, 1)
+struct TRAFFIC_TIS {
+    int32_t count;
+    uint32_t updateTick;
+    uint8_t targets[640];
+};
+struct TRAFFIC_BLOCK {
+    int32_t count;
+    uint32_t updateTick;
+    uint8_t targets[1024];
+};
+struct TRAFFIC_CALLSIGNS {
+    int32_t count;
+    uint32_t updateTick;
+    uint8_t names[864];
+};
+#pragma pack(pop)
+static_assert(sizeof(TRAFFIC_TIS) == 648);
+static_assert(sizeof(TRAFFIC_BLOCK) == 1032);
+static_assert(sizeof(TRAFFIC_CALLSIGNS) == 872);
+extern TRAFFIC_TIS G_trafficTis;
+extern TRAFFIC_BLOCK G_trafficAdsb;
+extern TRAFFIC_BLOCK G_trafficTcas;
+extern TRAFFIC_CALLSIGNS G_trafficCallsigns;
+// Set when the status of the map's weather source arrived.
+extern uint8_t G_wxStatusReceived;

@@ -11,6 +11,8 @@
 #include "core/datastore.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
+#include "platform/net.h"
+#include "core/files.h"
 #include "setup/syscfg.h"
 #include "core/syslog.h"
 #include "devices/navdata.h"
@@ -38,6 +40,8 @@ protected:
         std::memset(G_instCal, 0, sizeof(INST_CAL) * INST_COUNT);
     }
     void TearDown() override {
+        for (const MODULE_CFG& m : G_modules)
+            if (FileIsOpen(m.sockSlot)) FileClose(m.sockSlot);
         std::memcpy(G_modules, savedModules_, sizeof savedModules_);
         std::memcpy(G_Serial, savedSerial_, sizeof savedSerial_);
     }
@@ -190,6 +194,11 @@ TEST_F(SysCfgTest, MissingFileKeepsTheSettingsAndStillOpensTheSockets) {
                          "50009 50010 50011 50010 DONE\n"),
               std::string::npos)
         << Log();
+    // The line names the sockets that really opened.
+    for (int32_t id = 0; id < MODULE_COUNT; ++id) {
+        EXPECT_TRUE(FileIsOpen(G_modules[id].sockSlot)) << id;
+        EXPECT_EQ(G_files[G_modules[id].sockSlot].port, PlatformPort(static_cast<uint16_t>(G_modules[id].port))) << id;
+    }
 }
 
 TEST_F(SysCfgTest, ModuleRolesFromTheModesAndTheSystemMode) {

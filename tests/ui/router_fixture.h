@@ -60,6 +60,7 @@ protected:
         for (int p = 0; p < kSerialPortCount; ++p) G_Serial[p].func = savedSerialFuncs_[p];
         ResetMapState();
         ResetSetupState();
+        NetSetSendObserver(nullptr);
         UiTest::TearDown();
     }
 
@@ -90,6 +91,14 @@ protected:
         MapZoom = 5;
         G_pictureTex.content = 0;
         ClearPendingCalls();
+        NetSetSendObserver(NoteEvent);
+    }
+    // Every event sent is noted with its code, first arguments and apply word.
+    static void NoteEvent(const uint8_t* d, int32_t) {
+        if (d[3] != kNetItemEvent) return;
+        NET_EVENT_MSG m;
+        std::memcpy(&m, d + kNetHeaderSize, sizeof m);
+        NotePendingCall("event %d (%d,%d,%d,%d) apply %d", m.code, m.arg[0], m.arg[1], m.arg[2], m.arg[3], m.apply);
     }
 
     // Puts the display on a page at a menu path (the page laid out first, as

@@ -1,0 +1,61 @@
+// The engine module on the display link: the engine-value block sent as item 3
+// and the handler of items 3 (engine values) and 4 (engine times).
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "core/tick.h"
+#include "engine/instruments.h"
+#include "engine/link.h"
+#include "vpx/vpx.h"
+
+namespace {
+constexpr uint32_t kFuelKeepTicks = 3276;
+
+// The VP-X on this display measures the trim or flap position of instrument inst.
+bool MeasuredByVpx(int32_t inst) {
+    if (G_modules[MOD_VPX].hwMode == OFFLINE) return false;
+    int32_t position = 0;
+    return VPX_TrimFlapPosition(inst, &position) != 0;
+}
+
+int32_t Hundredths(float hours) { return static_cast<int32_t>(std::lround(static_cast<double>(hours) * 100.0)); }
+}  // namespace
+
+void NetRefreshEngValues() {
+    for (int i = kNetEngFirst; i <= kNetEngLast; ++i) {
+        G_netEngValues[i].value = G_instValue[i].value;
+        G_netEngValues[i].auxValue = G_instValue[i].auxValue;
+        G_netEngValues[i].valid = G_instValue[i].sensorValid;
+    }
+}
+
+void NetRxEngine(const uint8_t* datagram, int32_t) {
+    const MODULE_CFG& m = G_modules[MOD_ENG];
+    if (m.netState != 2 || !NetCheckHeader(datagram)) return;
+    const int32_t type = NetItemType(datagram);
+    if (type != 3 && type != 4) return;
+    if (m.netMode != NET_RCV || !NetIsNewer(datagram, &G_netItems[type])) return;
+    const uint8_t* p = NetPayload(datagram);
+    if (type == 4) {
+        memcpy(reinterpret_cast<uint8_t*>(&G_NVRam) + offsetof(NVRAM_RECORD, hobbsTime), p, G_netItems[4].len);
+        G_instValue[HOBBS_TIME].value = Hundredths(G_NVRam.hobbsTime);
+        G_instValue[TACH_TIME].value = Hundredths(G_NVRam.tachTime);
+        G_instValue[TODAY_TIME].value = Hundredths(G_NVRam.todayTime);
+        G_instValue[FLIGHT_TIME].value = Hundredths(G_NVRam.lastFlight);
+        return;
+    }
+    memcpy(&G_netEngValues[kNetEngFirst], p, sizeof(NET_ENG_VALUE) * (kNetEngLast - kNetEngFirst + 1));
+    // A fuel total just set here is kept against the other display's older one.
+    const bool keepFuel = G_netEvent.sentCode == NET_EV_FUEL_TOTALS &&
+                          TicksSince(GetNowTicks(), G_netEvent.sentTick) <= kFuelKeepTicks;
+    for (int i = keepFuel ? FUEL_COMP + 1 : FUEL_COMP; i <= kNetEngLast; ++i) {
+        if ((i == FLAP_ANG || i == AIL_TRIM || i == ELEV_TRIM) && MeasuredByVpx(i)) continue;
+        G_instValue[i].value = G_netEngValues[i].value;
+        G_instValue[i].auxValue = G_netEngValues[i].auxValue;
+        G_instValue[i].sensorValid = G_netEngValues[i].valid;
+    }
+    G_engDataFresh = 40;
+}

@@ -1,0 +1,378 @@
+// The system module of the display link: the events between displays (item
+// 9), the date and time (33) and the CO monitor record (23); and the sender
+// of the events that are built from the current state.
+#include <cstring>
+
+#include "attitude/airdata.h"
+#include "core/clock.h"
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "core/power.h"
+#include "core/tick.h"
+#include "devices/bio.h"
+#include "devices/navdata.h"
+#include "engine/instruments.h"
+#include "instruments/autopilot.h"
+#include "map/fltplan.h"
+#include "map/mapstate.h"
+#include "panel/buttons.h"
+#include "ui/alerts.h"
+#include "ui/knobs.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+#include "ui/softkeys.h"
+
+namespace {
+constexpr int32_t kBaroHoldSeconds = 6;
+constexpr int32_t kSourceNone = 4;
+constexpr int32_t kBioAlertSlot = 67;
+
+bool Primary() { return G_netAddr.ownUnit == kUnitPrimary; }
+bool ControlHead() { return G_qxcuPort != -1; }
+void OutOfRange() { ++G_netStats.outOfRange; }
+
+void Course(const NET_EVENT_MSG& m) {
+    const int32_t row = m.arg[1];
+    if (row < 0 || row > 3) {
+        if (row != kSourceNone) OutOfRange();
+        return;
+    }
+    NAV_SOURCE* s = NavSource(row);
+    if (m.arg[2] == 1) {
+        s->gpsCourse = static_cast<int16_t>(m.arg[0]);
+    } else if (m.arg[2] == 2) {
+        s->vor.course = static_cast<int16_t>(m.arg[0]);
+        SendSl30Course(row);
+    } else {
+        return;
+    }
+    s->crsSetKind = static_cast<uint8_t>(m.arg[2]);
+    s->crsSetTick = GetNowTicks();
+    if (ControlHead()) QXCU_SendCourse();
+}
+
+void NavSources(const NET_EVENT_MSG& m) {
+    if (m.arg[0] < 0 || m.arg[0] > kSourceNone || m.arg[1] < 0 || m.arg[1] > kSourceNone) {
+        OutOfRange();
+        return;
+    }
+    if (m.arg[0] == G_Nav.crsSel && m.arg[1] == G_Nav.brgSel) return;
+    if (m.apply == 1) {
+        G_Nav.crsSel = NextCrsSource(m.arg[0], 1);
+        FltPlanSetActive(G_Nav.crsSel);
+        MapSetSource(G_Nav.crsSel);
+        ApplyCrsSel();
+        if (G_Nav.brgSel != kSourceNone) {
+            G_Nav.brgSel = NextBrgSource(m.arg[1], 1);
+            ApplyBrgSel();
+        }
+        InitScreenConfig();
+    } else if (Primary()) {
+        PromptChange(PROMPT_CDI_SOURCE, m.arg, 2);
+    }
+}
+
+void MapSource(const NET_EVENT_MSG& m) {
+    if (m.arg[1] < 0 || m.arg[1] > kSourceNone) {
+        OutOfRange();
+        return;
+    }
+    if (m.arg[1] == G_Nav.mapSrc) return;
+    if (m.apply == 1)
+        G_Nav.mapSrc = m.arg[1];
+    else if (Primary())
+        PromptChange(PROMPT_MAP_SOURCE, m.arg, 2);
+}
+
+void ApModes(const NET_EVENT_MSG& m) {
+    if (m.arg[0] == G_NVRam.apLatMode && m.arg[1] == G_NVRam.apVertMode) return;
+    if (m.apply == 1) {
+        SetApLateralMode(m.arg[0], 1);
+        SetApVerticalMode(m.arg[1], 1);
+        if (ControlHead()) QXCU_SendModes();
+    } else if (Primary()) {
+        PromptChange(PROMPT_AP_MODES, m.arg, 2);
+    }
+}
+
+void Gains(const NET_EVENT_MSG& m) {
+    const int controller = m.code - NET_EV_AP_LAT_GAINS;
+    G_NVRam.apGains[ApGainIndex(controller, 1)] = static_cast<uint16_t>(m.arg[0]);
+    G_NVRam.apGains[ApGainIndex(controller, 2)] = static_cast<uint16_t>(m.arg[1]);
+    G_NVRam.apGains[ApGainIndex(controller, 3)] = static_cast<uint16_t>(m.arg[2]);
+    G_NVRam.apGains[ApGainIndex(controller, 0)] = static_cast<uint16_t>(m.arg[3]);
+    WriteNVRam(1);
+}
+
+void InstValue(const uint8_t* datagram, const NET_EVENT_MSG& m) {
+    const MODULE_CFG& eng = G_modules[MOD_ENG];
+    if (eng.netState != 2 || eng.netMode != NET_RCV) return;
+    if (!NetIsNewer(datagram, &G_netItems[kNetItemEvent])) return;
+    const int32_t inst = m.arg[0];
+    if (inst < 1 || inst > COOL_TEMP) {
+        OutOfRange();
+        return;
+    }
+    G_instValue[inst].value = m.arg[1];
+    G_instValue[inst].auxValue = m.arg[2];
+    G_instValue[inst].sensorValid = static_cast<int8_t>(m.arg[3]);
+}
+
+void Waypoint(const NET_EVENT_MSG& m) {
+    const int32_t plan = m.arg[0], wpt = m.arg[1];
+    if (plan < 0 || plan > 3 || wpt < 0 || wpt >= kFltPlanWpts) {
+        OutOfRange();
+        return;
+    }
+    FLT_PLAN& p = G_fltPlans[plan];
+    FLT_PLAN_WP& w = p.wpts[wpt];
+    w.altConstraint = m.arg[2];
+    w.value1 = static_cast<float>(m.arg[3] * 0.01);
+    w.flags = static_cast<uint32_t>(m.arg[4]);
+    memcpy(w.ident, &m.arg[5], 4);
+    memcpy(w.ident + 4, &m.arg[6], 4);
+    w.value2 = static_cast<float>(m.arg[7] * 0.01);
+    p.changed = 1;
+    char ident[9] = {};
+    memcpy(ident, w.ident, 8);
+    FltPlanHistSave(ident);
+    FltPlanMarkChanged(plan);
+}
+
+void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
+    const uint32_t now = GetNowTicks();
+    switch (m.code) {
+    case NET_EV_ALERT_ACK:
+        if (m.arg[0] == G_currentAlert && G_currentAlert >= 0)
+            AckAlert(2);
+        else if (m.arg[0] >= 0 && m.arg[0] < kAlertSlots)
+            ClearAlertSlot(m.arg[0]);
+        else
+            OutOfRange();
+        break;
+    case NET_EV_BARO:
+        if (G_modules[MOD_AIR].netMode == NET_RCV || G_upTime <= kBaroHoldSeconds) break;
+        SetBaro(m.arg[0], 1);
+        if (ControlHead()) QXCU_SendBaro();
+        break;
+    case NET_EV_FUEL_TOTALS:
+        if (G_modules[MOD_ENG].netMode == NET_RCV) break;
+        G_NVRam.galsUsed = m.arg[0];
+        G_NVRam.galsRem = m.arg[1];
+        G_instValue[FUEL_COMP].value = m.arg[0];
+        G_instValue[FUEL_COMP].auxValue = m.arg[1];
+        WriteNVRam(1);
+        break;
+    case NET_EV_COURSE: Course(m); break;
+    case NET_EV_HDG_BUG:
+        SetHdgBug(m.arg[0], 1);
+        if (ControlHead()) QXCU_SendHdgBug();
+        break;
+    case NET_EV_ALT_BUG:
+        SetAltBug(m.arg[0], 1);
+        if (ControlHead()) QXCU_SendAltBug();
+        break;
+    case NET_EV_SPD_BUG: SetSpdBug(m.arg[0], 1); break;
+    case NET_EV_STARTUP_ACCEPTED:
+        if (G_pageId == kPageStartup) {
+            G_keyEvent = 3;
+        } else if (Primary()) {
+            SendAllBugs();
+            SendNavSelections();
+        }
+        break;
+    case NET_EV_GMETER:
+        G_NVRam.gMeterMin = m.arg[0];
+        G_NVRam.gMeterMax = m.arg[1];
+        WriteNVRam(1);
+        break;
+    case NET_EV_EGT_PEAK:
+        G_egtPeakDetect = m.arg[0];
+        if (G_egtPeakDetect == 1) {
+            G_egtPeak = EGT_PEAK{};
+            G_egtPeak.reference = 9999;
+            memset(G_egtPeakCyl, 0, sizeof G_egtPeakCyl);
+        }
+        InitScreenConfig();
+        break;
+    case NET_EV_CLEAR_ROUTE: MapClearNav(nullptr, 0); break;
+    case NET_EV_NAV_SOURCES: NavSources(m); break;
+    case NET_EV_MAP_SOURCE: MapSource(m); break;
+    case NET_EV_DIM:
+        SetDim(m.arg[0] * 1000 / 100, 1);
+        if (ControlHead()) QXCU_SendDim();
+        break;
+    case NET_EV_VS_BUG:
+        SetVsBug(m.arg[0], 1);
+        if (ControlHead()) QXCU_SendVsBug();
+        break;
+    case NET_EV_MINIMUMS: SetMinimums(m.arg[0], 1); break;
+    case NET_EV_AP_SPEED_LIMITS:
+        G_NVRam.apMinSpd = static_cast<uint8_t>(m.arg[0]);
+        G_NVRam.apMaxSpd = static_cast<uint8_t>(m.arg[1]);
+        G_softkeyRefresh = 1;
+        WriteNVRam(1);
+        break;
+    case NET_EV_AP_LAT_GAINS:
+    case NET_EV_AP_ALT_GAINS:
+    case NET_EV_AP_VS_GAINS:
+    case NET_EV_AP_APPROACH_GAINS:
+    case NET_EV_AP_PITCH_GAINS: Gains(m); break;
+    case NET_EV_INST_VALUE: InstValue(datagram, m); break;
+    case NET_EV_FPL_WAYPOINT: Waypoint(m); break;
+    case NET_EV_FPL_AP:
+        if (m.arg[0] < 0 || m.arg[0] >= kFltPlanCount) {
+            OutOfRange();
+        } else if (m.arg[1] == 1) {
+            FltPlanSetApFollow(m.arg[0]);
+        } else if (m.arg[1] == 2) {
+            FltPlanSetApHold(m.arg[0]);
+        }
+        break;
+    case NET_EV_TIME_ZONE:
+        G_timeZone = static_cast<int8_t>(m.arg[0]);
+        G_NVRam.timeZone = static_cast<int8_t>(m.arg[0]);
+        WriteNVRam(1);
+        break;
+    case NET_EV_AP_MODES: ApModes(m); break;
+    case NET_EV_AP_ENGAGE:
+        if (TruTrakFindPort()) {
+            TruTrakRequestEngage(m.arg[0]);
+        } else {
+            G_Autopilot.engaged = m.arg[0];
+            G_apLink.lastMsgTick = now;
+        }
+        break;
+    case NET_EV_AP_TRIM:
+        if (TruTrakFindPort()) break;
+        G_apLink.trim = m.arg[0];
+        G_apLink.lastMsgTick = now;
+        break;
+    case NET_EV_AP_LINK:
+        if (TruTrakFindPort()) break;
+        G_Autopilot.present = static_cast<uint8_t>(m.arg[0]);
+        G_Autopilot.engaged = m.arg[1];
+        G_apLink.trim = m.arg[2];
+        G_apLink.alive = m.arg[3];
+        G_apLink.lastMsgTick = now;
+        break;
+    case 11: case 19: case 32: case 40: case 41: case 42: case 43: case 44:
+    case 46: case 47: case 48: case 49:
+        break;
+    default:
+        ++G_netStats.unlistedEvents;
+        break;
+    }
+}
+}  // namespace
+
+void NetRxSystem(const uint8_t* datagram, int32_t) {
+    if (!NetCheckHeader(datagram)) return;
+    const int32_t type = NetItemType(datagram);
+    const uint8_t* p = NetPayload(datagram);
+    if (type == kNetItemEvent) {
+        memcpy(&G_netEvent.msg, p, sizeof G_netEvent.msg);
+        G_softkeyRefresh = 1;
+        const NET_EVENT_MSG m = G_netEvent.msg;
+        Event(datagram, m);
+        memset(&G_netEvent.msg, 0, sizeof G_netEvent.msg);
+    } else if (type == 33) {
+        memcpy(&G_dateTime, p, sizeof G_dateTime);
+        SetSysTime(DateTimeToTime(G_dateTime), 1);
+        G_softkeyRefresh = 1;
+    } else if (type == 23) {
+        if (G_BioSource != 2) return;
+        memcpy(&G_Bio, p, sizeof G_Bio);
+        G_BioRemoteHold = 40;
+        if (G_bioPresent == 0) {
+            G_bioPresent = 1;
+            ArmAlert(kBioAlertSlot, 1, 14);
+        }
+        G_softkeyRefresh = 1;
+    }
+}
+
+void NetSendEvent(NetEventCode code, int32_t flag) {
+    memset(&G_netEvent, 0, sizeof G_netEvent);
+    NET_EVENT_MSG& m = G_netEvent.msg;
+    m.code = code;
+    switch (code) {
+    case NET_EV_ALERT_ACK: m.arg[0] = G_currentAlert; break;
+    case NET_EV_BARO: m.arg[0] = G_AirData.baro; break;
+    case NET_EV_FUEL_TOTALS:
+        m.arg[0] = static_cast<int32_t>(G_NVRam.galsUsed);
+        m.arg[1] = static_cast<int32_t>(G_NVRam.galsRem);
+        break;
+    case NET_EV_COURSE: {
+        const int32_t sel = G_Nav.crsSel;
+        const int32_t kind = GetCdiSourceKind();
+        if (sel >= 0 && sel <= 3) m.arg[0] = kind == 2 ? NavSource(sel)->vor.course : NavSource(sel)->gpsCourse;
+        m.arg[1] = sel;
+        m.arg[2] = kind;
+        break;
+    }
+    case NET_EV_HDG_BUG: m.arg[0] = G_Nav.hdgBug; break;
+    case NET_EV_ALT_BUG: m.arg[0] = G_Nav.altBug; break;
+    case NET_EV_OLD_TIME_ZONE:
+    case NET_EV_TIME_ZONE: m.arg[0] = G_timeZone; break;
+    case NET_EV_SPD_BUG: m.arg[0] = G_Nav.spdBug; break;
+    case NET_EV_GMETER:
+        m.arg[0] = G_NVRam.gMeterMin;
+        m.arg[1] = G_NVRam.gMeterMax;
+        break;
+    case NET_EV_EGT_PEAK: m.arg[0] = G_egtPeakDetect; break;
+    case NET_EV_NAV_SOURCES:
+        m.arg[0] = G_Nav.crsSel;
+        m.arg[1] = G_Nav.brgSel;
+        m.apply = flag;
+        break;
+    case NET_EV_MAP_SOURCE:
+        m.arg[0] = G_Nav.mapGps;
+        m.arg[1] = G_Nav.mapSrc;
+        m.apply = flag;
+        break;
+    case NET_EV_DIM: m.arg[0] = GetDimLevel() * 100 / 1000; break;
+    case NET_EV_VS_BUG: m.arg[0] = G_NVRam.vsBug; break;
+    case NET_EV_MINIMUMS: m.arg[0] = G_Nav.minsBug; break;
+    case NET_EV_AP_SPEED_LIMITS:
+        m.arg[0] = G_NVRam.apMinSpd;
+        m.arg[1] = G_NVRam.apMaxSpd;
+        break;
+    case NET_EV_AP_LAT_GAINS:
+    case NET_EV_AP_ALT_GAINS:
+    case NET_EV_AP_VS_GAINS:
+    case NET_EV_AP_APPROACH_GAINS:
+    case NET_EV_AP_PITCH_GAINS: {
+        const int c = code - NET_EV_AP_LAT_GAINS;
+        m.arg[0] = G_NVRam.apGains[ApGainIndex(c, 1)];
+        m.arg[1] = G_NVRam.apGains[ApGainIndex(c, 2)];
+        m.arg[2] = G_NVRam.apGains[ApGainIndex(c, 3)];
+        m.arg[3] = G_NVRam.apGains[ApGainIndex(c, 0)];
+        break;
+    }
+    case NET_EV_INST_VALUE:
+        m.arg[0] = COOL_TEMP;
+        m.arg[1] = G_instValue[COOL_TEMP].value;
+        m.arg[2] = G_instValue[COOL_TEMP].auxValue;
+        m.arg[3] = G_instValue[COOL_TEMP].sensorValid;
+        break;
+    case NET_EV_AP_MODES:
+        m.arg[0] = G_NVRam.apLatMode;
+        m.arg[1] = G_NVRam.apVertMode;
+        m.apply = flag;
+        break;
+    case NET_EV_AP_ENGAGE:
+        m.arg[0] = G_Autopilot.engaged;
+        G_apLink.lastEngageEventTick = GetNowTicks();
+        break;
+    case NET_EV_AP_TRIM: m.arg[0] = G_apLink.trim; break;
+    case NET_EV_AP_LINK:
+        m.arg[0] = G_Autopilot.present;
+        m.arg[1] = G_Autopilot.engaged;
+        m.arg[2] = G_apLink.trim;
+        m.arg[3] = G_apLink.alive;
+        break;
+    default: break;
+    }
+    QXS_fileBroadcast(kNetItemEvent);
+}
