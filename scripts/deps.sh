@@ -12,6 +12,8 @@ COCKPIT_PACKAGES=(
   clang libclang-rt-14-dev
   # the reference eigen-solver of the calibration tests and benchmark
   liblapack-dev
+  # the PPMd side-by-side test and benchmark (7zz, bsdtar)
+  7zip libarchive-tools
 )
 
 cockpit_install_deps() {

@@ -2,16 +2,7 @@
 #pragma once
 #include <cstdint>
 
-// A weather server's status record (link items 27 and 28); the first word is
-// the receiver's time in seconds since 1970.
-#pragma pack(push, 1)
-struct XM_STATUS {
-    int32_t time;  // the server's time: seconds since 1970 ...
-    int32_t usec;  // ... and microseconds, possibly negative
-    uint8_t rest[1270];
-};
-#pragma pack(pop)
-static_assert(sizeof(XM_STATUS) == 1278);
+#include "weather/xmstatus.h"
 
 struct WX_STATE {
     int32_t displayOption;  // weather display option 0..15, changed with the knob on the map

@@ -128,6 +128,9 @@ std::vector<std::string> LogLines(const TempRoot& root) {
 }
 
 std::string TestDataDir() {
+    // The environment names another copy (a work tree beside the usual place).
+    const char* env = getenv("COCKPIT_TESTDATA_DIR");
+    if (env != nullptr && env[0] != '\0' && Exists(std::string(env) + "/README.md")) return env;
     std::string d = COCKPIT_TESTDATA_DIR;
     return Exists(d + "/README.md") ? d : std::string();
 }

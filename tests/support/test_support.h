@@ -52,7 +52,8 @@ std::vector<std::string> LogLines(const TempRoot& root);
 // the program does once per run.
 void InitGraphicsOnce();
 
-// The shared public test data folder, or "" when it is absent.
+// The shared public test data folder ($COCKPIT_TESTDATA_DIR, else the one
+// beside the source tree), or "" when it is absent.
 std::string TestDataDir();
 
 }  // namespace testsupport
