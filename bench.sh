@@ -8,7 +8,11 @@ cockpit_install_deps
 
 BUILD=build/bench
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOCKPIT_TESTS=OFF -DCOCKPIT_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit_bench
+cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit_bench ppmd_decode wx_samples
 unset DISPLAY
 export EGL_PLATFORM=surfaceless MESA_SHADER_CACHE_DISABLE=true
-exec "$BUILD/bench/cockpit_bench" "$@"
+"$BUILD/bench/cockpit_bench" "$@"
+# Whole-process comparisons: every bench/*.sh, given the build folder.
+for script in bench/*.sh; do
+  "$script" "$BUILD"
+done

@@ -303,7 +303,7 @@ void Decoder::GlueFreeBlocks() {
                 prev = &node->next;
                 for (;;) {
                     FreeNode* node2 = node + node->nu;
-                    if (node2->stamp != kEmptyNode) break;
+                    if (node2->stamp != kEmptyNode || node2->nu == 0) break;
                     node->nu += node2->nu;
                     node2->nu = 0;
                 }
@@ -410,7 +410,7 @@ void Decoder::ExpandTextArea() {
     uint32_t count[kNumIndexes] = {};
     if (loUnit_ != hiUnit_) reinterpret_cast<FreeNode*>(loUnit_)->stamp = 0;
     auto* node = reinterpret_cast<FreeNode*>(unitsStart_);
-    for (; node->stamp == kEmptyNode; node += node->nu) {
+    for (; node->stamp == kEmptyNode && node->nu != 0; node += node->nu) {
         node->stamp = 0;
         count[UnitsToIndex(node->nu)]++;
     }
@@ -1103,6 +1103,8 @@ int Decoder::DecodeSymbol() {
             if (minContext_->suffix == 0) return -1;
             minContext_ = Suffix(minContext_);
         } while (minContext_->numStats == numMasked);
+        // A suffix holds every symbol of its child.
+        if (minContext_->numStats < numMasked) return -2;
 
         uint32_t hiCnt = 0;
         State* s = Stats(minContext_);

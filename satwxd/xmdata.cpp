@@ -520,9 +520,12 @@ const char* XM_ProductPath(int productIndex, int rotation, char* out, size_t siz
 }
 
 int XM_WriteProductFile(const uint8_t* data, uint32_t length, int productIndex) {
-    MakeDir("wx");
-    MakeDir("wx/xm");
-    MakeDir("wx/xm/srv");
+    // The folders of the server's files ("wx", "wx/xm", "wx/xm/srv" below the
+    // home folder), named in full so that they do not depend on the
+    // working directory.
+    MakeDir("/home/root/wx");
+    MakeDir("/home/root/wx/xm");
+    MakeDir("/home/root/wx/xm/srv");
     if (productIndex < 0 || productIndex >= kWxProductCount) return 0;
     char path[64];
     XM_ProductPath(productIndex, g_rotation[productIndex], path, sizeof path);
