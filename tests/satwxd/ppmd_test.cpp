@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "core/crc.h"
@@ -150,6 +151,43 @@ TEST_F(PpmdVectors, OneBufferDecodedTwiceAlike) {
     ASSERT_EQ(Uncompress(ppmdtest::WithHeader(*a), a->size, &second, &len2), kPpmdOk);
     EXPECT_EQ(len1, len2);
     EXPECT_EQ(first, second);
+}
+
+// Damaged public streams (fixed seed, a bounded number per stream): every
+// result is one of the codes, the length stays unless the call succeeds, no
+// byte is written past the capacity and the arena is left cleared.
+TEST_F(PpmdVectors, DamagedStreamsStayInBounds) {
+    std::mt19937 rng(10120);
+    int tried = 0;
+    for (const Vector& v : vectors_) {
+        if (v.memory != kPpmdArenaSize && v.fills) continue;
+        const std::vector<uint8_t> whole = ppmdtest::WithHeader(v);
+        for (int i = 0; i < 40; ++i) {
+            std::vector<uint8_t> in = whole;
+            const int edits = 1 + static_cast<int>(rng() % 4);
+            for (int e = 0; e < edits && in.size() > 3; ++e) {
+                const size_t at = 3 + rng() % (in.size() - 3);
+                switch (rng() % 3) {
+                    case 0: in[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
+                    case 1: in[at] = static_cast<uint8_t>(rng()); break;
+                    default: in.erase(in.begin() + static_cast<long>(at)); break;
+                }
+            }
+            const uint32_t capacity = v.size + 8;
+            std::vector<uint8_t> out(capacity + 16, 0xEE);
+            uint32_t len = capacity;
+            const int r = PPMd_uncompress(out.data(), &len, in.data(), static_cast<uint32_t>(in.size()));
+            ASSERT_TRUE(r == kPpmdOk || r == kPpmdNoRoom || r == kPpmdInputEnded) << v.id << " " << r;
+            if (r != kPpmdOk) {
+                EXPECT_EQ(len, capacity);
+            }
+            EXPECT_LE(len, capacity);
+            EXPECT_TRUE(std::all_of(out.begin() + capacity, out.end(), [](uint8_t b) { return b == 0xEE; }));
+            ++tried;
+        }
+        EXPECT_TRUE(ArenaClear());
+    }
+    EXPECT_EQ(tried, 12 * 40);
 }
 
 // Header checks in their order: length, method, signature, memory.
