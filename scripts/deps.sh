@@ -36,6 +36,7 @@ cockpit_install_deps() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Parallel jobs of builds and test runs: COCKPIT_JOBS, else every core.
 cockpit_jobs() {
-  nproc 2>/dev/null || echo 2
+  if [ -n "${COCKPIT_JOBS:-}" ]; then echo "$COCKPIT_JOBS"; else nproc 2>/dev/null || echo 2; fi
 }

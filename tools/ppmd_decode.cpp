@@ -10,6 +10,7 @@
 // 256 MB). The output goes to OUT, or to standard output. Unlike satwxd the
 // tool takes any model memory the header names (its arena is allocated).
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -69,10 +70,20 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
+// The model's heap: its accesses jump all over it, so it is put on huge pages
+// where the system gives them (fewer TLB misses).
+Buffer ArenaAlloc(uint32_t size) {
+    constexpr size_t kHuge = 2u << 20;
+    const size_t rounded = (static_cast<size_t>(size) + kHuge - 1) / kHuge * kHuge;
+    void* p = aligned_alloc(kHuge, rounded > 0 ? rounded : kHuge);
+    if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);
+    return Buffer(static_cast<uint8_t*>(p));
+}
+
 // Decodes raw coded data with the parameters into a buffer of capacity bytes.
 int Decode(const PPMD_PARAMS& params, const uint8_t* in, size_t inLen, uint32_t capacity, Buffer* out,
            uint32_t* outLen) {
-    Buffer arena(static_cast<uint8_t*>(malloc(params.memory > 0 ? params.memory : 1)));
+    Buffer arena = ArenaAlloc(params.memory);
     out->reset(static_cast<uint8_t*>(malloc(capacity > 0 ? capacity : 1)));
     if (!arena || !*out) return kPpmdNoRoom;
     *outLen = capacity;
