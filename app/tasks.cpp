@@ -214,9 +214,9 @@ void OncePerSecond() {
 // The active waypoint of source s into its map item, when it changed.
 void LookUpWaypoint(int s, const NAV_SOURCE& src) {
     MAP_ITEM& item = G_navWptItems[s];
-    if (src.activeKind == 1 && (src.gps.flags & 1) != 0) {
+    if (src.activePart == 1 && (src.gpsFlags & 1) != 0) {
         char ident[9];
-        memcpy(ident, src.gps.wptId, 8);
+        memcpy(ident, src.wptId, 8);
         ident[8] = '\0';
         int32_t e = MapFindIdent(ident);
         if (e < 0) return;
@@ -233,10 +233,10 @@ void LookUpWaypoint(int s, const NAV_SOURCE& src) {
             default:
                 break;
         }
-    } else if (src.activeKind == 2 && (src.vor.flags & 1) != 0 && (src.vor.flags2 & 0x12) == 0x12) {
-        char ident[7];
-        memcpy(ident, src.vor.ident, 6);
-        ident[6] = '\0';
+    } else if (src.activePart == 2 && (src.navFlags & 1) != 0 && (src.navFlags & 0x1000) != 0) {
+        char ident[9];
+        memcpy(ident, src.navId, 8);
+        ident[8] = '\0';
         int32_t e = MapFindIdent(ident);
         if (e >= 0 && MapIdentKind(e) == 2 && strncmp(ident, item.ident, 5) != 0) MapLoadNavaid(e, &item);
     }
@@ -245,26 +245,28 @@ void LookUpWaypoint(int s, const NAV_SOURCE& src) {
 // Time-outs of a source record fed from the link; m is the module id.
 void LinkSourceTimeouts(int m, int s, uint32_t now) {
     NAV_SOURCE* src = NavSource(s);
-    if ((src->gps.flags & 1) != 0 && IntervalDue(now, src->gpsTick, kTicks10s)) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(src);
+    if ((src->gpsFlags & 1) != 0 && IntervalDue(now, src->gpsTime, kTicks10s)) {
         SysLog("GPS[%d]: Timeout, Memset @%s\n", m, GetTimeString(4));
-        memset(&src->gps, 0, sizeof src->gps);
-        src->gps.gpsAlt = 32767;
-        src->gpsTick = now;
-        src->gps.cdiFullScale = GetCdiFullScale(0);
+        memset(bytes + kNavGpsPartOffset, 0, kNavGpsPartSize);  // flight phase 0 with it
+        src->gpsAlt = 32767;
+        src->gpsTime = now;
+        src->cdiScale = static_cast<int16_t>(GetCdiFullScale(0));
         G_softkeyRefresh = 1;
         G_Nav.srcChanged[s] = 1;
     }
-    if ((src->vor.flags & 1) != 0 && IntervalDue(now, src->navTick, kTicks10s)) {
+    if ((src->navFlags & 1) != 0 && IntervalDue(now, src->navTime, kTicks10s)) {
         SysLog("VOR[%d]: Timeout, Memset @%s\n", m, GetTimeString(4));
-        memset(&src->vor, 0, sizeof src->vor);
-        src->navTick = now;
+        memset(bytes + kNavPartOffset, 0, kNavPartSize);
+        src->navTime = now;
         G_softkeyRefresh = 1;
         G_Nav.srcChanged[s] = 1;
     }
-    if (src->route.count != 0 && IntervalDue(now, src->routeTick, kTicks20s)) {
+    if (src->routeCount != 0 && IntervalDue(now, src->routeTime, kTicks20s)) {
         SysLog("Route[%d]: Timeout, MemSet @%s\n", m, GetTimeString(4));
-        memset(&src->route, 0, sizeof src->route);
-        src->routeTick = now;
+        src->routeCount = 0;
+        memset(src->route, 0, sizeof src->route);
+        src->routeTime = now;
         G_Nav.srcChanged[s] = 1;
     }
 }
@@ -486,7 +488,8 @@ void TaskNavSrc() {
                 }
                 if (s == G_Nav.crsSel || s == G_Nav.brgSel) apDue = true;
                 NAV_SOURCE* src = NavSource(s);
-                if (src->crsSetKind != 0 && IntervalDue(now, src->crsSetTick, kTicks3s)) src->crsSetKind = 0;
+                // A course set on the display is the device's again 3 s after the last change.
+                if (src->obsMode != 0 && IntervalDue(now, src->obsTime, kTicks3s)) src->obsMode = 0;
                 LookUpWaypoint(s, *src);
             }
             if (mod.netMode == NET_TXD && IntervalDue(now, mod.tick[0], kTicks100ms)) {

@@ -9,20 +9,7 @@
 #include "devices/navdata.h"
 #include "devices/serial.h"
 
-NAV_DATA G_Nav;
-
-// Navigation sources: cleared at start, no device feeds them yet.
-void ClearNavData() {
-    memset(&G_Nav, 0, sizeof G_Nav);
-    for (int s = 0; s < 3; ++s) G_Nav.srcPort[s] = kSerialNoPort;
-    for (int n = 0; n < 5; ++n) {
-        NAV_SOURCE* src = NavSource(n);
-        src->nameIndex = 13;  // NONE
-        src->port = kSerialNoPort;
-        src->gps.gpsAlt = 32767;
-    }
-}
-void InitNavSources() {}
+// Navigation-source update: no device feeds the sources yet.
 void UpdateNavSource(int32_t, int32_t) {}
 void CheckNmeaTimeouts() {}
 
@@ -45,9 +32,9 @@ int32_t GetCdiSourceKind() {
     const int32_t sel = G_Nav.crsSel;
     if (sel < 0 || sel > 4) return 0;
     const NAV_SOURCE* s = NavSource(sel);
-    if (!s->present || s->nameIndex == kNavSrcNameNone) return 0;
-    if (s->srcKind == 1 || s->srcKind == 2) return s->srcKind;
-    return s->srcKind == 3 && (s->activeKind == 1 || s->activeKind == 2) ? s->activeKind : 0;
+    if (!s->present || s->nameIdx == kNavSrcNameNone) return 0;
+    if (s->kind == 1 || s->kind == 2) return s->kind;
+    return s->kind == 3 && (s->activePart == 1 || s->activePart == 2) ? s->activePart : 0;
 }
 // The last source row whose course was sent to an SL30 (-1 none); tests read it.
 int32_t G_pendingSl30CourseRow = -1;

@@ -100,7 +100,7 @@ void QXCU_SendModes() { NotePendingCall("QXCU_SendModes"); }
 namespace {
 bool Usable(int32_t i) {
     const NAV_SOURCE* s = NavSource(i);
-    return s->present != 0 && s->nameIndex != kNavSrcNameNone;
+    return s->present != 0 && s->nameIdx != kNavSrcNameNone;
 }
 int32_t NextSource(int32_t index, int32_t keep) {
     if (keep) return index;
@@ -124,7 +124,7 @@ int32_t NextGpsSource(int32_t index, int32_t flag) {
     for (int32_t n = 1; n <= 4; ++n) {
         const int32_t i = ((index + n) % 4 + 4) % 4;
         const NAV_SOURCE* s = NavSource(i);
-        const int32_t name = s->nameIndex;
+        const int32_t name = s->nameIdx;
         const bool gps = name == 0 || name == 1 || name == 3 || name == 4 || name == 6 || name == 7 || name == 9;
         if (s->present != 0 && gps) return i;
     }
@@ -145,12 +145,12 @@ void ApplyBrgSel() {
 // GNAV (0, 3, 6), GPS (1, 4, 7), NAV (2, 5, 8), INTFP (9..12).
 int32_t GetSourceClass(const NAV_SOURCE* source) {
     NotePendingCall("GetSourceClass");
-    if (source == nullptr || source->present == 0 || source->nameIndex >= kNavSrcNameNone) return 0;
-    const int32_t name = source->nameIndex;
+    if (source == nullptr || source->present == 0 || source->nameIdx >= kNavSrcNameNone) return 0;
+    const int32_t name = source->nameIdx;
     const bool gnav = name <= 8 && name % 3 == 0;
     const bool nav = name <= 8 && name % 3 == 2;
     const bool gps = (name <= 8 && name % 3 == 1) || name >= 9;
-    switch (source->cdiMode) {
+    switch (source->kind) {
     case 0:
         if (gnav || gps) return 1;
         if (nav) return 2;

@@ -56,6 +56,8 @@ void MapNavUpdate();
 void MapAddTrackPoint(int32_t lat, int32_t lon);
 // The route builder.
 void FltPlanUpdate();
+// Resets the five flight plans and the vertical-navigation target (start-up).
+void FltPlanResetAll();
 // The map's own route: a route or direct-to exists, it was started here.
 struct MAP_NAV {
     uint8_t routeActive;

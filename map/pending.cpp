@@ -92,6 +92,8 @@ void MapLoadIntersection(int32_t, MAP_ITEM*) {}
 void MapNavUpdate() {}
 void MapAddTrackPoint(int32_t, int32_t) {}
 void FltPlanUpdate() {}
+// The flight plans live in G_Nav, which the start-up clear has zeroed already.
+void FltPlanResetAll() {}
 MAP_NAV G_mapNav = {};
 FLT_GUIDE_REQ G_fltGuide = {};
 void FltGuideImport() {}

@@ -62,7 +62,7 @@ void CourseChanged() {
     if (kind == 1 || kind == 2) {
         const int32_t sel = G_Nav.crsSel;
         const NAV_SOURCE* s = NavSource(sel);
-        const int16_t course = kind == 1 ? s->gpsCourse : s->vor.course;
+        const int16_t course = kind == 1 ? s->obsCourse : s->obs;
         SendEvent(NET_EV_COURSE, course, sel, kind);
     }
     if (HeadConfigured()) QXCU_SendCourse();

@@ -230,7 +230,7 @@ void OpenWeatherLayers(int32_t) { G_menuPath = 643; }
 // Name of the map source for the SRC label.
 const char* MapSourceName(int32_t index) {
     if (index < 0 || index > 4) return "NONE";
-    const int32_t name = NavSource(index)->nameIndex;
+    const int32_t name = NavSource(index)->nameIdx;
     return name < kNavSrcNameCount ? G_NavSrcNames[name] : "NONE";
 }
 

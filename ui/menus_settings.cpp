@@ -265,7 +265,7 @@ void AoaCalValueLabel(int n) {
 const char* SourceName(int32_t index) {
     if (index < 0 || index > 4) return "NONE";
     const NAV_SOURCE* s = NavSource(index);
-    const int32_t name = s->nameIndex;
+    const int32_t name = s->nameIdx;
     if (name == kNavSrcNameNone || name >= kNavSrcNameCount || s->present != 1) return "NONE";
     return G_NavSrcNames[name];
 }
@@ -277,7 +277,7 @@ void CdiModeLabel(int n) {
     const int32_t sel = G_Nav.crsSel;
     const char* text = " --- ";
     if (sel >= 0 && sel <= 3) {
-        switch (NavSource(sel)->cdiMode) {
+        switch (NavSource(sel)->kind) {
         case 0: text = "CDI OFF"; break;
         case 1: text = "CDI GPS"; break;
         case 2: text = "CDI NAV"; break;
@@ -310,7 +310,7 @@ void CdiMode(int32_t) {
     const int32_t sel = (crs >= 0 && crs <= 3) ? crs : (brg >= 0 && brg <= 3) ? brg : -1;
     if (sel >= 0) {
         NAV_SOURCE* s = NavSource(sel);
-        s->cdiMode = static_cast<uint8_t>(GetSourceClass(s));
+        s->kind = static_cast<uint8_t>(GetSourceClass(s));
     }
 }
 

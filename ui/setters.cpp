@@ -146,13 +146,13 @@ void SetCourse(int32_t value, int absolute) {
     const int32_t kind = GetCdiSourceKind();
     if (kind != 1 && kind != 2) return;
     NAV_SOURCE* s = NavSource(src);
-    const int32_t course = kind == 1 ? s->gpsCourse : s->vor.course;
+    const int32_t course = kind == 1 ? s->obsCourse : s->obs;
     const int16_t next = static_cast<int16_t>(WrapDegrees(absolute ? value : course + value));
     if (kind == 1)
-        s->gpsCourse = next;
+        s->obsCourse = next;
     else
-        s->vor.course = next;
-    s->crsSetKind = static_cast<uint8_t>(kind);
-    s->crsSetTick = GetNowTicks();
+        s->obs = next;
+    s->obsMode = static_cast<uint8_t>(kind);
+    s->obsTime = GetNowTicks();
     if (kind == 2) SendSl30Course(src);
 }

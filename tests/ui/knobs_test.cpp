@@ -372,39 +372,39 @@ TEST_F(Setters, CourseOfTheCdiSource) {
     auto source = [](int n, uint8_t kind) {
         NAV_SOURCE* s = NavSource(n);
         s->present = 1;
-        s->nameIndex = static_cast<uint8_t>(n);
-        s->srcKind = kind;
+        s->nameIdx = static_cast<uint8_t>(n);
+        s->kind = kind;
     };
     source(1, 1);  // GPS
     source(2, 2);  // NAV
-    NavSource(1)->gpsCourse = 2;
+    NavSource(1)->obsCourse = 2;
     G_Nav.crsSel = 1;
     TickAdvanceManual(10);
     SetCourse(-5, 0);
-    EXPECT_EQ(+NavSource(1)->gpsCourse, 357);
-    EXPECT_EQ(+NavSource(1)->crsSetKind, 1);
-    EXPECT_EQ(+NavSource(1)->crsSetTick, GetNowTicks());
+    EXPECT_EQ(+NavSource(1)->obsCourse, 357);
+    EXPECT_EQ(+NavSource(1)->obsMode, 1);
+    EXPECT_EQ(+NavSource(1)->obsTime, GetNowTicks());
     EXPECT_EQ(G_pendingSl30CourseRow, -1);
 
-    NavSource(2)->vor.course = 90;
+    NavSource(2)->obs = 90;
     G_Nav.crsSel = 2;
     SetCourse(365, 1);
-    EXPECT_EQ(+NavSource(2)->vor.course, 5);
-    EXPECT_EQ(+NavSource(2)->crsSetKind, 2);
+    EXPECT_EQ(+NavSource(2)->obs, 5);
+    EXPECT_EQ(+NavSource(2)->obsMode, 2);
     EXPECT_EQ(G_pendingSl30CourseRow, 2);
 
     // The spare source 4 and a source of no kind change nothing.
     source(4, 1);
     G_Nav.crsSel = 4;
-    NavSource(4)->gpsCourse = 100;
+    NavSource(4)->obsCourse = 100;
     SetCourse(5, 0);
-    EXPECT_EQ(+NavSource(4)->gpsCourse, 100);
+    EXPECT_EQ(+NavSource(4)->obsCourse, 100);
     source(3, 0);
     G_Nav.crsSel = 3;
-    NavSource(3)->gpsCourse = 100;
+    NavSource(3)->obsCourse = 100;
     SetCourse(5, 0);
-    EXPECT_EQ(+NavSource(3)->gpsCourse, 100);
-    EXPECT_EQ(+NavSource(3)->crsSetKind, 0);
+    EXPECT_EQ(+NavSource(3)->obsCourse, 100);
+    EXPECT_EQ(+NavSource(3)->obsMode, 0);
 }
 
 }  // namespace

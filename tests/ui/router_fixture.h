@@ -41,12 +41,12 @@ inline void InstallOnly(std::initializer_list<int> modules) {
     CalcAvailScreens();
 }
 // A present navigation source record.
-inline void Source(int n, uint8_t nameIndex, uint8_t kind) {
+inline void Source(int n, uint8_t nameIdx, uint8_t kind) {
     NAV_SOURCE* s = NavSource(n);
     s->present = 1;
-    s->nameIndex = nameIndex;
-    s->srcKind = kind;
-    s->activeKind = kind == 2 ? 2 : 1;
+    s->nameIdx = nameIdx;
+    s->kind = kind;
+    s->activePart = kind == 2 ? 2 : 1;
 }
 
 class RouterTest : public UiTest {
@@ -80,7 +80,7 @@ protected:
         ResetInstrumentState();
         ResetConfigPageState();
         for (int m = 0; m < MODULE_COUNT; ++m) G_modules[m].netMode = NET_OFF;
-        for (int s = 0; s < 5; ++s) NavSource(s)->nameIndex = kNavSrcNameNone;
+        for (int s = 0; s < 5; ++s) NavSource(s)->nameIdx = kNavSrcNameNone;
         G_Nav.crsSel = G_Nav.brgSel = 4;
         G_Nav.flags = 0x70;  // HDG, ALT and SPD bugs on
         for (int p = 0; p < kSerialPortCount; ++p) G_Serial[p].func = 0;

@@ -53,9 +53,9 @@ const KnobCase kTurns[] = {
      [] {
          Source(0, 1, 1);
          G_Nav.crsSel = 0;
-         NavSource(0)->gpsCourse = 100;
+         NavSource(0)->obsCourse = 100;
      },
-     [] { return static_cast<int>(NavSource(0)->gpsCourse); }, 105, "event 7 (105,0,1,0) apply 0"},
+     [] { return static_cast<int>(NavSource(0)->obsCourse); }, 105, "event 7 (105,0,1,0) apply 0"},
     {"CRS tells the head without a source", KNOB_CRS, 1, [] { G_qxcuPort = 1; }, nullptr, 0, "QXCU_SendCourse"},
     {"HDG", KNOB_HDG, -5, [] { G_Nav.hdgBug = 2; }, [] { return G_Nav.hdgBug; }, 357,
      "event 9 (357,0,0,0) apply 0"},
@@ -313,7 +313,7 @@ const KnobCase kHeldPushes[] = {
          G_Ahrs.heading = 1236;
          G_NVRam.headingAdj = 50;
      },
-     [] { return static_cast<int>(NavSource(1)->vor.course); }, 124, "event 7 (124,1,2,0) apply 0"},
+     [] { return static_cast<int>(NavSource(1)->obs); }, 124, "event 7 (124,1,2,0) apply 0"},
     {"HDG with the adjustment", KNOB_HDG, 0, [] { G_Ahrs.heading = 3590; G_NVRam.headingAdj = 20; },
      [] { return G_Nav.hdgBug * 1000 + G_NVRam.hdgBug; }, 1001, "event 9 (1,0,0,0) apply 0"},
     {"HDG negative adjustment", KNOB_HDG, 0, [] { G_Ahrs.heading = 10; G_NVRam.headingAdj = -30; },

@@ -248,10 +248,11 @@ const MenuCase kMenuWalk[] = {
     {"43 CRS tells the control head", 3, 43, 2, 3, 43, nullptr, 0, 0, "QXCU_SendCourse", [] { G_qxcuPort = 3; }},
     {"43 BRG", 3, 43, 3, 3, 43, [] { return G_Nav.brgSel; }, 2, 0, "event 17 (4,2,0,0) apply 1",
      [] { Source(2, 2, 2); }},
-    {"43 CDI mode", 3, 43, 4, 3, 43, [] { return static_cast<int>(NavSource(0)->cdiMode); }, 1, 0,
+    {"43 CDI mode", 3, 43, 4, 3, 43, [] { return static_cast<int>(NavSource(0)->kind); }, 1, 0,
      "GetSourceClass",
      [] {
          Source(0, 0, 3);
+         NavSource(0)->kind = 0;  // GNAV1 showing nothing steps to GPS
          G_Nav.crsSel = 0;
      }},
     {"43 BUGS", 3, 43, 5, 3, 435, nullptr, 0, 0, nullptr, nullptr},

@@ -31,7 +31,7 @@ protected:
         ResetSetupState();
         ResetVpxState();
         ResetConfigPageState();
-        for (int n = 0; n < 5; ++n) NavSource(n)->nameIndex = kNavSrcNameNone;
+        for (int n = 0; n < 5; ++n) NavSource(n)->nameIdx = kNavSrcNameNone;
     }
     std::vector<std::string> Labels(int first, int last) const {
         std::vector<std::string> v;
@@ -154,10 +154,10 @@ TEST_F(SoftkeyLabels, ByPageAndMenuPath) {
              G_Nav.crsSel = 1;
              G_Nav.brgSel = 2;
              NavSource(1)->present = 1;
-             NavSource(1)->nameIndex = 1;
-             NavSource(1)->cdiMode = 2;
+             NavSource(1)->nameIdx = 1;
+             NavSource(1)->kind = 2;
              NavSource(2)->present = 0;  // absent: NONE
-             NavSource(2)->nameIndex = 2;
+             NavSource(2)->nameIdx = 2;
          },
          {"RETURN", "CRS/GPS1", "BRG/NONE", "CDI NAV", "BUGS"}},
         {"navigation, no CDI source", 3, 43, [] { G_Nav.crsSel = 4; },
