@@ -17,30 +17,30 @@ constexpr int kRouteWpts = 15;
 // just set (either display) and this display's source kind.
 void TakeSource(int n, const uint8_t* payload) {
     NAV_SOURCE* s = NavSource(n);
-    const uint8_t kind = s->crsSetKind;
-    const uint32_t setTick = s->crsSetTick;
-    const int16_t gpsCourse = s->gpsCourse;
-    const int16_t navCourse = s->vor.course;
-    const uint8_t srcKind = s->srcKind;
+    const uint8_t kind = s->obsMode;
+    const uint32_t setTick = s->obsTime;
+    const int16_t gpsCourse = s->obsCourse;
+    const int16_t navCourse = s->obs;
+    const uint8_t ownKind = s->kind;
     memcpy(s, payload, kNavSourceSize);
     const uint32_t now = GetNowTicks();
-    s->gpsTick = now;
-    s->navTick = now;
-    s->routeTick = now;
+    s->gpsTime = now;
+    s->navTime = now;
+    s->routeTime = now;
     if (kind == 1 || kind == 2) {
-        s->crsSetKind = kind;
-        s->crsSetTick = setTick;
+        s->obsMode = kind;
+        s->obsTime = setTick;
         if (kind == 1)
-            s->gpsCourse = gpsCourse;
+            s->obsCourse = gpsCourse;
         else
-            s->vor.course = navCourse;
+            s->obs = navCourse;
     }
-    s->srcKind = srcKind;
+    s->kind = ownKind;
 }
 
 bool RouteCountOk(const uint8_t* payload) {
     const NAV_SOURCE* s = reinterpret_cast<const NAV_SOURCE*>(payload);
-    if (s->route.count <= kRouteWpts) return true;
+    if (s->routeCount <= kRouteWpts) return true;
     ++G_netStats.outOfRange;
     return false;
 }
@@ -73,8 +73,8 @@ void NetRxNavSrc(const uint8_t* datagram, int32_t) {
         if (!RouteCountOk(p)) return;
         TakeSource(3, p);
         const NAV_SOURCE* s = NavSource(3);
-        for (int k = 0; k < s->route.count; ++k)
-            if ((s->route.wpts[k].flags & 3) == 3) G_mapNav.leg = k;
+        for (int k = 0; k < s->routeCount; ++k)
+            if ((s->route[k].flags & 3) == 3) G_mapNav.leg = k;
         G_mapNav.routeActive = 1;
         G_mapNav.directActive = 0;  // the route is the other display's: not sent back
         G_Nav.srcChanged[3] = 1;

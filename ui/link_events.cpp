@@ -39,15 +39,15 @@ void Course(const NET_EVENT_MSG& m) {
     }
     NAV_SOURCE* s = NavSource(row);
     if (m.arg[2] == 1) {
-        s->gpsCourse = static_cast<int16_t>(m.arg[0]);
+        s->obsCourse = static_cast<int16_t>(m.arg[0]);
     } else if (m.arg[2] == 2) {
-        s->vor.course = static_cast<int16_t>(m.arg[0]);
+        s->obs = static_cast<int16_t>(m.arg[0]);
         SendSl30Course(row);
     } else {
         return;
     }
-    s->crsSetKind = static_cast<uint8_t>(m.arg[2]);
-    s->crsSetTick = GetNowTicks();
+    s->obsMode = static_cast<uint8_t>(m.arg[2]);
+    s->obsTime = GetNowTicks();
     if (ControlHead()) QXCU_SendCourse();
 }
 
@@ -306,7 +306,7 @@ void NetSendEvent(NetEventCode code, int32_t flag) {
     case NET_EV_COURSE: {
         const int32_t sel = G_Nav.crsSel;
         const int32_t kind = GetCdiSourceKind();
-        if (sel >= 0 && sel <= 3) m.arg[0] = kind == 2 ? NavSource(sel)->vor.course : NavSource(sel)->gpsCourse;
+        if (sel >= 0 && sel <= 3) m.arg[0] = kind == 2 ? NavSource(sel)->obs : NavSource(sel)->obsCourse;
         m.arg[1] = sel;
         m.arg[2] = kind;
         break;
