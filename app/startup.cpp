@@ -30,6 +30,7 @@
 #include "core/power.h"
 #include "core/recorder.h"
 #include "core/sdcard.h"
+#include "core/sounds.h"
 #include "setup/syscfg.h"
 #include "core/syslog.h"
 #include "core/threads.h"
@@ -53,6 +54,7 @@
 #include "svn/svn.h"
 #include "app/splash.h"
 #include "panel/iop.h"
+#include "panel/power.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
@@ -284,6 +286,7 @@ void InstallServiceHooks() {
     G_regionBuilders[kRegionBuilders - 1].build = DrawLiabilityScreen;
     GRL2_SetInitHook(SVN_Init);
     InstallLinkHooks();
+    G_shutdownCleanup = ShutdownCleanup;
 }
 
 void InitPlatform() {

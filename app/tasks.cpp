@@ -34,6 +34,7 @@
 #include "svn/svn.h"
 #include "ui/alerts.h"
 #include "panel/discrete.h"
+#include "panel/power.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 #include "vpx/vpx.h"

@@ -14,7 +14,7 @@
 #include "core/hooks.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
-#include "core/sdcard.h"
+#include "core/sounds.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "platform/host.h"

@@ -7,22 +7,10 @@
 #include "core/threads.h"
 #include "core/tick.h"
 #include "core/xfer.h"
-#include "core/gpio.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
-#include "core/power.h"
 #include "core/sdcard.h"
 #include "core/pending_calls.h"
-
-// Power supervision: only the cache of the last values written.
-uint8_t G_gpioValues[192];
-int SetGpio(int pin, int value) {
-    G_gpioValues[(pin < 0 ? -pin : pin) % 192] = static_cast<uint8_t>(value);
-    return 1;
-}
-
-// Power supervision: line power until the monitor runs.
-int32_t G_powerState = POWER_LINE;
 
 // Screen shots: the request flag only.
 int32_t G_screenshotReq = 0;
@@ -42,36 +30,9 @@ void ResetSdCardState() {
 // SYSTEM configuration says otherwise (0 there is logging off).
 int32_t G_logInterval = 5;
 
-// Heartbeat: the file and its letters, the rate limit of "i" and "x".
-int32_t G_heartbeatFd = -1;
-namespace {
-uint32_t g_heartbeatTick = 0;
-}
-void OpenHeartbeat() {
-    if (FileOpen(kHeartbeatPath, kSlotHeartbeat, kFileWrite, nullptr)) G_heartbeatFd = FileGetFd(kSlotHeartbeat);
-}
-void SendHeartbeat(int32_t index) {
-    static constexpr char kLetters[] = "ixcs";
-    if (G_heartbeatFd < 0 || index < 0 || index > 3) return;
-    if (index <= 1) {
-        uint32_t now = GetNowTicks();
-        if (now - g_heartbeatTick <= 8192) return;
-        g_heartbeatTick = now;
-    }
-    FileWrite(kSlotHeartbeat, &kLetters[index], 1);
-}
-
-// Power supervision: voltages, battery and backlight not handled yet.
-void PrimeVoltages() {}
-void SampleVoltages() {}
-void BatteryMonitor() {}
-void InitBacklight() { NotePendingCall("InitBacklight"); }
-
-// Sounds, SD card, screen shots: nothing to play, no card.
-void InitSounds() {}
+// SD card, screen shots: no card.
 void InitSDCard() {}
 void PollSDCard() {}
-int PlaySound(int32_t) { return 0; }
 void ScreenShot() {}
 
 // Flight-data store: no store, the LOGCFGSD settings taken as read.
@@ -102,24 +63,6 @@ void* XferReq(THREAD_SLOT* slot) {
     ClearThreadRunning(slot);
     return nullptr;
 }
-
-// Power supervision as the softkey bar shows it: no warning, no battery icon;
-// the dim level in use by the power state.
-int32_t G_powerMsgOn = 0;
-char G_powerMsg[kPowerMsgSize] = {};
-uint16_t G_softkeyBarColor = 0;
-int32_t G_batteryLevel = 0;
-int32_t G_dimOnBattery = 500;
-int32_t GetDimLevel() { return G_powerState == POWER_LINE ? G_NVRam.dimLevel : G_dimOnBattery; }
-void ResetPowerState() {
-    G_powerState = POWER_LINE;
-    G_powerMsgOn = 0;
-    G_powerMsg[0] = '\0';
-    G_softkeyBarColor = 0;
-    G_batteryLevel = 0;
-    G_dimOnBattery = 500;
-}
-void DrawPowerIcon() {}
 
 // Flight recorder: playback at normal speed.
 int32_t G_playbackSpeed = 0;

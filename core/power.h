@@ -1,4 +1,6 @@
-// Power supervision: line power, battery operation and the orderly power-down.
+// Power state, heartbeat and backlight: the records the power supervisor
+// (panel/power.h) writes and the softkey bar and the key decoder read, the
+// heartbeat file to the outside power supervisor, and the display backlight.
 #pragma once
 #include <cstdint>
 
@@ -20,13 +22,6 @@ void OpenHeartbeat();
 // 3 "s" (power-down); 0 and 1 at most every 8192 ticks.
 void SendHeartbeat(int32_t index);
 
-// Voltages and the battery.
-void PrimeVoltages();
-void SampleVoltages();
-void BatteryMonitor();
-// The backlight from the dim level.
-void InitBacklight();
-
 // Shown by the softkey bar: the warning that replaces the labels during a
 // battery countdown, the bar's background colour, the battery icon.
 constexpr int kPowerMsgSize = 128;
@@ -34,11 +29,31 @@ extern int32_t G_powerMsgOn;           // 1 while G_powerMsg replaces the labels
 extern char G_powerMsg[kPowerMsgSize];
 extern uint16_t G_softkeyBarColor;     // palette index: 2 during a countdown, else 0
 extern int32_t G_batteryLevel;         // battery icon: 0 hidden, 1..4 bars
+
+// Backlight. FILE slot 40 holds the panel's backlight file; levels 0..1000.
+constexpr const char* kBacklightPath = "/sys/devices/omapdss/display0/panel/backlight_level";
 // Dim level (0..1000) on battery; dimLevel of the settings record on line power.
 extern int32_t G_dimOnBattery;
-// The dim level in use: dimLevel on line power, G_dimOnBattery otherwise.
-int32_t GetDimLevel();
-// The battery icon of the softkey bar (every frame).
-void DrawPowerIcon();
-// Line power, no warning, no icon, the battery dim level at its start (tests).
+// The dim level of the last backlight write and the first-write request.
+struct DIM_LAST {
+    int32_t level;     // the dim level last written (initial 500)
+    int32_t request;   // 1: the next UpdateBacklight writes whatever the level
+};
+extern DIM_LAST G_dimLast;
+// Backlight value by dim level / 100, LED and CCFL panels.
+extern const int16_t kBacklightLed[11];
+extern const int16_t kBacklightCcfl[11];
+// Opens the backlight file, writes 500 and sets the panel line (GPIO 91); asks
+// the next UpdateBacklight to write the table value.
+void InitBacklight();
+// Writes the backlight value of the dim level in use when the dim level
+// changed or a first write is requested (every 0.2 s by the power monitor).
+void UpdateBacklight();
+// Writes a level, clamped to 0..1000, to the backlight file.
+void SetBacklight(int32_t level);
+// The dim level in use: dimLevel on line power, G_dimOnBattery otherwise; the
+// chosen word through `which` when given.
+int32_t GetDimLevel(int32_t** which = nullptr);
+// Line power, no warning, no icon, the battery dim level at its start, the
+// backlight's first write asked for (tests).
 void ResetPowerState();

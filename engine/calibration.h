@@ -13,3 +13,13 @@ void BuildCalCurve(int32_t inst);
 void ParseEngineCfg();
 void ParseEgtChtCal();
 void ParseTankCal();
+
+// The calibration segment in use of an instrument: value = raw x slope + offset.
+struct INST_GAUGE {
+    float slope;
+    float offset;
+};
+extern INST_GAUGE G_instGauge[INST_COUNT];
+// Chooses the calibration segment for an A/D value (mode 1) or a display value
+// (mode 0) and leaves its slope and offset in the instrument's G_instGauge.
+void SelectCalSegment(int32_t inst, int32_t value, int32_t mode);

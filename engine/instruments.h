@@ -98,6 +98,9 @@ int32_t GetColdestCht();
 void ClearEngineValues();
 // Freshness counts, reloaded to 40 by each arrival of data.
 extern int32_t G_engDataFresh;
+// Engine-task passes since the engine started; above 4 the engine counts as
+// running for the alert sounds.
+extern int32_t G_engineRunCount;
 struct FADEC_STATE {
     int32_t dataFresh;
     int32_t linkKind;  // device kind of the FADEC port in use, 0 none

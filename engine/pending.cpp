@@ -28,6 +28,36 @@ const char G_instKeys[INST_COUNT][16] = {
     "TACH_TIME", "TODAY_TIME", "THRMCPL_TEMP", "CLOCK",    "FLIGHT_TIME", "COOL_TEMP",
 };
 void BuildCalCurve(int32_t) {}
+
+// Calibration segments: the instrument's own points when it has two or more
+// (the segment holding the value, the end segments extended); without points
+// the voltage inputs (BATVOLTS, VOLTS, BACKVOLTS) read 1/20 of a volt per A/D
+// count, so a reading of 2800 is 14.0 V, and every other input its raw count.
+INST_GAUGE G_instGauge[INST_COUNT];
+void SelectCalSegment(int32_t inst, int32_t value, int32_t mode) {
+    if (inst < 0 || inst >= INST_COUNT) return;
+    INST_GAUGE& g = G_instGauge[inst];
+    const INST_CAL& cal = G_instCal[inst];
+    const int32_t n = cal.pointCount < kCalMaxPoints ? cal.pointCount : kCalMaxPoints;
+    if (n < 2) {
+        const bool volts = inst == BATVOLTS || inst == VOLTS || inst == BACKVOLTS;
+        g.slope = volts ? 0.05f : 1.0f;
+        g.offset = 0.0f;
+        return;
+    }
+    int32_t k = 0;
+    while (k < n - 2) {
+        const int32_t edge = mode == 1 ? cal.points[k + 1].adValue : cal.points[k + 1].displayValue;
+        if (value < edge) break;
+        ++k;
+    }
+    const float x0 = static_cast<float>(cal.points[k].adValue), x1 = static_cast<float>(cal.points[k + 1].adValue);
+    const float y0 = static_cast<float>(cal.points[k].displayValue);
+    const float y1 = static_cast<float>(cal.points[k + 1].displayValue);
+    g.slope = x1 != x0 ? (y1 - y0) / (x1 - x0) : 0.0f;
+    if (g.slope == 0.0f) g.slope = 1.0f;
+    g.offset = y0 - g.slope * x0;
+}
 void ParseEngineCfg() {}
 void ParseEgtChtCal() {}
 void ParseTankCal() {}
@@ -54,6 +84,7 @@ int32_t GetHottestCht() { return CHT_1; }
 int32_t GetColdestCht() { return CHT_1; }
 void ClearEngineValues() {}
 int32_t G_engDataFresh = 0;
+int32_t G_engineRunCount = 0;
 FADEC_STATE G_fadec = {};
 void UpdateEngineTimers() {}
 void LogEngineStartStop() {}

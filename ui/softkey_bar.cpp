@@ -6,6 +6,7 @@
 #include "core/nvram.h"
 #include "core/power.h"
 #include "core/sdcard.h"
+#include "panel/power.h"
 #include "core/tick.h"
 #include "map/mapview.h"
 #include "setup/setup.h"

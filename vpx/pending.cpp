@@ -7,6 +7,12 @@
 // No VP-X configuration: no position instrument is on.
 int VPX_TrimFlapPosition(int32_t, int32_t*) { return 0; }
 
+// No VP-X device table yet: every circuit is fine and unlabelled.
+int VPX_CircuitStatus(int32_t, const char** label) {
+    if (label != nullptr) *label = "";
+    return 0;
+}
+
 // No VP-X link yet.
 void VPX_Init() {}
 void VPX_MonitorLink() {}

@@ -49,3 +49,6 @@ void VPX_ParseMsg(uint8_t* msg, int32_t length, int32_t port);
 // The VP-X frame buffer (link item 24).
 constexpr int kVpxFrameSize = 75;
 extern uint8_t G_vpxMsg[kVpxFrameSize];
+// The status byte of VP-X device slot 0..30 (non-zero: the circuit has a
+// fault) and, through label when given, the circuit's label (16 characters).
+int VPX_CircuitStatus(int32_t device, const char** label);

@@ -46,6 +46,17 @@ std::string TempRoot::Path(const std::string& p) const {
     return home() + "/" + p;
 }
 
+void MakeGpioPins(const TempRoot&) {
+    for (int pin : {58, 89, 90, 91, 92, 133, 159, 161, 179, 180, 181}) {
+        const std::string dir = "/sys/class/gpio/gpio" + std::to_string(pin);
+        PlatformMakeDirs(dir.c_str());
+    }
+}
+
+std::string GpioText(const TempRoot& root, int pin) {
+    return ReadFile(root.Path("/sys/class/gpio/gpio" + std::to_string(pin) + "/value"));
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;

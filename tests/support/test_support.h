@@ -25,6 +25,12 @@ private:
     std::string oldCwd_;
 };
 
+// The value folders of the board's GPIO output pins under the root
+// ("/sys/class/gpio/gpio<n>"), so that SetGpio's writes land in files.
+void MakeGpioPins(const TempRoot& root);
+// The text last written to a pin's value file ("" when none).
+std::string GpioText(const TempRoot& root, int pin);
+
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& data);
 bool Exists(const std::string& path);

@@ -53,6 +53,7 @@ class RouterTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        testsupport::MakeGpioPins(root_);
         for (int p = 0; p < kSerialPortCount; ++p) savedSerialFuncs_[p] = G_Serial[p].func;
         Fresh();
     }

@@ -659,10 +659,11 @@ TEST_F(RouterTest, StartupCombinationsSetUpModeAndPanelModel) {
     for (int expected : {1, 2, 3, 4, 0}) {
         G_NVRam.dimLevel = 300;
         ClearPendingCalls();
+        G_dimLast.request = 0;
         Key(31);  // softkeys 4 and 5 held
         EXPECT_EQ(G_NVRam.systemType, expected);
         EXPECT_EQ(G_NVRam.dimLevel, 1000);
-        EXPECT_TRUE(Called("InitBacklight"));
+        EXPECT_EQ(G_dimLast.request, 1) << "the backlight starts again";
         // The panel model is written to the SYSTEM file and read back.
         EXPECT_NE(testsupport::ReadFile(root_.Path("cfg/SYSTEM.QXD")).find("SYSTEM_TYPE"), std::string::npos);
         EXPECT_EQ(G_softkeyX[1], expected <= 1 ? 83 : 139);
@@ -674,9 +675,12 @@ TEST_F(RouterTest, StartupCombinationsSetUpModeAndPanelModel) {
 TEST_F(RouterTest, SoftkeyOneAcknowledgesASoundingAlertFirst) {
     At(3, 42);
     G_currentAlert = 5;
+    G_alerts[5] = ALERT{1, 1, 0, 100, 13, 1};
     Key(1);
     EXPECT_TRUE(Called("event 1 (5,0,0,0) apply 0")) << CallsText();
-    EXPECT_TRUE(Called("AckAlert 2"));
+    EXPECT_EQ(G_currentAlert, -1);
+    EXPECT_EQ(G_alerts[5].raised + G_alerts[5].audio, 0) << "silent until its condition ends";
+    EXPECT_NE(testsupport::LogText(root_).find("ALERT: MAIN VOLTS Acknowledged By User @"), std::string::npos);
     EXPECT_EQ(G_menuPath, 42) << "the path's RETURN is skipped";
     EXPECT_EQ(G_alertAckLock, 1);
     EXPECT_EQ(G_NVRam.screenConfig, 3);
@@ -696,8 +700,10 @@ TEST_F(RouterTest, SoftkeyOneAcknowledgesASoundingAlertFirst) {
 TEST_F(RouterTest, CheckScreenAcknowledgesWithoutTheEventOrLock) {
     At(10, 0);
     G_currentAlert = 7;
+    G_alerts[7] = ALERT{1, 1, 0, 100, 13, 1};
     Key(1);
-    EXPECT_TRUE(Called("AckAlert 2"));
+    EXPECT_EQ(G_currentAlert, -1);
+    EXPECT_NE(testsupport::LogText(root_).find("ALERT: AUX VOLTS Acknowledged By User @"), std::string::npos);
     EXPECT_FALSE(Called("event 1 (7,0,0,0) apply 0"));
     EXPECT_EQ(G_alertAckLock, 0);
     EXPECT_EQ(G_pageId, 10);

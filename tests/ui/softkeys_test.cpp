@@ -232,7 +232,7 @@ TEST_F(SoftkeyLabels, SoundingAlertNamesSoftkey1) {
     for (int page : {3, 12}) {
         G_pageId = page;
         UpdateSoftkeys();
-        EXPECT_EQ(Label(1), "ALERT 5") << page;
+        EXPECT_EQ(Label(1), "MAIN VOLTS") << page;
     }
 }
 

@@ -1,0 +1,75 @@
+// cockpit with the simulated I/O processor: battery operation as the pilot
+// meets it, and a simulator that goes away.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/cockpit_run.h"
+#include "tests/support/test_support.h"
+
+using cockpitrun::Child;
+using cockpitrun::HeadlessEnv;
+using cockpitrun::ProcessTestLock;
+using cockpitrun::WaitForPath;
+using cockpitrun::WaitForText;
+using testsupport::Exists;
+using testsupport::LogText;
+using testsupport::TempRoot;
+
+namespace {
+
+const std::string kSimBin = std::string(COCKPIT_BUILD_DIR) + "/tools/iop_sim";
+
+void SimSend(const TempRoot& root, const std::string& command) {
+    testsupport::ProcessResult r =
+        testsupport::RunProcess({kSimBin, "--root=" + root.root(), "--send", command}, {}, root.home(), 20000);
+    EXPECT_EQ(r.exitCode, 0) << command;
+}
+
+class PowerProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Exists(kSimBin)) GTEST_SKIP() << "tools/iop_sim is not built";
+        ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--quiet"}, {}, root.home()));
+        ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 10000));
+        ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv(), root.home()));
+        // The monitor has seen line power once it has started the fan.
+        ASSERT_TRUE(WaitForText(log(), "FAN ON @", 90000)) << LogText(root);
+    }
+    std::string log() const { return root.Path("logs/SYSLOG.QLS"); }
+
+    ProcessTestLock lock;
+    TempRoot root;
+    Child sim;
+    Child c;
+};
+
+TEST_F(PowerProcess, BatteryWarningThenTheKeyAuthorises) {
+    SimSend(root, "analog 5 0");
+    SimSend(root, "analog 7 0");
+    ASSERT_TRUE(WaitForText(log(), "ON BAT PWR 13.0V @", 60000)) << LogText(root);
+    SimSend(root, "press 1 0.3");
+    ASSERT_TRUE(WaitForText(log(), "BAT OP USER AUTH 13.0V @", 60000)) << LogText(root);
+    EXPECT_EQ(LogText(root).find("SHUTDOWN"), std::string::npos);
+    c.Signal(SIGINT);
+    EXPECT_TRUE(c.Wait(30000));
+}
+
+// Mended: a simulator (or a link) that goes away is not a battery to power
+// down on; the display keeps running on the values it has.
+TEST_F(PowerProcess, KeepsRunningAfterTheSimulatorStops) {
+    sim.Signal(SIGTERM);
+    ASSERT_TRUE(sim.Wait(10000));
+    ASSERT_TRUE(WaitForText(log(), "POWER: no supply readings", 60000)) << LogText(root);
+    EXPECT_FALSE(c.Wait(40000)) << "cockpit ended without data\n" << LogText(root);
+    const std::string text = LogText(root);
+    EXPECT_EQ(text.find("ON BAT PWR"), std::string::npos) << text;
+    EXPECT_EQ(text.find("SYSTEM SHUTDOWN"), std::string::npos) << text;
+    c.Signal(SIGINT);
+    EXPECT_TRUE(c.Wait(30000));
+}
+
+}  // namespace
