@@ -87,11 +87,11 @@ void DrawSplashInfo() {
         const int headerVersion = static_cast<int>(G_mapHeader.version);
         if (mapVersion != 0) {
             DrawText(31, 16, kCentred, 320, 162, "Map Data File Version: %d (%.*s)", headerVersion,
-                     static_cast<int>(sizeof G_mapHeader.name), G_mapHeader.name);
-            DrawText(31, 16, kCentred, 320, 175, "Effective: %.*s", static_cast<int>(sizeof G_mapHeader.effective),
-                     G_mapHeader.effective);
-            DrawText(31, 16, kCentred, 320, 188, "Expires: %.*s", static_cast<int>(sizeof G_mapHeader.expires),
-                     G_mapHeader.expires);
+                     static_cast<int>(sizeof G_mapHeader.mapName), G_mapHeader.mapName);
+            DrawText(31, 16, kCentred, 320, 175, "Effective: %.*s", static_cast<int>(sizeof G_mapHeader.effectiveDate),
+                     G_mapHeader.effectiveDate);
+            DrawText(31, 16, kCentred, 320, 188, "Expires: %.*s", static_cast<int>(sizeof G_mapHeader.expiryDate),
+                     G_mapHeader.expiryDate);
         } else {
             DrawText(2, 16, kCentred, 320, 162, "Map Data File Version: %d, is INCOMPATIBLE with Current Software!",
                      headerVersion);

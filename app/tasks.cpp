@@ -221,15 +221,17 @@ void LookUpWaypoint(int s, const NAV_SOURCE& src) {
         ident[8] = '\0';
         int32_t e = MapFindIdent(ident);
         if (e < 0) return;
-        switch (MapIdentKind(e)) {
+        char have[9];
+        MapItemIdent(&item, have);
+        switch (MapIdentKind(G_mapIdentList[e].kindByte)) {
             case 1:
-                if (strncmp(ident, item.ident, 6) != 0) MapLoadAirport(e, &item);
+                if (strncmp(ident, have, 6) != 0) MapLoadAirport(e, &item);
                 break;
             case 2:
-                if (strncmp(ident, item.ident, 5) != 0) MapLoadNavaid(e, &item);
+                if (strncmp(ident, have, 5) != 0) MapLoadNavaid(e, &item);
                 break;
             case 3:
-                if (strncmp(ident, item.ident, 6) != 0) MapLoadIntersection(e, &item);
+                if (strncmp(ident, have, 6) != 0) MapLoadIntersection(e, &item);
                 break;
             default:
                 break;
@@ -239,7 +241,10 @@ void LookUpWaypoint(int s, const NAV_SOURCE& src) {
         memcpy(ident, src.navId, 8);
         ident[8] = '\0';
         int32_t e = MapFindIdent(ident);
-        if (e >= 0 && MapIdentKind(e) == 2 && strncmp(ident, item.ident, 5) != 0) MapLoadNavaid(e, &item);
+        char have[9];
+        MapItemIdent(&item, have);
+        if (e >= 0 && MapIdentKind(G_mapIdentList[e].kindByte) == 2 && strncmp(ident, have, 5) != 0)
+            MapLoadNavaid(e, &item);
     }
 }
 

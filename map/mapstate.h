@@ -4,16 +4,11 @@
 #pragma once
 #include <cstdint>
 
-// Map, vector and terrain file states: 0 loaded and usable, 1 older than
-// supported, 2 newer, 3 not loaded, 4 a card change is pending (MapInit again).
-extern int32_t G_mapFileState, G_vectorFileState, G_terrainFileState;
-extern int32_t G_mapReady;  // 1 once the map is initialised
-extern int32_t G_mapNonUs;  // 1 when the loaded database is not the US one
+#include "map/mapdb.h"
+
 // Every record of the map (database states, view switches and zoom, pan
 // cursor, chart, nearest and selected items, plans, info page) as at load (tests).
 void ResetMapState();
-// Finds, opens and checks the three map files.
-void MapInit();
 
 // One operation of the map load queue (every main-loop pass).
 void MapQueueRun();
@@ -26,12 +21,6 @@ constexpr uint8_t kMapChartShown = 0x10;
 // Ends panning 10 s after the last cursor move (every 6554 ticks while active).
 void MapPanTimeout();
 
-// A map item: kind 1 airport, 2 navaid, 3 intersection (0 none).
-struct MAP_ITEM {
-    int32_t kind;
-    char ident[8];
-    int32_t lat, lon;
-};
 struct MAP_NEAREST {
     int32_t shown;
     int32_t selected;
@@ -44,12 +33,6 @@ extern MAP_ITEM G_mapSelItem, G_mapGotoItem;
 extern MAP_ITEM G_navWptItems[3];
 // Starts the map's own navigation to the selected item (count non-zero).
 void MapStartGoto(const int32_t* args, int32_t count);
-// Identifier lookup: entry index or -1; its kind 1 airport, 2 navaid, 3 intersection.
-int32_t MapFindIdent(const char* ident);
-int32_t MapIdentKind(int32_t entry);
-void MapLoadAirport(int32_t entry, MAP_ITEM* item);
-void MapLoadNavaid(int32_t entry, MAP_ITEM* item);
-void MapLoadIntersection(int32_t entry, MAP_ITEM* item);
 
 // The map's navigation step and track ring.
 void MapNavUpdate();
@@ -109,8 +92,6 @@ struct MAP_LATLON {
 void MapScreenToLatLon(int32_t x, int32_t y, MAP_LATLON* out);
 // Distance in tenths of a nautical mile; 9999 when the map is not ready.
 int32_t MapDistanceTo(const MAP_LATLON* pos, const MAP_ITEM* wpt);
-// Clears the item and loads the airport; 1 on success.
-int MapLoadAirportByID(const char* ident, MAP_ITEM* out);
 // The map's own pages: back to the map (path 6), the info page of the selected
 // item (path 622 or 632), the airport nearest the pan cursor (path 62), the
 // FIND page preset with the destination (path 63), the weather pages of the
@@ -124,7 +105,5 @@ void MapInfoShowTaf();
 void MapInfoPageStep(int32_t count);
 void MapInfoScroll(int32_t count);
 void MapFindCursorMove(int32_t count);
-// Recomputes the map view box.
-void MapUpdateViewBox();
 // The key and knob handler of the flight-plan page.
 void FltPlanPageKey(int32_t keyEvent);

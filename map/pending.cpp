@@ -16,10 +16,6 @@
 #include "ui/router.h"
 #include "ui/screen.h"
 
-// No map database loaded: the header stays empty.
-MAP_HEADER G_mapHeader = {};
-uint32_t MapHeaderVersion() { return G_mapHeader.version; }
-
 // Map pan cursor: shown at the middle of the screen (no own-ship position yet).
 MAP_PAN G_mapPan = {};
 void MapPanStart() {
@@ -68,11 +64,10 @@ int32_t G_navUnits = 0;
 int32_t G_mapWeatherDevice = 0;
 void MapSetZoom() { MapZoom = MapZoom < 0 ? 0 : MapZoom > 12 ? 12 : MapZoom; }
 
-// Map database: no files found (state 3 after MapInit), nothing to draw.
-int32_t G_mapFileState = 3, G_vectorFileState = 3, G_terrainFileState = 3;
-int32_t G_mapReady = 0;
-int32_t G_mapNonUs = 0;
-void MapInit() { G_mapFileState = G_vectorFileState = G_terrainFileState = 3; }
+// Map database: the square cache, the view box and the nearest list are not
+// built yet.
+void MapPopulateCache(const int32_t*, const MAP_HEADER*, MAP_SQUARE*, void*) { NotePendingCall("MapPopulateCache"); }
+void MapUpdateNearest() { NotePendingCall("MapUpdateNearest"); }
 void MapQueueRun() {}
 void MapPageDraw(int32_t) {}
 void ChartDrawOwnShip() {}
@@ -84,11 +79,6 @@ MAP_NEAREST G_mapNearest = {};
 MAP_ITEM G_mapSelItem = {}, G_mapGotoItem = {};
 MAP_ITEM G_navWptItems[3] = {};
 void MapStartGoto(const int32_t*, int32_t count) { NotePendingCall("MapStartGoto %d", count); }
-int32_t MapFindIdent(const char*) { return -1; }
-int32_t MapIdentKind(int32_t) { return 0; }
-void MapLoadAirport(int32_t, MAP_ITEM*) {}
-void MapLoadNavaid(int32_t, MAP_ITEM*) {}
-void MapLoadIntersection(int32_t, MAP_ITEM*) {}
 void MapNavUpdate() {}
 void MapAddTrackPoint(int32_t, int32_t) {}
 void FltPlanUpdate() {}
@@ -134,28 +124,12 @@ void MapScreenToLatLon(int32_t, int32_t, MAP_LATLON* out) {
 // Flat distance (no projection yet).
 int32_t MapDistanceTo(const MAP_LATLON* pos, const MAP_ITEM* wpt) {
     if (!G_mapReady || pos == nullptr || wpt == nullptr) return 9999;
-    const double dLat = (static_cast<double>(wpt->lat) - pos->lat) / 262144.0;
-    const double dLon = (static_cast<double>(wpt->lon) - pos->lon) / 262144.0;
+    int32_t lat, lon;
+    MapItemPosition(wpt, &lat, &lon);
+    const double dLat = (static_cast<double>(lat) - pos->lat) / 262144.0;
+    const double dLon = (static_cast<double>(lon) - pos->lon) / 262144.0;
     const double tenths = std::sqrt(dLat * dLat + dLon * dLon) * 600.0;
     return tenths > 9999.0 ? 9999 : static_cast<int32_t>(tenths);
-}
-// The only airports known without a database are those drawn.
-int MapLoadAirportByID(const char* ident, MAP_ITEM* out) {
-    if (ident == nullptr || out == nullptr) {
-        SysLog("WARNING: Zero pointer passed to MapLoadAirportByID()\n");
-        return 0;
-    }
-    char id[sizeof out->ident];
-    std::memcpy(id, ident, sizeof id);
-    *out = MAP_ITEM{};
-    if (!MapUsable()) return 0;
-    for (int32_t i = 0; i < G_mapDrawnAptCount && i < kMapDrawnAptMax; ++i) {
-        if (G_mapDrawnApt[i].kind == 1 && std::strncmp(G_mapDrawnApt[i].ident, id, sizeof id) == 0) {
-            *out = G_mapDrawnApt[i];
-            return 1;
-        }
-    }
-    return 0;
 }
 void MapInfoClose() {
     NotePendingCall("MapInfoClose");
@@ -168,7 +142,7 @@ void MapInfoClose() {
 }
 void MapInfoOpen() {
     NotePendingCall("MapInfoOpen");
-    const int32_t kind = G_mapSelItem.kind;
+    const int32_t kind = G_mapSelItem.itemKind;
     if (kind < 1 || kind > 3 || !MapUsable()) return;
     G_mapPageFlags = static_cast<uint8_t>(G_mapPageFlags | 0x01);
     G_menuPath = G_menuPath == 63 ? 632 : 622;
@@ -186,7 +160,7 @@ void MapSelectAtCursor() {
     G_menuPath = 62;
     SetKnobFunction(&G_knobRight, KNOB_NRST);
     G_mapRegion.redraw = 2;
-    MapLoadAirportByID(G_mapDrawnApt[0].ident, &G_mapSelItem);
+    G_mapSelItem = G_mapDrawnApt[0];
     MapInfoOpen();
 }
 void MapFindDestination() {
@@ -216,16 +190,13 @@ void MapUpdateViewBox() { NotePendingCall("MapUpdateViewBox"); }
 void FltPlanPageKey(int32_t keyEvent) { NotePendingCall("FltPlanPageKey %d", keyEvent); }
 
 void ResetMapState() {
-    G_mapHeader = {};
+    ResetMapDbState();
     G_mapPan = {};
     G_chart = {};
     MapZoom = 0;
     G_mapPvt = G_mapInts = G_mapAir = G_mapEngine = G_mapTerr = G_mapNxrd = G_mapLght = G_mapWnds = 0;
     G_navUnits = 0;
     G_mapWeatherDevice = 0;
-    MapInit();
-    G_mapReady = 0;
-    G_mapNonUs = 0;
     G_mapPageFlags = 0;
     G_mapNearest = {};
     G_mapSelItem = G_mapGotoItem = {};

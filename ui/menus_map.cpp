@@ -57,9 +57,7 @@ void SelectNearestDrawnAirport() {
         }
     }
     if (best < 0) return;
-    char ident[sizeof G_mapDrawnApt[0].ident];
-    for (size_t k = 0; k < sizeof ident; ++k) ident[k] = G_mapDrawnApt[best].ident[k];
-    MapLoadAirportByID(ident, &G_mapSelItem);
+    G_mapSelItem = G_mapDrawnApt[best];
 }
 
 bool SetChartFlag() {
@@ -70,8 +68,8 @@ bool SetChartFlag() {
 // Key 3 at 62, 63, 622, 632: the selected airport's chart.
 void ShowChart() {
     SelectNearestDrawnAirport();
-    char ident[sizeof G_mapSelItem.ident + 1] = {};
-    for (size_t k = 0; k < sizeof G_mapSelItem.ident; ++k) ident[k] = G_mapSelItem.ident[k];
+    char ident[9];
+    MapItemIdent(&G_mapSelItem, ident);
     MapLoadAirportCharts(ident);
     if (!G_chart.open) return;
     if (ChartShowPage(G_chart.page)) {
@@ -83,7 +81,7 @@ void ShowChart() {
 }
 
 bool ItemIdentifies(const MAP_ITEM& item) {
-    return item.kind != 0 || item.lat != 0 || item.lon != 0 || item.ident[0] != '\0';
+    return item.itemKind != 0;
 }
 
 // Key 5 at 62, 63, 622, 632, 633: direct to the selected item, after a YES.
@@ -140,7 +138,7 @@ void CloseInfo(int32_t) {
 }
 
 bool InfoOffered() {
-    const int32_t kind = G_mapSelItem.kind;
+    const int32_t kind = G_mapSelItem.itemKind;
     return kind >= 1 && kind <= 3;
 }
 
@@ -176,7 +174,7 @@ void InfoReturn(int32_t) {
 }
 
 void Metar(int32_t) {
-    if (G_mapSelItem.kind == 1 && G_mapInfo.metarFlag) MapInfoShowMetar();
+    if (G_mapSelItem.itemKind == 1 && G_mapInfo.metarFlag) MapInfoShowMetar();
 }
 
 void Taf(int32_t) { MapInfoShowTaf(); }

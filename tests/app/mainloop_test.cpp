@@ -336,9 +336,9 @@ TEST_F(MainLoopTest, SplashLinesFollowTheMapAndTheModel) {
     G_mapFileState = 0;
     G_mapHeader = MAP_HEADER{};
     G_mapHeader.version = 16;
-    snprintf(G_mapHeader.name, sizeof G_mapHeader.name, "US");
-    snprintf(G_mapHeader.effective, sizeof G_mapHeader.effective, "11/12/2015");
-    snprintf(G_mapHeader.expires, sizeof G_mapHeader.expires, "12/10/2015");
+    snprintf(G_mapHeader.mapName, sizeof G_mapHeader.mapName, "US");
+    snprintf(G_mapHeader.effectiveDate, sizeof G_mapHeader.effectiveDate, "11/12/2015");
+    snprintf(G_mapHeader.expiryDate, sizeof G_mapHeader.expiryDate, "12/10/2015");
     MakeFrameDue();
     DrawFrame();
     Frame supported;

@@ -39,7 +39,7 @@ void OpenChart() {
 void UsableMapWithAirport() {
     G_mapFileState = 0;
     G_mapReady = 1;
-    G_mapSelItem.kind = 1;
+    G_mapSelItem.itemKind = 1;
 }
 
 // Every flight-page path and key of the settings, autopilot and map branches
@@ -333,17 +333,18 @@ const MenuCase kMenuWalk[] = {
      [] {
          G_mapFileState = 0;
          G_mapReady = 1;
-         G_mapSelItem.kind = 1;
+         G_mapSelItem.itemKind = 1;
      }},
     {"62 INFO at the pan cursor", 5, 62, 2, 5, 62, nullptr, 0, 0, "MapSelectAtCursor", [] { G_mapPan.active = 1; }},
     {"63 INFO", 5, 63, 2, 5, 632, nullptr, 0, 0, "MapInfoOpen",
      [] {
          G_mapFileState = 0;
          G_mapReady = 1;
-         G_mapSelItem.kind = 2;
+         G_mapSelItem.itemKind = 2;
      }},
     {"62 CHART without a chart file", 5, 62, 3, 5, 62, nullptr, 0, 0, "MapLoadAirportCharts KXYZ",
-     [] { std::memcpy(G_mapSelItem.ident, "KXYZ", 5); }},
+     [] { G_mapSelItem.itemKind = 1;
+         std::memcpy(G_mapSelItem.airport.ident, "KXYZ", 5); }},
     {"62 CHART", 5, 62, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, "ChartShowPage 0",
      [] {
          G_chart.open = 1;
@@ -358,23 +359,23 @@ const MenuCase kMenuWalk[] = {
     {"62 STOPNAV", 5, 62, 4, 5, 6, [] { return G_confirmRing[0].inUse; }, 1, 0, nullptr,
      [] { G_mapNearest.shown = 1; }},
     {"62 GOTO without a database", 5, 62, 5, 5, 62, [] { return G_confirmRing[0].inUse; }, 0, 0, nullptr,
-     [] { G_mapSelItem.kind = 1; }},
-    {"62 GOTO", 5, 62, 5, 5, 6, [] { return G_mapGotoItem.kind; }, 1, 0, nullptr,
+     [] { G_mapSelItem.itemKind = 1; }},
+    {"62 GOTO", 5, 62, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr,
      [] {
          G_mapFileState = 0;
          G_mapReady = 1;
-         G_mapSelItem.kind = 1;
+         G_mapSelItem.itemKind = 1;
      }},
     {"63 RETURN", 5, 63, 1, 5, 6, nullptr, 0, 0, "MapInfoClose", nullptr},
     {"622 RETURN", 5, 622, 1, 5, 6, nullptr, 0, 0, "MapInfoClose", nullptr},
     {"622 RETURN with the pan cursor", 5, 622, 1, 5, 62, nullptr, 0, 0, "MapInfoClose", [] { G_mapPan.active = 1; }},
     {"622 METAR", 5, 622, 2, 5, 622, nullptr, 0, 0, "MapInfoShowMetar",
      [] {
-         G_mapSelItem.kind = 1;
+         G_mapSelItem.itemKind = 1;
          G_mapInfo.metarFlag = 1;
      }},
     {"622 METAR without METAR pages", 5, 622, 2, 5, 622, [] { return PendingCallCount(); }, 0, 0, nullptr,
-     [] { G_mapSelItem.kind = 1; }},
+     [] { G_mapSelItem.itemKind = 1; }},
     {"632 TAF", 5, 632, 4, 5, 632, nullptr, 0, 0, "MapInfoShowTaf", nullptr},
     {"633 RETURN", 5, 633, 1, 5, 6, [] { return static_cast<int>(G_pictureTex.content * 10 + G_mapTexJob.request); },
      41, 0, "MapInfoClose", nullptr},
@@ -399,19 +400,19 @@ const MenuCase kMenuWalk[] = {
     // The same keys of the FIND, information and chart pages.
     {"63 CHART", 5, 63, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, "ChartShowPage 0", OpenChart},
     {"63 STOPNAV", 5, 63, 4, 5, 6, [] { return G_confirmRing[0].inUse; }, 1, 0, nullptr, nullptr},
-    {"63 GOTO", 5, 63, 5, 5, 6, [] { return G_mapGotoItem.kind; }, 1, 0, nullptr, UsableMapWithAirport},
+    {"63 GOTO", 5, 63, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
     {"622 CHART", 5, 622, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, "ChartShowPage 0", OpenChart},
     {"622 TAF", 5, 622, 4, 5, 622, nullptr, 0, 0, "MapInfoShowTaf", nullptr},
-    {"622 GOTO", 5, 622, 5, 5, 6, [] { return G_mapGotoItem.kind; }, 1, 0, nullptr, UsableMapWithAirport},
+    {"622 GOTO", 5, 622, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
     {"632 RETURN", 5, 632, 1, 5, 6, nullptr, 0, 0, "MapInfoClose", nullptr},
     {"632 METAR", 5, 632, 2, 5, 632, nullptr, 0, 0, "MapInfoShowMetar",
      [] {
-         G_mapSelItem.kind = 1;
+         G_mapSelItem.itemKind = 1;
          G_mapInfo.metarFlag = 1;
      }},
     {"632 CHART", 5, 632, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, "ChartShowPage 0", OpenChart},
-    {"632 GOTO", 5, 632, 5, 5, 6, [] { return G_mapGotoItem.kind; }, 1, 0, nullptr, UsableMapWithAirport},
-    {"633 GOTO", 5, 633, 5, 5, 6, [] { return G_mapGotoItem.kind; }, 1, 0, nullptr, UsableMapWithAirport},
+    {"632 GOTO", 5, 632, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
+    {"633 GOTO", 5, 633, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
     {"64 RETURN", 5, 64, 1, 5, 6, nullptr, 0, 0, nullptr, nullptr},
     {"64 MORE", 5, 64, 2, 5, 642, nullptr, 0, 0, nullptr, nullptr},
     {"64 TERR not saved", 5, 64, 3, 5, 64, [] { return G_mapTerr * 10 + G_mapView.textureChanged; }, 11, 0, nullptr,
@@ -795,18 +796,23 @@ TEST_F(RouterTest, DirectToTheAirportNearestThePanCursorAfterAYes) {
     G_mapFileState = 0;
     G_mapReady = 1;
     // Drawn airports; the stand-in projection puts the cursor at 0/0.
-    const MAP_ITEM far = {1, "KFAR", 262144 * 2, 0};
-    const MAP_ITEM nearA = {1, "KNA", 262144 / 4, 0};
-    const MAP_ITEM nearB = {1, "KNB", 0, -262144 / 4};
-    G_mapDrawnApt[0] = far;
-    G_mapDrawnApt[1] = nearA;
-    G_mapDrawnApt[2] = nearB;
+    struct Drawn {
+        const char* ident;
+        int32_t lat, lon;
+    };
+    const Drawn drawn[] = {{"KFAR", 262144 * 2, 0}, {"KNA", 262144 / 4, 0}, {"KNB", 0, -262144 / 4}};
+    for (int i = 0; i < 3; ++i) {
+        G_mapDrawnApt[i].itemKind = 1;
+        std::strncpy(G_mapDrawnApt[i].airport.ident, drawn[i].ident, sizeof G_mapDrawnApt[i].airport.ident);
+        G_mapDrawnApt[i].airport.lat = drawn[i].lat;
+        G_mapDrawnApt[i].airport.lon = drawn[i].lon;
+    }
     G_mapDrawnAptCount = 3;
     G_mapPan.active = 1;
     G_mapPageFlags = 0x13;
     Key(5);
-    EXPECT_STREQ(G_mapSelItem.ident, "KNA") << "the first of equal distances";
-    EXPECT_STREQ(G_mapGotoItem.ident, "KNA");
+    EXPECT_STREQ(G_mapSelItem.airport.ident, "KNA") << "the first of equal distances";
+    EXPECT_STREQ(G_mapGotoItem.airport.ident, "KNA");
     EXPECT_EQ(G_mapPageFlags & 0x13, 0);
     EXPECT_EQ(G_menuPath, 6);
     ASSERT_TRUE(G_confirmRing[0].inUse);

@@ -174,7 +174,7 @@ TEST_F(SoftkeyLabels, ByPageAndMenuPath) {
         {"map", 5, 6, [] {}, {"RETURN", "NRST", "-D->", "SETTINGS", "CHECK"}},
         {"map page of a map-only unit", 8, 6, [] { Install({}); }, {" ", "NRST", "-D->", "SETTINGS", "CHECK"}},
         {"nearest, no item", 5, 62, [] {}, {"RETURN", " ", "CHART", "STOPNAV", "GOTO"}},
-        {"FIND, an airport", 5, 63, [] { G_mapSelItem.kind = 1; }, {"RETURN", "INFO", "CHART", "STOPNAV", "GOTO"}},
+        {"FIND, an airport", 5, 63, [] { G_mapSelItem.itemKind = 1; }, {"RETURN", "INFO", "CHART", "STOPNAV", "GOTO"}},
         {"chart", 5, 633, [] {}, {"RETURN", " ", "PREV", "NEXT", "GOTO"}},
         {"map settings", 5, 64, [] { G_Nav.mapSrc = 5; }, {"RETURN", "MORE", "TERR OFF", "WX", "SRC/NONE"}},
         {"weather", 5, 643, [] { G_mapWeatherDevice = 2; },

@@ -1,0 +1,86 @@
+// The map database writer: map files (versions 16 and 15), the vector file
+// (version 3) and the terrain file (version 4) in the layout the display reads
+// (map/maprecords.h, map/mapheader.h), and the import of the OurAirports CSV
+// files into its input.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "map/mapheader.h"
+#include "map/maprecords.h"
+
+namespace mapdb {
+
+struct Airport {
+    MAP_AIRPORT rec{};  // its first-index and count fields are set by the writer
+    std::vector<MAP_RUNWAY> runways;
+    std::vector<MAP_FREQ> freqs;
+    std::vector<uint32_t> remarks;  // numbers of remark strings (Input::remarks)
+};
+
+struct Input {
+    int32_t version = 16;
+    std::string name, effective, expiry;
+    std::vector<Airport> airports;
+    std::vector<MAP_NAVAID> navaids;
+    std::vector<MAP_INTERSECTION> intersections;
+    std::vector<MAP_OBSTACLE> obstacles;
+    // String tables; only the entries given are written (entries past the end
+    // of a table read as empty).
+    std::vector<std::string> runwayNames, markingNames, ilsNames, surfaceNames, freqTypes, freqNames, cities, states;
+    std::vector<std::string> remarks;
+    // Square bounds; when not given they are those of the objects, with one
+    // empty column east so that no square of data shares its ordinal with the
+    // first square of the next row.
+    bool haveBounds = false;
+    int32_t latMin = 0, latMax = 0, lonMin = 0, lonMax = 0;
+};
+
+// What was left out, and why.
+struct Stats {
+    int airports = 0, navaids = 0, intersections = 0, obstacles = 0;  // kept
+    int badIdent = 0;        // identifier not [A-Z0-9]{1,8}
+    int duplicateIdent = 0;  // a second object of the same kind and identifier
+    int outside = 0;         // outside the square bounds
+    int squareFull = 0;      // objects beyond a square's room
+    int runwaysDropped = 0, freqsDropped = 0, remarksDropped = 0;  // beyond an airport's or a square's room
+    int tableFull = 0;       // strings beyond a table's size, sent to the empty entry (import)
+    int outsideBox = 0;      // rows outside the bounding box (import)
+    int notAirports = 0;     // heliports, closed airports, balloonports (import)
+};
+
+// True when the text is a usable identifier: [A-Z0-9]{1,8}.
+bool ValidIdent(const std::string& s);
+
+// The whole map file.
+std::vector<uint8_t> WriteMap(const Input& in, Stats* stats);
+
+// The vector file: the index over the map's square bounds and, for the squares
+// given, their contours and points.
+struct VectorSquare {
+    int32_t lon = 0, lat = 0;
+    std::vector<MAP_CONTOUR> fine, coarse;
+    std::vector<MAP_POINT> finePoints, coarsePoints;
+};
+std::vector<uint8_t> WriteVector(int32_t latMin, int32_t latMax, int32_t lonMin, int32_t lonMax,
+                                 const std::vector<VectorSquare>& squares);
+// The terrain file: header and an empty tile index (no tiles).
+std::vector<uint8_t> WriteTerrain();
+
+// The bounds that WriteMap put in a file's header.
+MAP_HEADER ReadHeader(const std::vector<uint8_t>& file);
+
+// Reads the OurAirports files (us-airports.csv, us-runways.csv,
+// us-airport-frequencies.csv, us-navaids.csv) of a folder. With a box, only
+// objects inside latitudes latMin..latMax and longitudes lonMin..lonMax
+// (degrees). False when a file cannot be read.
+struct Box {
+    double latMin = -90, latMax = 90, lonMin = -180, lonMax = 180;
+};
+bool ImportOurAirports(const std::string& folder, const Box& box, Input* in, Stats* stats);
+
+// Writes bytes to a file; false on failure.
+bool SaveFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace mapdb

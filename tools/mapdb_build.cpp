@@ -1,0 +1,62 @@
+// mapdb_build: writes the map, vector and terrain files of the US region
+// (QX2MAPUS.QXM, QX2VECUS.QXM, QX2TERUS.QXM) from the OurAirports CSV files.
+//   mapdb_build CSV-FOLDER OUT-FOLDER [--version=15|16] [--box=LATMIN,LATMAX,LONMIN,LONMAX]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/mapdb/mapwriter.h"
+
+int main(int argc, char** argv) {
+    std::string csv, out;
+    mapdb::Box box;
+    int version = 16;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--version=", 10) == 0) {
+            version = std::atoi(argv[i] + 10);
+        } else if (std::strncmp(argv[i], "--box=", 6) == 0) {
+            if (std::sscanf(argv[i] + 6, "%lf,%lf,%lf,%lf", &box.latMin, &box.latMax, &box.lonMin, &box.lonMax) != 4) {
+                std::fprintf(stderr, "mapdb_build: --box wants LATMIN,LATMAX,LONMIN,LONMAX\n");
+                return 2;
+            }
+        } else if (csv.empty()) {
+            csv = argv[i];
+        } else if (out.empty()) {
+            out = argv[i];
+        } else {
+            std::fprintf(stderr, "usage: mapdb_build CSV-FOLDER OUT-FOLDER [--version=15|16] [--box=...]\n");
+            return 2;
+        }
+    }
+    if (csv.empty() || out.empty() || (version != 15 && version != 16)) {
+        std::fprintf(stderr, "usage: mapdb_build CSV-FOLDER OUT-FOLDER [--version=15|16] [--box=...]\n");
+        return 2;
+    }
+    mapdb::Input in;
+    mapdb::Stats st;
+    in.version = version;
+    in.name = "MAPUS OurAirports 2026-08-07";
+    in.effective = "08/07/2026";
+    in.expiry = "NONE";
+    if (!mapdb::ImportOurAirports(csv, box, &in, &st)) {
+        std::fprintf(stderr, "mapdb_build: cannot read the CSV files in %s\n", csv.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> map = mapdb::WriteMap(in, &st);
+    const MAP_HEADER h = mapdb::ReadHeader(map);
+    const std::vector<uint8_t> vec = mapdb::WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {});
+    const std::vector<uint8_t> ter = mapdb::WriteTerrain();
+    if (!mapdb::SaveFile(out + "/QX2MAPUS.QXM", map) || !mapdb::SaveFile(out + "/QX2VECUS.QXM", vec) ||
+        !mapdb::SaveFile(out + "/QX2TERUS.QXM", ter)) {
+        std::fprintf(stderr, "mapdb_build: cannot write into %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("mapdb_build: %d airports, %d navaids in squares %d..%d N, %d..%d E; left out: %d not airports, "
+                "%d bad identifiers, %d duplicates, %d outside the box, %d outside the squares, %d beyond a square's "
+                "room, %d runways, %d frequencies, %d table entries\n",
+                st.airports, st.navaids, h.latMin, h.latMax, h.lonMin, h.lonMax, st.notAirports, st.badIdent,
+                st.duplicateIdent, st.outsideBox, st.outside, st.squareFull, st.runwaysDropped, st.freqsDropped,
+                st.tableFull);
+    return 0;
+}
