@@ -12,6 +12,8 @@
 #include "core/files.h"
 #include "core/syslog.h"
 #include "core/tick.h"
+#include "platform/counter.h"
+#include "platform/dispatch_wait.h"
 #include "platform/net.h"
 
 uint8_t G_rxBuf[kRxBufSize];
@@ -19,7 +21,6 @@ FILE_SERVICE_HOOKS G_fileHooks;
 FILE_COPY_JOB G_fileCopyJobs[kFileCopyJobs];
 
 namespace {
-constexpr long kDispatchWaitMicroseconds = 100;
 constexpr int kLongDatagram = 1511;
 
 bool g_polledBefore[kFileSlotCount];
@@ -77,6 +78,24 @@ int ReadSocket(int slot, uint32_t now, int* handled) {
     return static_cast<int>(n);
 }
 
+// No slot due: where the platform wants it (a PC), the loop rests here for
+// its wait, or until the first slot falls due again when that comes sooner.
+// The manual clock of the tests does not move while resting: no rest then.
+void RestWhenNothingDue(const PLATFORM_DISPATCH_WAIT& wait, uint32_t now) {
+    if (!wait.idleWhenNothingDue || PlatformManualCounter()) return;
+    long microseconds = wait.selectMicroseconds;
+    for (int s = 0; s < kFileSlotCount; ++s) {
+        const FILE_SLOT& f = G_files[s];
+        if (!TakesPart(f) || f.fd >= FD_SETSIZE || !g_polledBefore[s]) continue;
+        const uint32_t left = kDispatchRearmTicks + 1 - TicksSince(now, f.lastPoll);
+        const long us = static_cast<long>((static_cast<uint64_t>(left) * 1000000u) / kTicksPerSecond);
+        if (us < microseconds) microseconds = us;
+    }
+    if (microseconds <= 0) return;
+    timeval timeout{0, microseconds};
+    select(0, nullptr, nullptr, nullptr, &timeout);
+}
+
 int ReadDevice(int slot, int* handled) {
     int n = FileRead(slot, G_rxBuf, kRxBufSize);
     ++*handled;
@@ -87,7 +106,8 @@ int ReadDevice(int slot, int* handled) {
 }  // namespace
 
 int QXS_fileDispatch() {
-    timeval timeout{0, kDispatchWaitMicroseconds};  // what is left of it after each select
+    const PLATFORM_DISPATCH_WAIT wait = PlatformDispatchWait();
+    timeval timeout{wait.selectMicroseconds / 1000000, wait.selectMicroseconds % 1000000};  // what is left after each select
     Armed armed[kFileSlotCount];
     int count = 0;
     const uint32_t now = GetNowTicks();
@@ -99,7 +119,10 @@ int QXS_fileDispatch() {
         f.lastPoll = now;
         armed[count++] = Armed{s, f.fd, true};
     }
-    if (count == 0) return 0;
+    if (count == 0) {
+        RestWhenNothingDue(wait, now);
+        return 0;
+    }
 
     int handled = 0;
     for (int cycle = 0; cycle < kDispatchDrainCycles; ++cycle) {

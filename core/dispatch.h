@@ -1,9 +1,12 @@
 // The input dispatcher of the main loop and the background file copies.
 //
-// QXS_fileDispatch waits at most about 100 microseconds in one select over the
-// FILE slots that ask for it (state open and option kFileNonblock), reads what
-// has arrived and hands it to each slot's receive callback, in slot order. A
-// slot is added to the select set at most every 819 ticks (25 ms).
+// QXS_fileDispatch waits in one select over the FILE slots that ask for it
+// (state open and option kFileNonblock), at most the platform's wait (100
+// microseconds on the board, a few milliseconds on a PC: platform/dispatch_wait.h),
+// reads what has arrived and hands it to each slot's receive callback, in slot
+// order. A slot is added to the select set at most every 819 ticks (25 ms). On a
+// PC a call with no slot due rests for the wait, but never past the moment the
+// first slot falls due again.
 //
 // A background copy advances 1024 bytes per FileCopyStep; it writes to
 // "<destination>.tmp" and renames that over the destination only when the

@@ -15,7 +15,8 @@
 // run in order, each waiting for the previous one, starting when a display
 // connects) or one per datagram on the command port "/dev/iop_sim" (a Unix
 // datagram socket, run at once; see PlatformIopSimCommand):
-//   press N [T]     key N down for T seconds (default 0.1), then up
+//   press N [T]     key N down for T seconds (default 0.1; counted in frames
+//                   the display was sent), then up
 //   hold N T        key N down for T seconds, then up
 //   down N, up N    key N down, up
 //   turn K N        knob K (0 main/right, 1 left) by N detents, one per frame
@@ -29,7 +30,12 @@
 //   empty N         N empty packets, one per frame
 //   bad             one packet with a wrong check byte
 //   version         the version packet again
-//   wait T          (script) wait T seconds
+//   wait T          (script) wait T seconds (of frames the display was sent)
+//   waitlog TEXT    (script) wait until the display's system log holds TEXT
+//                   after the point where the previous waitlog matched
+//   waitfile PATH   (script) wait until the file exists (a display path,
+//                   under the root); both waits give up after 120 s and
+//                   drop the rest of the script
 //   xkey SYM 0|1    a key of the cockpit window (X11 keysym, pressed/released)
 //   quit
 // Keys: 1-5 softkeys, 6 knob-0 push, 7 knob-1 push, 8 right, 9 left, 10 down,
@@ -161,7 +167,7 @@ void SetDefaults(Sim& s) {
 void PressKey(Sim& s, int key, double seconds) {
     if (key < 1 || key >= kKeys) return;
     s.keyDown[key] = true;
-    s.keyUpFrame[key] = s.frame + FramesFor(seconds);
+    s.keyUpFrame[key] = s.sent + FramesFor(seconds);  // frames the display is sent, not dropped ones
     s.keyUpPending[key] = false;
 }
 
@@ -409,6 +415,73 @@ struct LineSource {
     }
 };
 
+// The script's waits for the display: "waitlog TEXT" until the system log under
+// the root holds TEXT after the point where the previous waitlog matched, and
+// "waitfile PATH" until the file (a path as the display names it) exists. A
+// wait ends at the latest after kScriptWaitSeconds; the rest of the script is
+// then dropped, so that no key runs ahead of the display.
+constexpr double kScriptWaitSeconds = 120;
+
+double MonotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct ScriptWait {
+    enum Kind { kNone, kLog, kFile } kind = kNone;
+    std::string what;
+    double deadline = 0;
+    off_t logCursor = 0;  // where the next waitlog starts looking
+
+    // Takes a wait command; false for any other line.
+    bool Start(const std::string& line) {
+        const char* text = line.c_str();
+        while (*text == ' ' || *text == '\t') ++text;
+        Kind k = strncmp(text, "waitlog ", 8) == 0 ? kLog : strncmp(text, "waitfile ", 9) == 0 ? kFile : kNone;
+        if (k == kNone) return false;
+        kind = k;
+        what = text + (k == kLog ? 8 : 9);
+        while (!what.empty() && (what.back() == '\r')) what.pop_back();
+        deadline = MonotonicSeconds() + kScriptWaitSeconds;
+        return true;
+    }
+    // True while the wait goes on.
+    bool Pending(Sim& s) {
+        if (kind == kNone) return false;
+        if (Satisfied()) {
+            kind = kNone;
+            return false;
+        }
+        if (MonotonicSeconds() > deadline) {
+            fprintf(stderr, "iop_sim: no \"%s\" after %.0f s; the rest of the script is dropped\n", what.c_str(),
+                    kScriptWaitSeconds);
+            s.script.clear();
+            kind = kNone;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool Satisfied() {
+        char mapped[512];
+        if (kind == kFile) return access(PlatformPath(what.c_str(), mapped, sizeof mapped), F_OK) == 0;
+        int fd = open(PlatformPath("/home/root/logs/SYSLOG.QLS", mapped, sizeof mapped), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        std::string text;
+        char buf[8192];
+        ssize_t n;
+        while ((n = pread(fd, buf, sizeof buf, logCursor + static_cast<off_t>(text.size()))) > 0)
+            text.append(buf, static_cast<size_t>(n));
+        close(fd);
+        const size_t at = text.find(what);
+        if (at == std::string::npos) return false;
+        logCursor += static_cast<off_t>(at + what.size());
+        return true;
+    }
+};
+
 int OpenCommandPort() {
     char mapped[512];
     PlatformPath(kIopSimCommandPath, mapped, sizeof mapped);
@@ -500,6 +573,7 @@ int main(int argc, char** argv) {
     clock_gettime(CLOCK_MONOTONIC, &next);
     uint8_t frame[kIopFrameLongSize];
     int64_t scriptFrame = 0;  // frames sent while the script could run
+    ScriptWait wait;
     while (!g_stop && !s.quit) {
         // Connections.
         if (spi.Accept(0)) {
@@ -524,12 +598,12 @@ int main(int argc, char** argv) {
         }
         scriptSource.Poll(s.script);
         if (spi.Connected()) {
-            while (!s.script.empty() && scriptFrame >= s.scriptWaitUntil &&
+            while (!s.script.empty() && scriptFrame >= s.scriptWaitUntil && !wait.Pending(s) &&
                    !(s.scriptWaitTurns && (s.detents[0] != 0 || s.detents[1] != 0))) {
                 s.scriptWaitTurns = false;
                 std::string line = s.script.front();
                 s.script.pop_front();
-                s.scriptWaitUntil = scriptFrame + RunCommand(s, line, true);
+                if (!wait.Start(line)) s.scriptWaitUntil = scriptFrame + RunCommand(s, line, true);
             }
         }
 
@@ -545,7 +619,7 @@ int main(int argc, char** argv) {
 
         // Timed keys, and window keys released before their shortest press.
         for (int k = 1; k < kKeys; ++k) {
-            if (s.keyUpFrame[k] >= 0 && s.frame >= s.keyUpFrame[k]) {
+            if (s.keyUpFrame[k] >= 0 && s.sent >= s.keyUpFrame[k]) {
                 s.keyDown[k] = false;
                 s.keyUpFrame[k] = -1;
             }
@@ -564,8 +638,8 @@ int main(int argc, char** argv) {
             if (spi.Send(frame, len)) {
                 Commit(s, used);
                 s.sent++;
+                scriptFrame++;  // a script's waits count frames the display gets
             }
-            scriptFrame++;
         }
         if (discrete.Connected()) {
             uint8_t state = static_cast<uint8_t>((s.pins & 0xE0) | (s.outputs & 0x1F));

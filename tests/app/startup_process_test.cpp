@@ -126,18 +126,17 @@ TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
     ProcessTestLock lock;
     TempRoot root;
     ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
-                          "wait 2\n"
+                          "waitlog PAGE: InitScreenConfig(40)\n"
                           "down 3\n"
                           "down 5\n"
-                          "wait 3\n"  // well past the 1 s hold, even on a loaded machine
+                          "waitlog INFO: Going to Calibration\n"  // held until taken, however slow the program
                           "up 3\n"
                           "up 5\n"
-                          "wait 2\n"
                           "quit\n"));
     Child sim;
     ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--script=" + root.Path("keys.txt"), "--quiet"}, {},
                           root.home()));
-    ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 10000));
+    ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
     Child c;
     ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv(), root.home()));
     ASSERT_TRUE(c.Wait(90000)) << LogText(root);
@@ -173,7 +172,7 @@ TEST(CockpitProcess, SigIntEndsByTheSignalAfterTheCleanUp) {
     ASSERT_TRUE(WaitForPath(shot, 60000)) << LogText(root);
     ASSERT_EQ(remove(shot.c_str()), 0);
     c.Signal(SIGINT);
-    ASSERT_TRUE(c.Wait(30000));
+    ASSERT_TRUE(c.Wait(60000));
     EXPECT_EQ(c.TermSignal(), SIGINT);
     EXPECT_TRUE(Exists(shot)) << "the SIGINT end saves the last frame before it closes EGL";
     // The settings record written at start is whole.
@@ -187,10 +186,10 @@ TEST(CockpitProcess, StaleWeatherServerIsStoppedFirst) {
     TempRoot root;
     Child stale;
     ASSERT_TRUE(stale.Start({kStaleBin, "30"}, {}, root.home()));
-    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(stale.pid()) + "/stat", "(satwxd.QXE)", 10000));
+    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(stale.pid()) + "/stat", "(satwxd.QXE)", 60000));
     Child c;
     RunForFrames(&c, root, {"0"}, 3);
-    ASSERT_TRUE(stale.Wait(1000)) << "the stale server still runs";
+    ASSERT_TRUE(stale.Wait(30000)) << "the stale server still runs";
     EXPECT_EQ(stale.TermSignal(), SIGTERM);
     const std::string log = LogText(root);
     EXPECT_EQ(log.find("satwxd.QXE"), std::string::npos) << log;
@@ -202,11 +201,11 @@ TEST(CockpitProcess, StaleServerIgnoringSigTermIsKilledAndStartupGoesOn) {
     TempRoot root;
     Child stale;
     ASSERT_TRUE(stale.Start({kStaleBin, "--ignore-term", "30"}, {}, root.home()));
-    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(stale.pid()) + "/stat", "(satwxd.QXE)", 10000));
-    ASSERT_TRUE(cockpitrun::WaitIgnoring(stale.pid(), SIGTERM, 10000));
+    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(stale.pid()) + "/stat", "(satwxd.QXE)", 60000));
+    ASSERT_TRUE(cockpitrun::WaitIgnoring(stale.pid(), SIGTERM, 60000));
     Child c;
     RunForFrames(&c, root, {"0"}, 3);
-    ASSERT_TRUE(stale.Wait(1000));
+    ASSERT_TRUE(stale.Wait(30000));
     EXPECT_EQ(stale.TermSignal(), SIGKILL);
     const std::string log = LogText(root);
     const std::string warn = "WARNING: satwxd.QXE (pid " + std::to_string(stale.pid()) + ") ignores SIGTERM, sending SIGKILL\n";
@@ -224,21 +223,21 @@ TEST(CockpitProcess, FindProcessMatchesTheNameExactly) {
     ASSERT_EQ(symlink(kStaleBin.c_str(), other.c_str()), 0);
     Child longer;
     ASSERT_TRUE(longer.Start({other, "30"}, {}, root.home()));
-    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(longer.pid()) + "/stat", "(satwxd.QXE.old)", 10000));
+    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(longer.pid()) + "/stat", "(satwxd.QXE.old)", 60000));
     EXPECT_EQ(FindProcess(kXmServerName), 0);
     EXPECT_EQ(StopProcessByName(kXmServerName), 1);
     EXPECT_FALSE(longer.Wait(100)) << "a process of another name must not be stopped";
 
     Child server;
     ASSERT_TRUE(server.Start({kStaleBin, "30"}, {}, root.home()));
-    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(server.pid()) + "/stat", "(satwxd.QXE)", 10000));
+    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(server.pid()) + "/stat", "(satwxd.QXE)", 60000));
     EXPECT_EQ(FindProcess(kXmServerName), server.pid());
     EXPECT_EQ(FindProcess("satwxd"), 0);
     EXPECT_EQ(FindProcess("atwxd.QXE"), 0);
-    EXPECT_EQ(StopProcessByName(kXmServerName, STOP_PROCESS_LIMITS{2, 200}), 1);
+    EXPECT_EQ(StopProcessByName(kXmServerName, STOP_PROCESS_LIMITS{2, 5000}), 1);
     // Ended but not yet reaped by its parent (this test): no longer a running server.
     EXPECT_EQ(FindProcess(kXmServerName), 0);
-    ASSERT_TRUE(server.Wait(1000));
+    ASSERT_TRUE(server.Wait(30000));
     EXPECT_EQ(server.TermSignal(), SIGTERM);
     EXPECT_FALSE(longer.Wait(0));
 }

@@ -74,7 +74,7 @@ TEST_F(CmdQueueTest, QueuedCommandsWaitForThePreviousProcessToEnd) {
     runner_.AnswerPid(first.pid);
     EXPECT_EQ(Exec("aplay /home/root/sounds/BEEP.QSW", 1), 1);  // sent at once
     EXPECT_EQ(Exec("aplay /home/root/sounds/RPM.QSW", 1), 0);   // waits
-    ASSERT_TRUE(runner_.WaitForLines(1, 2000));
+    ASSERT_TRUE(runner_.WaitForLines(1, 30000));
     EXPECT_EQ(runner_.Lines()[0], Queued("aplay /home/root/sounds/BEEP.QSW"));
     ReadReplies();
     EXPECT_EQ(FileIsOpen(kSlotExec), 0);  // closed by the runner's EXIT
@@ -89,7 +89,7 @@ TEST_F(CmdQueueTest, QueuedCommandsWaitForThePreviousProcessToEnd) {
     first.End();
     runner_.AnswerPid(GonePid());
     EXPECT_EQ(ExecSendNext(), 1);
-    ASSERT_TRUE(runner_.WaitForLines(2, 2000));
+    ASSERT_TRUE(runner_.WaitForLines(2, 30000));
     EXPECT_EQ(runner_.Lines()[1], Queued("aplay /home/root/sounds/RPM.QSW"));
     EXPECT_EQ(ExecQueueEmpty(), 1);
     ReadReplies();
@@ -100,11 +100,11 @@ TEST_F(CmdQueueTest, ImmediateCommandsDoNotWait) {
     Child sound;
     runner_.AnswerPid(sound.pid);
     EXPECT_EQ(Exec("aplay a.QSW", 1), 1);
-    ASSERT_TRUE(runner_.WaitForLines(1, 2000));
+    ASSERT_TRUE(runner_.WaitForLines(1, 30000));
     ReadReplies();
     EXPECT_EQ(ExecIsRunning(), 1);
     EXPECT_EQ(Exec("amixer sset Master 80%", 0), 1);
-    ASSERT_TRUE(runner_.WaitForLines(2, 2000));
+    ASSERT_TRUE(runner_.WaitForLines(2, 30000));
     EXPECT_EQ(runner_.Lines()[1], Immediate("amixer sset Master 80%"));
     // The queue still waits for its own process.
     EXPECT_EQ(ExecIsRunning(), 1);
@@ -117,13 +117,13 @@ TEST_F(CmdQueueTest, AnErrorReplyIsLoggedWholeAndTheQueueGoesOn) {
     runner_.AnswerError("cannot run aplay");
     EXPECT_EQ(Exec("aplay a.QSW", 1), 1);
     EXPECT_EQ(Exec("aplay b.QSW", 1), 0);
-    ASSERT_TRUE(runner_.WaitForLines(1, 2000));
+    ASSERT_TRUE(runner_.WaitForLines(1, 30000));
     ASSERT_TRUE(WaitReadable(FileGetFd(kSlotExec), 2000));
     DispatchDue();
     EXPECT_NE(Log().find("ERROR: QXEXEC ERROR cannot run aplay\n"), std::string::npos) << Log();
     EXPECT_EQ(ExecIsRunning(), 0);
     EXPECT_EQ(ExecSendNext(), 1);
-    ASSERT_TRUE(runner_.WaitForLines(2, 2000));
+    ASSERT_TRUE(runner_.WaitForLines(2, 30000));
     EXPECT_EQ(runner_.Lines()[1], Queued("aplay b.QSW"));
 }
 
@@ -131,14 +131,14 @@ TEST_F(CmdQueueTest, ARunnerThatNeverAnswersHoldsTheQueueOnlyForABoundedTime) {
     runner_.StaySilent();
     EXPECT_EQ(Exec("aplay a.QSW", 1), 1);
     EXPECT_EQ(Exec("aplay b.QSW", 1), 0);
-    ASSERT_TRUE(runner_.WaitForLines(1, 2000));
+    ASSERT_TRUE(runner_.WaitForLines(1, 30000));
     TickAdvanceManual(kExecAnswerTicks);
     EXPECT_EQ(ExecSendNext(), 0);
     EXPECT_EQ(Log().find("no answer"), std::string::npos);
     TickAdvanceManual(1);
     EXPECT_EQ(ExecSendNext(), 1);
     EXPECT_NE(Log().find("WARNING: Exec no answer from the command runner, going on\n"), std::string::npos);
-    ASSERT_TRUE(runner_.WaitForLines(2, 2000));
+    ASSERT_TRUE(runner_.WaitForLines(2, 30000));
     EXPECT_EQ(runner_.Lines()[1], Queued("aplay b.QSW"));
 }
 
@@ -173,7 +173,7 @@ TEST_F(CmdQueueTest, WithoutARunnerLinesWaitAndTheQueueHolds29) {
 TEST_F(CmdQueueTest, LongCommandsAreCutAndBadArgumentsRefused) {
     std::string cmd(200, 'c');
     EXPECT_EQ(Exec(cmd, 0), 1);
-    ASSERT_TRUE(runner_.WaitForBytes(127, 2000));
+    ASSERT_TRUE(runner_.WaitForBytes(127, 30000));
     std::string got = runner_.Received();
     EXPECT_EQ(got.size(), 127u);
     EXPECT_EQ(got, Immediate(cmd).substr(0, 127));

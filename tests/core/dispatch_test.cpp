@@ -206,7 +206,7 @@ TEST_F(DispatchTest, TcpToTheFakeRunnerAndACallbackThatClosesItsOwnSlot) {
     EXPECT_EQ(runner.port(), PlatformPort(31020));
     const std::string line = "QXEXEC 1 /bin/true\n";
     EXPECT_EQ(FileSendTo(kSlotExec, "127.0.0.1", line.data(), line.size()), static_cast<int>(line.size()));
-    ASSERT_TRUE(runner.WaitForLines(1, 2000));
+    ASSERT_TRUE(runner.WaitForLines(1, 30000));
     EXPECT_EQ(runner.Lines()[0], "QXEXEC 1 /bin/true");
     for (int pass = 0; pass < 50 && FileIsOpen(kSlotExec); ++pass) {
         ASSERT_TRUE(WaitReadable(FileGetFd(kSlotExec), 2000));

@@ -30,7 +30,7 @@ ProcessResult Tool(const TempRoot& root, std::vector<std::string> args, std::str
     std::string cmd = "exec '" + kTool + "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " > '" + outPath + "' 2>&1";
-    ProcessResult r = RunProcess({"/bin/sh", "-c", cmd}, {}, root.home(), 20000);
+    ProcessResult r = RunProcess({"/bin/sh", "-c", cmd}, {}, root.home(), 60000);
     if (out != nullptr) *out = ReadFile(outPath);
     return r;
 }

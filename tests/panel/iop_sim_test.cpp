@@ -72,7 +72,7 @@ private:
 
 // Waits (real time, generously) until the simulator's node exists.
 bool WaitForNode(const char* path) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         if (Exists(Mapped(path))) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -110,7 +110,7 @@ protected:
     // clock moved by 25 ms; takes the key event as the router would.
     bool Frame() {
         pollfd p{spiFd, POLLIN, 0};
-        if (poll(&p, 1, 2000) <= 0) return false;
+        if (poll(&p, 1, 30000) <= 0) return false;
         uint8_t buf[1024];
         ssize_t n = read(spiFd, buf, sizeof buf);
         if (n <= 0) return false;
@@ -161,6 +161,34 @@ TEST_F(WithSimulator, ScriptedPressTurnAndAnalogValueReachTheDisplay) {
     EXPECT_EQ(G_NVRam.icVersion[0], '2');
     EXPECT_EQ(G_NVRam.icVersion[1], '7');
     EXPECT_EQ(G_iopStats.badPackets, 0);
+}
+
+// The script waits for the display: a key after "waitfile" or "waitlog" goes
+// out only once the file exists or the log holds the line (after the previous
+// match), however many frames that takes.
+TEST_F(WithSimulator, ScriptWaitsForAFileAndForLogLines) {
+    const std::string script = root.Path("script.txt");
+    WriteFile(script,
+              "waitfile /home/root/go\n"
+              "press 3\n"
+              "waitlog STEP done\n"
+              "press 4\n"
+              "waitlog STEP done\n"
+              "press 5\n");
+    SimProcess sim(root.root(), {"--script=" + script});
+    ASSERT_TRUE(sim.Running());
+    ASSERT_TRUE(Connect());
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(Frame());
+    EXPECT_TRUE(events.empty());
+    ASSERT_TRUE(WriteFile(root.Path("go"), ""));
+    ASSERT_TRUE(FramesUntil([&] { return Seen(3); }));
+    SysLog("STEP done\n");
+    ASSERT_TRUE(FramesUntil([&] { return Seen(4); }));
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(Frame());
+    EXPECT_FALSE(Seen(5)) << "the second waitlog needs a second line";
+    SysLog("STEP done\n");
+    ASSERT_TRUE(FramesUntil([&] { return Seen(5); }));
+    EXPECT_EQ(events, (std::vector<int>{3, 4, 5}));
 }
 
 TEST_F(WithSimulator, CommandPortAndWindowKeys) {
@@ -247,7 +275,7 @@ TEST_F(WithSimulator, DiscreteInputNodeAndBootLoaderRequest) {
     bool fan = false;
     for (int i = 0; i < 400 && !fan; ++i) {
         pollfd p{dfd, POLLIN, 0};
-        ASSERT_GT(poll(&p, 1, 2000), 0);
+        ASSERT_GT(poll(&p, 1, 30000), 0);
         uint8_t b;
         if (read(dfd, &b, 1) == 1) fan = (b & 1) != 0;
     }

@@ -1,8 +1,8 @@
 // End to end: cockpit run headless with the simulated I/O processor, whose
 // script presses the keys: the panel-model combination and I AGREE on the
 // start-up page, PAGE, then down the settings menus to the PAGE CONFIG
-// overlay. The frames saved at the start and at the end show the labels of
-// the start-up page and of the overlay's menu.
+// overlay. The frames saved before the first key and at the end show the
+// labels of the start-up page and of the overlay's menu.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
@@ -63,59 +63,107 @@ struct Png {
     }
 };
 
+// The screen saved by the program (every second): the next copy written after
+// `after` that reads whole, within a generous bound.
+bool NextShot(const std::string& path, timespec* after, Png* out) {
+    for (int i = 0; i < 1200; ++i) {  // 60 s
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 &&
+            (st.st_mtim.tv_sec != after->tv_sec || st.st_mtim.tv_nsec != after->tv_nsec)) {
+            usleep(100000);  // a copy being written reads as damaged: take it once done
+            if (out->Read(path)) {
+                *after = st.st_mtim;
+                return true;
+            }
+        }
+        usleep(50000);
+    }
+    return false;
+}
+
+// The softkey bar of a frame as its row of lit pixels.
+std::vector<int> Bar(const Png& p) {
+    std::vector<int> cells;
+    for (int x = 0; x < 640; x += 8) cells.push_back(p.Lit(x, 462, x + 8, 480));
+    return cells;
+}
+
+// The script waits for the display at every step: for a log line where the key
+// logs one, and for a go-ahead file from the test where it only changes the
+// menu (the test gives it once the saved screen shows the new softkey bar), so
+// it never runs ahead of a slow program.
 TEST(CockpitKeys, FromTheStartupScreenThroughThePagesAndMenus) {
     if (!Exists(kSimBin)) GTEST_SKIP() << "tools/iop_sim is not built";
     ProcessTestLock lock;
     TempRoot root;
     ASSERT_EQ(mkdir(root.Path("cfg").c_str(), 0755), 0);
     ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
-                          "wait 3\n"
+                          "waitlog PAGE: InitScreenConfig(40)\n"
+                          "waitfile /home/root/go-start\n"  // the first frame checked
                           "down 4\n"  // softkeys 4 and 5 held: the next panel model
                           "down 5\n"
-                          "wait 1.5\n"
+                          "waitlog INFO: CFG SYSTEM_TYPE: \n"
                           "up 4\n"
                           "up 5\n"
-                          "wait 1\n"
+                          "wait 0.5\n"
                           "press 3 0.3\n"  // I AGREE
-                          "wait 1\n"
+                          "waitlog PAGE: InitScreenConfig(3)\n"
+                          "wait 0.5\n"
                           "press 1 0.3\n"  // PAGE
-                          "wait 1\n"
+                          "waitlog PAGE: InitScreenConfig(4)\n"
+                          "waitfile /home/root/go-efis\n"
                           "press 4 0.3\n"  // EFIS
-                          "wait 0.5\n"
+                          "waitfile /home/root/go-settings\n"
                           "press 2 0.3\n"  // SETTINGS
-                          "wait 0.5\n"
+                          "waitfile /home/root/go-more\n"
                           "press 2 0.3\n"  // MORE
+                          "waitfile /home/root/go-engine\n"
+                          "press 3 0.3\n"  // ENGINE ON/OFF (the dial page)
+                          "waitlog INFO: Six Pack Engine \n"
                           "wait 0.5\n"
-                          "press 3 0.3\n"  // ENGINE ON (the dial page)
-                          "wait 1\n"
-                          "press 5 0.3\n"  // (PAGE LIST)
-                          "wait 600\n"));
+                          "press 5 0.3\n"));  // (PAGE LIST)
     Child sim;
-    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--script=" + root.Path("keys.txt"), "--quiet"}, {},
-                          root.home()));
-    ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 10000));
+    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--script=" + root.Path("keys.txt")}, {}, root.home()));
+    ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
     Child c;
-    ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv({"COCKPIT_SCREENSHOT_SECONDS=3600"}),
+    ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv({"COCKPIT_SCREENSHOT_SECONDS=1"}),
                         root.home()));
     const std::string shot = root.Path("/home/root/screenshots/latest.png");
     const std::string log = root.Path(kSysLogPath);
+    timespec seen{};
 
-    // The first frame: the start-up page, only "I AGREE" on the bar.
-    ASSERT_TRUE(WaitForPath(shot, 60000)) << ReadFile(log);
+    // Before any key: the start-up page, only "I AGREE" on the bar.
     Png first;
-    bool read = false;
-    for (int i = 0; i < 50 && !read; ++i) {
-        read = first.Read(shot);
-        if (!read) usleep(100000);
-    }
-    ASSERT_TRUE(read);
+    ASSERT_TRUE(NextShot(shot, &seen, &first)) << ReadFile(log);
     EXPECT_GT(first.LitCell(3), 40);
     for (int n : {1, 2, 4, 5}) EXPECT_EQ(first.LitCell(n), 0) << "cell " << n;
+    ASSERT_TRUE(WriteFile(root.Path("go-start"), ""));
 
-    ASSERT_TRUE(WaitForText(log, "PAGE: InitScreenConfig(32)", 90000)) << ReadFile(log);
-    usleep(1500000);  // the labels of the new path on a few more frames
+    // The flight page is up: a frame saved after it is the starting point of
+    // the menu steps, each of which changes the bar.
+    ASSERT_TRUE(WaitForText(log, "PAGE: InitScreenConfig(4)", 120000)) << ReadFile(log);
+    Png now;
+    ASSERT_TRUE(NextShot(shot, &seen, &now));
+    ASSERT_TRUE(NextShot(shot, &seen, &now));
+    for (const char* step : {"go-efis", "go-settings", "go-more", "go-engine"}) {
+        const std::vector<int> before = Bar(now);
+        ASSERT_TRUE(WriteFile(root.Path(step), ""));
+        if (std::string(step) == "go-engine") break;  // its own log line follows
+        bool changed = false;
+        for (int i = 0; i < 120 && !changed && NextShot(shot, &seen, &now); ++i) changed = Bar(now) != before;
+        ASSERT_TRUE(changed) << "no new softkey bar after " << step;
+    }
+
+    // The last step: PAGE CONFIG at path 4225: RETURN, NEXT, (empty), KNOBLIST, SAVE.
+    ASSERT_TRUE(WaitForText(log, "PAGE: InitScreenConfig(32)", 120000)) << ReadFile(log);
+    auto final = [](const Png& p) {
+        return p.LitCell(1) > 40 && p.LitCell(2) > 40 && p.LitCell(3) == 0 && p.LitCell(4) > 40 &&
+               p.LitCell(5) > 40 && p.Lit(0, 343, 640, 458) > 1000;
+    };
+    bool shown = false;
+    for (int i = 0; i < 120 && !shown && NextShot(shot, &seen, &now); ++i) shown = final(now);
     c.Signal(SIGINT);
-    ASSERT_TRUE(c.Wait(30000));
+    ASSERT_TRUE(c.Wait(60000));
     sim.Signal(SIGTERM);
     sim.Wait(10000);
 
@@ -130,13 +178,11 @@ TEST(CockpitKeys, FromTheStartupScreenThroughThePagesAndMenus) {
         "PAGE: InitScreenConfig(32)",
     };
     EXPECT_TRUE(InOrder(text, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << text;
-
-    // The last frame: PAGE CONFIG at path 4225: RETURN, NEXT, (empty), KNOBLIST, SAVE.
+    EXPECT_TRUE(shown) << "the PAGE CONFIG menu and its rows";
+    // The frame saved at the end (SIGINT) is that menu too.
     Png last;
     ASSERT_TRUE(last.Read(shot));
-    for (int n : {1, 2, 4, 5}) EXPECT_GT(last.LitCell(n), 40) << "cell " << n;
-    EXPECT_EQ(last.LitCell(3), 0);
-    EXPECT_GT(last.Lit(0, 343, 640, 458), 1000) << "the overlay's rows in the bottom strip";
+    EXPECT_TRUE(final(last));
 }
 
 }  // namespace
