@@ -36,7 +36,9 @@ void SetUpLoop() {
 }
 
 // A pass between two frames: every task looks at its stamps, the dispatcher
-// finds no slot due, the frame is not due.
+// finds no slot due, the frame is not due. On a PC the dispatcher then rests
+// for its wait (platform/dispatch_wait.h): the time column is mostly that rest,
+// the CPU column is the pass's own cost.
 void BM_MainLoopIdlePass(benchmark::State& state) {
     SetUpLoop();
     ResetTaskState();
