@@ -12,7 +12,7 @@ cockpit_install_deps
 
 BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen
+cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 mkdir -p "$ROOT/home/root/cfg"
@@ -27,6 +27,14 @@ for logo in qxslogo_640x186.bmp qxslogojepp_640x186.bmp; do
   [ -f "$ROOT/home/root/$logo" ] || "$BUILD/tools/logo_gen" "$ROOT/home/root/$logo"
 done
 echo "cockpit: root $ROOT (log in $ROOT/home/root/logs/SYSLOG.QLS)"
+
+# The map database: the US one written from the OurAirports files of the
+# shared test data (tools/mapdb_build) when the root has no map file.
+TESTDATA="${COCKPIT_TESTDATA_DIR:-$PWD/../shared/testdata}"
+if [ ! -f "$ROOT/home/root/map/QX2MAPUS.QXM" ] && [ -d "$TESTDATA/airports" ]; then
+  mkdir -p "$ROOT/home/root/map"
+  "$BUILD/tools/mapdb_build" "$TESTDATA/airports" "$ROOT/home/root/map"
+fi
 
 # The settings record stays in the root between runs. COCKPIT_SYSTEM_MODE sets
 # its system mode before the start (0 NORMAL, 2 PLAYBACK, 3 GPS INSTRUMENTS,

@@ -218,7 +218,7 @@ bool ImportOurAirports(const std::string& folder, const Box& box, Input* in, Sta
         Airport& a = in->airports[it->second];
         MAP_RUNWAY w{};
         std::string name = Upper(Get(row, rLe));
-        if (!Get(row, rHe).empty()) name += "/" + Upper(Get(row, rHe));
+        if (!Get(row, rHe).empty()) name.append(1, '/').append(Upper(Get(row, rHe)));
         w.nameIndex = static_cast<uint8_t>(designators.Of(name, &st.tableFull));
         w.surface = static_cast<uint8_t>(surfaces.Of(Upper(Get(row, rSurf)), &st.tableFull));
         w.length = ClampU16(Num(Get(row, rLen)));

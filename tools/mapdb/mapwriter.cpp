@@ -21,8 +21,9 @@ namespace {
 
 template <typename T>
 void Put(std::vector<uint8_t>* out, const T& v) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&v);
-    out->insert(out->end(), p, p + sizeof v);
+    const size_t at = out->size();
+    out->resize(at + sizeof v);
+    std::memcpy(out->data() + at, &v, sizeof v);
 }
 
 template <typename T>
@@ -34,9 +35,9 @@ void PutAt(std::vector<uint8_t>* out, size_t at, const T& v) {
 uint32_t PutTable(std::vector<uint8_t>* out, const std::vector<std::string>& entries, size_t length) {
     const auto at = static_cast<uint32_t>(out->size());
     for (const std::string& e : entries) {
-        std::vector<uint8_t> buf(length, 0);
-        std::memcpy(buf.data(), e.data(), std::min(e.size(), length - 1));
-        out->insert(out->end(), buf.begin(), buf.end());
+        const size_t at = out->size();
+        out->resize(at + length, 0);
+        std::memcpy(out->data() + at, e.data(), std::min(e.size(), length - 1));
     }
     return at;
 }
@@ -112,7 +113,7 @@ std::vector<uint8_t> WriteMap(const Input& in, Stats* stats) {
         lonMax += 1;  // the empty column east
     }
     const int32_t stride = lonMax - lonMin;
-    const int64_t squareCount = static_cast<int64_t>(stride) * (latMax - latMin + 1) + 1;
+    const int64_t squareCount = std::max<int64_t>(1, static_cast<int64_t>(stride) * (latMax - latMin + 1) + 1);
 
     // Objects into their key squares, within the squares' room.
     std::map<int64_t, Square> squares;
@@ -171,7 +172,9 @@ std::vector<uint8_t> WriteMap(const Input& in, Stats* stats) {
     for (const std::string& r : in.remarks) {
         const size_t n = std::min<size_t>(r.size(), kRemarkTextLen);
         remarkIndex.push_back({static_cast<uint32_t>(out.size()), static_cast<uint16_t>(n)});
-        out.insert(out.end(), r.begin(), r.begin() + static_cast<long>(n));
+        const size_t at = out.size();
+        out.resize(at + n);
+        std::memcpy(out.data() + at, r.data(), n);
     }
     h.remarkIndexTable = static_cast<uint32_t>(out.size());
     for (const MAP_REMARK_INDEX& e : remarkIndex) Put(&out, e);
@@ -256,14 +259,13 @@ std::vector<uint8_t> WriteMap(const Input& in, Stats* stats) {
 
 std::vector<uint8_t> WriteVector(int32_t latMin, int32_t latMax, int32_t lonMin, int32_t lonMax,
                                  const std::vector<VectorSquare>& squares) {
-    std::vector<uint8_t> out;
     VECTOR_HEADER h{};
     h.version = 3;
     h.indexOffset = sizeof h;
-    Put(&out, h);
     const int32_t stride = lonMax - lonMin;
-    const int64_t count = static_cast<int64_t>(stride) * (latMax - latMin + 1) + 1;
-    out.resize(out.size() + static_cast<size_t>(count) * sizeof(VECTOR_INDEX), 0);
+    const int64_t count = std::max<int64_t>(1, static_cast<int64_t>(stride) * (latMax - latMin + 1) + 1);
+    std::vector<uint8_t> out(sizeof h + static_cast<size_t>(count) * sizeof(VECTOR_INDEX), 0);
+    PutAt(&out, 0, h);
     for (const VectorSquare& s : squares) {
         if (s.lat < latMin || s.lat > latMax || s.lon < lonMin || s.lon > lonMax) continue;
         const int64_t o = static_cast<int64_t>(s.lon - lonMin) + static_cast<int64_t>(stride) * (s.lat - latMin);
