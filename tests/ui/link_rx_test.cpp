@@ -1,0 +1,302 @@
+// The display link's receive side: crafted datagrams through the gate into the
+// modules' handlers and the event handling, on the manual clock.
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "attitude/ahrs.h"
+#include "attitude/airdata.h"
+#include "core/clock.h"
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "core/pending_calls.h"
+#include "core/tick.h"
+#include "devices/navdata.h"
+#include "engine/instruments.h"
+#include "instruments/autopilot.h"
+#include "map/fltplan.h"
+#include "panel/buttons.h"
+#include "tests/support/test_support.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/screen.h"
+#include "weather/wxstate.h"
+
+namespace {
+constexpr int kSource = 176, kThird = 177, kOwn = 175;
+constexpr uint32_t kForeign = 0x0100007F;  // 127.0.0.1
+
+template <typename T>
+std::string Bytes(const T& v) {
+    return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+class LinkRxTest : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        static constexpr NetRecvFn kHandlers[MODULE_COUNT] = {
+            NetRxAir,    NetRxAhrs,    NetRxAoa,    NetRxEngine, NetRxNavSrc, NetRxNavSrc, NetRxNavSrc,
+            NetRxNavSrc, NetRxTraffic, NetRxSystem, NetRxWx,     NetRxVpx,    NetRxWx,
+        };
+        for (int id = 0; id < MODULE_COUNT; ++id) NetSetRxHandler(id, kHandlers[id]);
+        G_netAddr.ownUnit = kOwn;
+        G_netAddr.srcUnit = kSource;
+        NetSetAddress();
+        G_upTime = 100;
+        ClearPendingCalls();
+    }
+    void TearDown() override {
+        for (int id = 0; id < MODULE_COUNT; ++id) NetSetRxHandler(id, nullptr);
+        UiTest::TearDown();
+    }
+    static void Receive(int32_t module) {
+        G_modules[module].netMode = NET_RCV;
+        G_modules[module].netState = 2;
+    }
+    // One datagram of item type with the payload, from a unit (or an address).
+    static int Send(int32_t module, int type, uint32_t seq, const std::string& payload, int unit = kSource,
+                    uint32_t address = 0) {
+        std::string d(14, '\0');
+        NET_HEADER h{6, 3, 1, static_cast<uint8_t>(type), static_cast<uint16_t>(payload.size()), seq, 0};
+        memcpy(d.data(), &h, sizeof h);
+        d += payload;
+        const uint32_t from = address ? address : NetUnitAddress(unit);
+        return NetReceive(module, reinterpret_cast<const uint8_t*>(d.data()), static_cast<int32_t>(d.size()), from);
+    }
+    static std::string Event(int32_t code, std::vector<int32_t> args, int32_t apply = 1) {
+        NET_EVENT_MSG m{};
+        m.code = code;
+        for (size_t i = 0; i < args.size() && i < 14; ++i) m.arg[i] = args[i];
+        m.apply = apply;
+        return Bytes(m);
+    }
+    static AIR_DATA Air(int32_t baro, int32_t ias) {
+        AIR_DATA a{};
+        a.baro = baro;
+        a.ias = ias;
+        a.pressAlt = 4500;
+        a.oat = 150;
+        a.oatValid = 1;
+        return a;
+    }
+};
+
+TEST_F(LinkRxTest, AirDataFromTheSourceOnlyAndNewerOnly) {
+    Receive(MOD_AIR);
+    G_AirData.baro = 29920;
+    struct Step {
+        const char* what;
+        uint32_t seq;
+        int unit;
+        uint32_t address;
+        int32_t ias;  // what G_AirData shows afterwards
+    };
+    for (const Step& s : {Step{"source", 10, kSource, 0, 110}, Step{"same sequence", 10, kSource, 0, 110},
+                          Step{"third display", 11, kThird, 0, 110}, Step{"foreign host", 11, 0, kForeign, 110},
+                          Step{"next", 11, kSource, 0, 111}, Step{"restart, lost", 3, kSource, 0, 111},
+                          Step{"after restart", 4, kSource, 0, 104}}) {
+        const int32_t ias = static_cast<int32_t>(s.seq) + 100 + (s.unit == kSource ? 0 : 50);
+        Send(MOD_AIR, 1, s.seq, Bytes(Air(30010, ias)), s.unit, s.address);
+        EXPECT_EQ(+G_AirData.ias, s.ias) << s.what;
+    }
+    EXPECT_EQ(+G_AirData.validCount, 40);
+    EXPECT_EQ(+G_AirData.baro, 30010);
+    EXPECT_EQ(+G_NVRam.baro, 30010);
+    EXPECT_EQ(+G_instValue[ALTITUDE].value, 4500);
+    EXPECT_EQ(+G_instValue[OAT].sensorValid, 1);
+    EXPECT_EQ(+G_netStats.foreign, 1u);
+}
+
+TEST_F(LinkRxTest, BaroJustSentHereIsKeptForAMoment) {
+    Receive(MOD_AIR);
+    struct Case {
+        uint32_t after;  // ticks since this display sent its baro event
+        int32_t baro;
+    };
+    uint32_t seq = 1;
+    for (const Case& c : {Case{1638, 29800}, Case{6554, 30100}}) {  // 0.05 s, 0.2 s
+        G_AirData.baro = 29800;
+        G_netEvent.sentCode = NET_EV_BARO;
+        G_netEvent.sentTick = GetNowTicks();
+        TickAdvanceManual(c.after);
+        Send(MOD_AIR, 1, seq++, Bytes(Air(30100, 90)));
+        EXPECT_EQ(+G_AirData.baro, c.baro) << c.after;
+        EXPECT_EQ(+G_AirData.ias, 90);
+    }
+}
+
+TEST_F(LinkRxTest, PlaybackTakesEverySenderAndItsOwnDatagrams) {
+    Receive(MOD_AIR);
+    G_NVRam.systemMode = SYSMODE_PLAYBACK;
+    EXPECT_EQ(Send(MOD_AIR, 1, 1, Bytes(Air(29920, 77)), kOwn), 1);
+    EXPECT_EQ(+G_AirData.ias, 77);
+    Send(MOD_AIR, 1, 2, Bytes(Air(29920, 78)), kThird);
+    EXPECT_EQ(+G_AirData.ias, 78);
+}
+
+TEST_F(LinkRxTest, ThirdDisplaysAttitudeGoesToTheCrossCheck) {
+    Receive(MOD_AHRS);
+    AHRS_DATA a{};
+    a.roll = 123;
+    Send(MOD_AHRS, 2, 1, Bytes(a), kThird);
+    EXPECT_EQ(+G_AhrsRemote.roll, 123);
+    EXPECT_EQ(+G_AhrsRemote.validCount, 40);
+    EXPECT_EQ(+G_AhrsStatus.xcheckOn, 1);
+    EXPECT_EQ(+G_Ahrs.roll, 0);
+    a.roll = 45;
+    Send(MOD_AHRS, 2, 1, Bytes(a), kSource);
+    EXPECT_EQ(+G_Ahrs.roll, 45);
+    EXPECT_EQ(+G_Ahrs.validCount, 40);
+}
+
+TEST_F(LinkRxTest, EngineValuesKeepAFuelTotalJustSetHere) {
+    Receive(MOD_ENG);
+    NET_ENG_VALUE values[32] = {};
+    for (int i = 0; i < 32; ++i) values[i].value = 1000 + i;
+    std::string payload(reinterpret_cast<const char*>(values), sizeof values);
+    G_instValue[FUEL_COMP].value = 55;
+    G_netEvent.sentCode = NET_EV_FUEL_TOTALS;
+    G_netEvent.sentTick = GetNowTicks();
+    TickAdvanceManual(1638);
+    Send(MOD_ENG, 3, 1, payload);
+    EXPECT_EQ(+G_instValue[FUEL_COMP].value, 55);
+    EXPECT_EQ(+G_instValue[RPM].value, 1001);
+    EXPECT_EQ(+G_instValue[HP].value, 1031);
+    EXPECT_EQ(+G_engDataFresh, 40);
+    TickAdvanceManual(6554);
+    Send(MOD_ENG, 3, 2, payload);
+    EXPECT_EQ(+G_instValue[FUEL_COMP].value, 1000);
+}
+
+TEST_F(LinkRxTest, RouteCountsBeyondTheRecordChangeNothing) {
+    Receive(MOD_NAVSRC1);
+    NAV_SOURCE s{};
+    s.route.count = 16;
+    s.present = 1;
+    EXPECT_EQ(Send(MOD_NAVSRC1, 14, 1, Bytes(s)), 1);
+    EXPECT_EQ(+NavSource(0)->present, 0);
+    EXPECT_EQ(+G_netStats.outOfRange, 1u);
+    s.route.count = 15;
+    s.route.wpts[7].flags = 3;
+    Send(MOD_MAP, 17, 1, Bytes(s));
+    EXPECT_EQ(+NavSource(3)->present, 1);
+    EXPECT_EQ(+G_mapNav.leg, 7);
+    EXPECT_EQ(+G_mapNav.routeActive, 1);
+
+    uint8_t block[kFltPlanBlockSize] = {};
+    int32_t count = 16;
+    memcpy(block + 8, &count, 4);
+    Send(MOD_MAP, 32, 1, std::string(reinterpret_cast<char*>(block), sizeof block));
+    EXPECT_EQ(+G_fltPlans[3].count, 0);
+    count = 3;
+    memcpy(block + 8, &count, 4);
+    Send(MOD_MAP, 32, 1, std::string(reinterpret_cast<char*>(block), sizeof block));  // no sequence check
+    EXPECT_EQ(+G_fltPlans[3].count, 3);
+    EXPECT_EQ(+G_fltPlans[3].changed, 1);
+}
+
+TEST_F(LinkRxTest, WeatherStatusOfItsOwnLengthFromThisDisplay) {
+    std::string status(300, 'x');
+    EXPECT_EQ(Send(MOD_ADSB, 28, 0, status, kOwn), 1);
+    EXPECT_EQ(+G_Wx.fisbStatus.rest[0], 'x');
+    EXPECT_EQ(+G_netStats.fisbStatus, 1u);
+    EXPECT_EQ(Send(MOD_ADSB, 28, 0, std::string(1279, 'y')), 0);
+    EXPECT_EQ(+G_netStats.badLength, 1u);
+}
+
+TEST_F(LinkRxTest, ClockOnlyFromADisplay) {
+    const DATE_TIME before = G_dateTime;
+    DATE_TIME t = G_dateTime;
+    t.year += 1;
+    EXPECT_EQ(Send(MOD_SYSTEM, 33, 1, Bytes(t), 0, kForeign), 0);
+    EXPECT_EQ(memcmp(&G_dateTime, &before, sizeof before), 0);
+    EXPECT_EQ(Send(MOD_SYSTEM, 33, 1, Bytes(t)), 1);
+    EXPECT_NE(memcmp(&G_dateTime, &before, sizeof before), 0);
+}
+
+TEST_F(LinkRxTest, Events) {
+    struct Case {
+        const char* what;
+        std::string event;
+        std::function<bool()> check;
+        uint32_t outOfRange;
+        uint32_t unlisted;
+    };
+    G_Nav.hdgBug = 10;
+    const std::vector<Case> cases = {
+        {"heading bug", Event(NET_EV_HDG_BUG, {270}), [] { return G_Nav.hdgBug == 270; }, 0, 0},
+        {"baro", Event(NET_EV_BARO, {30050}), [] { return G_AirData.baro == 30050; }, 0, 0},
+        {"course of the spare source", Event(NET_EV_COURSE, {90, 4, 1}), [] { return NavSource(3)->crsSetKind == 0; },
+         0, 0},
+        {"course of source 1", Event(NET_EV_COURSE, {90, 1, 1}),
+         [] { return NavSource(1)->gpsCourse == 90 && NavSource(1)->crsSetKind == 1; }, 0, 0},
+        {"alert slot out of range", Event(NET_EV_ALERT_ACK, {5000}), [] { return true; }, 1, 0},
+        {"map source out of range", Event(NET_EV_MAP_SOURCE, {0, 9}), [] { return G_Nav.mapSrc == 0; }, 1, 0},
+        {"map source applied", Event(NET_EV_MAP_SOURCE, {0, 2}), [] { return G_Nav.mapSrc == 2; }, 0, 0},
+        {"plan out of range", Event(NET_EV_FPL_AP, {5, 1}), [] { return true; }, 1, 0},
+        {"plan followed", Event(NET_EV_FPL_AP, {4, 1}), [] { return PendingCallMade("FltPlanSetApFollow 4"); }, 0, 0},
+        {"waypoint 15", Event(NET_EV_FPL_WAYPOINT, {0, 15, 1000}), [] { return true; }, 1, 0},
+        {"waypoint 14", Event(NET_EV_FPL_WAYPOINT, {1, 14, 1000}),
+         [] { return G_fltPlans[1].wpts[14].altConstraint == 1000; }, 0, 0},
+        {"instrument 48", Event(NET_EV_INST_VALUE, {48, 5}), [] { return true; }, 0, 0},
+        {"lateral gains", Event(NET_EV_AP_LAT_GAINS, {11, 12, 13, 14}),
+         [] { return G_NVRam.apGains[1] == 11 && G_NVRam.apGains[0] == 14; }, 0, 0},
+        {"ignored code 11", Event(11, {3}), [] { return true; }, 0, 0},
+        {"unlisted code 50", Event(50, {}), [] { return true; }, 0, 1},
+        {"unlisted code 99", Event(99, {}), [] { return true; }, 0, 1},
+    };
+    for (const Case& c : cases) {
+        G_netStats = NET_STATS{};
+        ClearPendingCalls();
+        EXPECT_EQ(Send(MOD_SYSTEM, kNetItemEvent, 1, c.event, kThird), 1) << c.what;
+        EXPECT_TRUE(c.check()) << c.what;
+        EXPECT_EQ(+G_netStats.outOfRange, c.outOfRange) << c.what;
+        EXPECT_EQ(+G_netStats.unlistedEvents, c.unlisted) << c.what;
+        EXPECT_EQ(+G_netEvent.msg.code, 0) << c.what;  // cleared after handling
+    }
+}
+
+TEST_F(LinkRxTest, BaroEventEarlyOrWithLinkAirDataDoesNothing) {
+    G_AirData.baro = 29920;
+    G_upTime = 6;
+    Send(MOD_SYSTEM, kNetItemEvent, 1, Event(NET_EV_BARO, {30050}));
+    EXPECT_EQ(+G_AirData.baro, 29920);
+    G_upTime = 7;
+    G_modules[MOD_AIR].netMode = NET_RCV;
+    Send(MOD_SYSTEM, kNetItemEvent, 1, Event(NET_EV_BARO, {30050}));
+    EXPECT_EQ(+G_AirData.baro, 29920);
+}
+
+TEST_F(LinkRxTest, RequestsGoToThePrimarysPilotOnly) {
+    G_Nav.crsSel = 0;
+    G_Nav.brgSel = 1;
+    G_netAddr.ownUnit = 176;
+    Send(MOD_SYSTEM, kNetItemEvent, 1, Event(NET_EV_NAV_SOURCES, {2, 1}, 0));
+    EXPECT_EQ(+G_Nav.crsSel, 0);
+    EXPECT_FALSE(PendingCallMade("PromptChange"));
+    G_netAddr.ownUnit = 175;
+    Send(MOD_SYSTEM, kNetItemEvent, 1, Event(NET_EV_NAV_SOURCES, {0, 1}, 1));  // equal: nothing
+    EXPECT_EQ(+G_Nav.crsSel, 0);
+}
+
+TEST_F(LinkRxTest, StartupAcceptedElsewhereLeavesTheStartupPage) {
+    G_pageId = kPageStartup;
+    G_keyEvent = 0;
+    Send(MOD_SYSTEM, kNetItemEvent, 1, Event(NET_EV_STARTUP_ACCEPTED, {}));
+    EXPECT_EQ(+G_keyEvent, 3);
+}
+
+TEST_F(LinkRxTest, InstrumentEventOnlyWhenTheEngineComesFromTheLinkAndNewer) {
+    G_instValue[COOL_TEMP].value = 1;
+    Send(MOD_SYSTEM, kNetItemEvent, 5, Event(NET_EV_INST_VALUE, {COOL_TEMP, 180, 0, 1}));
+    EXPECT_EQ(+G_instValue[COOL_TEMP].value, 1);
+    Receive(MOD_ENG);
+    Send(MOD_SYSTEM, kNetItemEvent, 6, Event(NET_EV_INST_VALUE, {COOL_TEMP, 180, 0, 1}));
+    EXPECT_EQ(+G_instValue[COOL_TEMP].value, 180);
+    Send(MOD_SYSTEM, kNetItemEvent, 6, Event(NET_EV_INST_VALUE, {COOL_TEMP, 190, 0, 1}));
+    EXPECT_EQ(+G_instValue[COOL_TEMP].value, 180);
+}
+}  // namespace
