@@ -52,17 +52,6 @@ void NetPlaybackStep(int32_t) {}
 void WriteRecorderIndex() {}
 void RecorderClosePlayback() {}
 
-// File transfer: the threads start and end at once.
-void* XferServ(THREAD_SLOT* slot) {
-    SetThreadRunning(slot);
-    ClearThreadRunning(slot);
-    return nullptr;
-}
-void* XferReq(THREAD_SLOT* slot) {
-    SetThreadRunning(slot);
-    ClearThreadRunning(slot);
-    return nullptr;
-}
 
 // Flight recorder: playback at normal speed.
 int32_t G_playbackSpeed = 0;

@@ -1,6 +1,47 @@
-// File transfer between displays: the server and client thread bodies.
+// File transfer between displays: one file per TCP connection on port 31023,
+// the client asks "XFER <path>\n", the server answers with the size (4 bytes,
+// little-endian) and the file, then closes.
+//
+// Only the weather product folders travel: a regular file directly in
+// "/home/root/wx/xm/srv" or "/home/root/wx/fisb/srv" (no "..", no link). The
+// server serves the aircraft's displays only; the client receives into a
+// temporary file beside the destination and renames it (mode 0644) once the
+// announced size has arrived, so a transfer that ends early leaves nothing.
 #pragma once
+#include <cstdint>
+
 #include "core/threads.h"
 
+#pragma pack(push, 1)
+struct XFER_REQ {
+    char host[16];  // the server's address, dotted
+    uint8_t reserved16[16];
+    char path[80];  // the file, the same path on both displays
+    uint8_t reserved112[4];
+};
+#pragma pack(pop)
+static_assert(sizeof(XFER_REQ) == 116);
+
+constexpr int kXferQueueSize = 25;  // at most 24 requests wait
+constexpr uint16_t kXferPort = 31023;
+constexpr uint32_t kXferMaxSize = 64u * 1024u * 1024u;  // larger announced sizes are refused
+
+// Queues the transfer of path from the display of unit. 1 queued, 0 not.
+int XferRequest(int32_t unit, const char* path);
+int XferQueueEmpty();
+int XferQueueFull();
+// A connected socket to the server at host (dotted), from this display's own
+// address; -1 when the connection failed or took more than a few seconds.
+int XferConnect(const char* host);
+// Thread bodies (started with a data pointer; without one they end at once).
 void* XferServ(THREAD_SLOT* slot);
 void* XferReq(THREAD_SLOT* slot);
+// Serves one accepted connection and closes it.
+void XferServeClient(int sock);
+// 1 when path names a file the transfer may carry (see above).
+int XferPathAllowed(const char* path);
+// The request line's path, or 0 when the line is not "XFER <path>". path gets
+// at most 79 characters.
+int XferParseRequest(const char* line, int length, char* path, int pathSize);
+// Ends both threads (tests, shutdown) and empties the queue.
+void XferStop();

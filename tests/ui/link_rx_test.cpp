@@ -174,13 +174,13 @@ TEST_F(LinkRxTest, EngineValuesKeepAFuelTotalJustSetHere) {
 TEST_F(LinkRxTest, RouteCountsBeyondTheRecordChangeNothing) {
     Receive(MOD_NAVSRC1);
     NAV_SOURCE s{};
-    s.route.count = 16;
+    s.routeCount = 16;
     s.present = 1;
     EXPECT_EQ(Send(MOD_NAVSRC1, 14, 1, Bytes(s)), 1);
     EXPECT_EQ(+NavSource(0)->present, 0);
     EXPECT_EQ(+G_netStats.outOfRange, 1u);
-    s.route.count = 15;
-    s.route.wpts[7].flags = 3;
+    s.routeCount = 15;
+    s.route[7].flags = 3;
     Send(MOD_MAP, 17, 1, Bytes(s));
     EXPECT_EQ(+NavSource(3)->present, 1);
     EXPECT_EQ(+G_mapNav.leg, 7);
@@ -201,7 +201,7 @@ TEST_F(LinkRxTest, RouteCountsBeyondTheRecordChangeNothing) {
 TEST_F(LinkRxTest, WeatherStatusOfItsOwnLengthFromThisDisplay) {
     std::string status(300, 'x');
     EXPECT_EQ(Send(MOD_ADSB, 28, 0, status, kOwn), 1);
-    EXPECT_EQ(+G_Wx.fisbStatus.rest[0], 'x');
+    EXPECT_EQ(reinterpret_cast<const char*>(&G_Wx.fisbStatus)[299], 'x');
     EXPECT_EQ(+G_netStats.fisbStatus, 1u);
     EXPECT_EQ(Send(MOD_ADSB, 28, 0, std::string(1279, 'y')), 0);
     EXPECT_EQ(+G_netStats.badLength, 1u);
@@ -229,10 +229,10 @@ TEST_F(LinkRxTest, Events) {
     const std::vector<Case> cases = {
         {"heading bug", Event(NET_EV_HDG_BUG, {270}), [] { return G_Nav.hdgBug == 270; }, 0, 0},
         {"baro", Event(NET_EV_BARO, {30050}), [] { return G_AirData.baro == 30050; }, 0, 0},
-        {"course of the spare source", Event(NET_EV_COURSE, {90, 4, 1}), [] { return NavSource(3)->crsSetKind == 0; },
+        {"course of the spare source", Event(NET_EV_COURSE, {90, 4, 1}), [] { return NavSource(3)->obsMode == 0; },
          0, 0},
         {"course of source 1", Event(NET_EV_COURSE, {90, 1, 1}),
-         [] { return NavSource(1)->gpsCourse == 90 && NavSource(1)->crsSetKind == 1; }, 0, 0},
+         [] { return NavSource(1)->obsCourse == 90 && NavSource(1)->obsMode == 1; }, 0, 0},
         {"alert slot out of range", Event(NET_EV_ALERT_ACK, {5000}), [] { return true; }, 1, 0},
         {"map source out of range", Event(NET_EV_MAP_SOURCE, {0, 9}), [] { return G_Nav.mapSrc == 0; }, 1, 0},
         {"map source applied", Event(NET_EV_MAP_SOURCE, {0, 2}), [] { return G_Nav.mapSrc == 2; }, 0, 0},

@@ -1,0 +1,514 @@
+// File transfer between displays: the request queue, the client thread that
+// works through it and the server thread that answers the other displays.
+#include "core/xfer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/netlink.h"
+#include "core/syslog.h"
+#include "platform/net.h"
+#include "platform/paths.h"
+
+namespace {
+constexpr const char* kAllowedDirs[] = {"/home/root/wx/xm/srv", "/home/root/wx/fisb/srv"};
+constexpr int kChunk = 4096;
+constexpr int kSilentMs = 5000;        // a peer silent this long ends the transfer
+constexpr int kRequestWaitMs = 3000;   // a client must ask within this
+constexpr int kConnectWaitMs = 3000;   // one connection attempt
+constexpr int kGiveUpMs = 10000;       // an unreachable display is given up after this
+constexpr int kRetryMs = 500;
+
+// Message groups, each logged the first five times.
+enum Group { kClientConnect, kClientTransfer, kQueue, kServerSetup, kServerRequest, kGroups };
+std::atomic<int> g_messages[kGroups];
+bool Allow(Group g) { return g_messages[g].fetch_add(1) <= 4; }
+
+std::atomic<bool> g_stop{false};
+pthread_mutex_t g_queueLock = PTHREAD_MUTEX_INITIALIZER;
+XFER_REQ g_queue[kXferQueueSize];
+int g_put = 0;
+int g_get = 0;
+uint8_t g_rxBuf[kChunk];
+
+void SleepMs(int ms) {
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+// Sleeps in short steps; false when the service is stopping.
+bool Pause(int ms) {
+    for (int waited = 0; waited < ms; waited += 100) {
+        if (g_stop.load()) return false;
+        SleepMs(ms - waited < 100 ? ms - waited : 100);
+    }
+    return !g_stop.load();
+}
+
+uint32_t OwnAddress() { return __atomic_load_n(&G_netAddr.ownIp, __ATOMIC_ACQUIRE); }
+
+const char* Dotted(uint32_t a, char* out, size_t size) {
+    in_addr in{};
+    in.s_addr = a;
+    if (inet_ntop(AF_INET, &in, out, static_cast<socklen_t>(size)) == nullptr) snprintf(out, size, "?");
+    return out;
+}
+
+void PortText(char* out, size_t size) { snprintf(out, size, "%u", static_cast<unsigned>(PlatformPort(kXferPort))); }
+
+// The allowed folder a path lies directly in, with the file name; null when none.
+const char* AllowedDir(const char* path, const char** name) {
+    if (path == nullptr || strlen(path) >= sizeof XFER_REQ{}.path) return nullptr;
+    for (const char* dir : kAllowedDirs) {
+        const size_t n = strlen(dir);
+        if (strncmp(path, dir, n) != 0 || path[n] != '/') continue;
+        const char* base = path + n + 1;
+        if (*base == '\0' || strcmp(base, ".") == 0 || strcmp(base, "..") == 0) return nullptr;
+        for (const char* c = base; *c; ++c)
+            if (*c == '/' || static_cast<unsigned char>(*c) <= ' ') return nullptr;
+        *name = base;
+        return dir;
+    }
+    return nullptr;
+}
+
+// Opens a file the server may send: a regular file, not a link, in its folder
+// as the folder really is. -1 when not.
+int OpenServable(const char* path, struct stat* st) {
+    const char* name = nullptr;
+    const char* dir = AllowedDir(path, &name);
+    if (dir == nullptr) return -1;
+    char dirFull[PATH_MAX], full[PATH_MAX], realDir[PATH_MAX], realFile[PATH_MAX];
+    PlatformPath(dir, dirFull, sizeof dirFull);
+    PlatformPath(path, full, sizeof full);
+    struct stat ls {};
+    if (lstat(dirFull, &ls) != 0 || !S_ISDIR(ls.st_mode)) return -1;
+    if (lstat(full, &ls) != 0) return -2;  // missing: the caller says so
+    if (!S_ISREG(ls.st_mode)) return -1;
+    if (realpath(dirFull, realDir) == nullptr || realpath(full, realFile) == nullptr) return -1;
+    const size_t n = strlen(realDir);
+    if (strncmp(realFile, realDir, n) != 0 || realFile[n] != '/' || strcmp(realFile + n + 1, name) != 0) return -1;
+    int fd = open(full, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool WaitReadable(int sock, int ms) {
+    pollfd p{sock, POLLIN, 0};
+    for (;;) {
+        int r = poll(&p, 1, ms);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
+    }
+}
+
+void SetTimeouts(int sock) {
+    timeval t{kSilentMs / 1000, 0};
+    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+}
+
+void Advance() {
+    pthread_mutex_lock(&g_queueLock);
+    g_get = (g_get + 1) % kXferQueueSize;
+    pthread_mutex_unlock(&g_queueLock);
+}
+
+// Receives the reply of one request into a temporary file beside the path and
+// renames it over the path once complete. true when the file arrived.
+bool ReceiveFile(int sock, const XFER_REQ& r) {
+    char line[128];
+    const int len = snprintf(line, sizeof line, "XFER %s\n", r.path);
+    const char* name = nullptr;
+    const char* dir = AllowedDir(r.path, &name);
+    char full[PATH_MAX], tmp[PATH_MAX + 16], dirFull[PATH_MAX];
+    PlatformPath(r.path, full, sizeof full);
+    PlatformPath(dir ? dir : "/", dirFull, sizeof dirFull);
+    snprintf(tmp, sizeof tmp, "%s/.%s.xfer", dirFull, name ? name : "x");
+    int fd = -1;
+    if (dir != nullptr) fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 || send(sock, line, static_cast<size_t>(len), MSG_NOSIGNAL) != len) {
+        if (Allow(kClientTransfer)) SysLog("WARNING: XFER Client Unable to open Socket to %s for %s\n", r.host, r.path);
+        if (fd >= 0) {
+            close(fd);
+            unlink(tmp);
+        }
+        return false;
+    }
+    SetTimeouts(sock);
+    bool ok = false;
+    uint32_t size = 0, written = 0;
+    bool first = true;
+    for (;;) {
+        ssize_t n = recv(sock, g_rxBuf, sizeof g_rxBuf, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (Allow(kClientTransfer)) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    SysLog("WARNING: XFER Client %s silent, %s not received\n", r.host, r.path);
+                else
+                    SysLog("ERROR: XFER Client Recv -- %s\n", strerror(errno));
+            }
+            break;
+        }
+        const uint8_t* data = g_rxBuf;
+        if (first) {
+            first = false;
+            if (n < 4) {
+                if (Allow(kClientTransfer)) SysLog("ERROR: XFER Client only Received %d bytes\n", static_cast<int>(n));
+                break;
+            }
+            size = static_cast<uint32_t>(g_rxBuf[0] | g_rxBuf[1] << 8 | g_rxBuf[2] << 16) | uint32_t{g_rxBuf[3]} << 24;
+            if (size > kXferMaxSize) {
+                if (Allow(kClientTransfer)) SysLog("WARNING: XFER Client %s announced %u bytes for %s\n", r.host, size, r.path);
+                break;
+            }
+            data += 4;
+            n -= 4;
+        } else if (n == 0) {
+            if (Allow(kClientTransfer))
+                SysLog("WARNING: XFER Client %s closed after %u of %u bytes of %s\n", r.host, written, size, r.path);
+            break;
+        }
+        size_t take = static_cast<size_t>(n);
+        if (take > size - written) take = size - written;  // nothing beyond the announced size
+        if (take > 0) {
+            ssize_t w = write(fd, data, take);
+            if (w != static_cast<ssize_t>(take)) {
+                if (Allow(kClientTransfer))
+                    SysLog("ERROR: XFER Client Writing to %s returned %d <%s>\n", r.path, static_cast<int>(w),
+                           strerror(errno));
+                break;
+            }
+            written += static_cast<uint32_t>(take);
+            SleepMs(10);
+        }
+        if (written >= size) {
+            ok = true;
+            break;
+        }
+    }
+    if (ok && (fsync(fd) != 0 || fchmod(fd, 0644) != 0)) ok = false;
+    if (close(fd) != 0) ok = false;
+    if (ok && rename(tmp, full) != 0) {
+        if (Allow(kClientTransfer)) SysLog("ERROR: XFER Client rename to %s -- %s\n", r.path, strerror(errno));
+        ok = false;
+    }
+    if (!ok) unlink(tmp);
+    return ok;
+}
+}  // namespace
+
+int XferPathAllowed(const char* path) {
+    const char* name = nullptr;
+    return AllowedDir(path, &name) != nullptr ? 1 : 0;
+}
+
+int XferParseRequest(const char* line, int length, char* path, int pathSize) {
+    char buf[129];
+    if (line == nullptr || length <= 0 || pathSize <= 0) return 0;
+    const int n = length < 128 ? length : 128;
+    memcpy(buf, line, static_cast<size_t>(n));
+    buf[n] = '\0';
+    char* save = nullptr;
+    const char* word = strtok_r(buf, " \n", &save);
+    if (word == nullptr || strcmp(word, "XFER") != 0) return 0;
+    const char* p = strtok_r(nullptr, " \n", &save);
+    if (p == nullptr) return 0;
+    snprintf(path, static_cast<size_t>(pathSize), "%.79s", p);
+    return 1;
+}
+
+int XferQueueEmpty() {
+    pthread_mutex_lock(&g_queueLock);
+    const bool empty = g_put == g_get;
+    pthread_mutex_unlock(&g_queueLock);
+    return empty;
+}
+
+int XferQueueFull() {
+    pthread_mutex_lock(&g_queueLock);
+    const bool full = (g_put + 1) % kXferQueueSize == g_get;
+    pthread_mutex_unlock(&g_queueLock);
+    return full;
+}
+
+int XferRequest(int32_t unit, const char* path) {
+    if (path == nullptr) return 0;
+    if (!IsThreadRunning(THREAD_XFER_REQ)) SysLog("WARNING: File Transfer client thread not running\n");
+    if (!XferPathAllowed(path) || unit < kUnitFirst || unit > kUnitLast) {
+        if (Allow(kQueue)) SysLog("WARNING: XFER refused request of %s from unit %d\n", path, static_cast<int>(unit));
+        return 0;
+    }
+    XFER_REQ r{};
+    PlatformLinkAddress(unit, r.host, sizeof r.host);
+    snprintf(r.path, sizeof r.path, "%s", path);
+    pthread_mutex_lock(&g_queueLock);
+    if ((g_put + 1) % kXferQueueSize == g_get) {
+        pthread_mutex_unlock(&g_queueLock);
+        if (Allow(kQueue)) SysLog("WARNING: Exec Que Full\n");
+        return 0;
+    }
+    g_queue[g_put] = r;
+    g_put = (g_put + 1) % kXferQueueSize;
+    pthread_mutex_unlock(&g_queueLock);
+    return 1;
+}
+
+int XferConnect(const char* host) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    char port[8];
+    PortText(port, sizeof port);
+    addrinfo* list = nullptr;
+    int rc = getaddrinfo(host, port, &hints, &list);
+    if (rc != 0) {
+        if (Allow(kClientConnect)) SysLog("ERROR: XFER Client getaddrinfo: %s\n", gai_strerror(rc));
+        return -1;
+    }
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const char* failure = nullptr;
+    int on = 1;
+    if (s < 0) {
+        failure = "ERROR: XFER Client Opening Connection Socket %s\n";
+    } else if (setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+        failure = "ERROR: XFER Client Setting Socket Option #1 %s\n";
+    } else if (setsockopt(s, IPPROTO_TCP, TCP_CORK, &on, sizeof on) != 0) {
+        failure = "ERROR: XFER Client Setting Socket Option #2 %s\n";
+    } else {
+        // From this display's own address, so the server knows which display asks.
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        own.sin_addr.s_addr = OwnAddress();
+        if (own.sin_addr.s_addr != 0 && bind(s, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) {
+            failure = "ERROR: XFER Client Connecting to Server %s\n";
+        } else {
+            const int flags = fcntl(s, F_GETFL);
+            fcntl(s, F_SETFL, flags | O_NONBLOCK);
+            int r = connect(s, list->ai_addr, list->ai_addrlen);
+            if (r != 0 && errno == EINPROGRESS) {
+                pollfd p{s, POLLOUT, 0};
+                int err = ETIMEDOUT;
+                socklen_t el = sizeof err;
+                if (poll(&p, 1, kConnectWaitMs) == 1) getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &el);
+                errno = err;
+                r = err == 0 ? 0 : -1;
+            }
+            fcntl(s, F_SETFL, flags);
+            if (r != 0) failure = "ERROR: XFER Client Connecting to Server %s\n";
+        }
+    }
+    freeaddrinfo(list);
+    if (failure != nullptr) {
+        const int e = errno;
+        if (s >= 0) close(s);
+        if (Allow(kClientConnect)) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+            SysLog(failure, strerror(e));
+#pragma GCC diagnostic pop
+        }
+        return -1;
+    }
+    return s;
+}
+
+void* XferReq(THREAD_SLOT* slot) {
+    if (slot->data == nullptr) {
+        ClearThreadRunning(slot);
+        return nullptr;
+    }
+    SetThreadRunning(slot);
+    while (!g_stop.load()) {
+        if (XferQueueEmpty()) {
+            Pause(kRetryMs);
+            continue;
+        }
+        pthread_mutex_lock(&g_queueLock);
+        const XFER_REQ r = g_queue[g_get];
+        pthread_mutex_unlock(&g_queueLock);
+        int sock = -1;
+        for (int waited = 0; sock < 0 && waited < kGiveUpMs && !g_stop.load(); waited += kRetryMs + kConnectWaitMs / 10) {
+            sock = XferConnect(r.host);
+            if (sock < 0) Pause(kRetryMs);
+        }
+        if (sock < 0) {
+            SysLog("WARNING: XFER Client gave up on %s for %s\n", r.host, r.path);
+            Advance();
+            continue;
+        }
+        ReceiveFile(sock, r);
+        Pause(1000);
+        close(sock);
+        Advance();
+    }
+    ClearThreadRunning(slot);
+    return nullptr;
+}
+
+void XferServeClient(int sock) {
+    sockaddr_in peer{};
+    socklen_t pl = sizeof peer;
+    char who[20];
+    if (getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &pl) != 0) {
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Unknown client closing connection\n");
+        close(sock);
+        return;
+    }
+    Dotted(peer.sin_addr.s_addr, who, sizeof who);
+    if (NetUnitOf(peer.sin_addr.s_addr) == 0) {
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused client %s, not a display\n", who);
+        close(sock);
+        return;
+    }
+    SetTimeouts(sock);
+    char request[129];
+    ssize_t n = -1;
+    if (WaitReadable(sock, kRequestWaitMs)) n = recv(sock, request, 128, 0);
+    if (n <= 0) {
+        if (Allow(kServerRequest)) {
+            if (n == 0)
+                SysLog("WARNING: XFER Server Zero length cmd from client\n");
+            else
+                SysLog("WARNING: XFER Server no request from client %s\n", who);
+        }
+        close(sock);
+        return;
+    }
+    request[n] = '\0';
+    char path[80];
+    if (!XferParseRequest(request, static_cast<int>(n), path, sizeof path)) {
+        for (char* c = request; *c; ++c)
+            if (static_cast<unsigned char>(*c) < ' ') *c = ' ';
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Bad cmd from client <%s>\n", request);
+        close(sock);
+        return;
+    }
+    struct stat st {};
+    const int fd = OpenServable(path, &st);
+    if (fd == -2) {
+        if (Allow(kServerRequest)) SysLog("ERROR: XFER Server stat on %s -- %s\n", path, strerror(ENOENT));
+        close(sock);
+        return;
+    }
+    if (fd < 0) {
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused <%s> to %s\n", path, who);
+        close(sock);
+        return;
+    }
+    const uint32_t size = static_cast<uint32_t>(st.st_size);
+    const uint8_t head[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                             static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
+    if (st.st_size > static_cast<off_t>(kXferMaxSize) || send(sock, head, 4, MSG_NOSIGNAL) != 4) {
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Cannot open <%s>\n", path);
+        close(fd);
+        close(sock);
+        return;
+    }
+    off_t offset = 0;
+    while (offset < static_cast<off_t>(size)) {
+        ssize_t s = sendfile(sock, fd, &offset, static_cast<size_t>(size - offset));
+        if (s < 0 && errno == EINTR) continue;
+        if (s <= 0) {
+            // An error, a client that stopped reading, or a file that shrank.
+            if (Allow(kServerRequest))
+                SysLog("ERROR: XFER Server Sendfile -- %s\n", s < 0 ? strerror(errno) : "no progress");
+            break;
+        }
+    }
+    close(fd);
+    close(sock);
+}
+
+void* XferServ(THREAD_SLOT* slot) {
+    if (slot->data == nullptr) {
+        ClearThreadRunning(slot);
+        return nullptr;
+    }
+    SetThreadRunning(slot);
+    // The server listens on this display's own address, known once the SYSTEM
+    // configuration has been applied.
+    while (OwnAddress() == 0 && Pause(100)) {
+    }
+    char host[20], port[8];
+    Dotted(OwnAddress(), host, sizeof host);
+    PortText(port, sizeof port);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    int listener = -1;
+    const char* failure = nullptr;
+    int on = 1;
+    if (g_stop.load() || getaddrinfo(host, port, &hints, &list) != 0) {
+        failure = "ERROR: XFER Server Opening Listener Socket #2 %s\n";
+        errno = EINVAL;
+    } else if ((listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) < 0) {
+        failure = "ERROR: XFER Server Opening Listener Socket #2 %s\n";
+    } else if (setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+        failure = "ERROR: XFER Server Setting Socket Option #1 %s\n";
+    } else if (setsockopt(listener, IPPROTO_TCP, TCP_CORK, &on, sizeof on) != 0) {
+        failure = "ERROR: XFER Server Setting Socket Option #2 %s\n";
+    } else if (bind(listener, list->ai_addr, list->ai_addrlen) != 0 || listen(listener, 5) != 0) {
+        failure = "ERROR: XFER Server Binding Listener Socket %s\n";
+    }
+    if (list) freeaddrinfo(list);
+    if (failure != nullptr) {
+        const int e = errno;
+        if (listener >= 0) close(listener);
+        if (!g_stop.load() && Allow(kServerSetup)) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+            SysLog(failure, strerror(e));
+#pragma GCC diagnostic pop
+        }
+        ClearThreadRunning(slot);
+        return nullptr;
+    }
+    while (!g_stop.load()) {
+        if (!WaitReadable(listener, 200)) continue;
+        int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        XferServeClient(client);
+        Pause(1000);
+    }
+    close(listener);
+    ClearThreadRunning(slot);
+    return nullptr;
+}
+
+void XferStop() {
+    g_stop.store(true);
+    for (int waited = 0; waited < 20000 && (IsThreadRunning(THREAD_XFER_SRV) || IsThreadRunning(THREAD_XFER_REQ));
+         waited += 50)
+        SleepMs(50);
+    pthread_mutex_lock(&g_queueLock);
+    g_put = g_get = 0;
+    pthread_mutex_unlock(&g_queueLock);
+    for (auto& m : g_messages) m.store(0);
+    g_stop.store(false);
+}

@@ -1,0 +1,265 @@
+// File transfer between displays on loopback: the server against a plain
+// client, the client against a plain server, the request queue.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "core/netlink.h"
+#include "core/threads.h"
+#include "core/xfer.h"
+#include "platform/net.h"
+#include "tests/core/files_fixture.h"
+
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+constexpr int kBoundMs = 30000;
+
+uint32_t Addr(const char* dotted) {
+    in_addr a{};
+    inet_pton(AF_INET, dotted, &a);
+    return a.s_addr;
+}
+
+sockaddr_in At(const char* dotted, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = Addr(dotted);
+    return a;
+}
+
+bool Readable(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, ms) == 1;
+}
+
+// Everything a socket delivers until its peer closes (bounded).
+std::string ReadAll(int fd) {
+    std::string out;
+    char buf[65536];
+    while (Readable(fd, kBoundMs)) {
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+std::string Random(size_t n) {
+    std::mt19937 rng(42);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+class XferTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        static const std::string offset = std::to_string(3000 + getpid() % 12000);
+        setenv("COCKPIT_PORT_OFFSET", offset.c_str(), 1);
+        G_netAddr.ownUnit = 175;
+        G_netAddr.srcUnit = 176;
+        NetSetAddress();
+        for (const char* d : {"wx", "wx/xm", "wx/xm/srv", "wx/fisb", "wx/fisb/srv", "cfg"}) MakeDir(d);
+    }
+    void TearDown() override {
+        XferStop();
+        FilesTest::TearDown();
+    }
+    uint16_t Port() const { return PlatformPort(kXferPort); }
+    void StartServer() { ASSERT_EQ(StartThread(THREAD_XFER_SRV, XferServ, &G_netAddr, -1), 0); }
+    void StartClient() { ASSERT_EQ(StartThread(THREAD_XFER_REQ, XferReq, &G_netAddr, -1), 0); }
+    // Asks this display's server for a line from a loopback address; the reply.
+    std::string Ask(const char* from, const std::string& line) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in me = At(from, 0);
+        bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me);
+        sockaddr_in to = At("127.0.0.175", Port());
+        bool up = false;
+        for (int i = 0; i < kBoundMs / 50 && !up; ++i) {
+            up = connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+            if (!up) {
+                close(s);
+                usleep(50000);
+                s = socket(AF_INET, SOCK_STREAM, 0);
+                bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me);
+            }
+        }
+        EXPECT_TRUE(up);
+        if (!line.empty()) send(s, line.data(), line.size(), MSG_NOSIGNAL);
+        std::string reply = ReadAll(s);
+        close(s);
+        return reply;
+    }
+    bool WaitLog(const std::string& text) {
+        for (int i = 0; i < kBoundMs / 50; ++i) {
+            if (Log().find(text) != std::string::npos) return true;
+            usleep(50000);
+        }
+        return false;
+    }
+    bool WaitFile(const std::string& path, const std::string& content) {
+        for (int i = 0; i < kBoundMs / 50; ++i) {
+            if (Exists(root_.Path(path)) && ReadFile(root_.Path(path)) == content) return true;
+            usleep(50000);
+        }
+        return false;
+    }
+};
+
+TEST_F(XferTest, ServerSendsAProductToADisplayAndNothingElse) {
+    const std::string product = Random(100000);
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), product));
+    ASSERT_TRUE(WriteFile(root_.Path("cfg/SYSTEM.QXD"), "NET_ENABLE, 1\n"));
+    ASSERT_EQ(symlink(root_.Path("cfg/SYSTEM.QXD").c_str(), root_.Path("wx/xm/srv/link").c_str()), 0);
+    StartServer();
+
+    std::string reply = Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n");
+    ASSERT_EQ(reply.size(), 4 + product.size());
+    uint32_t size;
+    memcpy(&size, reply.data(), 4);
+    EXPECT_EQ(size, product.size());
+    EXPECT_TRUE(reply.substr(4) == product);
+
+    struct Refused {
+        const char* from;
+        const char* line;
+    };
+    for (const Refused& r : {Refused{"127.0.0.176", "XFER /home/root/wx/xm/srv/../../../cfg/SYSTEM.QXD\n"},
+                             Refused{"127.0.0.176", "XFER /home/root/cfg/SYSTEM.QXD\n"},
+                             Refused{"127.0.0.177", "XFER /home/root/wx/xm/srv/link\n"},
+                             Refused{"127.0.0.176", "XFER\n"}, Refused{"127.0.0.176", "GET /home/root/wx/xm/srv/a.bin\n"},
+                             Refused{"127.0.0.1", "XFER /home/root/wx/xm/srv/a.bin\n"},
+                             Refused{"127.0.0.180", "XFER /home/root/wx/xm/srv/a.bin\n"}})
+        EXPECT_EQ(Ask(r.from, r.line), "") << r.from << " " << r.line;
+    // The first five refusals are logged.
+    EXPECT_NE(Log().find("WARNING: XFER Server refused </home/root/wx/xm/srv/../../../cfg/SYSTEM.QXD> to 127.0.0.176\n"),
+              std::string::npos)
+        << Log();
+}
+
+TEST_F(XferTest, ServerClosesAClientThatAsksNothing) {
+    StartServer();
+    EXPECT_EQ(Ask("127.0.0.176", ""), "");
+    EXPECT_TRUE(WaitLog("WARNING: XFER Server no request from client 127.0.0.176\n")) << Log();
+}
+
+// A plain server on the other display's address.
+class FakeServer {
+public:
+    explicit FakeServer(uint16_t port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a = At("127.0.0.176", port);
+        ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 5) == 0;
+    }
+    ~FakeServer() { close(fd_); }
+    bool ok() const { return ok_; }
+    // Accepts one client, checks its request line and answers; the request.
+    std::string Serve(const std::string& reply, bool holdOpenMs = false) {
+        if (!Readable(fd_, kBoundMs)) return "";
+        sockaddr_in peer{};
+        socklen_t pl = sizeof peer;
+        int c = accept(fd_, reinterpret_cast<sockaddr*>(&peer), &pl);
+        peer_ = peer.sin_addr.s_addr;
+        std::string request;
+        char buf[256];
+        if (Readable(c, kBoundMs)) {
+            ssize_t n = recv(c, buf, sizeof buf, 0);
+            if (n > 0) request.assign(buf, static_cast<size_t>(n));
+        }
+        send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        if (holdOpenMs) ReadAll(c);  // until the client gives up
+        close(c);
+        return request;
+    }
+    uint32_t peer() const { return peer_; }
+
+private:
+    int fd_;
+    bool ok_ = false;
+    uint32_t peer_ = 0;
+};
+
+std::string Sized(const std::string& data, uint32_t size) {
+    std::string s(4, '\0');
+    memcpy(s.data(), &size, 4);
+    return s + data;
+}
+
+TEST_F(XferTest, ClientReceivesWholeFilesOnly) {
+    FakeServer server(Port());
+    ASSERT_TRUE(server.ok());
+    StartClient();
+    const std::string product = Random(20000);
+    const char* kPath = "/home/root/wx/fisb/srv/p.bin";
+    ASSERT_EQ(XferRequest(176, kPath), 1);
+    EXPECT_EQ(server.Serve(Sized(product, static_cast<uint32_t>(product.size()))), "XFER /home/root/wx/fisb/srv/p.bin\n");
+    EXPECT_EQ(server.peer(), Addr("127.0.0.175"));  // from this display's own address
+    ASSERT_TRUE(WaitFile(kPath, product));
+    struct stat st {};
+    ASSERT_EQ(stat(root_.Path(kPath).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    // A server closing early, or falling silent, leaves no file at all.
+    const char* kEarly = "/home/root/wx/fisb/srv/early.bin";
+    const char* kSilent = "/home/root/wx/fisb/srv/silent.bin";
+    ASSERT_EQ(XferRequest(176, kEarly), 1);
+    ASSERT_EQ(XferRequest(176, kSilent), 1);
+    server.Serve(Sized("0123456789", 1000));
+    EXPECT_TRUE(WaitLog("WARNING: XFER Client 127.0.0.176 closed after 10 of 1000 bytes of " + std::string(kEarly)))
+        << Log();
+    server.Serve(Sized("01", 1000), true);
+    EXPECT_TRUE(WaitLog("WARNING: XFER Client 127.0.0.176 silent, " + std::string(kSilent))) << Log();
+    EXPECT_FALSE(Exists(root_.Path(kEarly)));
+    EXPECT_FALSE(Exists(root_.Path(kSilent)));
+    EXPECT_EQ(testsupport::ListTree(root_.Path("wx/fisb/srv")), std::vector<std::string>{"p.bin"});
+}
+
+TEST_F(XferTest, ClientGivesUpAnAbsentDisplay) {
+    StartClient();
+    ASSERT_EQ(XferRequest(178, "/home/root/wx/xm/srv/x"), 1);
+    EXPECT_TRUE(WaitLog("WARNING: XFER Client gave up on 127.0.0.178 for /home/root/wx/xm/srv/x\n")) << Log();
+    for (int i = 0; i < kBoundMs / 50 && !XferQueueEmpty(); ++i) usleep(50000);
+    EXPECT_TRUE(XferQueueEmpty());
+}
+
+TEST_F(XferTest, QueueHoldsTwentyFourAndTakesOnlyProductPaths) {
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(XferRequest(176, "/home/root/wx/xm/srv/a"), 1) << i;
+    EXPECT_TRUE(XferQueueFull());
+    EXPECT_EQ(XferRequest(176, "/home/root/wx/xm/srv/a"), 0);
+    EXPECT_NE(Log().find("WARNING: Exec Que Full\n"), std::string::npos);
+    EXPECT_NE(Log().find("WARNING: File Transfer client thread not running\n"), std::string::npos);
+    XferStop();
+    for (const char* bad : {"/home/root/cfg/SYSTEM.QXD", "/home/root/wx/xm/srv/../x", "/home/root/wx/xm/srv/",
+                            "/home/root/wx/xm/srv/a/b", "/home/root/wx/xm/srv/a b", "wx/xm/srv/a"})
+        EXPECT_EQ(XferRequest(176, bad), 0) << bad;
+    EXPECT_EQ(XferRequest(170, "/home/root/wx/xm/srv/a"), 0);
+    EXPECT_TRUE(XferQueueEmpty());
+    EXPECT_EQ(XferRequest(176, nullptr), 0);
+}
+
+TEST(XferParse, RequestLines) {
+    char path[80];
+    EXPECT_EQ(XferParseRequest("XFER /a/b\n", 10, path, sizeof path), 1);
+    EXPECT_STREQ(path, "/a/b");
+    EXPECT_EQ(XferParseRequest("XFER\n", 5, path, sizeof path), 0);
+    EXPECT_EQ(XferParseRequest("PUT /a\n", 7, path, sizeof path), 0);
+    std::string longPath = "XFER /" + std::string(200, 'x');
+    EXPECT_EQ(XferParseRequest(longPath.data(), static_cast<int>(longPath.size()), path, sizeof path), 1);
+    EXPECT_EQ(strlen(path), 79u);
+}
+}  // namespace
