@@ -22,6 +22,10 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "cockpit: headless; screenshots in $ROOT/home/root/screenshots/latest.png"
 fi
 
+# An engine description of our own (a four-cylinder with plausible limits) for a
+# root without one: with no limits every engine value would show red.
+[ -f "$ROOT/home/root/cfg/ENGINE.QXD" ] || cp scripts/samples/ENGINE.QXD "$ROOT/home/root/cfg/ENGINE.QXD"
+
 # The start-up logo (our own neutral picture), for both map regions.
 for logo in qxslogo_640x186.bmp qxslogojepp_640x186.bmp; do
   [ -f "$ROOT/home/root/$logo" ] || "$BUILD/tools/logo_gen" "$ROOT/home/root/$logo"

@@ -44,6 +44,9 @@ void InitBaro();
 void FixAirspeedCal();
 // One air-data pass (every 1638 ticks).
 void SampleAirData();
+// Samples one air-data instrument (OAT: into G_instValue and the air-data
+// record); the engine task uses it while the air-data module is offline.
+void SampleAirdataChannel(int32_t inst);
 // The altitude-encoder sentence of the port's device kind.
 void SendAltitudeEncoder(int32_t port);
 

@@ -39,6 +39,7 @@ void InitAirdataScaling() {}
 void InitBaro() {}
 void FixAirspeedCal() {}
 void SampleAirData() {}
+void SampleAirdataChannel(int32_t) {}
 void SendAltitudeEncoder(int32_t) {}
 
 // Magnetometer alignment: not started.

@@ -26,7 +26,7 @@ constexpr int kCfgExtNone = 15;
 extern const char G_cfgFileExts[kCfgExtNone][4];
 
 // File-name indexes and extension indexes of the files of the core.
-enum : int32_t { CFG_ENGINE = 0, CFG_AIRDATA = 2, CFG_SYSTEM = 3, CFG_NVRAM = 15, CFG_AOA = 16,
+enum : int32_t { CFG_ENGINE = 0, CFG_AIRDATA = 2, CFG_SYSTEM = 3, CFG_EGTCHT = 5, CFG_NVRAM = 15, CFG_AOA = 16,
                  CFG_MONRC = 20 };
 enum : int32_t { CFG_EXT_QXD = 0, CFG_EXT_QXC = 1 };
 

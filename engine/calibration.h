@@ -1,25 +1,35 @@
-// Instrument names and the engine configuration and calibration files.
+// Instrument names, calibration curves and the engine configuration and
+// calibration files (cfg/ENGINE.QXD, cfg/ENGINE.QXC, cfg/EGTCHT.QXC).
 #pragma once
 #include "engine/instruments.h"
-
-constexpr int kCalMaxPoints = 24;
 
 // Instrument names by instrument number; the first part of every instrument key.
 extern const char G_instKeys[INST_COUNT][16];
 
-// Rebuilds the calibration segments of an instrument from its points.
+// Rebuilds the pieces of an instrument's curve from its points; a point count
+// outside 0..24 is corrected in the record, fewer than 2 points give the
+// identity (and the count 2).
 void BuildCalCurve(int32_t inst);
-// Apply the staged ENGINE.QXD, EGTCHT.QXC and TANKS.QXC pairs.
+// Chooses the piece for a raw value (mode 1) or a display value (mode 0) and
+// stores its slope and offset in G_instGauge[inst]; a zero slope is stored as
+// 1.0 and logged.
+void SelectCalSegment(int32_t inst, int32_t value, int32_t mode);
+// Index of the piece of a table of count pieces whose interval (by start)
+// holds value; -1 when count is below 2.
+int32_t FindCalSegment(const CAL_SEGMENT* table, int32_t count, int32_t value);
+// Lets every instrument log its zero-slope line again (state reset).
+void ResetCalSegmentLog();
+
+// ENGINE.QXD: stages its pairs (returns the count), writes, applies the staged
+// pairs, and loads it with the repairs and derived words.
+int StageEngineCfg();
+void WriteEngineCfgFile();
 void ParseEngineCfg();
+void LoadEngineCfgFile();
+// ENGINE.QXC: calibration set 0.
+void WriteEngineCalFile();
+// EGTCHT.QXC: the EGT, TIT and CHT curves.
+void WriteEgtChtCalFile();
 void ParseEgtChtCal();
 void ParseTankCal();
 
-// The calibration segment in use of an instrument: value = raw x slope + offset.
-struct INST_GAUGE {
-    float slope;
-    float offset;
-};
-extern INST_GAUGE G_instGauge[INST_COUNT];
-// Chooses the calibration segment for an A/D value (mode 1) or a display value
-// (mode 0) and leaves its slope and offset in the instrument's G_instGauge.
-void SelectCalSegment(int32_t inst, int32_t value, int32_t mode);

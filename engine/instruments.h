@@ -2,7 +2,10 @@
 // logger, the display link and the unit conversions: every quantity is one
 // instrument, numbered 0..47.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "core/numeric.h"
 
 enum InstNum : int32_t {
     ALTITUDE = 0, SENSORTEMP, WINGPRES, AIRSPEED, BATVOLTS, VOLTS, OAT, BACKVOLTS,
@@ -27,6 +30,9 @@ struct INST_VALUE {
 };
 #pragma pack(pop)
 static_assert(sizeof(INST_VALUE) == 29, "INST_VALUE is 29 bytes");
+static_assert(offsetof(INST_VALUE, auxValue) == 4 && offsetof(INST_VALUE, sensorValid) == 8 &&
+              offsetof(INST_VALUE, percent) == 9 && offsetof(INST_VALUE, reserved) == 13 &&
+              offsetof(INST_VALUE, alarmColor) == 17 && offsetof(INST_VALUE, text) == 21);
 
 // Limits and options of one instrument: 14 words in the order of the field keys.
 struct INST_LIMITS {
@@ -34,33 +40,118 @@ struct INST_LIMITS {
         SCALE_APPLY, UNITS, ENABLE, AUDIO, GAUGE_TYPE, PART_NUM;
 };
 static_assert(sizeof(INST_LIMITS) == 14 * 4, "INST_LIMITS is 14 words");
+constexpr int kInstFieldCount = 14;
+// Field names of INST_LIMITS, in word order.
+extern const char G_instFieldKeys[kInstFieldCount][16];
+// Word f (0..13, in the order of G_instFieldKeys) of a limit record.
+inline int32_t* LimitWord(INST_LIMITS& l, int f) { return &l.MAX + f; }
 
 extern INST_VALUE G_instValue[INST_COUNT];
 extern INST_LIMITS G_instLimits[INST_COUNT];
 
-// Engine configuration (from ENGINE.QXD).
-enum : int32_t { ENGINE_ROTAX = 6, ENGINE_M14_9EGT = 8, ENGINE_M14_9CHT = 9 };
-struct ENGINE_CFG {
-    int32_t engineType;
-    int32_t egtCount;  // EGT channels
-    // Instrument numbers of the hottest and coldest EGT and CHT channels.
-    int32_t hottestEgt, coldestEgt, hottestCht, coldestCht;
+// Thermocouple channels: EGT_1..EGT_6, TIT_1, TIT_2, CHT_1..CHT_6.
+constexpr int kThermocoupleCount = 14;
+inline bool IsThermocouple(int32_t inst) { return inst >= EGT_1 && inst <= CHT_6; }
+
+// Engine types (ENGINE_CFG.engineType); any other number is read as STD_4CYL.
+enum EngineType : int32_t {
+    ENGINE_STD_4CYL = 0, ENGINE_4CYL_1TURBO, ENGINE_4CYL_2TURBO, ENGINE_STD_6CYL, ENGINE_6CYL_1TURBO,
+    ENGINE_6CYL_2TURBO, ENGINE_ROTAX, ENGINE_SUBARU, ENGINE_M14_9EGT, ENGINE_M14_9CHT, ENGINE_TYPE_COUNT
 };
+struct ENGINE_TYPE_DESC {
+    char name[16];  // the value of ENGINE_TYPE in ENGINE.QXD
+    int32_t numEgt, numCht, numTit;
+};
+extern const ENGINE_TYPE_DESC G_engineTypes[ENGINE_TYPE_COUNT];
+// Thermocouple inputs of the nine-cylinder types, in cylinder order: the first
+// numEgt entries are the EGT channels, the next numCht the CHT channels.
+// Row 0 serves M14_9CHT, row 1 M14_9EGT.
+extern const int32_t G_cylMap[2][kThermocoupleCount];
+
+// Engine description (ENGINE.QXD and the engine type).
+struct ENGINE_CFG {
+    int32_t numEgt;      // EGT channels shown
+    int32_t numCht;      // CHT channels shown
+    int32_t numTit;      // TIT channels, 0..2
+    int32_t hottestEgt;  // InstNum of the hottest and coldest channels, renewed every engine pass
+    int32_t coldestEgt;
+    int32_t hottestCht;
+    int32_t coldestCht;
+    int32_t typeLogged;  // 1 once the engine type has been logged
+    int32_t engineType;  // EngineType
+    int32_t cylMap;      // row of G_cylMap for the nine-cylinder types
+};
+static_assert(sizeof(ENGINE_CFG) == 10 * 4);
+constexpr ENGINE_CFG kEngineCfgInitial = {4, 4, 0, 1, 1, 0, 0, 0, 0, 0};
 extern ENGINE_CFG G_engineCfg;
 
-// Calibration of an instrument's A/D input: the temperature compensation words
-// (slopes in hundredths of an A/D count per A/D count of the reference channel).
+constexpr int kCalMaxPoints = 24;
+// One linear piece of a calibration curve: display = offset + raw x slope for
+// raw values from start on.
+struct CAL_SEGMENT {
+    float slope;
+    float offset;
+    int32_t start;
+};
+static_assert(sizeof(CAL_SEGMENT) == 12);
+
+// Calibration of an instrument's input: its points and the pieces built from
+// them. The temperature compensation words are in hundredths of an A/D count
+// per count of the reference channel.
 struct INST_CAL {
-    int32_t pointCount;
-    int32_t TEMP_CAL_AD_VALUE;  // A/D value at the reference temperature
-    int32_t HI_TEMP_SLOPE;      // used when TEMP_CAL_AD_VALUE is below the reference value
+    int32_t NUM_CAL_PTS;        // points in use, 0..24
+    int32_t TEMP_CAL_AD_VALUE;  // reference input reading at calibration; 0: no correction
+    int32_t HI_TEMP_SLOPE;      // used when the reference reads above TEMP_CAL_AD_VALUE
     int32_t LOW_TEMP_SLOPE;     // used otherwise
     struct {
-        int32_t displayValue;  // the instrument's value at this point
-        int32_t adValue;       // the A/D value that gives it
-    } points[24];
+        int32_t DISPLAY_VALUE;  // the instrument's value at this point
+        int32_t AD_VALUE;       // the raw input that gives it
+    } points[kCalMaxPoints];
+    CAL_SEGMENT segments[kCalMaxPoints];
 };
+static_assert(sizeof(INST_CAL) == 16 + 24 * 8 + 24 * 12);
 extern INST_CAL G_instCal[INST_COUNT];
+
+// Placement and per-frame state of one instrument's gauge: 203 words.
+struct INST_GAUGE {
+    int32_t x, y;              // 0, 1: origin on the screen
+    int32_t rawMax, rawMin;    // 2, 3: raw inputs at MAX and MIN
+    int32_t rawLimits[4];      // 4..7: raw inputs at RED_HIGH, YELLOW_HIGH, YELLOW_LOW, RED_LOW
+    int32_t limitPos[4];       // 8..11: their positions on the gauge
+    int32_t units;             // 12: UNITS at placement
+    float slope, offset;       // 13, 14: the calibration piece chosen last
+    int32_t enable;            // 15: ENABLE at placement
+    int32_t reserved16;        // 16
+    int32_t rawSpan;           // 17
+    int32_t valueSpan;         // 18
+    int32_t layout[183];       // 19..201: the gauge kind's layout block and list handles
+    int32_t lastShown;         // 202: trims and flap: the value at the last change of 2 or more
+};
+static_assert(sizeof(INST_GAUGE) == 812, "INST_GAUGE is 203 words");
+static_assert(offsetof(INST_GAUGE, slope) == 13 * 4 && offsetof(INST_GAUGE, offset) == 14 * 4 &&
+              offsetof(INST_GAUGE, layout) == 19 * 4 && offsetof(INST_GAUGE, lastShown) == 202 * 4);
+extern INST_GAUGE G_instGauge[INST_COUNT];
+
+// Gauge positions of the engine page by layout (G_engLayout): 0 the engine
+// strip beside other instruments, 1 the full engine page.
+struct INST_POS {
+    int16_t x, y;
+};
+extern const INST_POS G_instPosTable[2][INST_COUNT];
+extern int32_t G_engLayout;
+
+// The engine values of the display link (item 3): InstNum 9..40 in order, each
+// {int32 value, int32 auxValue, int8 sensorValid}, little-endian.
+constexpr int32_t kEngLinkFirst = FUEL_COMP;
+constexpr int32_t kEngLinkLast = HP;
+constexpr size_t kEngLinkEntrySize = 9;
+constexpr size_t kEngLinkSize = (kEngLinkLast - kEngLinkFirst + 1) * kEngLinkEntrySize;
+static_assert(kEngLinkSize == 288);
+// Packs the 32 entries into out (kEngLinkSize bytes).
+void PackEngineLinkValues(uint8_t* out);
+// Copies a received block (kEngLinkSize bytes) into G_instValue and reloads
+// G_engDataFresh.
+void UnpackEngineLinkValues(const uint8_t* in);
 
 // Fuel-flow computation state. The I/O processor link keeps the reference
 // pulse count and stamp of the fuel-flow pulse record and adds to the two
@@ -86,24 +177,58 @@ void InitRpmPulse();
 void InitFuelFlow();
 void RefreshFuelComputer();
 
-// The engine task's steps.
+// The engine task's steps. UpdateInstruments: one pass over instruments 10..47
+// by the system mode and the engine module's netState; returns 1.
 int UpdateInstruments();
 void UpdateInstrument(int32_t inst);
+// Clears the engine values after the engine data stopped (records 9..40 and 47;
+// with a FADEC in use only what the FADEC supplies).
+void ClearEngineValues();
+// The RPM smoothing state (whole revolutions per minute, accumulator scaled by
+// the accumulator shift of analog channel 10).
+struct RPM_PULSE {
+    int32_t acc;
+    int32_t smoothed;
+};
+extern RPM_PULSE G_rpmPulse;
+// The mean filters of the four tank inputs (window 100, re-seeded for the
+// first 10 s after start).
+extern MEAN_FILTER G_tankInput[4];
+// The tank calibration's piece for a filtered reading: stores the piece's
+// slope and offset in G_instGauge[inst]; 1 when the reading lies on the
+// calibration's plateau.
+int32_t SelectTankSegment(int32_t inst, int32_t raw);
+// The fuel flow of FUEL_FLOW from the pulse channel.
+void UpdateFuelFlow();
+// Percent horsepower: the value update copies the result into HP.
+struct HP_RESULT {
+    int32_t percentTenths;
+    int32_t hpTenths;
+    int32_t valid;
+};
+extern HP_RESULT G_hpResult;
+void ComputeHorsepower();
+// The alarm colour of an instrument's value against its limits: palette 2 red,
+// 14 yellow, 5 green or 31 white; also stored in its alarmColor.
+int32_t AlarmColor(int32_t inst);
+enum : int32_t { ALARM_RED = 2, ALARM_GREEN = 5, ALARM_YELLOW = 14, ALARM_WHITE = 31 };
 void UpdateFuelEndurance();
 void UpdateFuelRange();
 int32_t GetHottestEgt();
 int32_t GetColdestEgt();
 int32_t GetHottestCht();
 int32_t GetColdestCht();
-void ClearEngineValues();
 // Freshness counts, reloaded to 40 by each arrival of data.
 extern int32_t G_engDataFresh;
 // Engine-task passes since the engine started; above 4 the engine counts as
 // running for the alert sounds.
 extern int32_t G_engineRunCount;
+constexpr size_t kFadecEngineValuesSize = 114;
 struct FADEC_STATE {
-    int32_t dataFresh;
-    int32_t linkKind;  // device kind of the FADEC port in use, 0 none
+    int32_t dataFresh;  // reloaded to 40 by every good FADEC frame
+    int32_t linkKind;   // device kind of the FADEC port in use, 0 none
+    int32_t inUse;      // non-zero while a FADEC supplies the engine values
+    uint8_t engineValues[kFadecEngineValuesSize];  // the FADEC's own engine values
 };
 extern FADEC_STATE G_fadec;
 // The FADEC serial framer and parser (device kinds 9 and 10).
@@ -151,8 +276,10 @@ extern EGT_PEAK G_egtPeak;
 constexpr int kEgtPeakCylSize = 144;
 extern uint8_t G_egtPeakCyl[kEgtPeakCylSize];
 // Every instrument table, the engine configuration and the engine monitor's
-// state back to zero, as at load (tests).
+// state back to their start, as at load (tests).
 void ResetEngineState();
+// The part of it that the placeholders of engine/pending.cpp keep.
+void ResetPendingEngineState();
 // Capacity in gallons of tanks 1 and 2 together, and of tanks 3 and 4 (the
 // MAX limits of the TANK instruments).
 int32_t GetMainTanksSize();

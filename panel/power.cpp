@@ -212,7 +212,15 @@ void SampleVoltage(int32_t inst) {
     if (inst != BATVOLTS && inst != VOLTS && inst != BACKVOLTS) return;
     const int32_t raw = GetAnalogValue(inst);
     SelectCalSegment(inst, raw, 1);
-    const INST_GAUGE& g = G_instGauge[inst];
+    INST_GAUGE& g = G_instGauge[inst];
+    // A supply channel without a curve of its own (fewer than two points, or
+    // only the identity pieces of an empty curve) reads 1/20 of a volt per
+    // count, so that 2800 is 14.0 V.
+    const INST_CAL& cal = G_instCal[inst];
+    if (cal.NUM_CAL_PTS < 2 || cal.points[0].AD_VALUE == cal.points[1].AD_VALUE) {
+        g.slope = 0.05f;
+        g.offset = 0.0f;
+    }
     const double value = G_instLimits[inst].SHIFT_ADJ + 0.5 + raw * static_cast<double>(g.slope) + g.offset;
     G_instValue[inst].value = static_cast<int32_t>(value);
     const ANALOG_CHANNEL& c = G_analogChannels[inst];

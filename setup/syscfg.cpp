@@ -129,7 +129,11 @@ bool CalLists(int32_t set, InstList* staged, InstList* read) {
     }
 }
 
-int32_t ParseValue(const char* text) { return static_cast<int32_t>(std::strtol(text, nullptr, 10)); }
+// A decimal value held to the int32 range.
+int32_t ParseValue(const char* text) {
+    const long long v = std::strtoll(text, nullptr, 10);
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
+}
 
 const char* SkipBlanks(const char* text) {
     while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n' || *text == '\v' || *text == '\f')
@@ -249,7 +253,7 @@ bool ApplyCalPair(int32_t inst, const char* key, const char* value) {
     INST_CAL& cal = G_instCal[inst];
     const int32_t v = ParseValue(value);
     if (std::strcmp(field, "NUM_CAL_PTS") == 0) {
-        cal.pointCount = v;
+        cal.NUM_CAL_PTS = v;
         return true;
     }
     if (std::strcmp(field, "TEMP_CAL_AD_VALUE") == 0) {
@@ -264,12 +268,12 @@ bool ApplyCalPair(int32_t inst, const char* key, const char* value) {
         for (int n = 1; n <= kCalMaxPoints; ++n) {
             snprintf(expect, sizeof expect, "DISPLAY_VALUE_%d", n);
             if (std::strcmp(field, expect) == 0) {
-                cal.points[n - 1].displayValue = v;
+                cal.points[n - 1].DISPLAY_VALUE = v;
                 break;
             }
             snprintf(expect, sizeof expect, "AD_VALUE_%d", n);
             if (std::strcmp(field, expect) == 0) {
-                cal.points[n - 1].adValue = v;
+                cal.points[n - 1].AD_VALUE = v;
                 break;
             }
         }
@@ -414,7 +418,7 @@ int StageCalKeys(int32_t set) {
         INST_CAL& cal = G_instCal[inst];
         const char* name = G_instKeys[inst];
         snprintf(key, sizeof key, "%s.%s", name, "NUM_CAL_PTS");
-        StageCfgPair(n++, key, "%d", static_cast<int>(cal.pointCount));
+        StageCfgPair(n++, key, "%d", static_cast<int>(cal.NUM_CAL_PTS));
         if (cal.TEMP_CAL_AD_VALUE != 0) {
             snprintf(key, sizeof key, "%s.%s", name, "TEMP_CAL_AD_VALUE");
             StageCfgPair(n++, key, "%d", static_cast<int>(cal.TEMP_CAL_AD_VALUE));
@@ -423,13 +427,13 @@ int StageCalKeys(int32_t set) {
             snprintf(key, sizeof key, "%s.%s", name, "LOW_TEMP_SLOPE");
             StageCfgPair(n++, key, "%d", static_cast<int>(cal.LOW_TEMP_SLOPE));
         }
-        if (cal.pointCount < 0) cal.pointCount = 0;
-        if (cal.pointCount > kCalMaxPoints) cal.pointCount = kCalMaxPoints;
-        for (int p = 1; p <= cal.pointCount; ++p) {
+        if (cal.NUM_CAL_PTS < 0) cal.NUM_CAL_PTS = 0;
+        if (cal.NUM_CAL_PTS > kCalMaxPoints) cal.NUM_CAL_PTS = kCalMaxPoints;
+        for (int p = 1; p <= cal.NUM_CAL_PTS; ++p) {
             snprintf(key, sizeof key, "%s.%s%d", name, "DISPLAY_VALUE_", p);
-            StageCfgPair(n++, key, "%d", static_cast<int>(cal.points[p - 1].displayValue));
+            StageCfgPair(n++, key, "%d", static_cast<int>(cal.points[p - 1].DISPLAY_VALUE));
             snprintf(key, sizeof key, "%s.%s%d", name, "AD_VALUE_", p);
-            StageCfgPair(n++, key, "%d", static_cast<int>(cal.points[p - 1].adValue));
+            StageCfgPair(n++, key, "%d", static_cast<int>(cal.points[p - 1].AD_VALUE));
         }
     }
     return n;

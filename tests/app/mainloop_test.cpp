@@ -165,6 +165,7 @@ TEST_F(MainLoopTest, ModuleStampsStartStaggered) {
 
 TEST_F(MainLoopTest, EngineValuesClearedOnceAfterTheDataStop) {
     MODULE_CFG& eng = G_modules[MOD_ENG];
+    eng.netState = 2;  // values from the link, which has stopped
     G_engDataFresh = 2;
     uint32_t t = GetNowTicks();
     eng.tick[3] = t;

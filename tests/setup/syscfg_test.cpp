@@ -283,9 +283,9 @@ TEST_F(SysCfgTest, SerialPortOneGpsKindFollowsItsSpeed) {
 
 TEST_F(SysCfgTest, CalibrationKeysStageAndApply) {
     INST_CAL& bat = G_instCal[BATVOLTS];
-    bat.pointCount = 30;  // more than a curve holds
+    bat.NUM_CAL_PTS = 30;  // more than a curve holds
     for (int i = 0; i < kCalMaxPoints; ++i) bat.points[i] = {100 + i, 1000 + i};
-    G_instCal[VOLTS].pointCount = 1;
+    G_instCal[VOLTS].NUM_CAL_PTS = 1;
     G_instCal[VOLTS].TEMP_CAL_AD_VALUE = 512;
     G_instCal[VOLTS].HI_TEMP_SLOPE = 3;
     G_instCal[VOLTS].LOW_TEMP_SLOPE = -4;
@@ -299,7 +299,7 @@ TEST_F(SysCfgTest, CalibrationKeysStageAndApply) {
     EXPECT_STREQ(G_cfgKeys[50], "VOLTS.TEMP_CAL_AD_VALUE");
     EXPECT_STREQ(G_cfgKeys[54], "VOLTS.AD_VALUE_1");
     EXPECT_STREQ(G_cfgKeys[55], "BACKVOLTS.NUM_CAL_PTS");
-    EXPECT_EQ(bat.pointCount, 24);
+    EXPECT_EQ(bat.NUM_CAL_PTS, 24);
     EXPECT_EQ(StageCalKeys(7), 0);
 
     // Applying: exact keys only; points not given keep their values.
@@ -311,11 +311,11 @@ TEST_F(SysCfgTest, CalibrationKeysStageAndApply) {
                           "volts.AD_VALUE_1, 1\n"
                           "BACKVOLTS.LOW_TEMP_SLOPE, 9\n"));
     LoadSystemCal();
-    EXPECT_EQ(G_instCal[VOLTS].pointCount, 2);
-    EXPECT_EQ(G_instCal[VOLTS].points[0].adValue, 2048);
-    EXPECT_EQ(G_instCal[VOLTS].points[1].displayValue, 160);
-    EXPECT_EQ(G_instCal[VOLTS].points[1].adValue, 3000);
-    EXPECT_EQ(G_instCal[VOLTS].points[2].displayValue, 0);
+    EXPECT_EQ(G_instCal[VOLTS].NUM_CAL_PTS, 2);
+    EXPECT_EQ(G_instCal[VOLTS].points[0].AD_VALUE, 2048);
+    EXPECT_EQ(G_instCal[VOLTS].points[1].DISPLAY_VALUE, 160);
+    EXPECT_EQ(G_instCal[VOLTS].points[1].AD_VALUE, 3000);
+    EXPECT_EQ(G_instCal[VOLTS].points[2].DISPLAY_VALUE, 0);
     EXPECT_EQ(G_instCal[BACKVOLTS].LOW_TEMP_SLOPE, 9);
 }
 
@@ -327,20 +327,21 @@ TEST_F(SysCfgTest, MissingSystemCalIsRecreatedAndOldAirdataCurvesMove) {
     const std::string log = Log();
     EXPECT_NE(log.find("SYSTEM.QXC not present...Creating\n"), std::string::npos);
     EXPECT_NE(log.find("Rewriting AIRDATA.QXC & SYSTEM.QXC\n"), std::string::npos);
-    EXPECT_EQ(G_instCal[BATVOLTS].points[0].adValue, 900);
-    EXPECT_EQ(G_instCal[OAT].points[0].displayValue, 320);
+    EXPECT_EQ(G_instCal[BATVOLTS].points[0].AD_VALUE, 900);
+    EXPECT_EQ(G_instCal[OAT].points[0].DISPLAY_VALUE, 320);
     const std::string airdata = File("cfg/AIRDATA.QXC");
     EXPECT_EQ(airdata.find("BATVOLTS"), std::string::npos) << airdata;
     EXPECT_NE(airdata.find("OAT.AD_VALUE_1, 100\n"), std::string::npos) << airdata;
     const std::string system = File("cfg/SYSTEM.QXC");
-    EXPECT_NE(system.find("BATVOLTS.NUM_CAL_PTS, 1\nBATVOLTS.DISPLAY_VALUE_1, 120\nBATVOLTS.AD_VALUE_1, 900\n"),
+    // A curve of fewer than two points is kept as the identity, with two points.
+    EXPECT_NE(system.find("BATVOLTS.NUM_CAL_PTS, 2\nBATVOLTS.DISPLAY_VALUE_1, 120\nBATVOLTS.AD_VALUE_1, 900\n"),
               std::string::npos)
         << system;
-    EXPECT_NE(system.find("VOLTS.NUM_CAL_PTS, 0\n"), std::string::npos);
+    EXPECT_NE(system.find("\nVOLTS.NUM_CAL_PTS, 2\n"), std::string::npos);
     // The next start reads it.
     std::memset(G_instCal, 0, sizeof(INST_CAL) * INST_COUNT);
     LoadSystemCal();
-    EXPECT_EQ(G_instCal[BATVOLTS].points[0].displayValue, 120);
+    EXPECT_EQ(G_instCal[BATVOLTS].points[0].DISPLAY_VALUE, 120);
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+// The engine configuration files and the value update: random ENGINE.QXD,
+// ENGINE.QXC and EGTCHT.QXC texts are loaded, written back and loaded again,
+// then update passes run on random channel values and channel words.
+//
+// Input: one byte of modes (bits 0-1 netState, bit 2 FADEC in use, bits 3-5
+// system mode, bits 6-7 engine type hint), then three texts each led by a
+// 16-bit length (ENGINE.QXD, ENGINE.QXC, EGTCHT.QXC), then per pass 48
+// channel values and the RPM channel's shifts and the limits of one channel.
+#include <cstdint>
+#include <cstring>
+
+#include "core/cfgfile.h"
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "engine/calibration.h"
+#include "engine/instruments.h"
+#include "panel/iop.h"
+#include "setup/syscfg.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "ui/messages.h"
+
+namespace {
+void PutText(fuzz::Reader& in, const char* path) {
+    size_t len = 0;
+    const uint8_t* text = in.Take(in.Le16(), &len);
+    fuzz::WriteFile(path, text, len);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::BeginInput();
+    static MODULE_CFG initialModules[MODULE_COUNT];
+    static bool saved = false;
+    if (!saved) {
+        std::memcpy(initialModules, G_modules, sizeof initialModules);
+        saved = true;
+    }
+    std::memcpy(G_modules, initialModules, sizeof initialModules);
+    std::memset(&G_NVRam, 0, sizeof G_NVRam);
+    ResetEngineState();
+    ResetMessageState();
+    InitAnalogChannels();
+
+    fuzz::Reader in(data, size);
+    const uint8_t modes = in.Byte();
+    G_modules[MOD_ENG].netState = modes & 3;
+    G_fadec.inUse = (modes >> 2) & 1;
+    G_NVRam.systemMode = static_cast<uint8_t>(((modes >> 3) & 7) % 5);
+    PutText(in, "cfg/ENGINE.QXD");
+    PutText(in, "cfg/ENGINE.QXC");
+    PutText(in, "cfg/EGTCHT.QXC");
+
+    LoadEngineCfgFile();
+    LoadEngineCalFile();
+    LoadEgtChtCalFile();
+    if (modes >> 6) G_engineCfg.engineType = 7 + (modes >> 6);  // the nine-cylinder types and beyond
+    InitEngineType();
+    InitRpmPulse();
+    // Written back and read again, as the set-up pages do.
+    WriteEngineCfgFile();
+    WriteEngineCalFile();
+    WriteEgtChtCalFile();
+    LoadEngineCfgFile();
+    LoadEngineCalFile();
+    LoadEgtChtCalFile();
+    if (readdatabyline(CFG_EGTCHT, CFG_EXT_QXC)) ApplyCalKeys(CFG_SET_EGTCHT);
+
+    for (int pass = 0; pass < 8 && !in.Empty(); ++pass) {
+        for (ANALOG_CHANNEL& c : G_analogChannels) c.value = static_cast<int32_t>(in.Le32());
+        G_analogChannels[RPM].accShift = static_cast<int8_t>(in.Byte());
+        G_analogChannels[RPM].filterShift = static_cast<int8_t>(in.Byte());
+        const int32_t ch = in.Byte() % kAnalogChannelCount;
+        G_analogChannels[ch].lowLimit = static_cast<int32_t>(in.Le32());
+        G_analogChannels[ch].highLimit = static_cast<int32_t>(in.Le32());
+        UpdateInstruments();
+        for (int32_t inst = 0; inst < INST_COUNT; ++inst) {
+            AlarmColor(inst);
+            SelectCalSegment(inst, static_cast<int32_t>(in.Le32()), inst & 1);
+        }
+        uint8_t link[kEngLinkSize];
+        PackEngineLinkValues(link);
+        UnpackEngineLinkValues(link);
+    }
+    ClearEngineValues();
+    return 0;
+}
