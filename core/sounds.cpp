@@ -24,7 +24,8 @@ int g_badIds = 0;
 void BuildPath(int32_t id) {
     SOUND_FILE& s = G_sounds[id];
     s.id = id;
-    snprintf(s.path, sizeof s.path, "/home/root/sounds/%s.%s", G_cfgFileNames[kSoundFileNameBase + id],
+    // The names are short; the precision keeps the path inside the field whatever they are.
+    snprintf(s.path, sizeof s.path, "/home/root/sounds/%.24s.%.3s", G_cfgFileNames[kSoundFileNameBase + id],
              G_cfgFileExts[kSoundExt]);
 }
 

@@ -30,7 +30,7 @@ protected:
     }
     static mapdb::Airport Airport(const char* ident, double lat, double lon) {
         mapdb::Airport a;
-        std::strncpy(a.rec.ident, ident, sizeof a.rec.ident);
+        std::memcpy(a.rec.ident, ident, strnlen(ident, sizeof a.rec.ident));  // the rest stays zero
         a.rec.lat = Pos(lat, lon).lat;
         a.rec.lon = Pos(lat, lon).lon;
         a.rec.elevation = 100;
@@ -38,7 +38,7 @@ protected:
     }
     static MAP_NAVAID Navaid(const char* ident, double lat, double lon) {
         MAP_NAVAID n{};
-        std::strncpy(n.ident, ident, sizeof n.ident);
+        std::memcpy(n.ident, ident, strnlen(ident, sizeof n.ident));  // the rest stays zero
         n.lat = Pos(lat, lon).lat;
         n.lon = Pos(lat, lon).lon;
         n.typeBits = 1;

@@ -1,6 +1,7 @@
 // The public PPMd variant I test streams (shared testdata, ppmd/vectors.tsv)
 // and helpers that wrap them the way satwxd receives them.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -65,8 +66,11 @@ inline const Vector* Find(const std::vector<Vector>& vs, const std::string& id) 
 // The stream behind satwxd's 3-byte header: 'I', memory 0 (0x60000 bytes),
 // order - 1 and the method in the high nibble.
 inline std::vector<uint8_t> WithHeader(const Vector& v, unsigned method) {
-    std::vector<uint8_t> out = {'I', 0, static_cast<uint8_t>((v.order - 1) | (method << 4))};
-    out.insert(out.end(), v.stream.begin(), v.stream.end());
+    std::vector<uint8_t> out(3 + v.stream.size());
+    out[0] = 'I';
+    out[1] = 0;
+    out[2] = static_cast<uint8_t>((v.order - 1) | (method << 4));
+    std::copy(v.stream.begin(), v.stream.end(), out.begin() + 3);
     return out;
 }
 inline std::vector<uint8_t> WithHeader(const Vector& v) { return WithHeader(v, v.method); }
