@@ -12,7 +12,7 @@ cockpit_install_deps
 
 BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build
+cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 mkdir -p "$ROOT/home/root/cfg"
@@ -56,6 +56,16 @@ fi
 "$BUILD/tools/iop_sim" --root="$ROOT" ${IOP_SIM_ARGS:-} &
 SIM_PID=$!
 trap 'kill "$SIM_PID" 2>/dev/null; wait "$SIM_PID" 2>/dev/null || true' EXIT
+# A file replayed into a serial port: COCKPIT_SERIAL_FEED="PORT FILE [options]"
+# (see tools/serial_feed.cpp; for example "1 gps.txt --loop").
+FEED_PID=""
+if [ -n "${COCKPIT_SERIAL_FEED:-}" ]; then
+  read -r FEED_PORT FEED_FILE FEED_ARGS <<<"$COCKPIT_SERIAL_FEED"
+  # shellcheck disable=SC2086
+  "$BUILD/tools/serial_feed" --root="$ROOT" --port="$FEED_PORT" "$FEED_FILE" ${FEED_ARGS:-} &
+  FEED_PID=$!
+  trap 'kill "$SIM_PID" $FEED_PID 2>/dev/null; wait "$SIM_PID" $FEED_PID 2>/dev/null || true' EXIT
+fi
 # Ctrl-C reaches cockpit, which closes down and ends by the signal; the script
 # then stops the simulator and reports a clean end.
 trap ':' INT

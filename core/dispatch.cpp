@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/files.h"
+#include "core/files_internal.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "platform/counter.h"
@@ -99,6 +100,14 @@ void RestWhenNothingDue(const PLATFORM_DISPATCH_WAIT& wait, uint32_t now) {
 int ReadDevice(int slot, int* handled) {
     int n = FileRead(slot, G_rxBuf, kRxBufSize);
     ++*handled;
+    FILE_SLOT& f = G_files[slot];
+    if (n == 0 && f.result == 0 && S_ISCHR(f.stat.st_mode)) {
+        // A device that reads nothing when ready has hung up (a serial adapter
+        // pulled, a pseudo-terminal's other side closed): served again only
+        // after its owner opens it again.
+        f.flags = kFileError;
+        FileSlotFail(slot, "FILE: device hung up -- %s\n", f.name);
+    }
     if (n == static_cast<int>(kRxBufSize) && ++g_dispatchWarnings <= 9)
         SysLog("WARNING: File Read (%s) Too big @%d bytes\n", G_files[slot].name, n);
     return n;

@@ -1,0 +1,38 @@
+// A pseudo-terminal whose slave side stands in for a serial device: the slave
+// is linked at a path (a board path under the root, such as
+// <root>/dev/ttyS1), and the holder writes and reads the master side. Used by
+// the serial feeder and by the tests.
+#pragma once
+#include <string>
+
+class PtyLink {
+public:
+    // Opens a master and links its slave at linkPath (an existing link or file
+    // there is replaced). ok() tells whether it worked; error() why not.
+    explicit PtyLink(const std::string& linkPath);
+    ~PtyLink();
+    PtyLink(const PtyLink&) = delete;
+    PtyLink& operator=(const PtyLink&) = delete;
+
+    bool ok() const { return master_ >= 0; }
+    const std::string& error() const { return error_; }
+    int master() const { return master_; }
+    const std::string& slaveName() const { return slave_; }
+    // The slave's line settings as the program that opened it left them; false
+    // when they cannot be read.
+    bool SlaveIsRaw() const;
+    // The slave's output speed (a B* constant), 0 when unreadable.
+    unsigned SlaveSpeed() const;
+    // Closes the master (the peer sees a hang-up); the link stays.
+    void Hangup();
+
+private:
+    int master_ = -1;
+    std::string link_;
+    std::string slave_;
+    std::string error_;
+};
+
+// Writes all bytes to a descriptor, waiting (up to timeoutMs per stall) while
+// it cannot take more. Returns false on an error or a stall past the bound.
+bool WriteAll(int fd, const void* data, size_t size, int timeoutMs);

@@ -1,0 +1,162 @@
+// serial_feed: replays a file of device traffic into one serial port of a
+// running (or starting) cockpit.
+//
+//   serial_feed --root=DIR --port=N FILE [options]     a pty linked at port N's path
+//   serial_feed --device=/dev/ttyUSB0 FILE [options]   a real serial adapter
+//
+// Port N (0..4) is the board path /dev/ttyS2, /dev/ttyS1, /dev/ttySPI0,
+// /dev/ttyS0 or /dev/ttySPI1 under the root. Lines of FILE that begin with "#"
+// are skipped and every line is sent ending in CR LF.
+//   --baud=B         pace the bytes as a line of B baud would (default 9600;
+//                    also the adapter's speed)
+//   --lines=L        pace by L lines per second instead
+//   --loop           start over at the end of the file, until stopped
+//   --exit           end after the file (a pty then hangs up); by default the
+//                    feeder keeps the port until SIGINT or SIGTERM
+// On a pty the feeder waits until the program has opened the port and set its
+// line raw: bytes written before that would be discarded by the open.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/pty_link.h"
+
+namespace {
+volatile sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+const char* const kPortPaths[5] = {"/dev/ttyS2", "/dev/ttyS1", "/dev/ttySPI0", "/dev/ttyS0", "/dev/ttySPI1"};
+
+speed_t SpeedOf(long baud) {
+    switch (baud) {
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        default: return B9600;
+    }
+}
+
+int Usage() {
+    fprintf(stderr,
+            "usage: serial_feed (--root=DIR --port=N | --device=PATH) FILE [--baud=B | --lines=L] [--loop] [--exit]\n");
+    return 2;
+}
+
+// The file's lines without "#" lines, each ended by CR LF.
+std::vector<std::string> ReadLines(const char* path, bool* ok) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    *ok = static_cast<bool>(in);
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        if (!line.empty() && line[0] == '#') continue;
+        lines.push_back(line + "\r\n");
+    }
+    return lines;
+}
+
+void SleepSeconds(double s) {
+    if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string root, device, file;
+    int port = -1;
+    long baud = 9600;
+    double linesPerSecond = 0;
+    bool loop = false, exitAtEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--root=", 0) == 0) root = a.substr(7);
+        else if (a.rfind("--port=", 0) == 0) port = atoi(a.c_str() + 7);
+        else if (a.rfind("--device=", 0) == 0) device = a.substr(9);
+        else if (a.rfind("--baud=", 0) == 0) baud = atol(a.c_str() + 7);
+        else if (a.rfind("--lines=", 0) == 0) linesPerSecond = atof(a.c_str() + 8);
+        else if (a == "--loop") loop = true;
+        else if (a == "--exit") exitAtEnd = true;
+        else if (a[0] != '-' && file.empty()) file = a;
+        else return Usage();
+    }
+    if (file.empty() || (device.empty() && (root.empty() || port < 0 || port > 4)) || baud <= 0) return Usage();
+    bool ok = false;
+    const std::vector<std::string> lines = ReadLines(file.c_str(), &ok);
+    if (!ok) {
+        fprintf(stderr, "serial_feed: cannot read %s\n", file.c_str());
+        return 1;
+    }
+    signal(SIGINT, OnSignal);
+    signal(SIGTERM, OnSignal);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<PtyLink> pty;
+    int fd = -1;
+    if (device.empty()) {
+        const std::string link = root + kPortPaths[port];
+        const std::string dir = link.substr(0, link.rfind('/'));
+        for (size_t at = 1; at != std::string::npos; at = dir.find('/', at + 1))
+            mkdir(dir.substr(0, at).c_str(), 0755);  // each parent; existing ones stay
+        mkdir(dir.c_str(), 0755);
+        pty = std::make_unique<PtyLink>(link);
+        if (!pty->ok()) {
+            fprintf(stderr, "serial_feed: %s\n", pty->error().c_str());
+            return 1;
+        }
+        fd = pty->master();
+        printf("serial_feed: port %d is %s -> %s; waiting for the port to be opened\n", port, link.c_str(),
+               pty->slaveName().c_str());
+        fflush(stdout);
+        while (!g_stop && !pty->SlaveIsRaw()) SleepSeconds(0.05);
+    } else {
+        fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios t{};
+        if (fd < 0 || tcgetattr(fd, &t) != 0) {
+            fprintf(stderr, "serial_feed: cannot open %s: %s\n", device.c_str(), strerror(errno));
+            return 1;
+        }
+        cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD;
+        cfsetispeed(&t, SpeedOf(baud));
+        cfsetospeed(&t, SpeedOf(baud));
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    if (!g_stop) printf("serial_feed: feeding %s\n", file.c_str());
+    fflush(stdout);
+
+    size_t sent = 0;
+    do {
+        for (const std::string& line : lines) {
+            if (g_stop) break;
+            if (!WriteAll(fd, line.data(), line.size(), 60000)) {
+                fprintf(stderr, "serial_feed: the port does not take data: %s\n", strerror(errno));
+                g_stop = 1;
+                break;
+            }
+            sent += line.size();
+            SleepSeconds(linesPerSecond > 0 ? 1.0 / linesPerSecond : static_cast<double>(line.size()) * 10.0 / baud);
+        }
+    } while (loop && !g_stop && !lines.empty());
+    printf("serial_feed: %zu bytes sent\n", sent);
+    fflush(stdout);
+    while (!exitAtEnd && !g_stop) SleepSeconds(0.1);
+    if (fd >= 0 && !pty) close(fd);
+    return 0;
+}
