@@ -94,7 +94,7 @@ bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z
 
 // Timing statistics: 9 receive and 9 transmit channels.
 struct TimingChannel {
-    uint32_t last, max, min, sum, count;
+    uint32_t last = 0, max = 0, min = 0, sum = 0, count = 0;
     int32_t first = 1;
 };
 TimingChannel g_timing[2 * kSerialPortCount];
@@ -344,7 +344,9 @@ void SerialTimingStat(int32_t port, int32_t direction, const char* label, uint32
         c.first = 0;
         return;
     }
-    if (interval > c.max)
+    if (c.count == 0)
+        c.min = c.max = interval;  // the first interval is both (a minimum from 0 would stay 0)
+    else if (interval > c.max)
         c.max = interval;
     else if (interval < c.min)
         c.min = interval;
