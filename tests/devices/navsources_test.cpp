@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
@@ -23,6 +24,7 @@ protected:
     void TearDown() override {
         ResetSerialState();
         ResetNavState();
+        ResetNetState();
         FilesTest::TearDown();
     }
 };
@@ -71,13 +73,27 @@ TEST_F(NavSourcesTest, SourceRecordBytesAreTheWireLayout) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 352)), "ABCDE");
 }
 
-TEST_F(NavSourcesTest, ALinkItemReplacesRecordZeroByteForByte) {
+TEST_F(NavSourcesTest, ALinkItemReplacesRecordZeroWithItsFlagsAndRoute) {
+    ResetNetState();
     ClearNavData();
-    uint8_t item[kNavSourceSize];
+    G_modules[MOD_NAVSRC1].netState = 2;
+    G_modules[MOD_NAVSRC1].netMode = NET_RCV;
+    std::string datagram(kNetHeaderSize + kNavSourceSize, '\0');
+    const NET_HEADER h{6, 3, 1, 14, static_cast<uint16_t>(kNavSourceSize), 1, 0};
+    std::memcpy(datagram.data(), &h, sizeof h);
+    uint8_t* item = reinterpret_cast<uint8_t*>(datagram.data()) + kNetHeaderSize;
     for (int i = 0; i < kNavSourceSize; ++i) item[i] = static_cast<uint8_t>(i * 7 + 3);
-    std::memcpy(G_Nav.src[0], item, sizeof item);  // what the receiver of item 14 does
-    EXPECT_EQ(std::memcmp(NavSource(0), item, sizeof item), 0);
-    EXPECT_EQ(+NavSource(1)->nameIdx, kNavSrcNameNone);  // the next record untouched
+    item[offsetof(NAV_SOURCE, routeCount)] = 15;
+    item[offsetof(NAV_SOURCE, obsMode)] = 0;
+    NavSource(0)->kind = 3;  // what this display shows of the source stays its own
+    NetRxNavSrc(reinterpret_cast<const uint8_t*>(datagram.data()), static_cast<int32_t>(datagram.size()));
+    const uint8_t* rec = G_Nav.src[0];
+    // The GPS part with its flags, the route and the NAV part arrive byte for byte.
+    EXPECT_EQ(std::memcmp(rec + kNavGpsPartOffset, item + kNavGpsPartOffset, kNavSourceSize - kNavGpsPartOffset), 0);
+    EXPECT_EQ(std::memcmp(rec, item, 2), 0);
+    EXPECT_EQ(std::memcmp(rec + 3, item + 3, 10), 0);  // name, port, course set
+    EXPECT_EQ(+NavSource(0)->kind, 3);
+    EXPECT_EQ(+G_Nav.srcChanged[0], 1);
 }
 
 struct AssignCase {
