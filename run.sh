@@ -64,7 +64,7 @@ if [ -n "${COCKPIT_SERIAL_FEED:-}" ]; then
   # shellcheck disable=SC2086
   "$BUILD/tools/serial_feed" --root="$ROOT" --port="$FEED_PORT" "$FEED_FILE" ${FEED_ARGS:-} &
   FEED_PID=$!
-  trap 'kill "$SIM_PID" $FEED_PID 2>/dev/null; wait "$SIM_PID" $FEED_PID 2>/dev/null || true' EXIT
+  trap 'kill "$SIM_PID" $FEED_PID 2>/dev/null || true; wait "$SIM_PID" $FEED_PID 2>/dev/null || true' EXIT
 fi
 # Ctrl-C reaches cockpit, which closes down and ends by the signal; the script
 # then stops the simulator and reports a clean end.
