@@ -5,6 +5,7 @@
 # display shows in a window; without, it runs headless and saves the shown frame
 # as <root>/home/root/screenshots/latest.png at once, every
 # COCKPIT_SCREENSHOT_SECONDS seconds (default 5) and at the end. Ctrl-C ends it.
+# The unit has an SD card (<root>/media/card) unless COCKPIT_CARD=0.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
@@ -12,7 +13,7 @@ cockpit_install_deps
 
 BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed
+cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed sound_gen cmd_runner
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 mkdir -p "$ROOT/home/root/cfg" "$ROOT/media/card"  # the card folder: captures and logs go there
@@ -40,6 +41,24 @@ if [ ! -f "$ROOT/home/root/map/QX2MAPUS.QXM" ] && [ -d "$TESTDATA/airports" ]; t
   "$BUILD/tools/mapdb_build" "$TESTDATA/airports" "$ROOT/home/root/map"
 fi
 
+# The board's files that the display writes: GPIO values and the backlight.
+for pin in 58 89 90 91 92 133 159 161 179 180 181; do mkdir -p "$ROOT/sys/class/gpio/gpio$pin"; done
+mkdir -p "$ROOT/sys/devices/omapdss/display0/panel"
+touch "$ROOT/sys/devices/omapdss/display0/panel/backlight_level"
+# The SD card is in while <root>/sys/block/mmcblk0 exists; COCKPIT_CARD=0 runs
+# without one. Its files are <root>/media/card.
+mkdir -p "$ROOT/media/card"
+if [ "${COCKPIT_CARD:-1}" = 0 ]; then
+  rm -rf "$ROOT/sys/block/mmcblk0" "$ROOT/sys/block/mmcblk1"
+else
+  mkdir -p "$ROOT/sys/block/mmcblk0"
+fi
+# The sound files (our own tones) and the command runner that plays them.
+if [ ! -f "$ROOT/home/root/sounds/BEEP.QSW" ]; then
+  mkdir -p "$ROOT/home/root/sounds"
+  "$BUILD/tools/sound_gen" "$ROOT/home/root/sounds"
+fi
+
 # The settings record stays in the root between runs. COCKPIT_SYSTEM_MODE sets
 # its system mode before the start (0 NORMAL, 2 PLAYBACK, 3 GPS INSTRUMENTS,
 # 4 simulation); a root without a record gets the factory defaults first.
@@ -55,7 +74,9 @@ fi
 # shellcheck disable=SC2086
 "$BUILD/tools/iop_sim" --root="$ROOT" ${IOP_SIM_ARGS:-} &
 SIM_PID=$!
-trap 'kill "$SIM_PID" 2>/dev/null; wait "$SIM_PID" 2>/dev/null || true' EXIT
+"$BUILD/tools/cmd_runner" --root="$ROOT" &
+RUNNER_PID=$!
+trap 'kill "$SIM_PID" "$RUNNER_PID" 2>/dev/null || true; wait "$SIM_PID" "$RUNNER_PID" 2>/dev/null || true' EXIT
 # A file replayed into a serial port: COCKPIT_SERIAL_FEED="PORT FILE [options]"
 # (see tools/serial_feed.cpp; for example "1 gps.txt --loop").
 FEED_PID=""
@@ -64,7 +85,7 @@ if [ -n "${COCKPIT_SERIAL_FEED:-}" ]; then
   # shellcheck disable=SC2086
   "$BUILD/tools/serial_feed" --root="$ROOT" --port="$FEED_PORT" "$FEED_FILE" ${FEED_ARGS:-} &
   FEED_PID=$!
-  trap 'kill "$SIM_PID" $FEED_PID 2>/dev/null || true; wait "$SIM_PID" $FEED_PID 2>/dev/null || true' EXIT
+  trap 'kill "$SIM_PID" "$RUNNER_PID" $FEED_PID 2>/dev/null || true; wait "$SIM_PID" "$RUNNER_PID" $FEED_PID 2>/dev/null || true' EXIT
 fi
 # Ctrl-C reaches cockpit, which closes down and ends by the signal; the script
 # then stops the simulator and reports a clean end.

@@ -33,6 +33,7 @@
 #include "panel/discrete.h"
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"
+#include "ui/card.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "ui/router.h"
@@ -145,7 +146,8 @@ int DrawFrame() {
 
     if (fp.pending) {
         fp.pending = 0;
-        GRL2_SwapBuffers();
+        // The picture is the frame just drawn, read back before the swap that
+        // shows it (on the board a grabber reads the framebuffer after it).
         if (G_screenshotReq) {
             G_screenshotReq = 0;
             glFlush();
@@ -153,6 +155,7 @@ int DrawFrame() {
             ScreenShot();
             fp.pictureMark = 1;
         }
+        GRL2_SwapBuffers();
         if (SVN_IsEnabled()) {
             SVN_buildScene();
             fp.sceneBuilt = 1;

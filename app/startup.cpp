@@ -47,6 +47,7 @@
 #include "platform/host.h"
 #include "setup/setup.h"
 #include "ui/alerts.h"
+#include "ui/card.h"
 #include "panel/buttons.h"
 #include "panel/discrete.h"
 #include "grl2/drawtext.h"

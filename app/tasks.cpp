@@ -33,6 +33,7 @@
 #include "setup/setup.h"
 #include "svn/svn.h"
 #include "ui/alerts.h"
+#include "ui/card.h"
 #include "panel/discrete.h"
 #include "panel/power.h"
 #include "ui/screen.h"

@@ -9,31 +9,12 @@
 #include "core/xfer.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
-#include "core/sdcard.h"
 #include "core/pending_calls.h"
 
-// Screen shots: the request flag only.
-int32_t G_screenshotReq = 0;
-
-// SD card: no card handling yet, so nothing to erase or copy.
-void EraseScreenFiles() {}
-int CopyWbDefFromSD() { return 0; }
-
-// SD card: no card until the card code runs.
-SD_CARD_STATE G_sdCard = {};
-void ResetSdCardState() {
-    G_sdCard = {};
-    G_screenshotReq = 0;
-}
 
 // Flight-data store: the logging interval only; a record every 5 s until the
 // SYSTEM configuration says otherwise (0 there is logging off).
 int32_t G_logInterval = 5;
-
-// SD card, screen shots: no card.
-void InitSDCard() {}
-void PollSDCard() {}
-void ScreenShot() {}
 
 // Flight-data store: no store, the LOGCFGSD settings taken as read.
 DATASTORE_STATE G_datastore = {};

@@ -1,19 +1,24 @@
-// SD card, sounds and screen shots.
+// SD card: its state record, which every writer to the card tests, and the
+// card services the settings upgrade uses. The card's coming and going, its
+// copies and listing, and the screen shots are the user interface's (ui/card.h).
 #pragma once
 #include <cstdint>
 
 // 1 asks the next frame to save a screen shot; the frame clears it.
 extern int32_t G_screenshotReq;
 
-// Removes the stored screen files (settings upgrade).
-void EraseScreenFiles();
-// Starts the copy of the weight-and-balance definition from the card to
+// Removes the stored screen files of the working directory (regular files
+// matching "SCREEN*.QXB" or "SS*.QXB"); returns how many (settings upgrade).
+int EraseScreenFiles();
+// Starts the copy of the weight-and-balance definition from the card
+// ("/media/card/WBDEF.QXZ", else "/media/card/qxs_install/WBDEF.QXZ") to
 // cfg/WBDEF.QXZ; 0 when no file was found.
 int CopyWbDefFromSD();
 
 // The SD card: state 0 no card, 1 found and mounted at start, 2 mounted and
 // ready on "/media/card". Every writer to the card tests for 2.
 constexpr int32_t kSdCardReady = 2;
+constexpr const char* kSdMountPoint = "/media/card";
 struct SD_DEVICE {
     char sysPath[80];     // "/sys/block/mmcblk%d"
     char partition[80];   // "/dev/mmcblk%dp1"
@@ -29,15 +34,7 @@ struct SD_CARD_STATE {
     uint8_t busy;  // a screen shot or the flight-data export runs
 };
 extern SD_CARD_STATE G_sdCard;
+// Clears the record and fills both device records.
+void SdResetDevices();
 // No card, no screen shot asked for (tests).
 void ResetSdCardState();
-
-// Start-up of the sound player and of the card.
-void InitSounds();
-void InitSDCard();
-// Takes over a card that was inserted or removed (every 200 ms and at start).
-void PollSDCard();
-// Plays sound 1..20.
-int PlaySound(int32_t soundId);
-// Saves the screen now shown as a PNG on the card.
-void ScreenShot();

@@ -2,6 +2,7 @@
 // the tick counter), the periodic tasks' intervals and order, and the start-up
 // screen rendered headless and read back.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <GLES2/gl2.h>
 
@@ -41,6 +42,19 @@ using testsupport::TempRoot;
 using testsupport::WriteFile;
 
 namespace {
+
+// A 640x480 PNG file read into a frame's RGBA bytes.
+bool ReadPngFrame(const std::string& path, Frame* f) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    if (image.width != 640 || image.height != 480) {
+        png_image_free(&image);
+        return false;
+    }
+    return png_image_finish_read(&image, nullptr, f->rgba.data(), 0, nullptr) != 0;
+}
 
 class MainLoopTest : public ::testing::Test {
 protected:
@@ -440,6 +454,14 @@ TEST_F(MainLoopTest, ScreenShotRequestGivesOneDarkFrame) {
     ASSERT_EQ(DrawFrame(), 1);
     EXPECT_EQ(G_screenshotReq, 0);
     EXPECT_EQ(GetNowTicks(), t + 3277u) << "the shot waits 0.1 s for the shown frame";
+    // The picture is the frame just drawn: the start-up page with its warning box.
+    char shot[32];
+    snprintf(shot, sizeof shot, "SS%02d%02d01.png", static_cast<int>(G_dateTime.month),
+             static_cast<int>(G_dateTime.day));
+    Frame png;
+    ASSERT_TRUE(ReadPngFrame(root_.Path(shot), &png)) << shot;
+    EXPECT_TRUE(grl2test::Near(png.At(105, 300), Rgb{0x80, 0, 0}, 16));
+    EXPECT_GT(LitIn(png, 110, 290, 530, 430), 500) << "warning lines";
     Frame dark;
     ASSERT_TRUE(dark.Read());
     // Everything above the softkey bar is covered (the bar's labels are drawn after the cover).
