@@ -54,6 +54,14 @@ void MapLoadRemarks(MAP_ITEM* item, const MAP_HEADER* header);
 constexpr int kRemarkBufSize = kItemRemarks * kRemarkTextLen + 1;
 void MapLoadRemarkStrings(const MAP_ITEM* item, char* buffer);
 int MapNavaidSymbol(const MAP_NAVAID* navaid);
+// A flight-plan waypoint name (position: latitude, longitude): 1 when the item
+// holds an airport, by its identifier or as "RW<designator>" near a cached
+// airport with such a runway; -1 otherwise.
+int MapLoadRunwayWaypoint(const char* name, const int32_t* position, MAP_ITEM* item);
+// The first airport or runway waypoint of a navigation source's route; 1 or 0.
+int MapLoadRoutedAirport(int32_t navSource, MAP_ITEM* item);
+// The route's destination when it is an airport, else MapLoadRoutedAirport.
+int MapLoadAirportFromFltPlan(MAP_ITEM* item, int32_t navSource);
 
 // String tables: the cached getters make entry index present in its cache.
 extern char G_mapRunwayNames[kRunwayNameCount][kRunwayNameLen];

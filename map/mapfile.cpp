@@ -105,9 +105,15 @@ namespace {
 int32_t SquareOrdinal(int32_t lon, int32_t lat, const MAP_HEADER* h) {
     if (h == nullptr || lon < h->lonMin || lon > h->lonMax || lat < h->latMin || lat > h->latMax) return -1;
     // The row stride is lonMax - lonMin (not + 1): the files are laid out so.
-    const int64_t ordinal = static_cast<int64_t>(lon - h->lonMin) +
-                            static_cast<int64_t>(h->lonMax - h->lonMin) * (lat - h->latMin);
-    return ordinal > 40000000 ? -1 : static_cast<int32_t>(ordinal);
+    // The bounds come from the file: differences are taken in 64 bits.
+    // An ordinal beyond 40 million squares (the whole earth has 64800) is refused.
+    constexpr int64_t kMaxOrdinal = 40000000;
+    const int64_t column = static_cast<int64_t>(lon) - h->lonMin;
+    const int64_t stride = static_cast<int64_t>(h->lonMax) - h->lonMin;
+    const int64_t row = static_cast<int64_t>(lat) - h->latMin;
+    if (column > kMaxOrdinal || stride > kMaxOrdinal || row > kMaxOrdinal) return -1;
+    const int64_t ordinal = column + stride * row;
+    return ordinal > kMaxOrdinal ? -1 : static_cast<int32_t>(ordinal);
 }
 }  // namespace
 

@@ -2,12 +2,15 @@
 // count, index and offset read from the file is held against its bound before
 // it is used: the file comes from the card.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "core/files.h"
 #include "core/syslog.h"
+#include "devices/navdata.h"
 #include "map/mapdb.h"
+#include "svn/svn.h"
 
 MAP_SQUARE G_mapCache[kMapCacheSlots];
 char G_mapRunwayNames[kRunwayNameCount][kRunwayNameLen];
@@ -499,4 +502,96 @@ void MapItemPosition(const MAP_ITEM* item, int32_t* lat, int32_t* lon) {
     if (item->itemKind == 1) *lat = item->airport.lat, *lon = item->airport.lon;
     else if (item->itemKind == 2) *lat = item->navaid.lat, *lon = item->navaid.lon;
     else if (item->itemKind == 3) *lat = item->intersection.lat, *lon = item->intersection.lon;
+}
+
+// ---- airports of a route ----
+
+int MapLoadRunwayWaypoint(const char* name, const int32_t* position, MAP_ITEM* item) {
+    if (name == nullptr || position == nullptr || item == nullptr) {
+        SysLog("WARNING: Zero pointer passed to MapLoadRunwayWaypoint()\n");
+        return -1;
+    }
+    const int r = MapLoadById(name, item);
+    if (r != -1) return r == 1 ? 1 : -1;
+    if (name[0] != 'R' || name[1] != 'W' || name[2] < '0' || name[2] > '9') return -1;
+    char wanted[8] = {};
+    std::strncpy(wanted, name + 2, sizeof wanted - 1);
+    int16_t box[4];
+    GridBoxAroundPoint(box, position, 1);
+    for (int32_t s = 0; s < kMapCacheSlots; ++s) {
+        const MAP_SQUARE& slot = G_mapCache[s];
+        const uint32_t airports = slot.numAirports < kSqAirports ? slot.numAirports : kSqAirports;
+        for (uint32_t a = 0; a < airports; ++a) {
+            const MAP_AIRPORT& apt = slot.airports[a];
+            const int32_t aptPos[2] = {apt.lat, apt.lon};
+            int16_t aptBox[4];
+            GridBoxAroundPoint(aptBox, aptPos, 1);
+            if (GridBoxesDisjoint(box, aptBox) || apt.numRunways == 0) continue;
+            for (uint32_t k = 0; k < apt.numRunways; ++k) {
+                const uint32_t w = static_cast<uint32_t>(apt.firstRunway) + k;
+                if (w >= slot.numRunways || w >= static_cast<uint32_t>(kSqRunways)) break;
+                const uint8_t nameIndex = slot.runways[w].nameIndex;
+                MapLoadRunwayName(nameIndex);
+                if (nameIndex >= kRunwayNameCount) continue;
+                char designator[kRunwayNameLen + 1] = {};
+                std::memcpy(designator, G_mapRunwayNames[nameIndex], kRunwayNameLen);
+                if (std::strstr(designator, wanted) == nullptr) continue;
+                MapLoadAirportFromSquare(item, &slot, static_cast<int32_t>(a));
+                char ident[9];
+                MapCopyIdent(ident, apt.ident);
+                SysLog("DEBUG: Map Load %s found %s\n", name, ident);
+                return 1;
+            }
+        }
+    }
+    return -1;
+}
+
+int MapLoadRoutedAirport(int32_t navSource, MAP_ITEM* item) {
+    if (item == nullptr) {
+        SysLog("WARNING: Zero pointer passed to MapLoadRoutedAirport()\n");
+        return 0;
+    }
+    if (navSource >= 0 && navSource < static_cast<int32_t>(sizeof G_Nav.src / sizeof G_Nav.src[0])) {
+        const NAV_SOURCE& src = *NavSource(navSource);
+        const int count = src.routeCount < 15 ? src.routeCount : 15;
+        for (int i = 0; i < count; ++i) {
+            const ROUTE_POINT& p = src.route[i];
+            if ((p.flags & 1) == 0) continue;
+            char ident[7] = {};
+            std::memcpy(ident, p.id, 6);
+            const float lat = p.lat, lon = p.lon;
+            if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90.0f || std::fabs(lon) > 180.0f) continue;
+            const int32_t position[2] = {static_cast<int32_t>(lat * 262144.0f), static_cast<int32_t>(lon * 262144.0f)};
+            if (MapLoadRunwayWaypoint(ident, position, item) == 1) {
+                char apt[9];
+                MapCopyIdent(apt, item->airport.ident);
+                SysLog("INFO: Direct To: Found %s in flight Plan loading Airport:%s\n", ident, apt);
+                return 1;
+            }
+        }
+    }
+    SysLog("INFO: Direct To: Unable to find Airport or RW in flight plan\n");
+    return 0;
+}
+
+int MapLoadAirportFromFltPlan(MAP_ITEM* item, int32_t navSource) {
+    if (item == nullptr) {
+        SysLog("WARNING: Zero pointer passed to MapLoadAirportFromFltPlan()\n");
+        return 0;
+    }
+    // The destination: the route's last waypoint (flag bit 2).
+    if (navSource >= 0 && navSource < static_cast<int32_t>(sizeof G_Nav.src / sizeof G_Nav.src[0])) {
+        const NAV_SOURCE& src = *NavSource(navSource);
+        const int count = src.routeCount < 15 ? src.routeCount : 15;
+        for (int i = 0; i < count; ++i) {
+            if ((src.route[i].flags & 4) == 0) continue;
+            char ident[7] = {};
+            std::memcpy(ident, src.route[i].id, 6);
+            const int32_t e = MapFindIdent(ident);
+            if (e >= 0 && MapIdentKind(G_mapIdentList[e].kindByte) == 1) return MapLoadAirport(e, item);
+            break;
+        }
+    }
+    return MapLoadRoutedAirport(navSource, item);
 }
