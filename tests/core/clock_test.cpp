@@ -114,6 +114,11 @@ TEST_F(ClockTest, SecondStepsFollowTheTickClock) {
 }
 
 TEST_F(ClockTest, SecondsCountAcrossTheTickWrap) {
+    // Start well inside a minute: at a minute's change the clock takes the
+    // system time again, which stands still while the manual ticks move.
+    timeval start{};
+    start.tv_sec = 1700000010;  // hh:mm:10
+    PlatformSetSystemClock(start);
     TickSetManual(0xFFFFFFFFu - 100);
     InitClock();
     const int32_t sec = G_dateTime.tvSec;
