@@ -9,6 +9,8 @@ COCKPIT_PACKAGES=(
   liblzf-dev zlib1g-dev libxml2-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libx11-dev
   libfreetype-dev fonts-dejavu-core
+  # aplay for the command-runner stand-in (it prints the line where no sound device answers)
+  alsa-utils
   clang libclang-rt-14-dev
   # the reference eigen-solver of the calibration tests and benchmark
   liblapack-dev
