@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Makes the screenshots of docs/screenshots/: each runs cockpit headless through
+# ./run.sh in a fresh root, with a key script for the simulated I/O processor,
+# and keeps the last frame drawn.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=docs/screenshots
+mkdir -p "$out"
+work=$(mktemp -d /tmp/cockpit-shots-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+agree='waitlog PAGE: InitScreenConfig(40)
+press 3 0.3
+waitlog PAGE: InitScreenConfig(
+wait 1'
+
+shot() {  # name frames script
+  local name=$1 frames=$2 script=$3
+  printf '%s\n' "$script" > "$work/$name.keys"
+  COCKPIT_ROOT="$work/$name" COCKPIT_EXIT_AFTER_FRAMES="$frames" \
+    IOP_SIM_ARGS="--script=$work/$name.keys" ./run.sh 0 > "$work/$name.log" 2>&1 || true
+  cp "$work/$name/home/root/screenshots/latest.png" "$out/$name.png"
+  echo "$out/$name.png"
+}
+
+shot startup 40 'wait 1'
+shot settings-menu 200 "$agree
+press 4 0.3
+wait 1
+press 2 0.3
+wait 2"
+shot page-config 240 "$agree
+press 4 0.3
+wait 1
+press 2 0.3
+wait 1
+press 2 0.3
+wait 1
+press 5 0.3
+wait 2"
+shot battery-warning 200 "$agree
+analog 5 0
+analog 7 0
+wait 5"
