@@ -40,17 +40,17 @@ int Command(uint8_t code, std::initializer_list<int> payload, int answer, int su
     return XM_SendCommand(frame, length, answer, sub, wait);
 }
 
-// Sends the next queued command, if any, and waits for its answer.
-void SendQueued() {
+}  // namespace
+
+int XM_SendQueued() {
     const int get = G_xmLink.get.load(std::memory_order_relaxed);
-    if (get == G_xmLink.put.load(std::memory_order_acquire)) return;
+    if (get == G_xmLink.put.load(std::memory_order_acquire)) return 0;
     const int next = (get + 1) % kXmQueueSlots;
     XM_QUEUE_SLOT slot = G_xmLink.queue[next];
     G_xmLink.get.store(next, std::memory_order_release);
     if (WriteAll(G_xm.rxSocket, slot.frame, slot.length)) XM_ReceiveLoop(slot.answer, slot.sub, 0);
+    return 1;
 }
-
-}  // namespace
 
 int XM_BuildFrame(uint8_t* frame, int payloadLength) {
     const int l = payloadLength + 1;
@@ -112,8 +112,9 @@ int XM_ParseFrames(uint8_t* bytes, int* count, int answer, int sub, int loopMode
             }
         }
     }
+    // A start byte alone at the end may begin a frame: it stays too.
     const int rest = n - pos;
-    if (rest >= 2) {
+    if (rest >= 2 || (rest == 1 && bytes[pos] == 0x5A)) {
         memmove(bytes, bytes + pos, static_cast<size_t>(rest));
         *count = rest;
     } else {
@@ -132,7 +133,7 @@ int XM_ReceiveLoop(int answer, int sub, int loopMode) {
         // the next second, so that a quiet receiver does not hold the status
         // broadcasts back; an awaited answer has the socket's 5 s.
         const int wait = loopMode ? 1000 : kXmSocketTimeoutMs;
-        const int ready = poll(&p, 1, XM_RealWaitMs(wait));
+        const int ready = poll(&p, 1, XM_RealWaitMs(wait, loopMode != 0));
         if (ready == 0) {
             // The receive time-out: on the driven clock the wait counts whole.
             if (XM_ClockDriven()) XM_AdvanceClock(wait);
@@ -172,7 +173,7 @@ int XM_ReceiveLoop(int answer, int sub, int loopMode) {
                 if (!loopMode && r == 1) return 0;
             }
         }
-        SendQueued();
+        XM_SendQueued();
         const double now = XM_Seconds();
         if (!loopMode) {
             if (now - start > kXmAnswerWait) {

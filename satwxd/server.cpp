@@ -33,6 +33,7 @@ struct DrivenClock {
     std::atomic<bool> on{false};
     std::atomic<int64_t> usec{0};
     int realWaitMs = 300;
+    int idleWaitMs = 300;
 };
 DrivenClock g_clock;
 
@@ -67,15 +68,20 @@ void XM_Sleep(int ms) {
     }
 }
 
-void XM_DriveClock(bool on, int64_t startSec, int drivenWaitMs) {
+void XM_DriveClock(bool on, int64_t startSec, int drivenWaitMs, int idleWaitMs) {
     g_clock.usec.store(startSec * 1000000);
     g_clock.realWaitMs = drivenWaitMs;
+    g_clock.idleWaitMs = idleWaitMs < 0 ? drivenWaitMs : idleWaitMs;
     g_clock.on.store(on);
 }
 
 bool XM_ClockDriven() { return g_clock.on.load(); }
 void XM_AdvanceClock(int ms) { g_clock.usec.fetch_add(static_cast<int64_t>(ms) * 1000); }
-int XM_RealWaitMs(int ms) { return g_clock.on.load() && g_clock.realWaitMs < ms ? g_clock.realWaitMs : ms; }
+int XM_RealWaitMs(int ms, bool idle) {
+    if (!g_clock.on.load()) return ms;
+    const int bound = idle ? g_clock.idleWaitMs : g_clock.realWaitMs;
+    return bound < ms ? bound : ms;
+}
 
 void XM_Log(const char* fmt, ...) {
     char text[1025];

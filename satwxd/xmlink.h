@@ -50,12 +50,14 @@ extern XM_SERVER G_xm;
 void XM_Now(timeval* tv);
 double XM_Seconds();
 void XM_Sleep(int ms);
-void XM_DriveClock(bool on, int64_t startSec, int drivenWaitMs = 300);
+// The receive loop's wait for more data, while no answer is awaited, takes at
+// most idleWaitMs (drivenWaitMs when negative).
+void XM_DriveClock(bool on, int64_t startSec, int drivenWaitMs = 300, int idleWaitMs = -1);
 bool XM_ClockDriven();
 void XM_AdvanceClock(int ms);
 // Real milliseconds a wait for the receiver takes at most (the driven clock's
-// bound, or ms).
-int XM_RealWaitMs(int ms);
+// bound, or ms); idle: no answer awaited.
+int XM_RealWaitMs(int ms, bool idle = false);
 
 // Formats (at most 1024 bytes) and writes "satwxd-<text>" to the system log;
 // an empty text is not written.
@@ -139,7 +141,7 @@ struct XM_LINK {
     uint32_t queueRefused;      // commands refused on a full queue
     uint8_t selection[5];       // payload of the last answer 0x90
     int softCycleInterval = 1800;  // 1800 s, then 172800 s
-    double lastNexrad;          // server clock of the last NEXRAD product (0: none)
+    std::atomic<double> lastNexrad{0};  // server clock of the last NEXRAD product (0: none)
     int errorWarnings;          // receiver-error warnings logged
 };
 extern XM_LINK G_xmLink;
@@ -159,6 +161,9 @@ int XM_ParseFrames(uint8_t* bytes, int* count, int answer, int sub, int loopMode
 // The receive loop: answer mode 0 / -1 / -2; loop mode 1 after the soft-cycle
 // power-down, -1 connection or receiver error or a set flag, -2 housekeeping.
 int XM_ReceiveLoop(int answer, int sub, int loopMode);
+// Sends the next queued command, if any, and waits for its answer; 1 when
+// one was sent.
+int XM_SendQueued();
 
 int PowerUpReq(int wait);
 int XM_PowerDownReq(int wait);
