@@ -13,7 +13,8 @@ cockpit_install_deps
 
 BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed sound_gen cmd_runner
+cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed sound_gen cmd_runner \
+  satwxd xm_box
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 mkdir -p "$ROOT/home/root/cfg" "$ROOT/media/card"  # the card folder: captures and logs go there
@@ -87,11 +88,31 @@ if [ -n "${COCKPIT_SERIAL_FEED:-}" ]; then
   FEED_PID=$!
   trap 'kill "$SIM_PID" "$RUNNER_PID" $FEED_PID 2>/dev/null || true; wait "$SIM_PID" "$RUNNER_PID" $FEED_PID 2>/dev/null || true' EXIT
 fi
+
+# The stand-in XM receiver box on 127.0.0.70 (options in XM_BOX_ARGS, see
+# tools/xm_box.cpp; it prints each command it receives into
+# <root>/home/root/logs/xm_box.log), and satwxd with cockpit's pid, which ends
+# by itself once cockpit has gone. Until the display starts satwxd itself, a
+# reader of the pipe stands in for it. satwxd logs into SYSLOG.QLS ("satwxd-"
+# lines) and broadcasts its status (item 27) and channel records (item 36) to
+# 127.255.255.255 port 50010 from 127.0.0.<COCKPIT_UNIT> (175 when unset).
+mkdir -p "$ROOT/home/root/logs"
+# shellcheck disable=SC2086
+"$BUILD/tools/xm_box" ${XM_BOX_ARGS:-} >"$ROOT/home/root/logs/xm_box.log" 2>&1 &
+BOX_PID=$!
+[ -p "$ROOT/home/root/xmfifo" ] || { rm -f "$ROOT/home/root/xmfifo"; mkfifo "$ROOT/home/root/xmfifo"; }
+cat "$ROOT/home/root/xmfifo" >/dev/null &
+FIFO_PID=$!
+PIDFILE=$(mktemp)
+( while [ ! -s "$PIDFILE" ]; do sleep 0.1; done
+  exec "$BUILD/satwxd/satwxd" "$(cat "$PIDFILE")" 0 "${SATWXD_MODE:-N}" --root="$ROOT" ) &
+trap 'kill "$SIM_PID" $FEED_PID "$BOX_PID" "$FIFO_PID" 2>/dev/null; wait "$SIM_PID" $FEED_PID 2>/dev/null || true; rm -f "$PIDFILE"' EXIT
 # Ctrl-C reaches cockpit, which closes down and ends by the signal; the script
 # then stops the simulator and reports a clean end.
 trap ':' INT
 status=0
-"$BUILD/cockpit" --root="$ROOT" "$@" || status=$?
+# cockpit runs in the foreground under the pid it writes for satwxd.
+sh -c 'echo $$ >"$1"; shift; exec "$@"' sh "$PIDFILE" "$BUILD/cockpit" --root="$ROOT" "$@" || status=$?
 if [ "$status" -eq 130 ]; then
   echo "cockpit: ended by Ctrl-C"
   status=0
