@@ -12,6 +12,8 @@
 //     --hw-error            power-up answers status 3/20 (hardware error)
 //     --silent              accepts the connection and never answers
 //     --once                ends after the first connection
+//     --delay-ms=N          time the box takes per answer (default 2, the
+//                           serial side of the real box is no faster)
 //     --script=FILE         timed events, one a line, seconds counted from the
 //                           start of the receive loop (the relay request):
 //                             <s> error <class> <code>   error report 0xFF
@@ -60,6 +62,7 @@ struct Options {
     bool hwError = false;
     bool silent = false;
     bool once = false;
+    int delayMs = 2;
     std::vector<Event> script;
 };
 
@@ -118,6 +121,7 @@ private:
         printf("\n");
         fflush(stdout);
         if (silent_) return;
+        if (o_.delayMs > 0) usleep(static_cast<useconds_t>(o_.delayMs) * 1000);
         auto arg = [&](size_t i) -> int { return i < p.size() ? p[i] : 0; };
         switch (code) {
             case XM_CMD_POWER_UP: {
@@ -293,6 +297,8 @@ int main(int argc, char** argv) {
             o.hwError = true;
         } else if (strcmp(a, "--silent") == 0) {
             o.silent = true;
+        } else if (strncmp(a, "--delay-ms=", 11) == 0) {
+            o.delayMs = atoi(a + 11);
         } else if (strcmp(a, "--once") == 0) {
             o.once = true;
         } else if (strncmp(a, "--script=", 9) == 0) {
