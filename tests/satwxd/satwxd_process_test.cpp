@@ -121,6 +121,8 @@ protected:
     }
     std::string Log() const { return testsupport::LogText(root_); }
 
+    // The cockpit process tests look for processes by name: one at a time.
+    cockpitrun::ProcessTestLock lock_;
     TempRoot root_;
     std::string offset_;
     std::vector<std::string> env_;
