@@ -107,7 +107,7 @@ PIDFILE=$(mktemp)
 ( for _ in $(seq 300); do [ -s "$PIDFILE" ] && break; sleep 0.1; done
   [ -s "$PIDFILE" ] || exit 0
   exec "$BUILD/satwxd/satwxd" "$(cat "$PIDFILE")" 0 "${SATWXD_MODE:-N}" --root="$ROOT" ) &
-trap 'kill "$SIM_PID" $FEED_PID "$BOX_PID" "$FIFO_PID" 2>/dev/null; wait "$SIM_PID" $FEED_PID 2>/dev/null || true; rm -f "$PIDFILE"' EXIT
+trap 'kill "$SIM_PID" "$RUNNER_PID" $FEED_PID "$BOX_PID" "$FIFO_PID" 2>/dev/null || true; wait "$SIM_PID" "$RUNNER_PID" $FEED_PID 2>/dev/null || true; rm -f "$PIDFILE"' EXIT
 # Ctrl-C reaches cockpit, which closes down and ends by the signal; the script
 # then stops the simulator and reports a clean end.
 trap ':' INT
