@@ -357,7 +357,7 @@ void TaskAir() {
     if (!G_taskState.baroDone && G_upTime > 6) {
         G_taskState.baroDone = 1;
         InitBaro();
-        FixAirspeedCal();
+        FixAirspeedCal(G_restartArg);
     }
     uint32_t now = GetNowTicks();
     if (IntervalDue(now, m.tick[2], kTicks50ms)) {

@@ -1,42 +1,104 @@
 // The attitude record and the evaluated AHRS state.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #pragma pack(push, 1)
-// 66 bytes, also the payload of display-link item 2.
+// 66 bytes, also the payload of display-link item 2. Readers treat the record
+// as valid while validCount is above 0.
 struct AHRS_DATA {
-    int32_t kind;        // source that wrote the record
-    int32_t roll;        // tenths of a degree
-    int32_t pitch;       // hundredths of a degree
-    int32_t heading;     // tenths of a degree
+    int32_t kind;        // source: 0 AHRS500, 2 'UU'-packet AHRS or GPS substitute, 5 VectorNav
+    int32_t roll;        // tenths of a degree, right wing down positive
+    int32_t pitch;       // hundredths of a degree, nose up positive
+    int32_t heading;     // tenths of a degree, 0..3599
     int32_t reserved;
-    int32_t rollRate;
+    int32_t rollRate;    // tenths of a degree per second
     int32_t pitchRate;
     int32_t yawRate;
-    int32_t accX;
+    int32_t accX;        // thousandths of g
     int32_t accY;
     int32_t accZ;
-    int32_t prevStatus;
-    int32_t status;
-    int32_t slip;
+    int32_t prevStatus;  // status word of the previous message
+    int32_t status;      // AHRS_BIT_... below
+    int32_t slip;        // thousandths of g
     int32_t loadFactor;  // hundredths of g
-    int32_t validCount;
-    uint16_t alignProgress;
+    int32_t validCount;  // 40 from each message, lowered by the status evaluation
+    uint16_t alignProgress;  // seconds counted while the attitude is indeterminate
 };
 #pragma pack(pop)
 static_assert(sizeof(AHRS_DATA) == 66, "AHRS_DATA is 66 bytes");
+static_assert(offsetof(AHRS_DATA, roll) == 4 && offsetof(AHRS_DATA, heading) == 12 &&
+              offsetof(AHRS_DATA, rollRate) == 20 && offsetof(AHRS_DATA, accX) == 32 &&
+              offsetof(AHRS_DATA, prevStatus) == 44 && offsetof(AHRS_DATA, status) == 48 &&
+              offsetof(AHRS_DATA, slip) == 52 && offsetof(AHRS_DATA, loadFactor) == 56 &&
+              offsetof(AHRS_DATA, validCount) == 60 && offsetof(AHRS_DATA, alignProgress) == 64);
+
+// Status word bits the evaluation acts on.
+constexpr int32_t AHRS_BIT_HARD_FAILURE = 1 << 0;
+constexpr int32_t AHRS_BIT_COMM_ERROR = 1 << 4;
+constexpr int32_t AHRS_BIT_AIDING_DISABLED = 1 << 7;
+constexpr int32_t AHRS_BIT_ALGORITHM = 1 << 10;  // attitude not yet determined
+constexpr int32_t AHRS_BIT_MAG_ALIGN = 7 << 12;  // bits 12..14: magnetometer alignment required
+constexpr int32_t AHRS_BIT_MAG_ERROR = 1 << 15;
+constexpr int32_t kAhrsValidCount = 40;
 
 struct AHRS_STATUS {
     int32_t aidingOn;
-    uint8_t annunciation;
-    int32_t annColor;
-    uint8_t magAnn;
-    int32_t hdgColor;
-    int32_t xcheckOn;
-    int32_t powerOff;
+    uint8_t annunciation;  // AHRS_ANN_...
+    int32_t annColor;      // 2 red, 22 orange, 31 white
+    uint8_t magAnn;        // 0 none, 1 "MAGNETOMETER ALIGN", 2 "MAGNETOMETER ERROR"
+    int32_t hdgColor;      // 2 heading invalid, 31 valid
+    int32_t xcheckOn;      // 1 once a record of the other display arrived
+    int32_t powerOff;      // 1 while DisableAhrsPower holds the power off
     uint32_t powerOffTime;
     int32_t vnAidState;
 };
+
+enum : uint8_t {
+    AHRS_ANN_NONE = 0,
+    AHRS_ANN_OFFLINE = 1,
+    AHRS_ANN_HARD_FAILURE = 2,
+    AHRS_ANN_INDETERMINATE = 3,
+    AHRS_ANN_MISMATCH = 4,
+    AHRS_ANN_MAG_FAILURE = 5,
+    AHRS_ANN_MISMATCH_LONG = 6,
+    AHRS_ANN_REMOTE_FAILURE = 7,
+    AHRS_ANN_REMOTE_FAILURE_LONG = 8,
+    AHRS_ANN_HEADING_MISMATCH = 9,
+    AHRS_ANN_COMM_ERROR = 10,
+};
+// Annunciation texts by index, and the second lines of 2 and 3 (else "").
+extern const char* const G_ahrsAnnTexts[11];
+extern const char* const G_ahrsAnnLine2[11];
+
+#pragma pack(push, 1)
+// The AHRS and attitude-display settings, bytes 720..851 of the settings record
+// and the payload of display-link item 7.
+struct AHRS_CFG {
+    int32_t PITCH_ADJ;    // tenths of a degree
+    int32_t HEADING_ADJ;  // tenths of a degree
+    int32_t AHRS_DEBUG;
+    int32_t TARGET_TYPE;
+    int32_t ROLL_SCALE_ON;
+    int32_t HEADING_ON;
+    int32_t unnamed24;
+    int32_t AOA_GAUGE_ON;
+    int32_t AOA_DECLUTTER_ON;
+    int32_t ROLL_ADJ;     // tenths of a degree
+    int32_t G_METER_ON;
+    int32_t GMETER_MAX;   // hundredths of g
+    int32_t GMETER_MIN;
+    uint8_t autopilot[80];  // the autopilot block of the settings record
+};
+#pragma pack(pop)
+static_assert(sizeof(AHRS_CFG) == 132, "AHRS_CFG is 132 bytes");
+static_assert(offsetof(AHRS_CFG, HEADING_ADJ) == 4 && offsetof(AHRS_CFG, ROLL_ADJ) == 36 &&
+              offsetof(AHRS_CFG, GMETER_MAX) == 44 && offsetof(AHRS_CFG, GMETER_MIN) == 48 &&
+              offsetof(AHRS_CFG, autopilot) == 52);
+
+// The settings record's block as a copy, and back.
+AHRS_CFG GetAhrsCfg();
+void PutAhrsCfg(const AHRS_CFG& cfg);
 
 extern AHRS_DATA G_Ahrs;
 // The clock's second step: counts alignProgress while this display does not
@@ -45,25 +107,34 @@ void AhrsAlignSecond();
 extern AHRS_STATUS G_AhrsStatus;
 extern int32_t G_AhrsModel;  // AHRS model 0..5 (SYSTEM key AHRS_TYPE)
 extern int32_t G_AhrsPort;
-// The attitude records, model, port and alignment step as at load (tests).
+// The attitude records, model, port, alignment step and the evaluation's
+// private state as at load (tests).
 void ResetAhrsState();
 
 // Substitute attitudes of the demonstration modes (every 1638 ticks).
 void CalcGpsAttitude();
 void SetSimAttitude();
-// Counts the attitude validity down and sets the annunciations.
+// The cross-check against the other display's record: bit 0 mismatch, bit 1
+// remote offline, bit 3 older than 30 s, bits 5..7 pitch, roll, heading out.
+int32_t CrossCheckAhrs();
+// Counts the attitude validity down and sets the annunciations (every 50 ms).
 void UpdateAhrsStatus();
-// Non-zero when the aiding status may be reported to the AHRS.
+// The annunciation of the evaluation on the flight screens, every frame.
+void DrawAhrsAnnunciation();
+// 1 when the aiding output to a Crossbow AHRS is expected.
 int CheckAhrsAidingReport();
-// The periodic aiding output to the AHRS on a port.
+// The periodic aiding output to the AHRS on a port, by AHRS model.
 void SendAhrsAiding(int32_t port);
-// The magnetometer alignment page (page 17), every frame.
+// The magnetometer alignment page (page 17), every frame, by AHRS kind and model.
 void AhrsMagAlignPage();
 // The step of the magnetometer alignment pages (page 17).
 extern int32_t G_MagAlignStep;
-// Switches the attitude sensor's power off (it comes on again later) and
-// flushes the receive ring of the port.
+// Switches the attitude sensor's power off (the serial output task switches it
+// on again after 0.5 s), invalidates the record at once and flushes the port's
+// receive ring; the evaluation shows "PLEASE STANDBY" for the next 10 s.
 void DisableAhrsPower(int32_t port);
+// The heading watch while the attitude is indeterminate on the ground.
+void CheckAhrsHdgDrift();
 // Sends the reset command to the VectorNav sensor on the port.
 void SendVnReset(int32_t port);
 
@@ -85,5 +156,20 @@ constexpr int kAhrsCfgBlockSize = 132;
 constexpr int kAhrsCfgPitchAdj = 0, kAhrsCfgHeadingAdj = 4, kAhrsCfgRollAdj = 36, kAhrsCfgGMax = 44,
               kAhrsCfgGMin = 48;
 extern uint8_t G_AhrsRemoteCfg[kAhrsCfgBlockSize];
-// Applies the mounting offsets of a settings block (132 bytes) to an attitude record.
+// Adds the mounting offsets of a settings block (132 bytes, the layout of
+// AHRS_CFG) to an attitude record: roll wrapped into -1800..1799, pitch limited
+// to -9000..9000, heading wrapped into 0..3599. Any int32 in the record or the
+// block is taken.
 void ApplyAhrsOffsets(AHRS_DATA* ahrs, const uint8_t* cfgBlock);
+static_assert(sizeof(AHRS_CFG) == kAhrsCfgBlockSize && offsetof(AHRS_CFG, PITCH_ADJ) == kAhrsCfgPitchAdj &&
+              offsetof(AHRS_CFG, HEADING_ADJ) == kAhrsCfgHeadingAdj && offsetof(AHRS_CFG, ROLL_ADJ) == kAhrsCfgRollAdj &&
+              offsetof(AHRS_CFG, GMETER_MAX) == kAhrsCfgGMax && offsetof(AHRS_CFG, GMETER_MIN) == kAhrsCfgGMin);
+
+// The drivers' parts reached from here (driver placeholders until they exist).
+void SendAhrs500Aiding(int32_t port);
+void SendUuAiding(int32_t port);
+void SendVnAidingStep(int32_t port);
+void Ahrs500MagAlignPage();
+void UuMagAlignPage();
+void VnMagCalPage();
+void ResetUuPacketCount();

@@ -20,3 +20,6 @@ void DrawRoundGauges();
 void DrawTapePfd();
 // Builds the static instruments of the EFIS region for its rectangle and variant.
 void BuildEfisRegion();
+// a - b for two directions in tenths of a degree, folded into -1800..1799
+// (AngleDiffTenths(1800, 0) is -1800). Any int32 is taken.
+int32_t AngleDiffTenths(int32_t a, int32_t b);

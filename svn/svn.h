@@ -16,6 +16,8 @@ struct FLIGHT_DATA {
     float trackTrue, trackMag;
     float heading;
     float altitude;    // feet
+    float gpsAlt = 32767.0f;  // GPS altitude, feet; 32767 none (also the demonstration modes' altitude)
+    float pitch;       // smoothed pitch, degrees, nose up positive
 };
 extern FLIGHT_DATA G_FlightData;
 

@@ -101,7 +101,8 @@ void AdjustGain(const GainSpec& g, int32_t count) {
     SendEvent(g.event, GainWord(c, 1), GainWord(c, 2), GainWord(c, 3), GainWord(c, 0));
 }
 
-// The autopilot speed limits: a byte, at least 1.25 x VS1, at most the upper limit.
+// The autopilot speed limits (whole knots, like the V-speeds of the airspeed
+// scale): a byte, at least 1.25 x VS1, at most the upper limit.
 uint8_t SpeedLimit(uint8_t value, int32_t count, int32_t upper) {
     int32_t v = static_cast<uint8_t>(value + count);
     const int32_t lower = static_cast<int32_t>(std::lround(1.25 * G_airDataScale.vs1));

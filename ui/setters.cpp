@@ -100,8 +100,8 @@ void SetSpdBug(int32_t value, int absolute) {
         const int32_t t = static_cast<int32_t>(value >= 0 ? value * 0.8 + 1.0 : value * 0.8 - 1.0);
         bug += static_cast<int32_t>(std::lround(FromDisplayUnits(AIRSPEED, t)));
     }
-    const int32_t vne = static_cast<int32_t>(std::lround(FromDisplayUnits(AIRSPEED, G_airDataScale.vne)));
-    if (bug > vne) bug = vne;
+    // The bug and VNE are both whole knots.
+    if (bug > G_airDataScale.vne) bug = G_airDataScale.vne;
     if (bug < 0) bug = 0;
     G_Nav.spdBug = bug;
     G_NVRam.spdBug = static_cast<int16_t>(bug);

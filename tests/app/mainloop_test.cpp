@@ -138,6 +138,7 @@ TEST_F(MainLoopTest, TaskStepsFallDueAtTheirIntervals) {
     MODULE_CFG& sys = G_modules[MOD_SYSTEM];
     MODULE_CFG& air = G_modules[MOD_AIR];
     sys.tick[2] = t;
+    air.tick[2] = t;  // no sampling pass (it reloads the count) in the steps below
     air.tick[3] = t;
     G_AirData.validCount = 5;
 

@@ -88,7 +88,7 @@ protected:
         G_upTime = 100;
         G_AhrsPort = 2;
         G_AirData.baro = 29921;
-        G_airDataScale = AIRSPEED_SCALE{200, 150, 60, 100, 50};
+        G_airDataScale = AIRSPEED_SCALE{"KTS", 200, 150, 100, 60, 50};
         MapZoom = 5;
         G_pictureTex.content = 0;
         ClearPendingCalls();

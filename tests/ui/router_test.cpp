@@ -203,7 +203,7 @@ const MenuCase kMenuWalk[] = {
      [] { G_NVRam.adminUser = 1; }},
     {"42225 DEBUG needs the administrator", 3, 42225, 2, 3, 42225, [] { return G_NVRam.ahrsDebug; }, 0, 0, nullptr,
      nullptr},
-    {"42225 RESET", 3, 42225, 3, 3, 42225, nullptr, 0, 0, "DisableAhrsPower 2", nullptr},
+    {"42225 RESET", 3, 42225, 3, 3, 42225, [] { return G_AhrsStatus.powerOff; }, 1, 0, nullptr, nullptr},
     {"42225 AIDING", 3, 42225, 5, 3, 42225, [] { return G_AhrsStatus.aidingOn; }, 0, 0, nullptr,
      [] {
          G_NVRam.adminUser = 1;

@@ -1,0 +1,327 @@
+// Air-data sampling: the pitot, static and temperature inputs of the I/O
+// processor through their calibration curves into G_AirData, the derived
+// values (true airspeed, density altitude, vertical speed, baro correction)
+// and the baro setting restored at start. Main loop only; nothing allocates.
+#include "attitude/airdata.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <cstring>
+
+#include "core/netlink.h"
+#include "core/numeric.h"
+#include "core/nvram.h"
+#include "core/syslog.h"
+#include "core/tick.h"
+#include "devices/navdata.h"
+#include "engine/calibration.h"
+#include "engine/instruments.h"
+#include "engine/units.h"
+#include "grl2/drawtext.h"
+#include "panel/iop.h"
+#include "svn/svn.h"
+#include "ui/screen.h"
+
+AIR_DATA G_AirData;
+
+namespace {
+
+constexpr int32_t kVsWindow = 90;
+constexpr int32_t kVsLimit = 3850;
+constexpr int32_t kBaroStd = 29921, kBaroMin = 27500, kBaroMax = 31500;
+constexpr float kNoGpsAltitude = 32767.0f;
+constexpr int32_t kOatDemo = 720;  // 72.0 F in the demonstration modes
+
+SAMPLE_RING g_vsRing;
+MEAN_FILTER g_vsMean;
+LOW_PASS g_simAirspeed;
+
+// The nearest integer, halves away from zero. No number gives 0, and the
+// result is limited to +-10^9 so that a sum or difference of two such values
+// fits in 32 bits.
+int32_t RoundSafe(double v) {
+    if (std::isnan(v)) return 0;
+    if (v > 1e9) return 1000000000;
+    if (v < -1e9) return -1000000000;
+    return static_cast<int32_t>(std::lround(v));
+}
+int32_t TruncSafe(double v) {
+    if (std::isnan(v)) return 0;
+    if (v > 1e9) return 1000000000;
+    if (v < -1e9) return -1000000000;
+    return static_cast<int32_t>(v);
+}
+
+bool DemoMode() {
+    return G_NVRam.systemMode == SYSMODE_GPS_INSTRUMENTS || G_NVRam.systemMode == SYSMODE_SIMULATION;
+}
+
+// Inside the channel's input limits, both ends included.
+int8_t InLimits(int32_t channel, int32_t raw) {
+    const ANALOG_CHANNEL& c = G_analogChannels[channel];
+    return (c.lowLimit <= raw && raw <= c.highLimit) ? 1 : 0;
+}
+
+// r x slope + offset on the instrument's curve piece for the raw value.
+float Calibrated(int32_t inst, int32_t raw) {
+    SelectCalSegment(inst, raw, 1);
+    return static_cast<float>(raw) * G_instGauge[inst].slope + G_instGauge[inst].offset;
+}
+
+int8_t GpsValidFlag() { return G_FlightData.gpsValid != 0 ? 1 : 0; }
+
+void SampleTemperature(int32_t inst) {
+    const int32_t raw = GetAnalogValue(inst);
+    const double v = G_instLimits[inst].SHIFT_ADJ + static_cast<double>(Calibrated(inst, raw));
+    INST_VALUE& iv = G_instValue[inst];
+    iv.value = RoundSafe(v);
+    iv.sensorValid = InLimits(inst, raw);
+    if (inst != OAT) return;
+    if (DemoMode()) {
+        iv.value = kOatDemo;
+        iv.sensorValid = 1;
+    }
+    G_AirData.oat = iv.value;
+    G_AirData.oatValid = static_cast<uint8_t>(iv.sensorValid);
+}
+
+}  // namespace
+
+// ---- Sampling ----
+
+void SampleAltitude() {
+    UpdateAnalogRef(ALTITUDE);
+    const int32_t raw = GetAnalogValue(ALTITUDE);
+    AIR_DATA& a = G_AirData;
+    INST_VALUE& iv = G_instValue[ALTITUDE];
+    if (DemoMode()) {
+        const float gpsAlt = G_FlightData.gpsAlt;
+        if (gpsAlt != kNoGpsAltitude && std::isfinite(gpsAlt)) {
+            G_analogChannels[ALTITUDE].lastTick = GetNowTicks();
+            a.pressAlt = TruncSafe(static_cast<double>(gpsAlt) - a.baroCorr);
+        }
+        iv.sensorValid = GpsValidFlag();
+    } else {
+        a.pressAlt = RoundSafe(static_cast<double>(RoundSafe(Calibrated(ALTITUDE, raw))) + G_instLimits[ALTITUDE].SHIFT_ADJ);
+        iv.sensorValid = InLimits(ALTITUDE, raw);
+    }
+    a.altitude = RoundSafe(static_cast<double>(a.pressAlt) + a.baroCorr);  // baroCorr may come from the link
+    iv.value = a.pressAlt;
+    SampleRingAdd(&g_vsRing, a.pressAlt, G_analogChannels[ALTITUDE].lastTick);
+    CalcVertSpeed();
+    CalcDensityAlt();
+}
+
+void SampleAirspeed() {
+    UpdateAnalogRef(AIRSPEED);
+    const int32_t raw = GetAnalogValue(AIRSPEED);
+    INST_VALUE& iv = G_instValue[AIRSPEED];
+    if (G_NVRam.systemMode == SYSMODE_GPS_INSTRUMENTS) {
+        // The speed bug, less what the pitch costs: hundredths of a knot.
+        const double s = G_Nav.spdBug;
+        const double p = G_FlightData.pitch;
+        const float knots = static_cast<float>(s + std::tan(-p * 0.017453292519943295) * s);
+        const int32_t target = RoundSafe(static_cast<double>(knots) * 100.0);
+        if (g_simAirspeed.valid != 0)
+            LowPassUpdate(&g_simAirspeed, target);
+        else
+            LowPassInit(&g_simAirspeed, 8, 5, 0);
+        iv.value = RoundSafe(g_simAirspeed.output * 0.1);
+        iv.sensorValid = GpsValidFlag();
+    } else if (G_NVRam.systemMode == SYSMODE_SIMULATION) {
+        iv.value = 0;
+        iv.sensorValid = 1;
+    } else {
+        iv.value = RoundSafe(static_cast<double>(RoundSafe(Calibrated(AIRSPEED, raw))) + G_instLimits[AIRSPEED].SHIFT_ADJ);
+        iv.sensorValid = InLimits(AIRSPEED, raw);
+    }
+    G_AirData.ias = iv.value;
+}
+
+void SampleAirdataChannel(int32_t inst) {
+    switch (inst) {
+        case ALTITUDE:
+            SampleAltitude();
+            break;
+        case SENSORTEMP:
+        case OAT:
+            SampleTemperature(inst);
+            break;
+        case WINGPRES:
+            SampleAoa();
+            break;
+        case AIRSPEED:
+            SampleAirspeed();
+            CalcTrueAirspeed();
+            break;
+        default:
+            break;
+    }
+}
+
+void SampleAirData() {
+    if (G_modules[MOD_AIR].netMode != NET_RCV) G_AirData.validCount = 40;
+    for (int32_t inst : {ALTITUDE, SENSORTEMP, WINGPRES, AIRSPEED, OAT}) SampleAirdataChannel(inst);
+}
+
+void ClearVsHistory() {
+    SampleRingInit(&g_vsRing, kVsWindow, 0, 0);
+    MeanFilterInit(&g_vsMean, 0, kVsWindow);
+}
+
+void PrimeAirData() {
+    for (int i = 0; i < 100; ++i) GetAnalogValue(SENSORTEMP);
+    for (int round = 0; round < 40; ++round)
+        for (int32_t inst = 0; inst <= 7; ++inst) SampleAirdataChannel(inst);
+    SampleRingInit(&g_vsRing, kVsWindow, G_AirData.pressAlt, GetNowTicks());
+    MeanFilterInit(&g_vsMean, 0, kVsWindow);
+}
+
+void InitAirdataScaling() {
+    BuildCalCurve(OAT);
+    G_instLimits[OAT].UNITS = G_NVRam.oatUnits;
+}
+
+void InitAirData() {
+    ClearVsHistory();
+    InitAirdataScaling();
+    if (G_modules[MOD_AIR].netMode != NET_RCV) PrimeAirData();
+    InitAoa();
+}
+
+void DrawOatBox() {
+    const SCREEN_REGION* r = &G_efisRegion;
+    if (G_pageId == 7 || G_pageId == 8 || G_pageId == 33 || G_pageId == 37)
+        r = &G_mapRegion;
+    else if (G_pageId == kPageEms)
+        r = &G_engRegion;
+    const char unit = G_NVRam.oatUnits != 0 ? 'C' : 'F';
+    const float x = static_cast<float>(r->x1 - 2), y = static_cast<float>(r->y0 + 2);
+    if (G_instValue[OAT].sensorValid == 1) {
+        const int32_t t = RoundSafe(ToDisplayUnits(OAT, G_instValue[OAT].value) * 0.1);
+        DrawText(31, 16.0f, DT_RIGHT, x, y, "OAT % 3d %c", static_cast<int>(t), unit);
+    } else {
+        DrawText(31, 16.0f, DT_RIGHT, x, y, "OAT --- %c", unit);
+    }
+}
+
+// ---- Derived values ----
+
+void CalcTrueAirspeed() {
+    AIR_DATA& a = G_AirData;
+    const float d = static_cast<float>(a.densAlt);
+    const float f = static_cast<float>(std::pow(1.0 + d * -6.8755856e-6, 2.12794));
+    if (f == 0.0f) {
+        a.tas = 0;
+    } else {
+        const float ias = static_cast<float>(a.ias) * 0.1f;
+        const float t = ias / f;
+        // Above about 145,000 ft the base is negative and t no number: 0.
+        a.tas = RoundSafe(static_cast<double>(t) * 10.0);
+    }
+    if (a.tas < 0 || G_NVRam.systemMode == SYSMODE_SIMULATION) a.tas = 0;
+}
+
+void CalcDensityAlt() {
+    AIR_DATA& a = G_AirData;
+    const float p = static_cast<float>(a.pressAlt);
+    const float c = static_cast<float>((static_cast<double>(static_cast<float>(a.oat)) * 0.1 - 32.0) * 0.5555555555555556);
+    const double d = p + ((c - 15.0) + p * 0.0019812) * 118.6;
+    a.densAlt = RoundSafe(static_cast<float>(d));
+}
+
+int32_t CalcBaroCorrection(int32_t baro) {
+    const int32_t k = RoundSafe(static_cast<float>(baro) * 0.1);
+    const double c = 0.001 + k * 0.01;
+    const double e = -(1.0 - std::pow(c * 0.0334213428695565, 0.190261)) * 145442.2;
+    return RoundSafe(static_cast<float>(e));
+}
+
+void CalcVertSpeed() {
+    AIR_DATA& a = G_AirData;
+    const float rate = static_cast<float>(SampleRingRate(&g_vsRing));
+    int32_t v = RoundSafe(rate * 1966080.0f);
+    if (v > kVsLimit) v = kVsLimit;
+    if (v < -kVsLimit) v = -kVsLimit;
+    a.vs = v;
+    G_instValue[VERTSPEED].value = v;
+    a.vsMean = MeanFilterAdd(&g_vsMean, v);
+    if (G_NVRam.systemMode == SYSMODE_SIMULATION) a.vs = 0;
+}
+
+namespace {
+int64_t RoundTo10(double v) { return static_cast<int64_t>(RoundSafe(v / 10.0)) * 10; }
+}  // namespace
+
+int32_t CalcBaroFromFieldAlt(int32_t fieldAlt) {
+    const int32_t p = G_AirData.pressAlt;
+    double s = kBaroStd;
+    if (fieldAlt != p)
+        s = kBaroStd * std::pow(1.0 + (static_cast<double>(p) - fieldAlt) * -6.875583565155092e-6, 5.255937895837822);
+    // An extreme field altitude gives no number at all: the standard setting.
+    if (!(s >= kBaroMin && s <= kBaroMax)) s = kBaroStd;
+    const int32_t m = static_cast<int32_t>(s);
+    SysLog("BARO: StdAlt=%d, FieldAlt=%d, Delta=%d, Calc Baro=%d.%03d\n", static_cast<int>(p),
+           static_cast<int>(fieldAlt), static_cast<int>(static_cast<int64_t>(fieldAlt) - p), static_cast<int>(m / 1000),
+           static_cast<int>(m % 1000));
+    const int64_t target = RoundTo10(fieldAlt);
+    const int32_t base = m / 10 * 10;
+    const int32_t candidates[3] = {base - 9, base + 1, base + 11};
+    int32_t best = candidates[0];
+    int64_t bestDist = -1;
+    for (int32_t c : candidates) {
+        const int64_t alt = RoundTo10(static_cast<double>(p) + CalcBaroCorrection(c));
+        if (alt == target) return c;
+        const int64_t dist = std::llabs(alt - target);
+        if (bestDist < 0 || dist <= bestDist) {  // a tie goes to the later candidate
+            best = c;
+            bestDist = dist;
+        }
+    }
+    return best;
+}
+
+void InitBaro() {
+    AIR_DATA& a = G_AirData;
+    if (a.baro < kBaroMin || a.baro > kBaroMax) {
+        SysLog("ReadNV: Baro:%d in inHg out-of-range\n", static_cast<int>(a.baro));
+        a.baro = kBaroStd;
+        G_NVRam.baro = static_cast<int16_t>(kBaroStd);
+    }
+    a.baroCorr = CalcBaroCorrection(a.baro);
+    if (G_modules[MOD_AIR].netMode == NET_RCV) {
+        SysLog("BARO: Init No sensors using Baro:%d.%02d\n", static_cast<int>(a.baro / 1000),
+               static_cast<int>(a.baro % 1000));
+        return;
+    }
+    const int32_t field = G_NVRam.savedAltitude;
+    if (field == 32767) {
+        SysLog("BARO: Init No Alt Saved using Baro:%d.%02d\n", static_cast<int>(a.baro / 1000),
+               static_cast<int>(a.baro % 1000));
+        return;
+    }
+    G_NVRam.savedAltitude = 32767;
+    if (field < -1000 || field > 15000) {
+        SysLog("BARO: Init Last Alt:%d Out-of-Range using Baro:%d.%02d", static_cast<int>(field),
+               static_cast<int>(a.baro / 1000), static_cast<int>(a.baro % 1000));
+        return;
+    }
+    for (int i = 0; i < 40; ++i) SampleAltitude();
+    a.baro = CalcBaroFromFieldAlt(field);
+    a.baroCorr = CalcBaroCorrection(a.baro);
+    SampleAltitude();
+    SysLog("BARO: Field Adjusted, Alt=%d, Baro=%d\n", static_cast<int>(a.altitude), static_cast<int>(a.baro));
+    G_NVRam.baro = static_cast<int16_t>(a.baro);
+    WriteNVRam(1);
+}
+
+void ResetAirDataState() {
+    G_AirData = {};
+    G_airDataScale = {};
+    G_AoaCfg = {};
+    G_AoaState = {};
+    g_vsRing = {};
+    g_vsMean = {};
+    g_simAirspeed = {};
+}
