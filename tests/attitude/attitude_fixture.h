@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -42,6 +43,8 @@ protected:
         G_FlightData = FLIGHT_DATA{};
         G_menuPath = 0;
         G_upTime = 100;
+        // The AHRS power output's node, so that SetGpio(180, ...) takes.
+        EXPECT_EQ(system(("mkdir -p " + root.Path("/sys/class/gpio/gpio180")).c_str()), 0);
         for (MODULE_CFG& m : G_modules) {
             m.netMode = NET_OFF;
             m.netState = 0;
