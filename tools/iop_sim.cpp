@@ -24,6 +24,8 @@
 //   spin K N        the same, up to 7 detents per frame (a fast turn)
 //   push K [T]      the push of knob K (key 6 or 7)
 //   analog C V      raw reading V on analog channel C
+//   ramp C V T      analog channel C moves steadily to V over T seconds (a
+//                   climb or an acceleration; see the README's air-data table)
 //   pulse C HZ      pulses per second on channel 10 (RPM) or 13 (FUEL_FLOW)
 //   restart         the processor restarts its pulse counters
 //   input N on|off  discrete input N: pin pulled low (on) or released
@@ -117,6 +119,11 @@ struct Sim {
     bool badPending = false;
     bool versionPending = true;
     int raw[48] = {};           // raw readings by channel
+    struct Ramp {
+        bool active = false;
+        double from = 0, to = 0;
+        int64_t start = 0, frames = 1;
+    } ramps[48];                // steady changes of a channel, one step a frame
     PulseSim pulses[2];         // 0 RPM, 1 FUEL_FLOW
     uint32_t stamp = 0;         // processor time stamp
     uint8_t pins = 0xE0;        // discrete-input pin levels (bits 5-7), high = off
@@ -243,7 +250,24 @@ int64_t RunCommand(Sim& s, const std::string& line, bool fromScript) {
     }
     if (c == "analog") {
         int ch = static_cast<int>(a);
-        if (ch >= 0 && ch < 48) s.raw[ch] = static_cast<int>(b);
+        if (ch >= 0 && ch < 48) {
+            s.raw[ch] = static_cast<int>(b);
+            s.ramps[ch].active = false;
+        }
+        return 0;
+    }
+    if (c == "ramp") {
+        int ch = -1;
+        double to = 0, seconds = 0;
+        if (sscanf(text, "%*s %d %lf %lf", &ch, &to, &seconds) == 3 && ch >= 0 && ch < 48 && seconds >= 0 &&
+            seconds < 86400) {
+            Sim::Ramp& r = s.ramps[ch];
+            r.active = true;
+            r.from = s.raw[ch];
+            r.to = to;
+            r.start = s.frame;
+            r.frames = FramesFor(seconds);
+        }
         return 0;
     }
     if (c == "pulse") {
@@ -311,6 +335,21 @@ void StepPulses(Sim& s) {
             if (want < 1) want = 1;
             p.intervals = want < p.total - 1 ? want : p.total - 1;
             p.firstStamp = p.lastStamp - static_cast<uint32_t>(p.intervals * interval);
+        }
+    }
+}
+
+// The ramps' readings for the current frame.
+void StepRamps(Sim& s) {
+    for (int ch = 0; ch < 48; ++ch) {
+        Sim::Ramp& r = s.ramps[ch];
+        if (!r.active) continue;
+        const int64_t k = s.frame - r.start;
+        if (k >= r.frames) {
+            s.raw[ch] = static_cast<int>(std::lround(r.to));
+            r.active = false;
+        } else {
+            s.raw[ch] = static_cast<int>(std::lround(r.from + (r.to - r.from) * static_cast<double>(k) / r.frames));
         }
     }
 }
@@ -632,6 +671,7 @@ int main(int argc, char** argv) {
         // The frame.
         s.stamp += static_cast<uint32_t>(kTimeBase * kFrameSeconds);
         StepPulses(s);
+        StepRamps(s);
         if (spi.Connected()) {
             int used[2];
             size_t len = BuildFrame(s, frame, used);

@@ -309,3 +309,22 @@ TEST_F(WithSimulator, ThroughTheSpiFileSlotAndTheDispatcher) {
     EXPECT_TRUE(seen);
     FileClose(kSlotSpi);
 }
+
+TEST_F(WithSimulator, RampMovesAChannelSteadily) {
+    const std::string script = root.Path("script.txt");
+    WriteFile(script, "analog 0 3000\nwait 0.2\nramp 0 3300 1\n");
+    SimProcess sim(root.root(), {"--script=" + script});
+    ASSERT_TRUE(sim.Running());
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(FramesUntil([&] { return GetAnalogValue(ALTITUDE) == 3000; }));
+    int last = 3000, steps = 0;
+    ASSERT_TRUE(FramesUntil([&] {
+        const int v = GetAnalogValue(ALTITUDE);
+        EXPECT_GE(v, last);  // never back
+        EXPECT_LE(v - last, 30);  // small steps: about 7.5 a frame
+        if (v != last) ++steps;
+        last = v;
+        return v == 3300;
+    }));
+    EXPECT_GT(steps, 20);  // about 40 frames of 25 ms
+}
