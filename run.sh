@@ -18,6 +18,11 @@ cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool 
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 mkdir -p "$ROOT/home/root/cfg" "$ROOT/media/card"  # the card folder: captures and logs go there
+# Example air-data files (instruments on, V-speeds, linear curves with the
+# fixed 0 and 40 kt points) for a root that has none; see the README's table.
+for f in AIRDATA.QXD AIRDATA.QXC; do
+  [ -f "$ROOT/home/root/cfg/$f" ] || cp "tools/cfg/$f" "$ROOT/home/root/cfg/$f"
+done
 if [ -z "${DISPLAY:-}" ]; then
   export EGL_PLATFORM=surfaceless
   export COCKPIT_SCREENSHOT_SECONDS="${COCKPIT_SCREENSHOT_SECONDS:-5}"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <strings.h>
 
 #include "attitude/airdata.h"
@@ -201,6 +202,12 @@ void LoadAirdataCal() {
     for (int i = 0; i < G_cfgNumPairs && i < kCfgMaxPairs; ++i)
         if (strcmp(G_cfgKeys[i], kOatConvertedKey) == 0) converted = true;
     ApplyCalKeys(CFG_SET_AIRDATA);
+    // A point count from the file beyond 0..24 never reaches the curves.
+    for (int32_t inst : {ALTITUDE, SENSORTEMP, WINGPRES, AIRSPEED, OAT}) {
+        INST_CAL& c = G_instCal[inst];
+        if (c.pointCount < 0) c.pointCount = 0;
+        if (c.pointCount > kCalMaxPoints) c.pointCount = kCalMaxPoints;
+    }
     if (converted) return;
     // A file of the coarser converter: its OAT A/D values once times 4, and
     // written back marked, so that a later load does not convert them again.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "app/startup.h"
 #include "app/tasks.h"
+#include "attitude/ahrs.h"
+#include "core/gpio.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/netlink.h"
@@ -350,3 +353,22 @@ TEST_F(TasksTest, WeatherTimeTakesTheStatusSecondsAndMicroseconds) {
 }
 
 }  // namespace
+
+TEST_F(TasksTest, AhrsPowerComesBackHalfASecondAfterItWentOff) {
+    ASSERT_EQ(system(("mkdir -p " + root_.Path("/sys/class/gpio/gpio180")).c_str()), 0);
+    G_Serial[kPort].func = 1;  // the 'UU'-packet AHRS
+    SetGpio(180, 1);
+    DisableAhrsPower(kPort);
+    EXPECT_EQ(G_gpioValues[180], 0);
+    TickAdvanceManual(16384);  // not more than 0.5 s yet
+    TaskSystem();
+    EXPECT_EQ(G_gpioValues[180], 0);
+    EXPECT_EQ(G_AhrsStatus.powerOff, 1);
+    TickAdvanceManual(1);
+    TaskSystem();
+    EXPECT_EQ(G_gpioValues[180], 1);
+    EXPECT_EQ(G_AhrsStatus.powerOff, 0);
+    EXPECT_NE(Log().find("INFO: Disable AHRS Power\n"), std::string::npos);
+    EXPECT_NE(Log().find("INFO: Enable AHRS Power\n"), std::string::npos);
+    ResetAhrsState();
+}

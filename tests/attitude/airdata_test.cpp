@@ -157,7 +157,7 @@ TEST_F(AirData, BaroFromFieldAltitude) {
 TEST_F(AirData, InitBaroUsesTheSavedFieldAltitudeOnce) {
     G_upTime = 5;
     LoadExamples();
-    Frame(4000, 1000);  // 1000 ft on the example curve
+    Frame(16000, 1000);  // 1000 ft on the example curve
     InitAirData();
     // Field 1200 ft, the static port reading 1000 ft: a setting near 30.14.
     G_NVRam.savedAltitude = 1200;
@@ -206,9 +206,9 @@ TEST_F(AirData, FramesReachIasAndAltitudeThroughTheExampleCurves) {
         int32_t pressAlt, ias, oatValue;
     };
     const Case cases[] = {
-        {3000, 1000, 20000, 0, 0, 600},      {8000, 5000, 18000, 5000, 1000, 100},
-        {13000, 9000, 22000, 10000, 2000, 1100}, {2001, 1002, 19999, -999, 1, 600},  // 0.5 rounds away from zero
-        {3000, 998, 16002, 0, -1, -400},     // halves below zero away from zero too (-399.5)
+        {15000, 1000, 20000, 0, 0, 600},      {20000, 5000, 18000, 5000, 1000, 100},
+        {25000, 9000, 22000, 10000, 2000, 1100}, {14001, 1002, 19999, -999, 1, 600},  // 0.5 rounds away from zero
+        {15000, 998, 16002, 0, -1, -400},     // halves below zero away from zero too (-399.5)
     };
     for (const Case& c : cases) {
         for (int i = 0; i < 2; ++i) Pass(c.altitude, c.airspeed, c.oat);
@@ -249,20 +249,20 @@ TEST_F(AirData, InputLimitsIncludeTheirEnds) {
 TEST_F(AirData, ClimbOf300FeetIn4Point5SecondsClampsAt3850) {
     G_upTime = 5;
     LoadExamples();
-    Frame(4000, 1000);
+    Frame(16000, 1000);
     InitAirData();
-    Pass(4000, 1000);
+    Pass(16000, 1000);
     EXPECT_EQ(+G_AirData.vs, 0);  // primed: steady altitude, no climb
-    for (int i = 1; i <= 90; ++i) Pass(4000 + (i * 300 + 45) / 90, 1000);
+    for (int i = 1; i <= 90; ++i) Pass(16000 + (i * 300 + 45) / 90, 1000);
     EXPECT_EQ(+G_AirData.pressAlt, 1300);
     EXPECT_EQ(+G_AirData.vs, 3850);
     EXPECT_EQ(+G_instValue[VERTSPEED].value, 3850);
     EXPECT_GT(+G_AirData.vsMean, 1500);
     // 150 ft in 4.5 s: 2000 ft/min, not clamped.
-    for (int i = 1; i <= 90; ++i) Pass(4300 + (i * 150 + 45) / 90, 1000);
+    for (int i = 1; i <= 90; ++i) Pass(16300 + (i * 150 + 45) / 90, 1000);
     EXPECT_NEAR(+G_AirData.vs, 2000, 25);
     // Descending as fast: clamped below.
-    for (int i = 1; i <= 90; ++i) Pass(4450 - (i * 400 + 45) / 90, 1000);
+    for (int i = 1; i <= 90; ++i) Pass(16450 - (i * 400 + 45) / 90, 1000);
     EXPECT_EQ(+G_AirData.vs, -3850);
 }
 
