@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ class PowerProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!Exists(kSimBin)) GTEST_SKIP() << "tools/iop_sim is not built";
+        // The aircraft stands: the example air-data curves read the
+        // simulator's pitot as 0 kt (uncalibrated, its count would be 100 kt).
+        ASSERT_EQ(mkdir(root.Path("cfg").c_str(), 0755), 0);
+        for (const char* f : {"cfg/AIRDATA.QXD", "cfg/AIRDATA.QXC"})
+            ASSERT_TRUE(testsupport::WriteFile(
+                root.Path(f), testsupport::ReadFile(std::string(COCKPIT_SOURCE_DIR) + "/tools/" + f)));
         ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--quiet"}, {}, root.home()));
         ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 10000));
         ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv(), root.home()));
