@@ -179,7 +179,20 @@ void PrimeAirData() {
 }
 
 void InitAirdataScaling() {
+    INST_GAUGE& g = G_instGauge[OAT];
+    const INST_POS& pos = G_instPosTable[G_engLayout == 1 ? 1 : 0][OAT];
+    g.x = pos.x;
+    g.y = pos.y;
     BuildCalCurve(OAT);
+    // The raw inputs at the ends of the scale (0 where the piece is flat).
+    auto rawAt = [](int32_t display) {
+        SelectCalSegment(OAT, display, 0);
+        const INST_GAUGE& s = G_instGauge[OAT];
+        return s.slope == 0.0f ? 0 : RoundSafe((static_cast<double>(display) - s.offset) / s.slope);
+    };
+    g.rawMin = rawAt(G_instLimits[OAT].MIN);
+    g.rawMax = rawAt(G_instLimits[OAT].MAX);
+    g.rawSpan = g.rawMax - g.rawMin;  // both within +-10^9
     G_instLimits[OAT].UNITS = G_NVRam.oatUnits;
 }
 

@@ -205,8 +205,8 @@ void LoadAirdataCal() {
     // A point count from the file beyond 0..24 never reaches the curves.
     for (int32_t inst : {ALTITUDE, SENSORTEMP, WINGPRES, AIRSPEED, OAT}) {
         INST_CAL& c = G_instCal[inst];
-        if (c.pointCount < 0) c.pointCount = 0;
-        if (c.pointCount > kCalMaxPoints) c.pointCount = kCalMaxPoints;
+        if (c.NUM_CAL_PTS < 0) c.NUM_CAL_PTS = 0;
+        if (c.NUM_CAL_PTS > kCalMaxPoints) c.NUM_CAL_PTS = kCalMaxPoints;
     }
     if (converted) return;
     // A file of the coarser converter: its OAT A/D values once times 4, and

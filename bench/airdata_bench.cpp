@@ -31,11 +31,11 @@ void Setup() {
     // Straight-line curves of a few points, as the example files have.
     auto curve = [](int32_t inst, std::initializer_list<std::pair<int32_t, int32_t>> pts) {
         INST_CAL& c = G_instCal[inst];
-        c.pointCount = static_cast<int32_t>(pts.size());
+        c.NUM_CAL_PTS = static_cast<int32_t>(pts.size());
         int i = 0;
         for (auto [display, ad] : pts) {
-            c.points[i].displayValue = display;
-            c.points[i].adValue = ad;
+            c.points[i].DISPLAY_VALUE = display;
+            c.points[i].AD_VALUE = ad;
             ++i;
         }
     };

@@ -315,6 +315,16 @@ TEST_F(AirData, DemonstrationModesTakeGpsAltitudeAndSpeedBug) {
     EXPECT_NEAR(+G_AirData.ias, 824, 5);
 }
 
+TEST_F(AirData, OatGaugeScaleEndsAndUnit) {
+    LoadExamples();  // OAT -40.0 F at 8000, 160.0 F at 12000; scale -40 to 128 F
+    G_NVRam.oatUnits = 1;
+    InitAirdataScaling();
+    EXPECT_EQ(G_instGauge[OAT].rawMin, 8000);
+    EXPECT_EQ(G_instGauge[OAT].rawMax, 11360);
+    EXPECT_EQ(G_instGauge[OAT].rawSpan, 3360);
+    EXPECT_EQ(G_instLimits[OAT].UNITS, 1);
+}
+
 TEST_F(AirData, AReceivingDisplayLeavesTheCountToTheLink) {
     G_modules[MOD_AIR].netMode = NET_RCV;
     G_AirData.validCount = 17;

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadAirdataConfig();
     LoadAirdataCal();
     for (int32_t inst : {ALTITUDE, SENSORTEMP, WINGPRES, AIRSPEED, OAT})
-        if (G_instCal[inst].pointCount < 0 || G_instCal[inst].pointCount > kCalMaxPoints) __builtin_trap();
+        if (G_instCal[inst].NUM_CAL_PTS < 0 || G_instCal[inst].NUM_CAL_PTS > kCalMaxPoints) __builtin_trap();
     // The readings at both ends of the converter and beyond.
     for (int32_t raw : {0, 500, 32700, 0x3FFFF, -1}) {
         for (int32_t ch : {0, 1, 3, 6}) G_analogChannels[ch].value = raw;
