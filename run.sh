@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs cockpit in a sandbox root folder.
 #   ./run.sh [restart-flag]      restart-flag non-zero skips the liability screen
+# COCKPIT_SECOND_DISPLAY=1 also starts a second display, unit 176, in the root
+# <root>-176 with its own simulated I/O processor (and window or screenshots);
+# the two talk over the display link on loopback (127.0.0.175 and .176).
 # The root folder is ./sandbox, or COCKPIT_ROOT when set. With DISPLAY set the
 # display shows in a window; without, it runs headless and saves the shown frame
 # as <root>/home/root/screenshots/latest.png at once, every
@@ -14,7 +17,7 @@ cockpit_install_deps
 BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed sound_gen cmd_runner \
-  satwxd xm_box
+  satwxd xm_box linkmon
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 mkdir -p "$ROOT/home/root/cfg" "$ROOT/media/card"  # the card folder: captures and logs go there
@@ -74,6 +77,27 @@ if [ -n "${COCKPIT_SYSTEM_MODE:-}" ]; then
   "$BUILD/tools/nvram_tool" set "$NV1" "$NV2" "systemMode=$COCKPIT_SYSTEM_MODE"
 fi
 
+# The second display: its own root with the link keys (written once), its own
+# simulator and program, stopped with the first.
+PIDS2=""
+if [ -n "${COCKPIT_SECOND_DISPLAY:-}" ]; then
+  ROOT2="${ROOT}-176"
+  for r in "$ROOT" "$ROOT2"; do mkdir -p "$r/home/root/cfg"; done
+  [ -f "$ROOT/home/root/cfg/SYSTEM.QXD" ] ||
+    printf 'NET_ENABLE, 1\nNET_IP_ADR_LOCAL, 175\nNET_IP_ADR_OTHER, 176\n' >"$ROOT/home/root/cfg/SYSTEM.QXD"
+  [ -f "$ROOT2/home/root/cfg/SYSTEM.QXD" ] ||
+    printf 'NET_ENABLE, 1\nNET_IP_ADR_LOCAL, 176\nNET_IP_ADR_OTHER, 175\n' >"$ROOT2/home/root/cfg/SYSTEM.QXD"
+  for logo in qxslogo_640x186.bmp qxslogojepp_640x186.bmp; do
+    [ -f "$ROOT2/home/root/$logo" ] || "$BUILD/tools/logo_gen" "$ROOT2/home/root/$logo"
+  done
+  echo "cockpit: second display (unit 176), root $ROOT2"
+  # shellcheck disable=SC2086
+  "$BUILD/tools/iop_sim" --root="$ROOT2" ${IOP_SIM_ARGS:-} &
+  PIDS2="$!"
+  "$BUILD/cockpit" --root="$ROOT2" "$@" &
+  PIDS2="$PIDS2 $!"
+fi
+
 # The simulated front-panel I/O processor on the stand-in device nodes under the
 # root: line power, keys, knobs and analog inputs (options in IOP_SIM_ARGS, for
 # example "--knobs=2" or "--script=FILE"; see tools/iop_sim.cpp).
@@ -82,7 +106,8 @@ fi
 SIM_PID=$!
 "$BUILD/tools/cmd_runner" --root="$ROOT" &
 RUNNER_PID=$!
-trap 'kill "$SIM_PID" "$RUNNER_PID" 2>/dev/null || true; wait "$SIM_PID" "$RUNNER_PID" 2>/dev/null || true' EXIT
+# shellcheck disable=SC2086
+trap 'kill -INT $PIDS2 2>/dev/null; kill "$SIM_PID" "$RUNNER_PID" 2>/dev/null || true; wait "$SIM_PID" "$RUNNER_PID" $PIDS2 2>/dev/null || true' EXIT
 # A file replayed into a serial port: COCKPIT_SERIAL_FEED="PORT FILE [options]"
 # (see tools/serial_feed.cpp; for example "1 gps.txt --loop").
 FEED_PID=""
@@ -91,7 +116,8 @@ if [ -n "${COCKPIT_SERIAL_FEED:-}" ]; then
   # shellcheck disable=SC2086
   "$BUILD/tools/serial_feed" --root="$ROOT" --port="$FEED_PORT" "$FEED_FILE" ${FEED_ARGS:-} &
   FEED_PID=$!
-  trap 'kill "$SIM_PID" "$RUNNER_PID" $FEED_PID 2>/dev/null || true; wait "$SIM_PID" "$RUNNER_PID" $FEED_PID 2>/dev/null || true' EXIT
+  # shellcheck disable=SC2086
+  trap 'kill -INT $PIDS2 2>/dev/null; kill "$SIM_PID" "$RUNNER_PID" $FEED_PID 2>/dev/null || true; wait "$SIM_PID" "$RUNNER_PID" $FEED_PID $PIDS2 2>/dev/null || true' EXIT
 fi
 
 # The stand-in XM receiver box on 127.0.0.70 (options in XM_BOX_ARGS, see

@@ -31,6 +31,12 @@ bool Primary() { return G_netAddr.ownUnit == kUnitPrimary; }
 bool ControlHead() { return G_qxcuPort != -1; }
 void OutOfRange() { ++G_netStats.outOfRange; }
 
+// A date another display sends is taken only when every field is a date's.
+bool PlausibleDate(const DATE_TIME& t) {
+    return t.year >= 1970 && t.year <= 2099 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 &&
+           t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 60;
+}
+
 void Course(const NET_EVENT_MSG& m) {
     const int32_t row = m.arg[1];
     if (row < 0 || row > 3) {
@@ -277,7 +283,13 @@ void NetRxSystem(const uint8_t* datagram, int32_t) {
         Event(datagram, m);
         memset(&G_netEvent.msg, 0, sizeof G_netEvent.msg);
     } else if (type == 33) {
-        memcpy(&G_dateTime, p, sizeof G_dateTime);
+        DATE_TIME t;
+        memcpy(&t, p, sizeof t);
+        if (!PlausibleDate(t)) {
+            OutOfRange();
+            return;
+        }
+        G_dateTime = t;
         SetSysTime(DateTimeToTime(G_dateTime), 1);
         G_softkeyRefresh = 1;
     } else if (type == 23) {

@@ -209,11 +209,23 @@ TEST_F(LinkRxTest, WeatherStatusOfItsOwnLengthFromThisDisplay) {
 
 TEST_F(LinkRxTest, ClockOnlyFromADisplay) {
     const DATE_TIME before = G_dateTime;
-    DATE_TIME t = G_dateTime;
-    t.year += 1;
+    DATE_TIME t{};
+    t.year = 2031;
+    t.month = 5;
+    t.day = 17;
+    t.hour = 12;
     EXPECT_EQ(Send(MOD_SYSTEM, 33, 1, Bytes(t), 0, kForeign), 0);
     EXPECT_EQ(memcmp(&G_dateTime, &before, sizeof before), 0);
-    EXPECT_EQ(Send(MOD_SYSTEM, 33, 1, Bytes(t)), 1);
+    // A date no clock shows (a year far out, month 13) changes nothing either.
+    DATE_TIME bad = t;
+    bad.year = 99999999;
+    EXPECT_EQ(Send(MOD_SYSTEM, 33, 1, Bytes(bad)), 1);
+    bad = t;
+    bad.month = 13;
+    EXPECT_EQ(Send(MOD_SYSTEM, 33, 2, Bytes(bad)), 1);
+    EXPECT_EQ(memcmp(&G_dateTime, &before, sizeof before), 0);
+    EXPECT_EQ(G_netStats.outOfRange, 2u);
+    EXPECT_EQ(Send(MOD_SYSTEM, 33, 3, Bytes(t)), 1);
     EXPECT_NE(memcmp(&G_dateTime, &before, sizeof before), 0);
 }
 
