@@ -188,32 +188,10 @@ bool SendFromOwnAddress(int slot, const void* data, size_t size) {
     if (slot < 0 || slot >= kFileSlotCount) return false;
     FILE_SLOT& f = G_files[slot];
     if ((f.flags & kFileOpen) == 0 || (f.flags & kFileUdp) == 0 || f.fd <= 0) return false;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(f.port));
-    if (inet_pton(AF_INET, PlatformBroadcastAddress(), &to.sin_addr) != 1) return false;
-    iovec iov{const_cast<void*>(data), size};
-    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-    msghdr msg{};
-    msg.msg_name = &to;
-    msg.msg_namelen = sizeof to;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    if (G_netAddr.ownIp != 0) {
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = IPPROTO_IP;
-        c->cmsg_type = IP_PKTINFO;
-        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-        in_pktinfo info{};
-        info.ipi_spec_dst.s_addr = G_netAddr.ownIp;
-        memcpy(CMSG_DATA(c), &info, sizeof info);
-    }
-    ssize_t n = sendmsg(f.fd, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+    const long n = PlatformSendBroadcast(f.fd, static_cast<uint16_t>(f.port), data, size, G_netAddr.ownIp);
     f.result = static_cast<int32_t>(n);
     if (n < 0) f.err = errno;
-    return n == static_cast<ssize_t>(size);
+    return n == static_cast<long>(size);
 }
 
 // The attitude settings block of item 7: the mounting offsets travel as 0.

@@ -1,5 +1,10 @@
 #include "platform/net.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,4 +33,30 @@ uint16_t PlatformPort(uint16_t boardPort) {
     long port = static_cast<long>(boardPort) + offset;
     if (port <= 0 || port > 65535) port = boardPort;
     return static_cast<uint16_t>(port);
+}
+
+long PlatformSendBroadcast(int fd, uint16_t port, const void* data, size_t size, uint32_t sourceIp) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    if (inet_pton(AF_INET, PlatformBroadcastAddress(), &to.sin_addr) != 1) return -1;
+    iovec iov{const_cast<void*>(data), size};
+    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr msg{};
+    msg.msg_name = &to;
+    msg.msg_namelen = sizeof to;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    if (sourceIp != 0) {
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_spec_dst.s_addr = sourceIp;
+        memcpy(CMSG_DATA(c), &info, sizeof info);
+    }
+    return sendmsg(fd, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
 }

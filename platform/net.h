@@ -10,6 +10,10 @@
 const char* PlatformLinkAddress(int host, char* out, size_t outSize);
 // Dotted broadcast address of the link subnet.
 const char* PlatformBroadcastAddress();
+// Sends one datagram on the UDP socket fd to the broadcast address and port
+// (already offset), from sourceIp (network byte order) when it is not 0, so
+// that peers tell the displays apart. Never blocks; returns sendmsg's result.
+long PlatformSendBroadcast(int fd, uint16_t port, const void* data, size_t size, uint32_t sourceIp);
 // The weather receiver box (board: 192.168.0.70).
 const char* PlatformWxBoxAddress(char* out, size_t outSize);
 // A port as the system names it (50000.., 31020, 31023, 20001) shifted by the

@@ -41,30 +41,8 @@ void CloseBroadcast() {
 // One datagram to the broadcast address, from the own unit's address.
 ssize_t SendDatagram(const uint8_t* data, size_t size) {
     if (G_xm.bcSocket < 0) return -1;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(PlatformPort(kXmBroadcastPort));
-    if (inet_pton(AF_INET, PlatformBroadcastAddress(), &to.sin_addr) != 1) return -1;
-    iovec iov{const_cast<uint8_t*>(data), size};
-    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-    msghdr msg{};
-    msg.msg_name = &to;
-    msg.msg_namelen = sizeof to;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
     const uint32_t own = G_xm.ownUnit > 0 ? LinkAddress(G_xm.ownUnit) : 0;
-    if (own != 0) {
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = IPPROTO_IP;
-        c->cmsg_type = IP_PKTINFO;
-        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-        in_pktinfo info{};
-        info.ipi_spec_dst.s_addr = own;
-        memcpy(CMSG_DATA(c), &info, sizeof info);
-    }
-    return sendmsg(G_xm.bcSocket, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return PlatformSendBroadcast(G_xm.bcSocket, PlatformPort(kXmBroadcastPort), data, size, own);
 }
 
 void ChannelRecordOut(int channel) {
