@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "bench/ui_setup.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/pending_calls.h"
@@ -21,14 +22,7 @@ namespace {
 void RouterUp() {
     static bool up = false;
     if (up) return;
-    GRL2_Init();
-    InitPalette();
-    InitNowTimer();
-    std::memset(&G_NVRam, 0, sizeof G_NVRam);
-    SetNVRamDefaults();
-    ApplySystemType();
-    for (int m : {MOD_ENG, MOD_AHRS, MOD_AIR}) G_modules[m].hwMode = INTERNAL;
-    CalcAvailScreens();
+    BenchUiUp(0);
     G_pageId = 3;
     G_menuPath = 0;
     InitScreenConfig();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "bench/ui_setup.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"
@@ -17,20 +18,7 @@
 
 namespace {
 
-void UiUp() {
-    static bool up = false;
-    if (up) return;
-    GRL2_Init();
-    InitPalette();
-    InitNowTimer();
-    std::memset(&G_NVRam, 0, sizeof G_NVRam);
-    SetNVRamDefaults();
-    G_NVRam.systemType = 2;
-    ApplySystemType();
-    for (int m : {MOD_ENG, MOD_AHRS, MOD_AIR}) G_modules[m].hwMode = INTERNAL;
-    CalcAvailScreens();
-    up = true;
-}
+void UiUp() { BenchUiUp(2); }
 
 void ClearFrameLists() {
     GRL2_ClearDrawList(&G_drawList3);

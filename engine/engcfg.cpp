@@ -283,6 +283,28 @@ void ParseEngineCfg() {
     }
 }
 
+namespace {
+
+// The M14 engines' fourteen thermocouples: the first EGT and CHT entries are
+// copied to the inputs the cylinder map gives them (9 EGT + 5 CHT, or 5 + 9).
+// Returns false for every other engine type.
+template <typename T>
+bool SpreadM14Thermocouples(T* table) {
+    const int32_t type = G_engineCfg.engineType;
+    if (type != ENGINE_M14_9EGT && type != ENGINE_M14_9CHT) return false;
+    const int32_t* row = G_cylMap[type == ENGINE_M14_9EGT ? 1 : 0];
+    const int egts = type == ENGINE_M14_9EGT ? 9 : 5;
+    // The sources first: the map also lists EGT_1 and CHT_1 among the targets.
+    const T egt = table[EGT_1];
+    const T cht = table[CHT_1];
+    for (int i = 0; i < kThermocoupleCount; ++i) table[row[i]] = i < egts ? egt : cht;
+    G_engineCfg.numEgt = egts;
+    G_engineCfg.numCht = kThermocoupleCount - egts;
+    return true;
+}
+
+}  // namespace
+
 void LoadEngineCfgFile() {
     if (readdatabyline(CFG_ENGINE, CFG_EXT_QXD) != 0) G_modules[MOD_ENG].present = 1;
     ParseEngineCfg();
@@ -318,17 +340,7 @@ void LoadEngineCfgFile() {
     }
 
     const int32_t type = G_engineCfg.engineType;
-    if (type == ENGINE_M14_9EGT || type == ENGINE_M14_9CHT) {
-        const int32_t* row = G_cylMap[type == ENGINE_M14_9EGT ? 1 : 0];
-        const int egts = type == ENGINE_M14_9EGT ? 9 : 5;
-        // The sources first: the map also lists EGT_1 and CHT_1 among the targets.
-        const INST_LIMITS egt = G_instLimits[EGT_1];
-        const INST_LIMITS cht = G_instLimits[CHT_1];
-        for (int i = 0; i < kThermocoupleCount; ++i) G_instLimits[row[i]] = i < egts ? egt : cht;
-        G_engineCfg.numEgt = egts;
-        G_engineCfg.numCht = kThermocoupleCount - egts;
-        return;
-    }
+    if (SpreadM14Thermocouples(G_instLimits)) return;
     for (int32_t inst = EGT_2; inst <= EGT_6; ++inst) CopyLimits(EGT_1, inst);
     CopyLimits(TIT_1, TIT_2);
     for (int32_t inst = CHT_2; inst <= CHT_6; ++inst) CopyLimits(CHT_1, inst);
@@ -421,17 +433,7 @@ void WriteEgtChtCalFile() {
 
 void ParseEgtChtCal() {
     for (const CurveKind& kind : kCurveKinds) ParseCurveKind(kind);
-    const int32_t type = G_engineCfg.engineType;
-    if (type == ENGINE_M14_9EGT || type == ENGINE_M14_9CHT) {
-        const int32_t* row = G_cylMap[type == ENGINE_M14_9EGT ? 1 : 0];
-        const int egts = type == ENGINE_M14_9EGT ? 9 : 5;
-        const INST_CAL egt = G_instCal[EGT_1];
-        const INST_CAL cht = G_instCal[CHT_1];
-        for (int i = 0; i < kThermocoupleCount; ++i) G_instCal[row[i]] = i < egts ? egt : cht;
-        G_engineCfg.numEgt = egts;
-        G_engineCfg.numCht = kThermocoupleCount - egts;
-        return;
-    }
+    if (SpreadM14Thermocouples(G_instCal)) return;
     for (int32_t inst = EGT_2; inst <= EGT_6; ++inst) CopyCurve(EGT_1, inst);
     CopyCurve(TIT_1, TIT_2);
     for (int32_t inst = CHT_2; inst <= CHT_6; ++inst) CopyCurve(CHT_1, inst);
