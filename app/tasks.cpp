@@ -165,8 +165,8 @@ bool MovedMoreThanTwoUnits(int64_t units, float last) {
 void SaveSettingsStep() {
     if (G_taskState.saveCount++ <= 35) return;
     G_taskState.saveCount = 0;
-    const FLIGHT_DATA& fd = G_FlightData;
-    if (fd.gpsValid != 0 && (fd.flags & 0x2000) != 0) {
+    const SVN_DATA& fd = G_FlightData;
+    if (fd.gpsValid != 0 && (fd.gpsFlags & 0x2000) != 0) {
         const int64_t lat = std::llround(fd.lat / 262144.0 * 10000.0);
         const int64_t lon = std::llround(fd.lon / 262144.0 * 10000.0);
         if (MovedMoreThanTwoUnits(lat, G_NVRam.lastLatitude) || MovedMoreThanTwoUnits(lon, G_NVRam.lastLongitude)) {
@@ -203,10 +203,10 @@ void OncePerSecond() {
     UpdateInputTimers();
 
     if (G_upTime != 0 && G_upTime % 300 == 0) {
-        const FLIGHT_DATA& fd = G_FlightData;
+        const SVN_DATA& fd = G_FlightData;
         SysLog("ONLINE: %d:%02d Lat:%.4f Lon:%.4f Hdg:%03d Trk:%03d Spd:%d Alt:%d @%s\n", G_upTime / 3600,
                (G_upTime / 60) % 60, fd.lat / 262144.0, fd.lon / 262144.0, static_cast<int>(std::lround(fd.heading)),
-               static_cast<int>(std::lround(fd.trackTrue)), static_cast<int>(std::lround(fd.groundSpeed)),
+               static_cast<int>(std::lround(fd.trueTrack)), static_cast<int>(std::lround(fd.groundSpeed)),
                static_cast<int>(std::lround(fd.altitude)), GetTimeString(4));
     }
     if (G_modules[MOD_VPX].hwMode != OFFLINE) VPX_MonitorLink();

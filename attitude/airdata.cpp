@@ -30,7 +30,6 @@ namespace {
 constexpr int32_t kVsWindow = 90;
 constexpr int32_t kVsLimit = 3850;
 constexpr int32_t kBaroStd = 29921, kBaroMin = 27500, kBaroMax = 31500;
-constexpr float kNoGpsAltitude = 32767.0f;
 constexpr int32_t kOatDemo = 720;  // 72.0 F in the demonstration modes
 
 SAMPLE_RING g_vsRing;

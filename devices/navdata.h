@@ -165,3 +165,6 @@ void SendSl30Course(int32_t row);
 void SetCdiBrgSource(const int32_t* args, int32_t count);
 void NavConfirmMapSource(const int32_t* args, int32_t count);
 void NavConfirmApModes(const int32_t* args, int32_t count);
+// Takes a new own-ship fix (latitude, longitude in 2^-18 degree) and returns
+// the fix to use, which follows the new one except across suspicious jumps.
+const int32_t* FilterGpsJump(const int32_t* fix);

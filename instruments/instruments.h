@@ -9,6 +9,22 @@ struct FPM_STATE {
 };
 extern FPM_STATE G_fpm;
 
+// The wind found from true airspeed and heading against the GPS ground speed
+// and track.
+struct WIND_STATE {
+    int32_t valid;
+    int32_t speed;      // tenths of a knot
+    int32_t direction;  // tenths of a degree, where the wind comes from
+    int32_t spare;
+    int32_t crosswind;  // tenths of a knot
+    uint32_t validTick, solveTick;
+};
+extern WIND_STATE G_wind;
+// Recomputes the flight-path marker from the flight-data snapshot.
+void CalcFlightPathMarker();
+// The simulated GPS altitude of the GPS-instruments mode, feet.
+float GetSimGpsAltitude();
+
 // Sets the heading-bug-on bit of the G_Nav flags (boot).
 void SetHdgBugOn();
 // Wind from true airspeed and heading against the GPS ground speed and track.

@@ -176,6 +176,11 @@ void SendNavSelections() { NotePendingCall("SendNavSelections"); }
 FPM_STATE G_fpm = {};
 void SetHdgBugOn() { G_Nav.flags = static_cast<uint16_t>(G_Nav.flags | 0x10); }
 void CalcWind() {}
+// Wind, flight-path marker and simulated GPS altitude: none computed yet (the
+// simulated altitude holds the altitude bug).
+WIND_STATE G_wind = {};
+void CalcFlightPathMarker() {}
+float GetSimGpsAltitude() { return static_cast<float>(G_Nav.altBug); }
 int32_t GetCdiFullScale(int32_t phase) { return phase == 1 ? 100 : phase == 2 ? 30 : 200; }
 void DrawRoundGauges() {}
 void DrawTapePfd() {}
@@ -187,6 +192,7 @@ void ResetInstrumentState() {
     G_Autopilot = {};
     G_qxcuPort = -1;
     G_fpm = {};
+    G_wind = {};
 }
 
 // The control head and the autopilot link on serial ports: not built yet; the

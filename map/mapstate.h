@@ -107,3 +107,13 @@ void MapInfoScroll(int32_t count);
 void MapFindCursorMove(int32_t count);
 // The key and knob handler of the flight-plan page.
 void FltPlanPageKey(int32_t keyEvent);
+
+// The map's own-ship position (2^-18 degree): the last one the centre update
+// took, at start the saved position.
+void MapOwnShipPosition(int32_t* lat, int32_t* lon);
+// Takes a position as the own-ship position and moves the map centre with it.
+void MapCenterUpdate(int32_t lat, int32_t lon);
+// Terrain elevation in feet at a position; -32768 where unknown.
+float MapTerrainElevation(int32_t lat, int32_t lon);
+// Re-sorts the obstacles of square 0..24 of the 5 x 5 square cache by distance.
+void MapSortObstacles(int32_t square);

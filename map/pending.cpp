@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/nvram.h"
 #include "core/pending_calls.h"
 #include "core/syslog.h"
 #include "core/tick.h"
@@ -91,6 +92,29 @@ void FltGuideImport() {}
 // Magnetic model: not loaded yet.
 void MagvarInit() {}
 void MagvarSetYear(double) {}
+float MagvarCompute(float, float, float* out) {
+    if (out != nullptr) *out = 0.0f;
+    return 0.0f;
+}
+
+// Own-ship position: what the centre update last took, else the saved one.
+namespace {
+struct OwnShip {
+    int32_t set;
+    int32_t lat, lon;
+} g_ownShip;
+int32_t SavedDegrees(float deg) {
+    return std::isfinite(deg) && std::fabs(deg) <= 180.0f ? static_cast<int32_t>(deg * 262144.0f) : 0;
+}
+}  // namespace
+void MapOwnShipPosition(int32_t* lat, int32_t* lon) {
+    *lat = g_ownShip.set ? g_ownShip.lat : SavedDegrees(G_NVRam.lastLatitude);
+    *lon = g_ownShip.set ? g_ownShip.lon : SavedDegrees(G_NVRam.lastLongitude);
+}
+void MapCenterUpdate(int32_t lat, int32_t lon) { g_ownShip = {1, lat, lon}; }
+// No terrain and no obstacles yet.
+float MapTerrainElevation(int32_t, int32_t) { return -32768.0f; }
+void MapSortObstacles(int32_t) {}
 
 // Map view: redraw requests; the MAP region shows its frame only.
 MAP_VIEW G_mapView = {};
@@ -190,6 +214,7 @@ void MapUpdateViewBox() { NotePendingCall("MapUpdateViewBox"); }
 void FltPlanPageKey(int32_t keyEvent) { NotePendingCall("FltPlanPageKey %d", keyEvent); }
 
 void ResetMapState() {
+    g_ownShip = {};
     ResetMapDbState();
     G_mapPan = {};
     G_chart = {};

@@ -5,16 +5,11 @@
 // programs and GL state).
 void SVN_Init() {}
 
-// No scene and no flight-data merge yet: synthetic vision is off.
-FLIGHT_DATA G_FlightData = {};
+// No scene yet: synthetic vision is off, and no terrain grid is loaded.
 int SVN_IsEnabled() { return 0; }
 void SVN_buildScene() {}
 void SVN_draw() {}
-void SVN_MergeFlightData() {}
-void SVN_UpdateAttitude() {}
-void SVN_UpdateAirData() {}
-void SVN_UpdateGps() {}
-void SVN_UpdateWind() {}
+int TerrainGridValid() { return 0; }
 
 // No terrain grid yet: cells of 1/120 degree counted from 0 degrees (rows grow
 // southward), which keeps the boxes' overlap test.

@@ -57,7 +57,7 @@ protected:
         // While the clock is being edited its seconds follow the tick counter
         // alone, never the PC's clock: one second per 32768 ticks.
         G_clockMode = 0;
-        G_FlightData = FLIGHT_DATA{};
+        ResetFlightData();
         TaskSystem();  // the first pass takes the clock step's stamp
         G_newSecond = 0;
     }
@@ -205,7 +205,7 @@ TEST_F(TasksTest, NoOutputOnPortOneInSerialDebugNorAnyInSetUpMode) {
 
 TEST_F(TasksTest, SettingsAreSavedEveryThirtySeventhSecondWithTheMovedPosition) {
     G_FlightData.gpsValid = 1;
-    G_FlightData.flags = 0x2000;
+    G_FlightData.gpsFlags = 0x2000;
     G_FlightData.lat = static_cast<int32_t>(43.5 * 262144);
     G_FlightData.lon = static_cast<int32_t>(-88.25 * 262144);
     G_NVRam.lastLatitude = 0.0f;
@@ -244,7 +244,7 @@ TEST_F(TasksTest, OnlineLineEveryFiveMinutesOfUpTime) {
     G_FlightData.lat = static_cast<int32_t>(std::lround(43.98437 * 262144));
     G_FlightData.lon = static_cast<int32_t>(std::lround(-88.55703 * 262144));
     G_FlightData.heading = 5.4f;
-    G_FlightData.trackTrue = 359.6f;
+    G_FlightData.trueTrack = 359.6f;
     G_FlightData.groundSpeed = 120.5f;
     G_FlightData.altitude = 4500.4f;
     struct Case {

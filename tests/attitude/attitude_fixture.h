@@ -40,7 +40,7 @@ protected:
         ResetIopState();
         InitAnalogChannels();
         ResetMessageState();
-        G_FlightData = FLIGHT_DATA{};
+        ResetFlightData();
         G_menuPath = 0;
         G_upTime = 100;
         // The AHRS power output's node, so that SetGpio(180, ...) takes.
