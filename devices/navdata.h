@@ -157,7 +157,8 @@ void CheckNmeaTimeouts();
 constexpr int kNavSrcNameCount = 14;
 constexpr int kNavSrcNameNone = 13;
 extern const char* const G_NavSrcNames[kNavSrcNameCount];
-// Kind of the selected CDI source: 1 GPS, 2 NAV, 0 none.
+// Kind of the selected CDI source: 1 GPS, 2 NAV, 0 none (with the source
+// accessors, instruments/navsource.h).
 int32_t GetCdiSourceKind();
 // Sends the NAV course of source row 0..3 to an SL30 receiver on its port.
 void SendSl30Course(int32_t row);

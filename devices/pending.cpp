@@ -33,17 +33,9 @@ const int32_t* FilterGpsJump(const int32_t* fix) {
     return kept;
 }
 
-// Source names, the CDI source kind and the source selections.
+// Source names and the source selections.
 const char* const G_NavSrcNames[kNavSrcNameCount] = {"GNAV1", "GPS1",  "NAV1",  "GNAV2", "GPS2",  "NAV2",  "GNAV3",
                                                      "GPS3",  "NAV3",  "INTFP", "INTFP", "INTFP", "INTFP", "NONE"};
-int32_t GetCdiSourceKind() {
-    const int32_t sel = G_Nav.crsSel;
-    if (sel < 0 || sel > 4) return 0;
-    const NAV_SOURCE* s = NavSource(sel);
-    if (!s->present || s->nameIdx == kNavSrcNameNone) return 0;
-    if (s->kind == 1 || s->kind == 2) return s->kind;
-    return s->kind == 3 && (s->activePart == 1 || s->activePart == 2) ? s->activePart : 0;
-}
 // The last source row whose course was sent to an SL30 (-1 none); tests read it.
 int32_t G_pendingSl30CourseRow = -1;
 void ResetNavState() {

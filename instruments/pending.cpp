@@ -141,27 +141,6 @@ void ApplyBrgSel() {
     if (G_Nav.brgSel < 0 || G_Nav.brgSel > 4) G_Nav.brgSel = 4;
     G_NVRam.navSel = static_cast<uint8_t>((G_NVRam.navSel & ~0x70) | ((G_Nav.brgSel & 7) << 4));
 }
-// Course-deviation modes 0 OFF, 1 GPS, 2 NAV, 3 AUTO by the source's names:
-// GNAV (0, 3, 6), GPS (1, 4, 7), NAV (2, 5, 8), INTFP (9..12).
-int32_t GetSourceClass(const NAV_SOURCE* source) {
-    NotePendingCall("GetSourceClass");
-    if (source == nullptr || source->present == 0 || source->nameIdx >= kNavSrcNameNone) return 0;
-    const int32_t name = source->nameIdx;
-    const bool gnav = name <= 8 && name % 3 == 0;
-    const bool nav = name <= 8 && name % 3 == 2;
-    const bool gps = (name <= 8 && name % 3 == 1) || name >= 9;
-    switch (source->kind) {
-    case 0:
-        if (gnav || gps) return 1;
-        if (nav) return 2;
-        return 0;
-    case 1:
-        if (gnav || nav) return 2;
-        return 0;
-    case 2: return gnav ? 3 : 0;
-    default: return 0;
-    }
-}
 // Bug synchronisation: not yet.
 void SyncHdgBug() { NotePendingCall("SyncHdgBug"); }
 void SyncAltBug() { NotePendingCall("SyncAltBug"); }
@@ -172,7 +151,7 @@ void QXCU_KeepAlive(int32_t) {}
 void SendAllBugs() { NotePendingCall("SendAllBugs"); }
 void SendNavSelections() { NotePendingCall("SendNavSelections"); }
 
-// Flight instruments: the heading-bug bit at boot, the CDI scale; nothing drawn yet.
+// Flight instruments: the heading-bug bit at boot; nothing drawn yet.
 FPM_STATE G_fpm = {};
 void SetHdgBugOn() { G_Nav.flags = static_cast<uint16_t>(G_Nav.flags | 0x10); }
 void CalcWind() {}
@@ -181,7 +160,6 @@ void CalcWind() {}
 WIND_STATE G_wind = {};
 void CalcFlightPathMarker() {}
 float GetSimGpsAltitude() { return static_cast<float>(G_Nav.altBug); }
-int32_t GetCdiFullScale(int32_t phase) { return phase == 1 ? 100 : phase == 2 ? 30 : 200; }
 void DrawRoundGauges() {}
 void DrawTapePfd() {}
 
