@@ -12,6 +12,7 @@
 #include "core/syslog.h"
 #include "map/mapdb.h"
 #include "map/mapstate.h"
+#include "map/mapview.h"
 
 MAP_HEADER G_mapHeader = {};
 VECTOR_HEADER G_vectorHeader = {};
@@ -179,6 +180,8 @@ int MapInit() {
             G_mapLonScaleInv = static_cast<int32_t>(262144.0 / static_cast<double>(c));
         }
         G_mapReady = 1;
+        G_mapView.centreLat = G_mapHeader.ownLat;
+        G_mapView.centreLon = G_mapHeader.ownLon;
         const int32_t position[2] = {G_mapHeader.ownLat, G_mapHeader.ownLon};
         MapUpdateViewBox();
         MapPopulateCache(position, &G_mapHeader, G_mapCache, nullptr);

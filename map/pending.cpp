@@ -4,6 +4,7 @@
 #include "map/mapheader.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
+#include "map/mapqueue.h"
 #include "map/mappan.h"
 #include <cmath>
 #include <cstring>
@@ -57,18 +58,12 @@ int32_t ChartPageHeight() {
                                 static_cast<uint32_t>(info[10]) << 16 | static_cast<uint32_t>(info[11]) << 24);
 }
 
-// Map view: the switches and the zoom level, clamped.
-int32_t MapZoom = 0;
-int32_t G_mapPvt = 0, G_mapInts = 0, G_mapAir = 0, G_mapEngine = 0, G_mapTerr = 0, G_mapNxrd = 0,
-        G_mapLght = 0, G_mapWnds = 0;
-int32_t G_navUnits = 0;
-int32_t G_mapWeatherDevice = 0;
-void MapSetZoom() { MapZoom = MapZoom < 0 ? 0 : MapZoom > 12 ? 12 : MapZoom; }
-
 // Map database: the square cache, the view box and the nearest list are not
 // built yet.
 void MapPopulateCache(const int32_t*, const MAP_HEADER*, MAP_SQUARE*, void*) { NotePendingCall("MapPopulateCache"); }
 void MapUpdateNearest() { NotePendingCall("MapUpdateNearest"); }
+// The load queue: no terrain yet, the grid reference only.
+MAP_QUEUE G_mapQueue = {};
 void MapQueueRun() {}
 void MapPageDraw(int32_t) {}
 void ChartDrawOwnShip() {}
@@ -116,9 +111,9 @@ void MapCenterUpdate(int32_t lat, int32_t lon) { g_ownShip = {1, lat, lon}; }
 float MapTerrainElevation(int32_t, int32_t) { return -32768.0f; }
 void MapSortObstacles(int32_t) {}
 
-// Map view: redraw requests; the MAP region shows its frame only.
-MAP_VIEW G_mapView = {};
+// The MAP region shows its frame only; the own-ship points are placed.
 void MapBuildStatic() {
+    MapSetOwnShipPoints(G_mapRegion.cx, G_mapRegion.cy, G_mapRegion.y1, G_engRegion.active != 0);
     G_mapRegion.redraw = 1;
     DrawRegionFrame(&G_mapRegion);
 }
@@ -142,9 +137,6 @@ namespace {
 bool MapUsable() { return G_mapFileState == 0 && G_mapReady != 0; }
 }  // namespace
 
-void MapScreenToLatLon(int32_t, int32_t, MAP_LATLON* out) {
-    if (out != nullptr) *out = MAP_LATLON{};
-}
 // Flat distance (no projection yet).
 int32_t MapDistanceTo(const MAP_LATLON* pos, const MAP_ITEM* wpt) {
     if (!G_mapReady || pos == nullptr || wpt == nullptr) return 9999;
@@ -210,25 +202,20 @@ void MapInfoShowTaf() {
 void MapInfoPageStep(int32_t count) { NotePendingCall("MapInfoPageStep %d", count); }
 void MapInfoScroll(int32_t count) { NotePendingCall("MapInfoScroll %d", count); }
 void MapFindCursorMove(int32_t count) { NotePendingCall("MapFindCursorMove %d", count); }
-void MapUpdateViewBox() { NotePendingCall("MapUpdateViewBox"); }
 void FltPlanPageKey(int32_t keyEvent) { NotePendingCall("FltPlanPageKey %d", keyEvent); }
 
 void ResetMapState() {
     g_ownShip = {};
     ResetMapDbState();
+    ResetMapViewState();
     G_mapPan = {};
     G_chart = {};
-    MapZoom = 0;
-    G_mapPvt = G_mapInts = G_mapAir = G_mapEngine = G_mapTerr = G_mapNxrd = G_mapLght = G_mapWnds = 0;
-    G_navUnits = 0;
-    G_mapWeatherDevice = 0;
     G_mapPageFlags = 0;
     G_mapNearest = {};
     G_mapSelItem = G_mapGotoItem = {};
     for (MAP_ITEM& item : G_navWptItems) item = {};
     G_mapNav = {};
     G_fltGuide = {};
-    G_mapView = {};
     G_mapInfo = {};
     G_mapTexJob = {};
     for (MAP_ITEM& item : G_mapDrawnApt) item = {};

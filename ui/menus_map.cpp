@@ -220,7 +220,7 @@ void OpenMapLayers(int32_t) {
 
 void Terrain(int32_t) {  // not saved: the terrain layer starts as configured
     G_mapTerr = 1 - G_mapTerr;
-    G_mapView.textureChanged = 1;
+    G_mapView.texChanged = 1;
 }
 
 void OpenWeatherLayers(int32_t) { G_menuPath = 643; }

@@ -66,11 +66,11 @@ void Place(SCREEN_REGION* r, int row, int32_t variant, int32_t active = 1) {
     r->active = active;
 }
 
-// The full map redraw: the region and both redraw words of the map view.
+// The full map redraw: the region's request and both layout words of the map view.
 void MapRedraw() {
     G_mapRegion.redraw = 1;
-    G_mapView.redraw = 1;
-    G_mapView.redraw2 = 1;
+    G_mapView.layoutChanged[0] = 1;
+    G_mapView.layoutChanged[1] = 1;
 }
 
 void ComputeGeometry(SCREEN_REGION* r) {

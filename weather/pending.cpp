@@ -46,3 +46,8 @@ TRAFFIC_BLOCK G_trafficAdsb;
 TRAFFIC_BLOCK G_trafficTcas;
 TRAFFIC_CALLSIGNS G_trafficCallsigns;
 uint8_t G_wxStatusReceived = 0;
+
+// FIS-B NEXRAD: the resolution flags only; no product is read yet.
+#include "weather/fisb.h"
+int32_t G_fisbNexradScale[2] = {};
+void WX_ReadFisbNexradProduct() { NotePendingCall("WX_ReadFisbNexradProduct"); }

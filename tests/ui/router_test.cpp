@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "map/mapview.h"
 #include "tests/ui/router_fixture.h"
 #include "ui/menu_table.h"
 
@@ -414,7 +415,7 @@ const MenuCase kMenuWalk[] = {
     {"633 GOTO", 5, 633, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
     {"64 RETURN", 5, 64, 1, 5, 6, nullptr, 0, 0, nullptr, nullptr},
     {"64 MORE", 5, 64, 2, 5, 642, nullptr, 0, 0, nullptr, nullptr},
-    {"64 TERR not saved", 5, 64, 3, 5, 64, [] { return G_mapTerr * 10 + G_mapView.textureChanged; }, 11, 0, nullptr,
+    {"64 TERR not saved", 5, 64, 3, 5, 64, [] { return G_mapTerr * 10 + G_mapView.texChanged; }, 11, 0, nullptr,
      nullptr},
     {"64 WX", 5, 64, 4, 5, 643, nullptr, 0, 0, nullptr, nullptr},
     {"64 SRC", 5, 64, 5, 5, 64, [] { return static_cast<int>(G_NVRam.mapSrc); }, 1, 0, "event 18 (0,1,0,0) apply 1",
@@ -794,7 +795,7 @@ TEST_F(RouterTest, DirectToTheAirportNearestThePanCursorAfterAYes) {
     At(5, 62);
     G_mapFileState = 0;
     G_mapReady = 1;
-    // Drawn airports; the stand-in projection puts the cursor at 0/0.
+    // Drawn airports; the cursor on the own-ship point of a view centred at 0/0.
     struct Drawn {
         const char* ident;
         int32_t lat, lon;
@@ -808,6 +809,9 @@ TEST_F(RouterTest, DirectToTheAirportNearestThePanCursorAfterAYes) {
     }
     G_mapDrawnAptCount = 3;
     G_mapPan.active = 1;
+    G_mapView.centreLat = G_mapView.centreLon = 0;
+    G_mapPan.x = G_mapOwnShipXY[G_mapOrient & 3][0];
+    G_mapPan.y = G_mapOwnShipXY[G_mapOrient & 3][1];
     G_mapPageFlags = 0x13;
     Key(5);
     EXPECT_STREQ(G_mapSelItem.airport.ident, "KNA") << "the first of equal distances";

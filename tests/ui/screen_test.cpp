@@ -130,8 +130,8 @@ TEST_F(ScreenLayout, MapRedrawRequests) {
         G_pageId = c.page;
         InitScreenConfig();
         EXPECT_EQ(G_mapRegion.redraw, c.regionRedraw);
-        EXPECT_EQ(G_mapView.redraw, c.viewRedraw);
-        EXPECT_EQ(G_mapView.redraw2, c.viewRedraw);
+        EXPECT_EQ(G_mapView.layoutChanged[0], c.viewRedraw);
+        EXPECT_EQ(G_mapView.layoutChanged[1], c.viewRedraw);
     }
 }
 
