@@ -263,18 +263,32 @@ void DrawEnginePage();
 void BuildEngineRegion();
 void PlaceTrimGauges();
 void PlaceFlapGauge();
-// EGT peak detection: on/off, and the cylinders (0-based) in the order they peaked.
+// EGT peak detection: on/off (0 or 1), and the cylinders (0-based) in the
+// order they passed their peaks.
 extern int32_t G_egtPeakDetect;
-struct EGT_PEAK {
-    int32_t reference;  // 9999 when detection starts
-    int32_t count;      // cylinders peaked so far
-    int32_t order[6];
+struct EGT_PEAK_ORDER {
+    int32_t reserved;   // 9999 when detection is switched on
+    int32_t peakCount;  // cylinders peaked so far, 0..6
+    int32_t peakSeq[6];
 };
-static_assert(sizeof(EGT_PEAK) == 32);
-extern EGT_PEAK G_egtPeak;
-// The peak-detection state of each cylinder (link event 15 carries it).
+static_assert(sizeof(EGT_PEAK_ORDER) == 32);
+extern EGT_PEAK_ORDER G_egtPeak;
+// The peak-detection state of one cylinder (EGT_1 .. EGT_6).
+struct EGT_PEAK {
+    int32_t maxEgt;        // highest EGT since the reset, whole degrees F
+    int32_t peakFuelFlow;  // FUEL_FLOW value when maxEgt was last raised
+    float peakY;           // bar position then (pixels below the graph top)
+    uint32_t peaked;       // 1 once 10 degrees or more below maxEgt
+    int32_t dropBelowPeak; // maxEgt - current EGT
+    char mixtureLetter;    // 'L', 'R', 'P' or ' '
+    uint16_t peakColor;    // alarm colour when maxEgt was last raised
+};
+static_assert(sizeof(EGT_PEAK) == 24 && offsetof(EGT_PEAK, mixtureLetter) == 20 &&
+              offsetof(EGT_PEAK, peakColor) == 22);
+constexpr int kEgtPeakCyls = 6;
 constexpr int kEgtPeakCylSize = 144;
-extern uint8_t G_egtPeakCyl[kEgtPeakCylSize];
+extern EGT_PEAK G_egtPeakCyl[kEgtPeakCyls];
+static_assert(sizeof(EGT_PEAK) * kEgtPeakCyls == kEgtPeakCylSize);
 // Every instrument table, the engine configuration and the engine monitor's
 // state back to their start, as at load (tests).
 void ResetEngineState();

@@ -1,9 +1,10 @@
 // Placeholders of the engine monitor's parts not built yet: fuel flow, tanks,
-// horsepower, timers, serial outputs and the engine page.
+// horsepower, timers, serial outputs and the parts of the engine page they draw.
 #include <cstring>
 
 #include "engine/calibration.h"
 #include "engine/instruments.h"
+#include "engine/page.h"
 #include "ui/screen.h"
 #include "devices/serial.h"
 
@@ -38,10 +39,6 @@ void ComputeHorsepower() { G_hpResult = {}; }
 // Engine task steps.
 void UpdateFuelEndurance() {}
 void UpdateFuelRange() {}
-int32_t GetHottestEgt() { return EGT_1; }
-int32_t GetColdestEgt() { return EGT_1; }
-int32_t GetHottestCht() { return CHT_1; }
-int32_t GetColdestCht() { return CHT_1; }
 // Engine timers: the engine never counts as running.
 int32_t G_engineRunCount = 0;
 void UpdateEngineTimers() {}
@@ -55,16 +52,24 @@ int32_t G_cheltonPort = 0;
 void BuildEfisPacket() {}
 void SendEngineDataLines() {}
 
-// Engine page: nothing drawn yet.
-void DrawEnginePage() {}
-
-// ENG region: its frame only; no trim or flap gauge; no peak detection.
-void BuildEngineRegion() { DrawRegionFrame(&G_engRegion); }
+// Parts of the engine page owned by the fuel, FADEC, trim and flap work: they
+// draw nothing yet. A tank gauge takes its origin only, so that the TANK(S)
+// label follows whatever anchors its layout holds.
 void PlaceTrimGauges() {}
 void PlaceFlapGauge() {}
-int32_t G_egtPeakDetect = 0;
-EGT_PEAK G_egtPeak = {};
-uint8_t G_egtPeakCyl[kEgtPeakCylSize] = {};
+void PlaceTankGauge(int32_t n) {
+    if (n < TANK_1 || n > TANK_4) return;
+    G_instGauge[n].x = G_instPosTable[G_engLayout == 1 ? 1 : 0][n].x;
+    G_instGauge[n].y = G_instPosTable[G_engLayout == 1 ? 1 : 0][n].y;
+    G_instGauge[n].units = G_instLimits[n].UNITS;
+    G_instGauge[n].enable = G_instLimits[n].ENABLE;
+}
+void UpdateTankTexts() {}
+void DrawFuelComputerBox() {}
+void DrawFlapGauge() {}
+void DrawTrimGauges() {}
+void DrawFadecStatusLines() {}
+void DrawHorsepowerBox() {}
 // Tank capacities from the TANK instruments' limits.
 int32_t GetMainTanksSize() { return G_instLimits[TANK_1].MAX + G_instLimits[TANK_2].MAX; }
 int32_t GetAuxTanksSize() { return G_instLimits[TANK_3].MAX + G_instLimits[TANK_4].MAX; }
@@ -82,6 +87,9 @@ void ResetPendingEngineState() {
     G_egtPeakDetect = 0;
     G_egtPeak = {};
     memset(G_egtPeakCyl, 0, sizeof G_egtPeakCyl);
+    memset(&G_egtGraphRect, 0, sizeof G_egtGraphRect);
+    ClearGaugeStates();
+    G_engineTextHook = nullptr;
 }
 
 // FADEC link and engine data lines on serial ports: not built yet; the framer

@@ -195,8 +195,8 @@ void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
     case NET_EV_EGT_PEAK:
         G_egtPeakDetect = m.arg[0];
         if (G_egtPeakDetect == 1) {
-            G_egtPeak = EGT_PEAK{};
-            G_egtPeak.reference = 9999;
+            G_egtPeak = EGT_PEAK_ORDER{};
+            G_egtPeak.reserved = 9999;
             memset(G_egtPeakCyl, 0, sizeof G_egtPeakCyl);
         }
         InitScreenConfig();

@@ -312,7 +312,7 @@ void FuelAdjust(int32_t) {
 }
 
 void ClearPeakRecords() {
-    G_egtPeak = EGT_PEAK{};
+    G_egtPeak = EGT_PEAK_ORDER{};
     std::memset(G_egtPeakCyl, 0, sizeof G_egtPeakCyl);
 }
 
@@ -332,7 +332,7 @@ void PeakDetect(int32_t) {
     SendEvent(NET_EV_EGT_PEAK, G_egtPeakDetect);
     if (G_egtPeakDetect == 1) {
         ClearPeakRecords();
-        G_egtPeak.reference = 9999;
+        G_egtPeak.reserved = 9999;
     }
     InitScreenConfig();
 }
@@ -345,10 +345,10 @@ void PeakSequenceLabel(int n) {
         return;
     }
     char text[kSoftkeyLabelLen] = "SEQ:";
-    const int32_t count = G_egtPeak.count;
+    const int32_t count = G_egtPeak.peakCount;
     if (count >= 1 && count <= 6) {
         for (int32_t i = 0; i < count; ++i) {
-            const int32_t cyl = G_egtPeak.order[i];
+            const int32_t cyl = G_egtPeak.peakSeq[i];
             text[4 + i] = static_cast<char>('0' + (cyl >= 0 && cyl <= 8 ? cyl + 1 : 0));
         }
         text[4 + count] = '\0';

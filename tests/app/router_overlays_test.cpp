@@ -210,9 +210,13 @@ TEST_F(RouterTest, KnobConfigRowsClearTheSoftkeySeparator) {
     for (int x = 1; x < 639; ++x) line += white(screen.At(x, 460)) ? 1 : 0;
     EXPECT_EQ(line, 638) << "the separator, pixel row 460";
 
-    // The overlay's text alone (the per-frame list the frame drew).
+    // The overlay's text alone (the engine page under it writes its dial
+    // values into the same per-frame list).
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    GRL2_ClearFontList(&G_fontList2);
+    GRL2_SetCurFontList(&G_fontList2);
+    DrawKnobConfigPage();
     GRL2_RenderFontList(&G_fontList2);
     grl2test::Frame text;
     ASSERT_TRUE(text.Read());

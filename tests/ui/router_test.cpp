@@ -124,11 +124,11 @@ const MenuCase kMenuWalk[] = {
     {"EGT RETURN", 3, 33, 1, 3, 3, nullptr, 0, 0, nullptr, nullptr},
     {"EGT bar graph", 3, 33, 2, 3, 33, [] { return G_NVRam.cylGaugeType; }, 0, 2, nullptr,
      [] { G_NVRam.cylGaugeType = 1; }},
-    {"EGT peak detection on", 3, 33, 3, 3, 33, [] { return G_egtPeak.reference; }, 9999, 0,
+    {"EGT peak detection on", 3, 33, 3, 3, 33, [] { return G_egtPeak.reserved; }, 9999, 0,
      "event 15 (1,0,0,0) apply 0", nullptr},
     {"EGT peak detection off", 3, 33, 3, 3, 33, [] { return G_egtPeakDetect; }, 0, 0, "event 15 (0,0,0,0) apply 0",
      [] { G_egtPeakDetect = 1; }},
-    {"EGT SEQ reset", 3, 33, 4, 3, 33, [] { return G_egtPeak.count; }, 0, 0, nullptr, [] { G_egtPeak.count = 3; }},
+    {"EGT SEQ reset", 3, 33, 4, 3, 33, [] { return G_egtPeak.peakCount; }, 0, 0, nullptr, [] { G_egtPeak.peakCount = 3; }},
     {"EGT blank 5", 3, 33, 5, 3, 33, nullptr, 0, 0, nullptr, nullptr},
     {"FADEC RETURN on a flight page", 3, 34, 1, 3, 0, nullptr, 0, 0, nullptr, nullptr},
     // ---- settings ----

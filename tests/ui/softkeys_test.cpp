@@ -75,10 +75,10 @@ TEST_F(SoftkeyLabels, ByPageAndMenuPath) {
         {"peak sequence", 3, 33,
          [] {
              G_egtPeakDetect = 1;
-             G_egtPeak.count = 3;
-             G_egtPeak.order[0] = 2;
-             G_egtPeak.order[1] = 0;
-             G_egtPeak.order[2] = 5;
+             G_egtPeak.peakCount = 3;
+             G_egtPeak.peakSeq[0] = 2;
+             G_egtPeak.peakSeq[1] = 0;
+             G_egtPeak.peakSeq[2] = 5;
          },
          {"RETURN", " ", "PK DET ON", "SEQ:316", ""}},
         {"settings without attitude", 1, 4, [] { Install({MOD_ENG, MOD_AIR}); },
