@@ -161,7 +161,8 @@ int DrawFrame() {
             fp.sceneBuilt = 1;
         }
     }
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Colour and depth: the scene's depth tests start from the far plane each frame.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (G_efisRegion.active && SVN_IsEnabled() && fp.sceneBuilt) SVN_draw();
 
     GRL2_ClearFontList(&G_fontList2);

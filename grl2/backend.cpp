@@ -586,10 +586,11 @@ int GRL2_Init() {
     if (!PlatformEglChooseConfig()) {
         SysLog("GRL: eglChooseConfig() failed.\n");
     } else {
-        int r, g, b, a, samples;
-        PlatformEglConfigInfo(&r, &g, &b, &a, &samples);
-        if (r != 5 || g != 6 || b != 5 || a != 0 || samples != 4)  // an X server without RGB565
-            SysLog("GRL2: screen configuration R%dG%dB%dA%d with %d samples\n", r, g, b, a, samples);
+        int r, g, b, a, samples, depth;
+        PlatformEglConfigInfo(&r, &g, &b, &a, &samples, &depth);
+        if (r != 5 || g != 6 || b != 5 || a != 0 || samples != 4 || depth < 16)  // an X server without RGB565
+            SysLog("GRL2: screen configuration R%dG%dB%dA%d with %d samples, %d depth bits\n", r, g, b, a,
+                   samples, depth);
     }
     if (!PlatformEglCreateSurface()) SysLog("GRL: eglCreateWindowSurface() failed.\n");
     if (!PlatformEglCreateContext()) SysLog("GRL: eglCreateContext() failed (GL).\n");

@@ -11,6 +11,7 @@
 #include "devices/navdata.h"
 #include "map/mapdb.h"
 #include "svn/svn.h"
+#include "svn/svn_state.h"
 
 MAP_SQUARE G_mapCache[kMapCacheSlots];
 char G_mapRunwayNames[kRunwayNameCount][kRunwayNameLen];
@@ -516,17 +517,17 @@ int MapLoadRunwayWaypoint(const char* name, const int32_t* position, MAP_ITEM* i
     if (name[0] != 'R' || name[1] != 'W' || name[2] < '0' || name[2] > '9') return -1;
     char wanted[8] = {};
     std::strncpy(wanted, name + 2, sizeof wanted - 1);
-    int16_t box[4];
-    GridBoxAroundPoint(box, position, 1);
+    GRID_BOX box;
+    GridBoxAroundPoint(&box, position, 1.0f);
     for (int32_t s = 0; s < kMapCacheSlots; ++s) {
         const MAP_SQUARE& slot = G_mapCache[s];
         const uint32_t airports = slot.numAirports < kSqAirports ? slot.numAirports : kSqAirports;
         for (uint32_t a = 0; a < airports; ++a) {
             const MAP_AIRPORT& apt = slot.airports[a];
             const int32_t aptPos[2] = {apt.lat, apt.lon};
-            int16_t aptBox[4];
-            GridBoxAroundPoint(aptBox, aptPos, 1);
-            if (GridBoxesDisjoint(box, aptBox) || apt.numRunways == 0) continue;
+            GRID_BOX aptBox;
+            GridBoxAroundPoint(&aptBox, aptPos, 1.0f);
+            if (GridBoxesDisjoint(&box, &aptBox) || apt.numRunways == 0) continue;
             for (uint32_t k = 0; k < apt.numRunways; ++k) {
                 const uint32_t w = static_cast<uint32_t>(apt.firstRunway) + k;
                 if (w >= slot.numRunways || w >= static_cast<uint32_t>(kSqRunways)) break;

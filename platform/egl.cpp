@@ -40,6 +40,7 @@ EGLint g_request[] = {
     EGL_SAMPLES,         4,
     EGL_SURFACE_TYPE,    EGL_WINDOW_BIT,
     EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+    EGL_DEPTH_SIZE,      16,
     EGL_NONE,
 };
 static_assert(kSurfaceTypeSlot < static_cast<int>(sizeof g_request / sizeof g_request[0]));
@@ -65,7 +66,8 @@ bool Headless() {
 bool MatchesRequest(EGLConfig c) {
     return ConfigAttrib(c, EGL_RED_SIZE) == 5 && ConfigAttrib(c, EGL_GREEN_SIZE) == 6 &&
            ConfigAttrib(c, EGL_BLUE_SIZE) == 5 && ConfigAttrib(c, EGL_ALPHA_SIZE) == 0 &&
-           ConfigAttrib(c, EGL_SAMPLE_BUFFERS) == 1 && ConfigAttrib(c, EGL_SAMPLES) == 4;
+           ConfigAttrib(c, EGL_SAMPLE_BUFFERS) == 1 && ConfigAttrib(c, EGL_SAMPLES) == 4 &&
+           ConfigAttrib(c, EGL_DEPTH_SIZE) >= 16;
 }
 
 // Mesa's DRI driver keeps a few blocks of a multisampled configuration after
@@ -163,8 +165,8 @@ int PlatformEglChooseConfig() {
     }
     if (pbuffer) return 0;
 
-    // An X11 server of 24-bit depth has no RGB565 visual: the nearest 8-bit one,
-    // multisampled when it can be.
+    // An X11 server of 24-bit depth has no RGB565 visual: the nearest 8-bit one
+    // with a depth buffer, multisampled when it can be.
     const EGLint relaxed[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
                               EGL_RED_SIZE, 5, EGL_GREEN_SIZE, 6, EGL_BLUE_SIZE, 5, EGL_NONE};
     n = 0;
@@ -172,6 +174,7 @@ int PlatformEglChooseConfig() {
     int best = -1, bestScore = -1;
     for (EGLint i = 0; i < n; ++i) {
         int score = 0;
+        if (ConfigAttrib(configs[i], EGL_DEPTH_SIZE) >= 16) score += 8;
         if (ConfigAttrib(configs[i], EGL_RED_SIZE) == 8 && ConfigAttrib(configs[i], EGL_GREEN_SIZE) == 8 &&
             ConfigAttrib(configs[i], EGL_BLUE_SIZE) == 8)
             score += 4;
@@ -292,11 +295,12 @@ void PlatformEglClose() {
 
 PlatformSurfaceKind PlatformEglSurfaceKind() { return g_kind; }
 
-void PlatformEglConfigInfo(int* red, int* green, int* blue, int* alpha, int* samples) {
+void PlatformEglConfigInfo(int* red, int* green, int* blue, int* alpha, int* samples, int* depth) {
     bool have = g_display != EGL_NO_DISPLAY && g_config != nullptr;
     *red = have ? ConfigAttrib(g_config, EGL_RED_SIZE) : 0;
     *green = have ? ConfigAttrib(g_config, EGL_GREEN_SIZE) : 0;
     *blue = have ? ConfigAttrib(g_config, EGL_BLUE_SIZE) : 0;
     *alpha = have ? ConfigAttrib(g_config, EGL_ALPHA_SIZE) : 0;
     *samples = have ? ConfigAttrib(g_config, EGL_SAMPLES) : 0;
+    *depth = have ? ConfigAttrib(g_config, EGL_DEPTH_SIZE) : 0;
 }

@@ -1,7 +1,7 @@
 // The screen's EGL display, surface and context.
 //
 // The board asks its driver for one 640x480 RGB565 configuration without alpha,
-// with 4x multisampling, an OpenGL ES 2 context and a window surface on the
+// with a 16-bit depth buffer and 4x multisampling, an OpenGL ES 2 context and a window surface on the
 // driver's default native window. A PC asks for the same configuration on one of
 // two Mesa platforms:
 //   - headless (no DISPLAY, or EGL_PLATFORM=surfaceless as every test sets): the
@@ -28,9 +28,10 @@ int PlatformEglGetDisplay();
 // eglInitialize on it. Returns 1/0.
 int PlatformEglInitialize();
 // Chooses the board's configuration. The board takes exactly one from its
-// driver; headless Mesa takes the one that matches every attribute exactly (it
-// lists 10-bit configurations first); an X11 server without an RGB565
-// multisampled visual gets its nearest 8-bit one. Returns 1, or 0 when none fits.
+// driver; headless Mesa takes the one that matches every colour and sample
+// attribute exactly with at least 16 depth bits (it lists 10-bit configurations
+// first); an X11 server without an RGB565 multisampled visual gets its nearest
+// 8-bit one, with depth when it has one. Returns 1, or 0 when none fits.
 int PlatformEglChooseConfig();
 // Creates the window (board, X11) or the pbuffer (headless). Returns 1/0.
 int PlatformEglCreateSurface();
@@ -45,5 +46,6 @@ int PlatformEglSwapBuffers();
 void PlatformEglClose();
 
 PlatformSurfaceKind PlatformEglSurfaceKind();
-// The chosen configuration's colour sizes and samples (0 when none was chosen).
-void PlatformEglConfigInfo(int* red, int* green, int* blue, int* alpha, int* samples);
+// The chosen configuration's colour sizes, samples and depth bits (0 when none
+// was chosen).
+void PlatformEglConfigInfo(int* red, int* green, int* blue, int* alpha, int* samples, int* depth);

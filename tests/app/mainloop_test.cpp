@@ -31,6 +31,7 @@
 #include "panel/buttons.h"
 #include "grl2/grl2.h"
 #include "setup/setup.h"
+#include "svn/svn_state.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 #include "weather/wxstate.h"
@@ -117,6 +118,37 @@ TEST_F(MainLoopTest, FramesOnlyWhenBothIntervalsHavePassed) {
         TickSetManual(second + 2100 + kFrameGapTicks);
         EXPECT_EQ(DrawFrame(), 1);
     }
+}
+
+// The frame clears depth as well as colour: a far quad drawn after the frame
+// is not hidden by a near one drawn before it.
+TEST_F(MainLoopTest, EachFrameStartsWithClearedDepth) {
+    const uint32_t program = SVN_buildShader(
+        "attribute vec4 vPosition;\nvoid main() { gl_Position = vPosition; }\n",
+        "precision lowp float;\nuniform vec4 color;\nvoid main() { gl_FragColor = color; }\n");
+    ASSERT_NE(program, 0u);
+    const GLint colorLoc = glGetUniformLocation(program, "color");
+    auto quad = [&](float z, float r, float g) {
+        const float v[] = {-0.2f, -0.2f, z, 1, 0.2f, -0.2f, z, 1, 0.2f, 0.2f, z, 1,
+                           -0.2f, -0.2f, z, 1, 0.2f, 0.2f, z, 1, -0.2f, 0.2f, z, 1};
+        glUseProgram(program);
+        glUniform4f(colorLoc, r, g, 0, 1);
+        GRL2_BindBuffer(GL_ARRAY_BUFFER, 0);
+        GRL2_EnableDepthTest(1);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, v);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        GRL2_EnableDepthTest(0);
+    };
+    quad(-0.5f, 1, 0);  // near, red
+    MakeFrameDue();
+    ASSERT_EQ(DrawFrame(), 1);
+    quad(0.5f, 0, 1);  // far, green
+    Frame f;
+    ASSERT_TRUE(f.Read());
+    const Rgb c = f.At(320, 240);
+    EXPECT_GT(c[1], 200);
+    EXPECT_LT(c[0], 60);
+    glDeleteProgram(program);
 }
 
 TEST_F(MainLoopTest, AboutFifteenFramesPerSecond) {

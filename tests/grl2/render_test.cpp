@@ -74,14 +74,18 @@ GLuint MakeTexture() {
 }  // namespace
 
 TEST_F(Grl2Render, TheHeadlessSurfaceIsTheBoardsConfiguration) {
-    int r, g, b, a, samples;
-    PlatformEglConfigInfo(&r, &g, &b, &a, &samples);
+    int r, g, b, a, samples, depth;
+    PlatformEglConfigInfo(&r, &g, &b, &a, &samples, &depth);
     EXPECT_EQ(PlatformEglSurfaceKind(), PLATFORM_SURFACE_PBUFFER);
     EXPECT_EQ(r, 5);
     EXPECT_EQ(g, 6);
     EXPECT_EQ(b, 5);
     EXPECT_EQ(a, 0);
     EXPECT_EQ(samples, 4);
+    EXPECT_GE(depth, 16);
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    EXPECT_GE(depthBits, 16);
     EXPECT_NE(G_listColorProgram.program, 0u);
     EXPECT_NE(G_listTextProgram.program, 0u);
     EXPECT_NE(G_listImageProgram.program, 0u);

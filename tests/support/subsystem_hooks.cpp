@@ -5,7 +5,9 @@
 
 #include "attitude/ahrs.h"
 #include "core/hooks.h"
+#include "grl2/backend.h"
 #include "instruments/autopilot.h"
+#include "svn/svn.h"
 
 namespace {
 class SubsystemHooks : public ::testing::Environment {
@@ -13,6 +15,7 @@ public:
     void SetUp() override {
         G_serviceHooks.apDefaults = ApSetDefaults;
         G_serviceHooks.clockSecond = AhrsAlignSecond;
+        GRL2_SetInitHook(SVN_Init);
     }
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new SubsystemHooks);
