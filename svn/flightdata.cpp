@@ -271,7 +271,10 @@ void SVN_MergeFlightData() {
         fd.altMode = fd.gpsValid != 0 && fd.gpsAlt != kNoGpsAltitude ? 1 : 2;
     else
         fd.altMode = mode;
-    const bool gpsAltSource = fd.altMode == 1;
+    // The GPS altitude only when there is one: with the source forced to GPS and
+    // no GPS altitude, the barometric one (and its label), never the 32767 of
+    // "none", which would put the aircraft miles above the terrain.
+    const bool gpsAltSource = fd.altMode == 1 && fd.gpsAlt != kNoGpsAltitude;
     memset(fd.altLabel, 0, sizeof fd.altLabel);
     if (fd.srcNum >= 1 && fd.srcNum <= 3) {
         fd.altLabel[0] = gpsAltSource ? 'G' : 'B';

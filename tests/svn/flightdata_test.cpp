@@ -179,7 +179,7 @@ TEST_F(FlightDataTest, AltitudeSourceAndLabel) {
         int mode;
         const char* label;
     } cases[] = {{0, true, 5000, 1, "G1"}, {0, true, 32767, 2, "B1"}, {0, false, 5000, 2, "B1"}, {2, true, 5000, 2, "B1"},
-                 {1, false, 0, 1, "G1"}};
+                 {1, false, 0, 1, "B1"}, {1, true, 32767, 1, "B1"}, {1, true, 4000, 1, "G1"}};
     for (const Case& c : cases) {
         G_NVRam.svnAltMode = c.setting;
         NAV_SOURCE* s = Gps(43.5f, -88.25f);
