@@ -2,11 +2,11 @@
 #include "svn/svn.h"
 #include "svn/svn_state.h"
 
-// No scene yet: synthetic vision is off, and no terrain grid is loaded.
+// No scene drawn yet: synthetic vision is off, so that no page hands its sky
+// and ground to an empty scene.
 int SVN_IsEnabled() { return 0; }
 void SVN_buildScene() {}
 void SVN_draw() {}
-int TerrainGridValid() { return 0; }
 
 // No object models yet: the model tables stay empty.
 void SVN_BuildSphere(SVN_MODEL*, float) {}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/files.h"
+#include "map/mapqueue.h"
 #include "svn/svn.h"
 #include "svn/svn_state.h"
 
@@ -14,6 +15,7 @@ int SVN_IsBuilt() { return G_svn.built != 0 ? 1 : 0; }
 void SVN_ClearBuilt() { G_svn.built = 0; }
 void SVN_RequestRebuild() { G_svn.rebuildRequest = 1; }
 void SVN_SetVectorsChanged() { G_svn.vectorsChanged = 1; }
+int TerrainGridValid() { return G_mapQueue.terrainValid != 0 ? 1 : 0; }
 
 uint8_t* TerrainFineCell(int32_t row, int32_t col) {
     if (row < kTerrainFineFirst || row >= kTerrainFineFirst + kTerrainFineSize || col < kTerrainFineFirst ||

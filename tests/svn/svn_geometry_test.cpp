@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/syslog.h"
+#include "map/mapqueue.h"
 #include "platform/paths.h"
 #include "svn/svn.h"
 #include "svn/svn_state.h"
@@ -388,6 +389,10 @@ TEST(SvnState, RebuildTestAndBuildDone) {
     EXPECT_EQ(SVN_NeedRebuild(), 1);
     SVN_SetVectorsChanged();
     EXPECT_EQ(s.vectorsChanged, 1u);
+    G_mapQueue.terrainValid = 2;  // any non-zero word
+    EXPECT_EQ(TerrainGridValid(), 1);
+    G_mapQueue.terrainValid = 0;
+    EXPECT_EQ(TerrainGridValid(), 0);
     EXPECT_EQ(SVN_IsEnabled(), 0);  // no scene drawn yet
 }
 
