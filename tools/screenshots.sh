@@ -23,6 +23,20 @@ shot() {  # name frames script
   echo "$out/$name.png"
 }
 
+# The engine page as the flight page (screenConfig 1), past the start-up
+# screen (restart flag 1), in system mode `mode`.
+engine_shot() {  # name mode frames script
+  local name=$1 mode=$2 frames=$3 script=$4 home="$work/$1/home/root"
+  mkdir -p "$home"
+  build/run/tools/nvram_tool init "$home/qxsnvram1" "$home/qxsnvram2" >/dev/null
+  build/run/tools/nvram_tool set "$home/qxsnvram1" "$home/qxsnvram2" screenConfig=1 >/dev/null
+  printf '%s\n' "$script" > "$work/$name.keys"
+  COCKPIT_ROOT="$work/$name" COCKPIT_SYSTEM_MODE="$mode" COCKPIT_EXIT_AFTER_FRAMES="$frames" \
+    IOP_SIM_ARGS="--script=$work/$name.keys" ./run.sh 1 > "$work/$name.log" 2>&1 || true
+  cp "$work/$name/home/root/screenshots/latest.png" "$out/$name.png"
+  echo "$out/$name.png"
+}
+
 shot startup 40 'wait 1'
 shot settings-menu 200 "$agree
 press 4 0.3
@@ -42,3 +56,8 @@ shot battery-warning 200 "$agree
 analog 5 0
 analog 7 0
 wait 5"
+engine_shot engine-demo 3 60 'wait 1'
+engine_shot engine-normal 0 120 "waitlog PAGE: InitScreenConfig(1)
+analog 16 600
+pulse 10 40
+wait 4"
