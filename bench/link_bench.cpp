@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -75,11 +76,20 @@ static void BM_LinkGateAndHandler(benchmark::State& state) {
 }
 BENCHMARK(BM_LinkGateAndHandler);
 
-// A datagram sent from the source display's address, taken by one dispatcher
-// pass and handed through the gate to the air-data handler.
+// Datagrams sent from the source display's address, taken by one dispatcher
+// pass and each handed through the gate to the air-data handler. The sender
+// fills the socket with one pass's worth (kDispatchDrainCycles) outside the
+// measured time, so the pass drains them all and never rests in select: the
+// time shown is that of one item (receive, checks, handler).
 static void BM_LinkReceiveThroughSocket(benchmark::State& state) {
     AsReceiver();
-    TickUseManualClock(0x100000);
+    // The manual clock only moves on (the dispatcher remembers when it last
+    // served the slot, also from an earlier run of this benchmark).
+    static const bool manual = [] {
+        TickUseManualClock(0x100000);
+        return true;
+    }();
+    benchmark::DoNotOptimize(manual);
     if (!NetOpenModuleSocket(MOD_AIR)) {
         state.SkipWithError("socket");
         return;
@@ -95,22 +105,33 @@ static void BM_LinkReceiveThroughSocket(benchmark::State& state) {
     to.sin_addr.s_addr = NetUnitAddress(175);
     uint32_t seq = 1;
     std::string d = AirDatagram(0);
+    int64_t items = 0;
+    bool complete = true;
     for (auto _ : state) {
-        memcpy(d.data() + 6, &seq, 4);
-        ++seq;
-        sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        for (int i = 0; i < kDispatchDrainCycles; ++i) {
+            memcpy(d.data() + 6, &seq, 4);
+            ++seq;
+            sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        }
         TickAdvanceManual(kDispatchRearmTicks + 1);
-        benchmark::DoNotOptimize(QXS_fileDispatch());
+        const auto start = std::chrono::steady_clock::now();
+        const int handled = QXS_fileDispatch();
+        const auto end = std::chrono::steady_clock::now();
+        if (handled != kDispatchDrainCycles) complete = false;
+        items += handled;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count() / kDispatchDrainCycles);
     }
     close(s);
     FileClose(G_modules[MOD_AIR].sockSlot);
+    if (!complete) state.SkipWithError("a pass did not take every datagram");
     if (G_AirData.validCount != 40) state.SkipWithError("not applied");
+    state.counters["items"] = static_cast<double>(items);
 }
-BENCHMARK(BM_LinkReceiveThroughSocket);
+BENCHMARK(BM_LinkReceiveThroughSocket)->UseManualTime();
 
 // 1 MB from this display's server to its own client (both ends on unit 175's
-// address): the client's pauses (10 ms per 4096 bytes, 1 s after the file)
-// make about 3.6 s.
+// address): the client's pauses (10 ms after each of the 256 chunks of 4096
+// bytes, 1 s after the file) make 3.56 s.
 static void BM_Transfer1MB(benchmark::State& state) {
     AsReceiver();
     const std::string file = Root().dir + "/home/root/wx/xm/srv/big";
@@ -122,9 +143,10 @@ static void BM_Transfer1MB(benchmark::State& state) {
     StartThread(THREAD_XFER_REQ, XferReq, &G_netAddr, -1);
     for (auto _ : state) {
         XferRequest(175, "/home/root/wx/xm/srv/big");
-        usleep(100000);
         while (!XferQueueEmpty()) usleep(1000);
     }
     XferStop();
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0 || st.st_size != static_cast<off_t>(data.size())) state.SkipWithError("no file");
 }
 BENCHMARK(BM_Transfer1MB)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -211,16 +211,19 @@ void BuildAhrsCfgBuf() {
 
 uint32_t NetUnitAddress(int32_t unit) {
     if (unit < 0 || unit > 255) return 0;
-    char text[24];
-    in_addr a{};
-    if (inet_pton(AF_INET, PlatformLinkAddress(unit, text, sizeof text), &a) != 1) return 0;
-    return a.s_addr;
+    // The link subnet is the platform's and never changes: its unit 0 address
+    // is looked up once, every other address is that plus the unit.
+    static const uint32_t subnet = [] {
+        char text[24];
+        in_addr a{};
+        return inet_pton(AF_INET, PlatformLinkAddress(0, text, sizeof text), &a) == 1 ? ntohl(a.s_addr) : 0u;
+    }();
+    return htonl(subnet | static_cast<uint32_t>(unit));
 }
 
 int32_t NetUnitOf(uint32_t address) {
-    for (int32_t u = kUnitFirst; u <= kUnitLast; ++u)
-        if (address != 0 && address == NetUnitAddress(u)) return u;
-    return 0;
+    const uint32_t unit = ntohl(address) ^ ntohl(NetUnitAddress(0));
+    return unit >= kUnitFirst && unit <= kUnitLast ? static_cast<int32_t>(unit) : 0;
 }
 
 void NetCheckUnit() {

@@ -43,6 +43,9 @@ bool Allow(Group g) { return g_messages[g].fetch_add(1) <= 4; }
 
 std::atomic<bool> g_stop{false};
 pthread_mutex_t g_queueLock = PTHREAD_MUTEX_INITIALIZER;
+// Signalled when a request is queued or the service stops: the idle client
+// looks at the queue every 0.5 s, but a new request is taken at once.
+pthread_cond_t g_queued = PTHREAD_COND_INITIALIZER;
 XFER_REQ g_queue[kXferQueueSize];
 int g_put = 0;
 int g_get = 0;
@@ -53,6 +56,50 @@ void SleepMs(int ms) {
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
 }
+timespec Now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t;
+}
+timespec Later(timespec t, int ms) {
+    t.tv_sec += ms / 1000;
+    t.tv_nsec += (ms % 1000) * 1000000L;
+    if (t.tv_nsec >= 1000000000L) {
+        ++t.tv_sec;
+        t.tv_nsec -= 1000000000L;
+    }
+    return t;
+}
+// Sleeps until the monotonic time t.
+void SleepUntil(const timespec& t) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+// Sleeps until the monotonic time end in steps of at most 0.1 s; false when
+// the service is stopping.
+bool PauseUntil(const timespec& end) {
+    for (timespec now = Now(); Before(now, end) && !g_stop.load(); now = Now()) {
+        const timespec step = Later(now, 100);
+        SleepUntil(Before(step, end) ? step : end);
+    }
+    return !g_stop.load();
+}
+// Waits up to ms for a request to be queued; false when the service is stopping.
+bool WaitQueued(int ms) {
+    pthread_mutex_lock(&g_queueLock);
+    if (g_put == g_get && !g_stop.load()) {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        t = Later(t, ms);
+        pthread_cond_timedwait(&g_queued, &g_queueLock, &t);
+    }
+    pthread_mutex_unlock(&g_queueLock);
+    return !g_stop.load();
+}
+
 // Sleeps in short steps; false when the service is stopping.
 bool Pause(int ms) {
     for (int waited = 0; waited < ms; waited += 100) {
@@ -135,9 +182,34 @@ void Advance() {
     pthread_mutex_unlock(&g_queueLock);
 }
 
+// Receives up to want bytes into buf: everything asked for, or less when the
+// peer closed (*closed) or a receive failed or timed out (*err, 5 s without a
+// byte). The bytes received.
+size_t ReceiveChunk(int sock, uint8_t* buf, size_t want, bool* closed, int* err) {
+    size_t have = 0;
+    while (have < want) {
+        const ssize_t n = recv(sock, buf + have, want - have, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *err = errno;
+            break;
+        }
+        if (n == 0) {
+            *closed = true;
+            break;
+        }
+        have += static_cast<size_t>(n);
+    }
+    return have;
+}
+
 // Receives the reply of one request into a temporary file beside the path and
-// renames it over the path once complete. true when the file arrived.
-bool ReceiveFile(int sock, const XFER_REQ& r) {
+// renames it over the path once complete. The reply is read as the size (one
+// receive of at most 4 bytes) and then the file in chunks of 4096 bytes (the
+// last one shorter), each chunk written and followed by a 10 ms pause. *done
+// gets the end of the last pause (the end of the reply when it failed). true
+// when the file arrived.
+bool ReceiveFile(int sock, const XFER_REQ& r, timespec* done) {
     char line[128];
     const int len = snprintf(line, sizeof line, "XFER %s\n", r.path);
     const char* name = nullptr;
@@ -154,61 +226,78 @@ bool ReceiveFile(int sock, const XFER_REQ& r) {
             close(fd);
             unlink(tmp);
         }
+        *done = Now();
         return false;
     }
+    // The socket is corked (full segments only): uncorking sends the request
+    // line now rather than after the kernel's 200 ms hold.
+    const int off = 0;
+    setsockopt(sock, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
     SetTimeouts(sock);
     bool ok = false;
     uint32_t size = 0, written = 0;
-    bool first = true;
+    ssize_t head = -1;
     for (;;) {
-        ssize_t n = recv(sock, g_rxBuf, sizeof g_rxBuf, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (Allow(kClientTransfer)) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK)
-                    SysLog("WARNING: XFER Client %s silent, %s not received\n", r.host, r.path);
-                else
-                    SysLog("ERROR: XFER Client Recv -- %s\n", strerror(errno));
-            }
-            break;
+        head = recv(sock, g_rxBuf, 4, 0);
+        if (head >= 0 || errno != EINTR) break;
+    }
+    if (head < 0) {
+        if (Allow(kClientTransfer)) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                SysLog("WARNING: XFER Client %s silent, %s not received\n", r.host, r.path);
+            else
+                SysLog("ERROR: XFER Client Recv -- %s\n", strerror(errno));
         }
-        const uint8_t* data = g_rxBuf;
-        if (first) {
-            first = false;
-            if (n < 4) {
-                if (Allow(kClientTransfer)) SysLog("ERROR: XFER Client only Received %d bytes\n", static_cast<int>(n));
-                break;
-            }
-            size = static_cast<uint32_t>(g_rxBuf[0] | g_rxBuf[1] << 8 | g_rxBuf[2] << 16) | uint32_t{g_rxBuf[3]} << 24;
-            if (size > kXferMaxSize) {
-                if (Allow(kClientTransfer)) SysLog("WARNING: XFER Client %s announced %u bytes for %s\n", r.host, size, r.path);
-                break;
-            }
-            data += 4;
-            n -= 4;
-        } else if (n == 0) {
-            if (Allow(kClientTransfer))
-                SysLog("WARNING: XFER Client %s closed after %u of %u bytes of %s\n", r.host, written, size, r.path);
-            break;
+    } else if (head < 4) {
+        if (Allow(kClientTransfer)) SysLog("ERROR: XFER Client only Received %d bytes\n", static_cast<int>(head));
+    } else {
+        size = static_cast<uint32_t>(g_rxBuf[0] | g_rxBuf[1] << 8 | g_rxBuf[2] << 16) | uint32_t{g_rxBuf[3]} << 24;
+        if (size > kXferMaxSize) {
+            if (Allow(kClientTransfer)) SysLog("WARNING: XFER Client %s announced %u bytes for %s\n", r.host, size, r.path);
+        } else {
+            ok = true;
         }
-        size_t take = static_cast<size_t>(n);
-        if (take > size - written) take = size - written;  // nothing beyond the announced size
-        if (take > 0) {
-            ssize_t w = write(fd, data, take);
-            if (w != static_cast<ssize_t>(take)) {
+    }
+    // The end of the pause after the previous chunk. A pause ends 10 ms after
+    // the end of the previous one, so that the timer's lateness on a busy
+    // machine does not add up over the chunks, but never sooner than the
+    // chunk's arrival: a chunk that was late gets its whole 10 ms.
+    timespec due{};
+    bool paced = false;
+    while (ok && written < size) {
+        bool closed = false;
+        int err = 0;
+        const size_t want = size - written < static_cast<uint32_t>(kChunk) ? size - written : kChunk;
+        const size_t got = ReceiveChunk(sock, g_rxBuf, want, &closed, &err);
+        const timespec arrived = Now();
+        if (got > 0) {
+            const ssize_t w = write(fd, g_rxBuf, got);
+            if (w != static_cast<ssize_t>(got)) {
                 if (Allow(kClientTransfer))
                     SysLog("ERROR: XFER Client Writing to %s returned %d <%s>\n", r.path, static_cast<int>(w),
                            strerror(errno));
+                ok = false;
                 break;
             }
-            written += static_cast<uint32_t>(take);
-            SleepMs(10);
+            written += static_cast<uint32_t>(got);
         }
-        if (written >= size) {
-            ok = true;
+        if (got < want) {
+            if (Allow(kClientTransfer)) {
+                if (closed)
+                    SysLog("WARNING: XFER Client %s closed after %u of %u bytes of %s\n", r.host, written, size, r.path);
+                else if (err == EAGAIN || err == EWOULDBLOCK)
+                    SysLog("WARNING: XFER Client %s silent, %s not received\n", r.host, r.path);
+                else
+                    SysLog("ERROR: XFER Client Recv -- %s\n", strerror(err));
+            }
+            ok = false;
             break;
         }
+        due = paced && Before(arrived, Later(due, 10)) ? Later(due, 10) : Later(arrived, 10);
+        paced = true;
+        SleepUntil(due);  // the write is part of the pause
     }
+    *done = ok && paced ? due : Now();
     if (ok && (fsync(fd) != 0 || fchmod(fd, 0644) != 0)) ok = false;
     if (close(fd) != 0) ok = false;
     if (ok && rename(tmp, full) != 0) {
@@ -272,6 +361,7 @@ int XferRequest(int32_t unit, const char* path) {
     }
     g_queue[g_put] = r;
     g_put = (g_put + 1) % kXferQueueSize;
+    pthread_cond_signal(&g_queued);
     pthread_mutex_unlock(&g_queueLock);
     return 1;
 }
@@ -344,7 +434,7 @@ void* XferReq(THREAD_SLOT* slot) {
     SetThreadRunning(slot);
     while (!g_stop.load()) {
         if (XferQueueEmpty()) {
-            Pause(kRetryMs);
+            WaitQueued(kRetryMs);
             continue;
         }
         pthread_mutex_lock(&g_queueLock);
@@ -360,9 +450,12 @@ void* XferReq(THREAD_SLOT* slot) {
             Advance();
             continue;
         }
-        ReceiveFile(sock, r);
-        Pause(1000);
+        // The 1 s pause after a file counts from the end of its last chunk's
+        // pause: finishing the file (sync, rename) is part of it.
+        timespec done{};
+        ReceiveFile(sock, r, &done);
         close(sock);
+        PauseUntil(Later(done, 1000));
         Advance();
     }
     ClearThreadRunning(slot);
@@ -503,6 +596,9 @@ void* XferServ(THREAD_SLOT* slot) {
 
 void XferStop() {
     g_stop.store(true);
+    pthread_mutex_lock(&g_queueLock);
+    pthread_cond_broadcast(&g_queued);
+    pthread_mutex_unlock(&g_queueLock);
     for (int waited = 0; waited < 20000 && (IsThreadRunning(THREAD_XFER_SRV) || IsThreadRunning(THREAD_XFER_REQ));
          waited += 50)
         SleepMs(50);

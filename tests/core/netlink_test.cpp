@@ -65,6 +65,8 @@ TEST_F(NetLinkTest, UnitsMapToLoopbackAddresses) {
     EXPECT_EQ(NetUnitOf(Addr("127.0.0.179")), 179);
     EXPECT_EQ(NetUnitOf(Addr("127.0.0.180")), 0);
     EXPECT_EQ(NetUnitOf(Addr("127.0.0.1")), 0);
+    for (const char* other : {"127.0.1.176", "128.0.0.176", "192.168.0.176", "0.0.0.0"})
+        EXPECT_EQ(NetUnitOf(Addr(other)), 0) << other;
 }
 
 TEST_F(NetLinkTest, OutOfRangeUnitsAreCorrectedOrRefused) {

@@ -224,8 +224,14 @@ TEST_F(XferTest, ClientReceivesWholeFilesOnly) {
         << Log();
     server.Serve(Sized("01", 1000), true);
     EXPECT_TRUE(WaitLog("WARNING: XFER Client 127.0.0.176 silent, " + std::string(kSilent))) << Log();
+    // A reply shorter than its size word.
+    const char* kShort = "/home/root/wx/fisb/srv/short.bin";
+    ASSERT_EQ(XferRequest(176, kShort), 1);
+    server.Serve("abc");
+    EXPECT_TRUE(WaitLog("ERROR: XFER Client only Received 3 bytes\n")) << Log();
     EXPECT_FALSE(Exists(root_.Path(kEarly)));
     EXPECT_FALSE(Exists(root_.Path(kSilent)));
+    EXPECT_FALSE(Exists(root_.Path(kShort)));
     EXPECT_EQ(testsupport::ListTree(root_.Path("wx/fisb/srv")), std::vector<std::string>{"p.bin"});
 }
 
