@@ -77,9 +77,24 @@ if [ -n "${COCKPIT_SYSTEM_MODE:-}" ]; then
   "$BUILD/tools/nvram_tool" set "$NV1" "$NV2" "systemMode=$COCKPIT_SYSTEM_MODE"
 fi
 
+# What the script started, stopped when it ends: the second display by the
+# signal of Ctrl-C (it closes down as the first does), the helpers by SIGTERM.
+STOP_INT=""
+STOP=""
+PIDFILE=""
+# shellcheck disable=SC2086,SC2317
+cleanup() {
+  { [ -z "$STOP_INT" ] || kill -INT $STOP_INT; } 2>/dev/null || true
+  { [ -z "$STOP" ] || kill $STOP; } 2>/dev/null || true
+  wait $STOP_INT $STOP 2>/dev/null || true
+  [ -z "$PIDFILE" ] || rm -f "$PIDFILE"
+}
+trap cleanup EXIT
+
 # The second display: its own root with the link keys (written once), its own
-# simulator and program, stopped with the first.
-PIDS2=""
+# simulator, command runner (on 127.0.0.176, COCKPIT_LOCAL_HOST: the first
+# display's is on 127.0.0.1 at the same port) and program, stopped with the
+# first.
 if [ -n "${COCKPIT_SECOND_DISPLAY:-}" ]; then
   ROOT2="${ROOT}-176"
   for r in "$ROOT" "$ROOT2"; do mkdir -p "$r/home/root/cfg"; done
@@ -90,12 +105,18 @@ if [ -n "${COCKPIT_SECOND_DISPLAY:-}" ]; then
   for logo in qxslogo_640x186.bmp qxslogojepp_640x186.bmp; do
     [ -f "$ROOT2/home/root/$logo" ] || "$BUILD/tools/logo_gen" "$ROOT2/home/root/$logo"
   done
+  if [ ! -f "$ROOT2/home/root/sounds/BEEP.QSW" ]; then
+    mkdir -p "$ROOT2/home/root/sounds"
+    "$BUILD/tools/sound_gen" "$ROOT2/home/root/sounds"
+  fi
   echo "cockpit: second display (unit 176), root $ROOT2"
   # shellcheck disable=SC2086
   "$BUILD/tools/iop_sim" --root="$ROOT2" ${IOP_SIM_ARGS:-} &
-  PIDS2="$!"
-  "$BUILD/cockpit" --root="$ROOT2" "$@" &
-  PIDS2="$PIDS2 $!"
+  STOP_INT="$!"
+  COCKPIT_LOCAL_HOST=127.0.0.176 "$BUILD/tools/cmd_runner" --root="$ROOT2" &
+  STOP="$STOP $!"
+  COCKPIT_LOCAL_HOST=127.0.0.176 "$BUILD/cockpit" --root="$ROOT2" "$@" &
+  STOP_INT="$STOP_INT $!"
 fi
 
 # The simulated front-panel I/O processor on the stand-in device nodes under the
@@ -103,21 +124,16 @@ fi
 # example "--knobs=2" or "--script=FILE"; see tools/iop_sim.cpp).
 # shellcheck disable=SC2086
 "$BUILD/tools/iop_sim" --root="$ROOT" ${IOP_SIM_ARGS:-} &
-SIM_PID=$!
+STOP="$STOP $!"
 "$BUILD/tools/cmd_runner" --root="$ROOT" &
-RUNNER_PID=$!
-# shellcheck disable=SC2086
-trap 'kill -INT $PIDS2 2>/dev/null; kill "$SIM_PID" "$RUNNER_PID" 2>/dev/null || true; wait "$SIM_PID" "$RUNNER_PID" $PIDS2 2>/dev/null || true' EXIT
+STOP="$STOP $!"
 # A file replayed into a serial port: COCKPIT_SERIAL_FEED="PORT FILE [options]"
 # (see tools/serial_feed.cpp; for example "1 gps.txt --loop").
-FEED_PID=""
 if [ -n "${COCKPIT_SERIAL_FEED:-}" ]; then
   read -r FEED_PORT FEED_FILE FEED_ARGS <<<"$COCKPIT_SERIAL_FEED"
   # shellcheck disable=SC2086
   "$BUILD/tools/serial_feed" --root="$ROOT" --port="$FEED_PORT" "$FEED_FILE" ${FEED_ARGS:-} &
-  FEED_PID=$!
-  # shellcheck disable=SC2086
-  trap 'kill -INT $PIDS2 2>/dev/null; kill "$SIM_PID" "$RUNNER_PID" $FEED_PID 2>/dev/null || true; wait "$SIM_PID" "$RUNNER_PID" $FEED_PID $PIDS2 2>/dev/null || true' EXIT
+  STOP="$STOP $!"
 fi
 
 # The stand-in XM receiver box on 127.0.0.70 (options in XM_BOX_ARGS, see
@@ -130,15 +146,14 @@ fi
 mkdir -p "$ROOT/home/root/logs"
 # shellcheck disable=SC2086
 "$BUILD/tools/xm_box" ${XM_BOX_ARGS:-} >"$ROOT/home/root/logs/xm_box.log" 2>&1 &
-BOX_PID=$!
+STOP="$STOP $!"
 [ -p "$ROOT/home/root/xmfifo" ] || { rm -f "$ROOT/home/root/xmfifo"; mkfifo "$ROOT/home/root/xmfifo"; }
 cat "$ROOT/home/root/xmfifo" >/dev/null &
-FIFO_PID=$!
+STOP="$STOP $!"
 PIDFILE=$(mktemp)
 ( for _ in $(seq 300); do [ -s "$PIDFILE" ] && break; sleep 0.1; done
   [ -s "$PIDFILE" ] || exit 0
   exec "$BUILD/satwxd/satwxd" "$(cat "$PIDFILE")" 0 "${SATWXD_MODE:-N}" --root="$ROOT" ) &
-trap 'kill "$SIM_PID" "$RUNNER_PID" $FEED_PID "$BOX_PID" "$FIFO_PID" 2>/dev/null || true; wait "$SIM_PID" "$RUNNER_PID" $FEED_PID 2>/dev/null || true; rm -f "$PIDFILE"' EXIT
 # Ctrl-C reaches cockpit, which closes down and ends by the signal; the script
 # then stops the simulator and reports a clean end.
 trap ':' INT

@@ -13,8 +13,6 @@
 #include "platform/net.h"
 
 namespace {
-constexpr const char* kRunnerAddress = "127.0.0.1";
-
 char g_lines[kExecQueueLines][kExecLineSize];
 int g_put = 0;
 int g_get = 0;
@@ -23,13 +21,13 @@ int g_pid = -1;        // process of the last queued line: -1 at start, 0 ended
 uint32_t g_sentTick = 0;
 
 int OpenRunner(FileReadFn callback) {
-    return FileOpenSocket(kRunnerAddress, PlatformPort(kExecRunnerPort), kSlotExec, kFileTcp | kFileNonblock,
+    return FileOpenSocket(PlatformLocalHost(), PlatformPort(kExecRunnerPort), kSlotExec, kFileTcp | kFileNonblock,
                           callback);
 }
 
 int SendLine(const char* line) {
     int len = static_cast<int>(strlen(line));
-    return FileSendTo(kSlotExec, kRunnerAddress, line, static_cast<size_t>(len)) == len;
+    return FileSendTo(kSlotExec, PlatformLocalHost(), line, static_cast<size_t>(len)) == len;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

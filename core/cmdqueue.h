@@ -1,6 +1,7 @@
 // Command queue to the command runner: an outside service on the same unit
-// (TCP 127.0.0.1, port 31020 through PlatformPort) that executes one command
-// line per connection and answers with the pid of the started process.
+// (TCP PlatformLocalHost, 127.0.0.1; port 31020 through PlatformPort) that
+// executes one command line per connection and answers with the pid of the
+// started process.
 //
 // Queued commands (the sound clips) run one after the other under nice: the
 // next line is sent only when the previous process has ended (its /proc entry

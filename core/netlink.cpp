@@ -17,6 +17,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "platform/net.h"
+#include "platform/spawn.h"
 
 const MODULE_CFG G_moduleDefaults[MODULE_COUNT] = {
     // hwMode, netMode, netState, present, reserved, port, fpNetRecv, sockSlot, tick
@@ -239,6 +240,7 @@ void NetSetAddress() {
     // The address is the unit's own on the link subnet; the platform gives it
     // (loopback 127.0.0.<unit> on a PC), no interface is changed.
     G_netAddr.ownIp = NetUnitAddress(G_netAddr.ownUnit);
+    PlatformSetChildUnit(G_netAddr.ownUnit);  // for the programs the display starts
     Dotted(G_netAddr.ownIp, G_netAddr.ownText, sizeof G_netAddr.ownText);
     char net[24];
     SubnetText(net, sizeof net);

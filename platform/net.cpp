@@ -25,6 +25,15 @@ const char* PlatformBroadcastAddress() {
 #endif
 }
 
+const char* PlatformLocalHost() {
+#ifndef COCKPIT_BOARD
+    const char* s = getenv("COCKPIT_LOCAL_HOST");
+    in_addr a{};
+    if (s != nullptr && inet_pton(AF_INET, s, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127) return s;
+#endif
+    return "127.0.0.1";
+}
+
 const char* PlatformWxBoxAddress(char* out, size_t outSize) { return PlatformLinkAddress(70, out, outSize); }
 
 uint16_t PlatformPort(uint16_t boardPort) {

@@ -14,6 +14,11 @@ const char* PlatformBroadcastAddress();
 // (already offset), from sourceIp (network byte order) when it is not 0, so
 // that peers tell the displays apart. Never blocks; returns sendmsg's result.
 long PlatformSendBroadcast(int fd, uint16_t port, const void* data, size_t size, uint32_t sourceIp);
+// The address of this unit's own local services (the command runner): the
+// loopback address 127.0.0.1. On a PC COCKPIT_LOCAL_HOST may name another
+// 127.x.x.x address, so that two displays on one machine, which share the port
+// offset of their link, each have a command runner of their own.
+const char* PlatformLocalHost();
 // The weather receiver box (board: 192.168.0.70).
 const char* PlatformWxBoxAddress(char* out, size_t outSize);
 // A port as the system names it (50000.., 31020, 31023, 20001) shifted by the

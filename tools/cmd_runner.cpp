@@ -1,6 +1,7 @@
 // cmd_runner: a stand-in for the unit's command runner on a PC. It listens on
-// TCP 127.0.0.1 at PlatformPort(31020) and answers each connection's request
-// line ("QXEXEC <pid> [/bin/nice nice ]<command>") as the runner does:
+// TCP 127.0.0.1 (or COCKPIT_LOCAL_HOST, see platform/net.h) at
+// PlatformPort(31020) and answers each connection's request line
+// ("QXEXEC <pid> [/bin/nice nice ]<command>") as the runner does:
 // "QXEXEC PID <n>" and "QXEXEC EXIT", or "QXEXEC ERROR <text>".
 //
 // It runs one kind of command only: "aplay -q <file>", a file under the root.
@@ -162,13 +163,14 @@ int main(int argc, char** argv) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(PlatformPort(kRunnerPort));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const char* host = PlatformLocalHost();
+    inet_pton(AF_INET, host, &a.sin_addr);
     if (lfd < 0 || bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(lfd, 8) != 0) {
-        fprintf(stderr, "cmd_runner: cannot listen on 127.0.0.1:%u: %s\n", PlatformPort(kRunnerPort), strerror(errno));
+        fprintf(stderr, "cmd_runner: cannot listen on %s:%u: %s\n", host, PlatformPort(kRunnerPort), strerror(errno));
         return 1;
     }
     if (!g_quiet) {
-        printf("cmd_runner: listening on 127.0.0.1:%u\n", PlatformPort(kRunnerPort));
+        printf("cmd_runner: listening on %s:%u\n", host, PlatformPort(kRunnerPort));
         fflush(stdout);
     }
     while (!g_stop) {

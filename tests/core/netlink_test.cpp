@@ -13,6 +13,7 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "platform/net.h"
+#include "platform/spawn.h"
 #include "tests/core/files_fixture.h"
 #include "tests/support/fake_runner.h"
 
@@ -62,6 +63,7 @@ TEST_F(NetLinkTest, UnitsMapToLoopbackAddresses) {
     EXPECT_EQ(G_netAddr.srcIp, Addr("127.0.0.176"));
     EXPECT_STREQ(G_netAddr.ownText, "127.0.0.175");
     EXPECT_STREQ(G_netAddr.srcText, "127.0.0.176");
+    EXPECT_EQ(PlatformChildUnit(), 175);  // what the programs it starts are told
     EXPECT_EQ(NetUnitOf(Addr("127.0.0.179")), 179);
     EXPECT_EQ(NetUnitOf(Addr("127.0.0.180")), 0);
     EXPECT_EQ(NetUnitOf(Addr("127.0.0.1")), 0);

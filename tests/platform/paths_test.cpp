@@ -41,6 +41,15 @@ TEST(PlatformNet, LoopbackAddressingOnAPc) {
     EXPECT_STREQ(PlatformWxBoxAddress(a, sizeof a), "127.0.0.70");
     EXPECT_STREQ(PlatformBroadcastAddress(), "127.255.255.255");
     EXPECT_EQ(PlatformPort(50000), 50000);
+    EXPECT_STREQ(PlatformLocalHost(), "127.0.0.1");
+    // A second display on the machine names its own local services' address;
+    // only a loopback address is taken.
+    for (const auto& [set, want] : {std::pair{"127.0.0.176", "127.0.0.176"}, std::pair{"192.168.0.176", "127.0.0.1"},
+                                    std::pair{"nonsense", "127.0.0.1"}}) {
+        setenv("COCKPIT_LOCAL_HOST", set, 1);
+        EXPECT_STREQ(PlatformLocalHost(), want) << set;
+    }
+    unsetenv("COCKPIT_LOCAL_HOST");
 }
 
 TEST(PlatformHost, ClockIsAnOffsetInsideTheProcess) {

@@ -1,0 +1,40 @@
+#include "platform/spawn.h"
+
+#include <spawn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+
+extern char** environ;
+
+namespace {
+std::atomic<int> g_childUnit{175};
+
+bool Named(const char* entry, const char* name) {
+    const size_t n = strlen(name);
+    return strncmp(entry, name, n) == 0 && entry[n] == '=';
+}
+}  // namespace
+
+void PlatformSetChildUnit(int unit) { g_childUnit.store(unit); }
+int PlatformChildUnit() { return g_childUnit.load(); }
+
+pid_t PlatformStartProgram(const char* path, char* const argv[]) {
+    if (path == nullptr || argv == nullptr || argv[0] == nullptr) return -1;
+    std::vector<std::string> own;
+    own.push_back("COCKPIT_UNIT=" + std::to_string(g_childUnit.load()));
+    own.push_back(std::string("COCKPIT_ROOT=") + PlatformRoot());
+    std::vector<char*> env;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        if (!Named(*e, "COCKPIT_UNIT") && !Named(*e, "COCKPIT_ROOT")) env.push_back(*e);
+    for (std::string& s : own) env.push_back(s.data());
+    env.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path, nullptr, nullptr, argv, env.data()) != 0) return -1;
+    return pid;
+}

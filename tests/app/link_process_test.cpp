@@ -1,0 +1,386 @@
+// Two displays as processes on loopback: units 175 and 176, each in its own
+// root with its own simulated I/O processor, on one port offset. What one
+// display's pilot does reaches the other over the display link; the same
+// datagrams from an address that is no display's change nothing.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/netlink.h"
+#include "tests/support/cockpit_run.h"
+#include "tests/support/test_support.h"
+
+using cockpitrun::Child;
+using cockpitrun::HeadlessEnv;
+using cockpitrun::ProcessTestLock;
+using cockpitrun::WaitForPath;
+using cockpitrun::WaitForText;
+using testsupport::Exists;
+using testsupport::LogText;
+using testsupport::ReadFile;
+using testsupport::TempRoot;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::string kSimBin = std::string(COCKPIT_BUILD_DIR) + "/tools/iop_sim";
+const std::string kNvTool = std::string(COCKPIT_BUILD_DIR) + "/tools/nvram_tool";
+constexpr int kBoundMs = 120000;  // every wait for what a display does
+constexpr int kSaveBoundMs = 180000;  // the periodic settings save comes every 37 s
+
+uint32_t Addr(const char* dotted) {
+    in_addr a{};
+    inet_pton(AF_INET, dotted, &a);
+    return a.s_addr;
+}
+
+bool Bindable(int type, const char* host, int port) {
+    int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = Addr(host);
+    const bool ok = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (s >= 0) close(s);
+    return ok;
+}
+
+// A port offset whose link, transfer and runner ports nobody holds now.
+int FreeOffset() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int offset = 1000 + (static_cast<int>(getpid()) * 7 + attempt * 131) % 14000;
+        bool free = true;
+        for (int p = 50000; p <= 50011 && free; ++p) free = Bindable(SOCK_DGRAM, "0.0.0.0", p + offset);
+        free = free && Bindable(SOCK_DGRAM, "0.0.0.0", 50021 + offset) &&
+               Bindable(SOCK_STREAM, "127.0.0.175", 31023 + offset) &&
+               Bindable(SOCK_STREAM, "127.0.0.176", 31023 + offset) &&
+               Bindable(SOCK_STREAM, "127.0.0.1", 31020 + offset);
+        if (free) return offset;
+    }
+    return -1;
+}
+
+// Listens on the air-data and system ports as a third party would: the last
+// baro that unit 175 broadcast in its air data (item 1), and the events each
+// unit sent (the last arguments of each code).
+class LinkWatch {
+public:
+    explicit LinkWatch(int offset) {
+        for (int i = 0; i < 2; ++i) {
+            fd_[i] = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            int on = 1;
+            setsockopt(fd_[i], SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>((i == 0 ? 50000 : 50009) + offset));
+            a.sin_addr.s_addr = htonl(INADDR_ANY);
+            ok_ = ok_ && fd_[i] >= 0 && bind(fd_[i], reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        }
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~LinkWatch() {
+        stop_ = true;
+        thread_.join();
+        for (int fd : fd_) close(fd);
+    }
+    bool ok() const { return ok_; }
+    // Item-1 datagrams seen from 175, and the baro of the last one.
+    int airCount() {
+        std::lock_guard<std::mutex> l(lock_);
+        return airCount_;
+    }
+    int32_t airBaro() {
+        std::lock_guard<std::mutex> l(lock_);
+        return airBaro_;
+    }
+    // Events of code seen from unit, and the last one's arguments.
+    int events(int unit, int32_t code) {
+        std::lock_guard<std::mutex> l(lock_);
+        auto it = events_.find({unit, code});
+        return it == events_.end() ? 0 : it->second.count;
+    }
+    NET_EVENT_MSG lastEvent(int unit, int32_t code) {
+        std::lock_guard<std::mutex> l(lock_);
+        return events_[{unit, code}].last;
+    }
+    // Waits until pred() holds (bounded).
+    template <typename Pred>
+    bool WaitFor(Pred pred, int ms = kBoundMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return pred();
+    }
+
+private:
+    struct Seen {
+        int count = 0;
+        NET_EVENT_MSG last{};
+    };
+    void Run() {
+        pollfd p[2] = {{fd_[0], POLLIN, 0}, {fd_[1], POLLIN, 0}};
+        uint8_t buf[2048];
+        while (!stop_) {
+            if (poll(p, 2, 100) <= 0) continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(p[i].revents & POLLIN)) continue;
+                sockaddr_in from{};
+                socklen_t fl = sizeof from;
+                const ssize_t n = recvfrom(fd_[i], buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
+                if (n < kNetHeaderSize || buf[0] != 6 || buf[1] != 3) continue;
+                const int unit = static_cast<int>(ntohl(from.sin_addr.s_addr) & 0xFF);
+                std::lock_guard<std::mutex> l(lock_);
+                if (buf[3] == 1 && unit == 175 && n >= kNetHeaderSize + 56) {
+                    ++airCount_;
+                    memcpy(&airBaro_, buf + kNetHeaderSize + 52, 4);  // AIR_DATA.baro
+                } else if (buf[3] == kNetItemEvent && n == kNetHeaderSize + 64) {
+                    NET_EVENT_MSG m;
+                    memcpy(&m, buf + kNetHeaderSize, sizeof m);
+                    Seen& s = events_[{unit, m.code}];
+                    ++s.count;
+                    s.last = m;
+                }
+            }
+        }
+    }
+    int fd_[2] = {-1, -1};
+    bool ok_ = true;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    int airCount_ = 0;
+    int32_t airBaro_ = 0;
+    std::map<std::pair<int, int32_t>, Seen> events_;
+    std::thread thread_;
+};
+
+// One display: its root with the link keys, the example air-data files and a
+// settings record, its simulator and the program started with argument 0.
+struct Display {
+    Display(int unit, int other, int airMode, const std::vector<std::string>& settings) : unit(unit) {
+        EXPECT_EQ(mkdir(root.Path("cfg").c_str(), 0755), 0);
+        EXPECT_TRUE(WriteFile(root.Path("cfg/SYSTEM.QXD"), "NET_ENABLE, 1\nNET_IP_ADR_LOCAL, " + std::to_string(unit) +
+                                                               "\nNET_IP_ADR_OTHER, " + std::to_string(other) +
+                                                               "\nNET_AIR_MODE, " + std::to_string(airMode) + "\n"));
+        for (const char* f : {"cfg/AIRDATA.QXD", "cfg/AIRDATA.QXC"})
+            EXPECT_TRUE(WriteFile(root.Path(f), ReadFile(std::string(COCKPIT_SOURCE_DIR) + "/tools/" + f)));
+        std::vector<std::string> init = {kNvTool, "init", nv(1), nv(2)};
+        EXPECT_EQ(testsupport::RunProcess(init, {}, root.home(), 30000).exitCode, 0);
+        if (!settings.empty()) {
+            std::vector<std::string> set = {kNvTool, "set", nv(1), nv(2)};
+            set.insert(set.end(), settings.begin(), settings.end());
+            EXPECT_EQ(testsupport::RunProcess(set, {}, root.home(), 30000).exitCode, 0);
+        }
+    }
+    bool Start(const std::vector<std::string>& env, const std::vector<std::string>& simArgs) {
+        std::vector<std::string> sa = {kSimBin, "--root=" + root.root(), "--quiet"};
+        sa.insert(sa.end(), simArgs.begin(), simArgs.end());
+        if (!sim.Start(sa, env, root.home())) return false;
+        if (!WaitForPath(root.Path("/dev/qx4spi1.0"), 60000)) return false;
+        return cockpit.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv(env), root.home());
+    }
+    void Send(const std::string& command) const {
+        EXPECT_EQ(testsupport::RunProcess({kSimBin, "--root=" + root.root(), "--send", command}, {}, root.home(), 20000)
+                      .exitCode,
+                  0)
+            << command;
+    }
+    std::string nv(int n) const { return root.Path("qxsnvram" + std::to_string(n)); }
+    // The field's value in each of the two settings files.
+    std::vector<std::string> Get(const std::string& field) const {
+        std::vector<std::string> values;
+        for (int n = 1; n <= 2; ++n) {
+            const std::string out = root.Path("nvget.txt");
+            testsupport::RunProcess({kNvTool, "get", nv(n), field}, {}, root.home(), 30000, out);
+            std::string v = ReadFile(out);
+            while (!v.empty() && (v.back() == '\n' || v.back() == ' ')) v.pop_back();
+            values.push_back(v);
+        }
+        return values;
+    }
+    // Waits until one of the settings files holds the value (bounded).
+    bool WaitSetting(const std::string& field, int32_t value, int ms) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        do {
+            for (const std::string& v : Get(field))
+                if (v == std::to_string(value)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+    std::string log() const { return root.Path("logs/SYSLOG.QLS"); }
+    std::string heartbeat() const { return root.Path("/home/root/heartbeat"); }
+    void Stop() {
+        cockpit.Signal(SIGINT);
+        EXPECT_TRUE(cockpit.Wait(60000)) << LogText(root);
+        sim.Signal(SIGTERM);
+        sim.Wait(10000);
+    }
+
+    int unit;
+    TempRoot root;
+    Child sim;
+    Child cockpit;
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A link datagram of item type with the payload, sent from a loopback address
+// that is no display's to the link's broadcast address.
+void SendForeign(int offset, int port, uint8_t type, const void* payload, uint16_t length, uint32_t seq) {
+    std::vector<uint8_t> d(kNetHeaderSize + length);
+    NET_HEADER h{6, 3, 1, type, length, seq, 0};
+    memcpy(d.data(), &h, sizeof h);
+    memcpy(d.data() + kNetHeaderSize, payload, length);
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in me{};
+    me.sin_family = AF_INET;
+    me.sin_addr.s_addr = Addr("127.0.0.9");
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port + offset));
+    to.sin_addr.s_addr = Addr("127.255.255.255");
+    EXPECT_EQ(sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(d.size()));
+    close(s);
+}
+
+void SendForeignEvent(int offset, int32_t code, int32_t a0, int32_t a1, uint32_t seq) {
+    NET_EVENT_MSG m{};
+    m.code = code;
+    m.arg[0] = a0;
+    m.arg[1] = a1;
+    m.apply = 1;
+    SendForeign(offset, 50009, kNetItemEvent, &m, sizeof m, seq);
+}
+
+TEST(LinkProcess, TwoDisplaysShareWhatThePilotDoesAndNothingElse) {
+    if (!Exists(kSimBin) || !Exists(kNvTool)) GTEST_SKIP() << "tools/iop_sim or tools/nvram_tool is not built";
+    ProcessTestLock lock;
+    const int offset = FreeOffset();
+    ASSERT_GT(offset, 0) << "no free port offset";
+    const std::vector<std::string> env = {"COCKPIT_PORT_OFFSET=" + std::to_string(offset)};
+    LinkWatch watch(offset);
+    ASSERT_TRUE(watch.ok());
+
+    // 175 measures the air data and sends it; 176 takes it from the link. 176
+    // has a two-knob panel: the main knob turns the baro, the left one the
+    // heading bug (the factory knob functions).
+    Display d175(175, 176, NET_TXD, {});
+    Display d176(176, 175, NET_RCV, {"systemType=2"});
+    ASSERT_TRUE(d175.Start(env, {}));
+    ASSERT_TRUE(WaitForText(d175.log(), "PAGE: InitScreenConfig(40)", kBoundMs)) << LogText(d175.root);
+    ASSERT_TRUE(d176.Start(env, {"--knobs=2"}));
+    ASSERT_TRUE(WaitForText(d176.log(), "PAGE: InitScreenConfig(40)", kBoundMs)) << LogText(d176.root);
+    for (Display* d : {&d175, &d176}) {
+        ASSERT_TRUE(WaitForText(d->heartbeat(), "i", kBoundMs)) << d->unit;
+        EXPECT_EQ(ReadFile(d->heartbeat()).find('x'), std::string::npos) << d->unit;
+    }
+
+    // "I AGREE" on 175 takes 176 off its start-up page too.
+    d175.Send("press 3 0.3");
+    EXPECT_TRUE(WaitForText(d176.heartbeat(), "x", kBoundMs)) << LogText(d176.root);
+    EXPECT_TRUE(WaitForText(d175.heartbeat(), "x", kBoundMs)) << LogText(d175.root);
+    EXPECT_GE(watch.events(175, NET_EV_STARTUP_ACCEPTED), 1);
+
+    // The baro turned on 176 shows in 175's air data. The baro knob acts from
+    // 6 s after the start, once the baro is restored ("BARO: " in the log);
+    // 60 of 175's air-data datagrams, at most one every 67 ms, take longer
+    // than the rest of that.
+    ASSERT_TRUE(WaitForText(d176.log(), "BARO: ", kBoundMs)) << LogText(d176.root);
+    const int airAtBaro = watch.airCount();
+    ASSERT_TRUE(watch.WaitFor([&] { return watch.airCount() > airAtBaro + 60; })) << LogText(d175.root);
+    const int32_t baroBefore = watch.airBaro();
+    const int32_t baro = baroBefore + 5 * 10;  // thousandths of inHg per detent
+    d176.Send("turn 0 5");
+    ASSERT_TRUE(watch.WaitFor([&] {
+        return watch.events(176, NET_EV_BARO) > 0 && watch.lastEvent(176, NET_EV_BARO).arg[0] == baro &&
+               watch.airBaro() == baro;
+    })) << "175 sends " << watch.airBaro() << ", 176 set " << watch.lastEvent(176, NET_EV_BARO).arg[0]
+        << ", wanted " << baro;
+
+    // A saved autopilot setting (EFIS, AP/FD, SETTINGS, MIN SPD, then three
+    // detents of the main knob): in 175's settings file at once.
+    const int32_t minBefore = std::stoi(d176.Get("apMinSpd")[0]);
+    for (const char* key : {"4", "5", "2", "4"}) {
+        d176.Send(std::string("press ") + key + " 0.3");
+        // The next key only after this one's frames have all been sent (the
+        // display takes them in order, however late): 175's air data marks
+        // the time passing.
+        const int sent = watch.airCount();
+        ASSERT_TRUE(watch.WaitFor([&] { return watch.airCount() > sent + 10; }));
+    }
+    d176.Send("turn 0 3");
+    ASSERT_TRUE(watch.WaitFor([&] {
+        return watch.events(176, NET_EV_AP_SPEED_LIMITS) > 0 &&
+               watch.lastEvent(176, NET_EV_AP_SPEED_LIMITS).arg[0] == minBefore + 3;
+    })) << LogText(d176.root);
+    const int32_t minSpd = minBefore + 3;
+    EXPECT_TRUE(d175.WaitSetting("apMinSpd", minSpd, kBoundMs)) << d175.Get("apMinSpd")[0];
+
+    // The heading bug turned on 176 (from what 175 gave it when the start-up
+    // page was accepted): in 175's settings file after its periodic save.
+    const int32_t hdgBefore =
+        watch.events(175, NET_EV_HDG_BUG) > 0 ? watch.lastEvent(175, NET_EV_HDG_BUG).arg[0] : 0;
+    const int32_t hdg = (hdgBefore + 7) % 360;
+    d176.Send("turn 1 7");
+    ASSERT_TRUE(watch.WaitFor([&] {
+        return watch.events(176, NET_EV_HDG_BUG) > 0 && watch.lastEvent(176, NET_EV_HDG_BUG).arg[0] == hdg;
+    })) << LogText(d176.root);
+    EXPECT_TRUE(d175.WaitSetting("hdgBug", hdg, kSaveBoundMs)) << d175.Get("hdgBug")[0];
+
+    // The same events and a date from 127.0.0.9 are dropped and change nothing.
+    SendForeignEvent(offset, NET_EV_BARO, baro + 300, 0, 1000000);
+    SendForeignEvent(offset, NET_EV_HDG_BUG, (hdg + 90) % 360, 0, 1000001);
+    SendForeignEvent(offset, NET_EV_AP_SPEED_LIMITS, minSpd + 5, 200, 1000002);
+    DATE_TIME date{2031, 5, 0, 5, 12, 0, 0, 1935835200, 0};
+    SendForeign(offset, 50009, 33, &date, sizeof date, 1000003);
+    const std::string dropped = "WARNING: NET: datagram from 127.0.0.9 on port 50009 dropped, not a display";
+    for (Display* d : {&d175, &d176}) {
+        ASSERT_TRUE(watch.WaitFor([&] { return Count(ReadFile(d->log()), dropped) >= 4; })) << LogText(d->root);
+    }
+    // A foreign speed limit would have been written at once.
+    for (const std::string& v : d175.Get("apMinSpd")) EXPECT_EQ(v, std::to_string(minSpd));
+    // Air data sent after the drops still carries the pilot's baro.
+    const int air = watch.airCount();
+    ASSERT_TRUE(watch.WaitFor([&] { return watch.airCount() > air + 5; }));
+    EXPECT_EQ(watch.airBaro(), baro);
+    // A change from 176 makes 175 write its settings at once: they hold 176's
+    // values, none of the foreign ones.
+    d176.Send("turn 0 1");
+    ASSERT_TRUE(watch.WaitFor([&] { return watch.lastEvent(176, NET_EV_AP_SPEED_LIMITS).arg[0] == minSpd + 1; }));
+    ASSERT_TRUE(d175.WaitSetting("apMinSpd", minSpd + 1, kBoundMs)) << d175.Get("apMinSpd")[0];
+    for (const std::string& v : d175.Get("hdgBug")) EXPECT_EQ(v, std::to_string(hdg));
+    for (Display* d : {&d175, &d176}) {
+        const std::string text = LogText(d->root);
+        EXPECT_EQ(text.find("INFO: Setting System Time: 2031"), std::string::npos) << text;
+    }
+
+    d176.Stop();
+    d175.Stop();
+}
+
+}  // namespace
