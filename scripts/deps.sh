@@ -16,6 +16,8 @@ COCKPIT_PACKAGES=(
   liblapack-dev
   # the PPMd side-by-side test and benchmark (7zz, bsdtar)
   7zip libarchive-tools
+  # GeodSolve: the independent reference of the geodesy tests
+  geographiclib-tools
 )
 
 cockpit_install_deps() {
