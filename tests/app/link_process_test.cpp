@@ -277,6 +277,33 @@ void SendForeignEvent(int offset, int32_t code, int32_t a0, int32_t a1, uint32_t
     SendForeign(offset, 50009, kNetItemEvent, &m, sizeof m, seq);
 }
 
+// Asks the transfer server of a running display for a line from a loopback
+// address; everything it answers until it closes (bounded).
+std::string AskTransfer(const char* from, const char* server, int port, const std::string& line) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in me{};
+    me.sin_family = AF_INET;
+    me.sin_addr.s_addr = Addr(from);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = Addr(server);
+    std::string reply;
+    if (bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me) == 0 &&
+        connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+        send(s, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
+        char buf[65536];
+        pollfd p{s, POLLIN, 0};
+        while (poll(&p, 1, kBoundMs) == 1) {
+            const ssize_t n = recv(s, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            reply.append(buf, static_cast<size_t>(n));
+        }
+    }
+    close(s);
+    return reply;
+}
+
 TEST(LinkProcess, TwoDisplaysShareWhatThePilotDoesAndNothingElse) {
     if (!Exists(kSimBin) || !Exists(kNvTool)) GTEST_SKIP() << "tools/iop_sim or tools/nvram_tool is not built";
     ProcessTestLock lock;
@@ -378,6 +405,22 @@ TEST(LinkProcess, TwoDisplaysShareWhatThePilotDoesAndNothingElse) {
         const std::string text = LogText(d->root);
         EXPECT_EQ(text.find("INFO: Setting System Time: 2031"), std::string::npos) << text;
     }
+
+    // The transfer server of the running 175 sends a product file byte-exact
+    // to the other display and nothing to an address that is no display's.
+    std::string product(50000, '\0');
+    for (size_t i = 0; i < product.size(); ++i) product[i] = static_cast<char>((i * 7919u) >> 3);
+    for (const char* dir : {"wx", "wx/xm", "wx/xm/srv"}) mkdir(d175.root.Path(dir).c_str(), 0755);
+    ASSERT_TRUE(WriteFile(d175.root.Path("wx/xm/srv/p.bin"), product));
+    const std::string ask = "XFER /home/root/wx/xm/srv/p.bin\n";
+    const std::string reply = AskTransfer("127.0.0.176", "127.0.0.175", 31023 + offset, ask);
+    ASSERT_EQ(reply.size(), 4 + product.size()) << LogText(d175.root);
+    uint32_t size = 0;
+    memcpy(&size, reply.data(), 4);
+    EXPECT_EQ(size, product.size());
+    EXPECT_TRUE(reply.compare(4, std::string::npos, product) == 0);
+    EXPECT_EQ(AskTransfer("127.0.0.9", "127.0.0.175", 31023 + offset, ask), "");
+    EXPECT_TRUE(WaitForText(d175.log(), "WARNING: XFER Server refused client 127.0.0.9, not a display", kBoundMs));
 
     d176.Stop();
     d175.Stop();
