@@ -476,14 +476,14 @@ void TaskNavSrc() {
                 G_Serial[port].msgParsed = 1;
             if (mod.netState == 1) {
                 if (serialPort && IsNavKind(G_Serial[port].func)) {
-                    UpdateNavSource(port, 0);
+                    UpdateNavSource(port);
                     if (mod.netMode != NET_TXD) mod.netMode = NET_TXD;
                 }
             } else if (mod.netState == 2) {
                 if (serialPort && G_Serial[port].msgParsed && IsNavKind(G_Serial[port].func)) {
                     mod.netState = 1;
                     SysLog("INFO: Serial Data Recvd on Port:%d switch to SERIAL\n", port);
-                    UpdateNavSource(port, 0);
+                    UpdateNavSource(port);
                 } else if (G_NVRam.systemMode != SYSMODE_PLAYBACK) {
                     LinkSourceTimeouts(m, s, now);
                 }

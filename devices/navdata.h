@@ -148,10 +148,16 @@ void ResetNavState();
 // (AssignNavSources), then sets each record's active part and the CDI flags.
 void InitNavSources();
 void AssignNavSources();
-// Converts the parsed data of the port's device into its source record.
-void UpdateNavSource(int32_t port, int32_t mode);
+// Converts what the parser of the port's device decoded into the record of the
+// navigation source the port serves (every 50 ms per source).
+void UpdateNavSource(int32_t port);
 // Clears each NMEA sentence kind not received for 10 s.
 void CheckNmeaTimeouts();
+// The simulated GPS of the GPS INSTRUMENTS mode starts again from the stored
+// last position (a direct-to on the map).
+void ResetGpsSim();
+// The update's counters and the simulated GPS back to start (tests).
+void ResetNavUpdateState();
 
 // Source names by name index (GNAV1 .. INTFP, NONE).
 constexpr int kNavSrcNameCount = 14;

@@ -9,16 +9,17 @@
 #include "devices/navdata.h"
 #include "devices/serial.h"
 
-// Navigation-source update: no device feeds the sources yet.
-void UpdateNavSource(int32_t, int32_t) {}
-void CheckNmeaTimeouts() {}
+// Navigation-source paths of the aviation format, the ARINC adapter and the
+// SL30: nothing converted yet; the update goes on to its end steps.
+#include "devices/navupdate.h"
+NavPathResult UpdateAvtnSource(int32_t, int32_t, NAV_SOURCE*) { return {}; }
+NavPathResult UpdateArincSource(int32_t, int32_t, NAV_SOURCE*) { return {}; }
+NavPathResult UpdateSl30Source(int32_t, int32_t, NAV_SOURCE*) { return {}; }
 
 // Device protocols: no parser yet.
-void ParseNmeaMsg(uint8_t*, int32_t, int32_t) {}
 void ParseSl30Msg(uint8_t*, int32_t, int32_t) {}
 void ParseArincMsg(uint8_t*, int32_t, int32_t) {}
 void ParseAvaiationMsg(uint8_t*, int32_t, int32_t) {}
-void ClearNmeaBlock(int32_t) {}
 void ClearSl30Blocks() {}
 void ClearAvtnBlocks() {}
 void SendArincFrame(int32_t) {}
