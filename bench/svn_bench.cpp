@@ -10,6 +10,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "grl2/grl2.h"
+#include "map/mapqueue.h"
 #include "svn/svn.h"
 #include "svn/svn_state.h"
 
@@ -48,6 +49,22 @@ void BM_SvnMergeFlightDataNoGrid(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SvnMergeFlightDataNoGrid);
+
+// The same with the grid valid: a flat 507 m around the aircraft.
+void BM_SvnMergeFlightDataGrid(benchmark::State& state) {
+    Aircraft();
+    memset(G_terrainGrid, 50, sizeof G_terrainGrid);
+    memset(G_terrainFine, 7, sizeof G_terrainFine);
+    G_mapQueue.refLat = G_FlightData.gpsLat;
+    G_mapQueue.refLon = G_FlightData.gpsLon;
+    G_mapQueue.terrainValid = 1;
+    for (auto _ : state) {
+        SVN_MergeFlightData();
+        benchmark::DoNotOptimize(G_FlightData.terrainHeight);
+    }
+    G_mapQueue.terrainValid = 0;
+}
+BENCHMARK(BM_SvnMergeFlightDataGrid);
 
 // Start-up of the scene's GL objects; the objects of each run are deleted
 // outside the timing.

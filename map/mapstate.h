@@ -113,7 +113,5 @@ void FltPlanPageKey(int32_t keyEvent);
 void MapOwnShipPosition(int32_t* lat, int32_t* lon);
 // Takes a position as the own-ship position and moves the map centre with it.
 void MapCenterUpdate(int32_t lat, int32_t lon);
-// Terrain elevation in feet at a position; -32768 where unknown.
-float MapTerrainElevation(int32_t lat, int32_t lon);
 // Re-sorts the obstacles of square 0..24 of the 5 x 5 square cache by distance.
 void MapSortObstacles(int32_t square);

@@ -14,6 +14,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
+#include "svn/svn_state.h"
 #include "ui/knobs.h"
 #include "ui/router.h"
 #include "ui/screen.h"
@@ -107,9 +108,27 @@ void MapOwnShipPosition(int32_t* lat, int32_t* lon) {
     *lon = g_ownShip.set ? g_ownShip.lon : SavedDegrees(G_NVRam.lastLongitude);
 }
 void MapCenterUpdate(int32_t lat, int32_t lon) { g_ownShip = {1, lat, lon}; }
-// No terrain and no obstacles yet.
-float MapTerrainElevation(int32_t, int32_t) { return -32768.0f; }
+// No obstacles yet.
 void MapSortObstacles(int32_t) {}
+
+// The terrain grid without its loader: whatever a test puts there. The
+// elevation queries read the cell nearest the position (code x 20 - 500 metres
+// plus its fine detail; a code of 0 is sea level), without the interpolation
+// of the real queries.
+uint8_t G_terrainGrid[kTerrainGridSize][kTerrainGridSize];
+float TerrainElevation(const int32_t* position) {
+    if (G_mapQueue.terrainValid == 0) return -32768.0f;
+    const float col = std::round(TerrainLonToCol(position)), row = std::round(TerrainLatToRow(position));
+    if (!(col >= 0.0f && col < kTerrainGridSize && row >= 0.0f && row < kTerrainGridSize)) return -32768.0f;
+    const int32_t c = static_cast<int32_t>(col), r = static_cast<int32_t>(row);
+    const uint8_t code = G_terrainGrid[r][c];
+    if (code == 0) return 0.0f;
+    return (static_cast<float>(code) * 20.0f - 500.0f + TerrainFineAt(r, c)) * 3.28084f;
+}
+float TerrainHeightAbove(const int32_t* position, float altitude) {
+    const float e = TerrainElevation(position);
+    return e <= -32768.0f ? -1.0f : altitude - e;
+}
 
 // The MAP region shows its frame only; the own-ship points are placed.
 void MapBuildStatic() {

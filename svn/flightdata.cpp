@@ -14,6 +14,7 @@
 #include "instruments/instruments.h"
 #include "map/magvar.h"
 #include "map/mapdb.h"
+#include "map/mapqueue.h"
 #include "map/mapstate.h"
 #include "svn/svn.h"
 
@@ -104,14 +105,13 @@ float SampleTerrainMax(int32_t lat, int32_t lon) {
             const float colLon = std::fmod(lonDeg - h + static_cast<float>(j) * (2.0f * h / 10.0f), 180.0f);
             int32_t qLat = 0, qLon = 0;
             if (!DegreesToFixed(rowLat, &qLat) || !DegreesToFixed(colLon, &qLon)) continue;
-            const float e = MapTerrainElevation(qLat, qLon);
+            const int32_t q[2] = {qLat, qLon};
+            const float e = TerrainElevation(q);
             if (e > m) m = e;
         }
     }
     return m;
 }
-
-float HeightAbove(float alt, float elev) { return elev <= -32768.0f ? -1.0f : alt - elev; }
 
 }  // namespace
 
@@ -343,10 +343,10 @@ void SVN_MergeFlightData() {
     }
 
     if (TerrainGridValid()) {
-        const float elev = MapTerrainElevation(fd.lat, fd.lon);
-        fd.aglAlt = HeightAbove(fd.alt, elev);
-        fd.aglBaro = HeightAbove(fd.baroAlt, elev);
-        fd.terrainElev = elev;
+        const int32_t here[2] = {fd.lat, fd.lon};
+        fd.aglAlt = TerrainHeightAbove(here, fd.alt);
+        fd.aglBaro = TerrainHeightAbove(here, fd.baroAlt);
+        fd.terrainElev = TerrainElevation(here);
         const float m = SampleTerrainMax(fd.lat, fd.lon);
         if (g_timers.terrainSeen == 0) {
             g_timers.terrainSeen = 1;

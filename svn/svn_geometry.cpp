@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "core/geodesy.h"
+#include "map/mapqueue.h"
+#include "map/mapview.h"
 #include "svn/svn_state.h"
 
 namespace {
@@ -163,6 +165,17 @@ void TriangleNormal(float* out, const float* a, const float* b, const float* c) 
     out[1] = u[0] * w[2] - u[2] * w[0];
     out[2] = u[1] * w[0] - u[0] * w[1];
     Vec3Normalize(out);
+}
+
+// ---- terrain ----------------------------------------------------------------------------
+
+float TerrainGridHeightM(const int32_t* position) {
+    auto cell = [](float x) {
+        const int32_t n = SvnNearest(x);
+        return n < 0 ? 0 : n > kTerrainGridSize - 1 ? kTerrainGridSize - 1 : n;
+    };
+    const int32_t col = cell(TerrainLonToCol(position)), row = cell(TerrainLatToRow(position));
+    return static_cast<float>(G_terrainGrid[row][col]) * 20.0f - 500.0f;
 }
 
 // ---- the view wedge ----------------------------------------------------------------
