@@ -232,7 +232,7 @@ void AppendToSequence(int32_t cyl) {
 }  // namespace
 
 void PlaceEgtChtBars() {
-    if (CompactEngine()) G_NVRam.cylGaugeType = 0;
+    if (CompactEngine() || G_engineCfg.engineType == ENGINE_ROTAX) G_NVRam.cylGaugeType = 0;
     const int layout = G_engLayout == 1 ? 1 : 0;
     const int32_t cgt = G_NVRam.cylGaugeType;
     const int32_t tankDiff = G_instPosTable[layout][TANK_3].x - G_instPosTable[layout][TANK_1].x;

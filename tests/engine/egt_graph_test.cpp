@@ -102,6 +102,13 @@ TEST_F(EgtGraph, StyleOneDisabledChannelAndStaleData) {
     Draw();
     EXPECT_FALSE(HasText("--"));
     EXPECT_STREQ(G_instValue[EGT_2].text, "");
+    // ROTAX always shows the graph: two cylinders.
+    G_NVRam.cylGaugeType = 1;
+    G_engineCfg = {2, 2, 0, EGT_1, EGT_1, CHT_1, CHT_1, 0, ENGINE_ROTAX, 0};
+    Show(kPageEms);
+    EXPECT_EQ(G_NVRam.cylGaugeType, 0);
+    for (int32_t c : {EGT_1, EGT_2, CHT_1, CHT_2}) EXPECT_EQ(GaugeState(c), kGaugeBuilt) << c;
+    EXPECT_EQ(GaugeState(EGT_4), kGaugePlaced);
     // Engine types without a graph.
     G_engineCfg = {0, 0, 0, EGT_1, EGT_1, CHT_1, CHT_1, 0, ENGINE_SUBARU, 0};
     Show(kPageEms);

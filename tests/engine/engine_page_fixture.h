@@ -80,6 +80,7 @@ protected:
 
     // The page's layout, as a page change builds it.
     void Show(int32_t page) {
+        Texts().clear();
         G_pageId = page;
         InitScreenConfig();
     }

@@ -253,6 +253,28 @@ TEST_F(EnginePage, GroupLabelsAndTankLabel) {
     EXPECT_EQ(fuel->y, 315.0f - 5 - 19);
 }
 
+// The strip of page 3: the same gauges at their strip positions and sizes.
+TEST_F(EnginePage, StripOfPageThree) {
+    G_modules[MOD_AHRS].hwMode = INTERNAL;
+    G_instLimits[OIL_PSI] = {1000, 900, 800, 200, 100, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    G_instLimits[EGT_1] = {16500, 15000, 14000, 500, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    G_instValue[EGT_1].value = 8250;
+    G_instValue[CHT_1].value = 900;  // its mark high above the EGT bar's top
+    G_instValue[RPM].value = 0;
+    Show(kPageEfisEms);
+    EXPECT_EQ(G_engLayout, 0);
+    const grl2test::Frame f = Draw();
+    // OIL_PSI at (345, 360): bar 375..433, pointer 4 high at x 349..371, 56 of travel.
+    EXPECT_EQ(Hue(f.At(351, 375 + 28 + 2)), 'w');
+    EXPECT_EQ(Hue(f.At(351, 375 + 28 - 4)), '0');
+    // The graph at (76, 339): steps of 17, 85 of travel; cylinder 1 at x 114.
+    EXPECT_EQ(Hue(f.At(114, 339 + 17 + 42 + 4)), 'g');
+    EXPECT_EQ(Hue(f.At(114, 339 + 17 + 42 - 4)), '0');
+    // The RPM pointer (40 long) at 237 degrees from the pivot (590, 403).
+    auto [x, y] = engtest::DialPoint(590, 403, 237.0, 25.0);
+    EXPECT_EQ(Hue(f.At(x, y)), 'w');
+}
+
 // Pages 31 and 35 build no bar gauges: the frame's update changes none of
 // them; BACKVOLTS without VOLTS has no gauge and is left alone too.
 TEST_F(EnginePage, OnlyGaugesOfTheCurrentLayoutChange) {
