@@ -22,6 +22,7 @@
 #include "core/files.h"
 #include "core/gpio.h"
 #include "core/hooks.h"
+#include "app/clock_widgets.h"
 #include "app/link_setup.h"
 #include "app/mainloop.h"
 #include "app/nvram_apply.h"
@@ -283,6 +284,9 @@ void InstallServiceHooks() {
         WX_KillXmServer();
         WX_KillFisbServer();
     };
+    G_serviceHooks.initClockBoxes = InitClockBoxes;
+    G_serviceHooks.drawClock = DrawClock;
+    G_serviceHooks.drawTimer = DrawTimer;
     G_serviceHooks.startupText = [](const char* text) { DrawText(31, 17, DT_TEXT_CENTER, 320, 420, "%s", text); };
     G_regionBuilders[kRegionBuilders - 1].build = DrawLiabilityScreen;
     GRL2_SetInitHook(SVN_Init);

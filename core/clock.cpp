@@ -24,6 +24,7 @@ CLOCK_BASE G_clockBase = {};
 int32_t G_timeZone = 0;
 int32_t G_timeSource = TIME_SRC_INIT;
 int32_t G_clockMode = 10;
+int G_clockBox1Jump = 0, G_clockBox2Jump = 0, G_clockBox1Pos = 0, G_clockBox2Pos = 0;
 int32_t G_clockTextFormat = 0;
 int32_t G_clockEditHour = 0, G_clockEditMinute = 0;
 int32_t G_upTime = 0;

@@ -101,11 +101,11 @@ void ToggleTimerDirection();
 void InitTimer();
 void TimerTick();
 
-// Clock and timer widgets (drawn while a page adds its text for the frame).
+// The jump and position handles of the clock widgets' two boxes in the
+// page's list (0 while not built). The widgets themselves are drawn by the
+// program's top (app/clock_widgets.h), reached by the pages through the
+// service hooks.
 extern int G_clockBox1Jump, G_clockBox2Jump, G_clockBox1Pos, G_clockBox2Pos;
-void InitClockBoxes();
-void DrawClock(int x, int y);
-void DrawTimer(int x, int y);
 
 // Back to the start: source 5 (INIT), no candidates, first-detection flags
 // set, the invalid-time log count at 0 (tests).

@@ -10,6 +10,7 @@
 
 #include "attitude/airdata.h"
 #include "core/clock.h"
+#include "core/hooks.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "engine/calibration.h"
@@ -238,7 +239,7 @@ void BuildEngineRegion() {
     const int32_t page = G_pageId;
     if (PageIs(page, {1, 31, 35})) {
         G_engLayout = 1;
-        InitClockBoxes();
+        if (G_serviceHooks.initClockBoxes) G_serviceHooks.initClockBoxes();
     } else if (PageIs(page, {2, 3, 6, 7, 9, 10, 12, 16, 20})) {
         G_engLayout = 0;
     } else if (PageIs(page, {4, 14})) {
@@ -497,11 +498,11 @@ void DrawEngineRegion() {
         DrawTrimGauges();
         if (G_instLimits[OAT].ENABLE == 1) DrawOatBox();
         const SCREEN_REGION& r = G_engRegion;
-        DrawClock(r.x0 + 3, r.y0 + 3);
+        if (G_serviceHooks.drawClock) G_serviceHooks.drawClock(r.x0 + 3, r.y0 + 3);
         if (G_clockMode == 20) {
             if (G_clockBox1Jump > 0) ChangeSkip(&G_drawList2, G_clockBox1Jump, 1);
             if (G_clockBox2Jump > 0) ChangeSkip(&G_drawList2, G_clockBox2Jump, 1);
-            DrawTimer(r.x0 + 1, r.y0 + 15);
+            if (G_serviceHooks.drawTimer) G_serviceHooks.drawTimer(r.x0 + 1, r.y0 + 15);
         }
     } else if (MapListShown()) {
         if ((G_mapPageFlags & 0x01) != 0) {

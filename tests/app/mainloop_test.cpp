@@ -12,6 +12,7 @@
 
 #include "attitude/airdata.h"
 #include "core/clock.h"
+#include "app/clock_widgets.h"
 #include "app/mainloop.h"
 #include "core/netlink.h"
 #include "core/nvram.h"

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/clock_widgets.h"
+
 #include "core/clock.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/grl2_text.h"
-
-int G_clockBox1Jump = 0, G_clockBox2Jump = 0, G_clockBox1Pos = 0, G_clockBox2Pos = 0;
 
 namespace {
 

@@ -1,0 +1,8 @@
+// The clock and timer widgets: two clock boxes behind the field under edit,
+// the clock text, and the timer with its direction arrow. The pages that show
+// them reach them through the service hooks (core/hooks.h).
+#pragma once
+
+void InitClockBoxes();
+void DrawClock(int x, int y);
+void DrawTimer(int x, int y);
