@@ -21,6 +21,7 @@ cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool 
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 mkdir -p "$ROOT/home/root/cfg" "$ROOT/media/card"  # the card folder: captures and logs go there
+mkdir -p "$ROOT/media/nand1"  # the internal storage: the flight-data store
 # Example air-data files (instruments on, V-speeds, linear curves with the
 # fixed 0 and 40 kt points) for a root that has none; see the README's table.
 for f in AIRDATA.QXD AIRDATA.QXC; do

@@ -17,6 +17,7 @@
 #include "attitude/airdata.h"
 #include "core/clock.h"
 #include "core/cmdqueue.h"
+#include "app/datastore_hooks.h"
 #include "core/datastore.h"
 #include "core/dispatch.h"
 #include "core/files.h"
@@ -291,6 +292,7 @@ void InstallServiceHooks() {
     G_regionBuilders[kRegionBuilders - 1].build = DrawLiabilityScreen;
     GRL2_SetInitHook(SVN_Init);
     InstallLinkHooks();
+    InstallDatastoreHooks();
     G_shutdownCleanup = ShutdownCleanup;
 }
 

@@ -12,22 +12,6 @@
 #include "core/pending_calls.h"
 
 
-// Flight-data store: the logging interval only; a record every 5 s until the
-// SYSTEM configuration says otherwise (0 there is logging off).
-int32_t G_logInterval = 5;
-
-// Flight-data store: no store, the LOGCFGSD settings taken as read.
-DATASTORE_STATE G_datastore = {};
-void ResetDatastoreState() {
-    G_datastore = {};
-    G_logInterval = 0;
-}
-void InitDatastore() {}
-int ReadLogCfgSD() { return 1; }
-void WriteLogCfgSD() {}
-void WriteDatastoreRec() {}
-void DatastoreToSDStep(int32_t) {}
-
 // Flight recorder: nothing recorded or played back.
 void NetPlaybackStep(int32_t) {}
 void WriteRecorderIndex() {}
