@@ -308,6 +308,7 @@ void InitPlatform() {
     G_fileHooks.enterCal = HookEnterCal;
     G_fileHooks.showMessage = HookShowMessage;
     G_fileHooks.timeText = HookTimeText;
+    G_fileHooks.recordPacket = RecordPacket;
 }
 
 void InitSysDefaults() {

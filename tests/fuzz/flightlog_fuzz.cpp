@@ -1,14 +1,25 @@
-// The flight-data files read back from storage: LOGCFGSD.QXD through the key
-// reader into the export column list, and a store file (misaligned, cut,
-// damaged, empty) through the CRC search and the export to the card. The
-// first input byte sets the length of the LOGCFGSD text (x 4), the second the
-// export's minutes; the store file is the rest.
+// The flight-data files read back from storage and card: LOGCFGSD.QXD through
+// the key reader into the export column list; a store file (misaligned, cut,
+// damaged, empty) through the CRC search and the export to the card; and a
+// recording pair through the playback onto the link's loopback sockets.
+// Input: the LOGCFGSD length (x 4), the export's minutes, the store length
+// (16 bits), the index length (16 bits); LOGCFGSD, store, index; the rest is
+// the recording's data file.
 #include <cstdint>
 #include <cstring>
 
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
 #include "core/datastore.h"
+#include "core/dispatch.h"
 #include "core/files.h"
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "core/recorder.h"
 #include "core/sdcard.h"
+#include "core/tick.h"
 #include "platform/paths.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -23,8 +34,9 @@ void FuzzStore(fuzz::Reader& in) {
     size_t cfgLen = 0, storeLen = 0;
     const size_t split = in.Byte() * 4u;
     const int32_t minutes = in.Byte() * 10;
+    const size_t storeWant = in.Le16();
     const uint8_t* cfg = in.Take(split, &cfgLen);
-    const uint8_t* store = in.Rest(&storeLen);
+    const uint8_t* store = in.Take(storeWant, &storeLen);
     fuzz::WriteFile("cfg/LOGCFGSD.QXD", cfg, cfgLen);
     fuzz::WriteFile("/media/nand1/datastore", store, storeLen);
     fuzz::WriteFile("/media/nand1/datastore1", store, storeLen / 2);
@@ -59,11 +71,46 @@ void FuzzStore(fuzz::Reader& in) {
     fuzz::RemoveFile("/media/nand1/datastore1");
 }
 
+void FuzzPlayback(fuzz::Reader& in) {
+    static bool socketsOpen = false;
+    if (!socketsOpen) {
+        static const std::string offset = std::to_string(3000 + getpid() % 12000);
+        setenv("COCKPIT_PORT_OFFSET", offset.c_str(), 1);
+        std::memcpy(G_modules, G_moduleDefaults, sizeof G_modules);
+        G_netAddr.ownUnit = 175;
+        G_netAddr.srcUnit = 176;
+        NetSetAddress();
+        for (int id = 0; id < MODULE_COUNT; ++id) NetOpenModuleSocket(id);
+        socketsOpen = true;
+    }
+    size_t indexLen = 0, dataLen = 0;
+    const size_t indexWant = in.Le16();
+    const uint8_t* index = in.Take(indexWant, &indexLen);
+    const uint8_t* data = in.Rest(&dataLen);
+    fuzz::WriteFile("/media/card/QXBPLOG00.DAT", index, indexLen);
+    fuzz::WriteFile("/media/card/QXBLOG00.DAT", data, dataLen);
+    ResetRecorderState();
+    G_playbackSpeed = 7;
+    G_NVRam.systemMode = SYSMODE_PLAYBACK;
+    TickUseManualClock(0x40000000);
+    for (int step = 0; step < 300; ++step) {
+        TickAdvanceManual(40);
+        NetPlaybackStep(0);
+        if (G_recorder.offsetPos > G_recorder.offsetCount || G_recorder.offsetCount > kRecorderIndexBuffer)
+            __builtin_trap();
+    }
+    ResetRecorderState();
+    G_NVRam.systemMode = SYSMODE_NORMAL;
+    fuzz::RemoveFile("/media/card/QXBPLOG00.DAT");
+    fuzz::RemoveFile("/media/card/QXBLOG00.DAT");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::BeginInput();
     fuzz::Reader in(data, size);
     FuzzStore(in);
+    FuzzPlayback(in);
     return 0;
 }

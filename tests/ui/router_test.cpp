@@ -723,7 +723,7 @@ TEST_F(RouterTest, CheckScreenPassesKeysAndOneCallPerBatchOfDetents) {
         {0, 2, "CheckScreenKey 2", 0},       {0, 5, "CheckScreenKey 5", 0},
         {0, 19, "CheckScreenKey 19", 0},     {0, 6, "CheckScreenKey 6", 0},
         {0, 7, "CheckScreenKey 7", 0},       {0, 11, "CheckScreenKey 11", 0},
-        {0, 22, "CheckScreenKey 22", 0},     {523, 6, "ToggleRecordMode", 523},
+        {0, 22, "CheckScreenKey 22", 0},
         {633, 1, "FltPlanPageKey 1", 633},   {535, 17, "FltPlanPageKey 1", 535},
     };
     for (const Case& c : cases) {
@@ -734,6 +734,13 @@ TEST_F(RouterTest, CheckScreenPassesKeysAndOneCallPerBatchOfDetents) {
         EXPECT_TRUE(Called(c.call)) << CallsText();
         EXPECT_EQ(G_menuPath, c.expPath);
     }
+    // The record key on path 523 switches NORMAL to RECORD.
+    Fresh();
+    At(10, 523);
+    Key(6);
+    EXPECT_EQ(G_NVRam.systemMode, SYSMODE_RECORD);
+    EXPECT_EQ(G_menuPath, 523);
+    G_NVRam.systemMode = SYSMODE_NORMAL;
     Fresh();
     At(10, 0);
     for (int e : {12, 13, 16, 24}) Key(e);
