@@ -17,7 +17,7 @@ cockpit_install_deps
 BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed sound_gen cmd_runner \
-  satwxd xm_box linkmon
+  satwxd xm_box linkmon datastore_export
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 mkdir -p "$ROOT/home/root/cfg" "$ROOT/media/card"  # the card folder: captures and logs go there
