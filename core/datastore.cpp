@@ -220,6 +220,7 @@ void InitDatastore() {
 }
 
 void WriteDatastoreRec() {
+    if (G_datastore.storePath[0] == '\0') return;  // no store chosen yet (InitDatastore)
     const timeval now = PlatformGetTimeOfDay();
     if (static_cast<int64_t>(now.tv_sec) < static_cast<int64_t>(G_datastoreRec.time.tvSec) + G_logInterval) return;
     DATASTORE_REC& rec = G_datastoreRec;

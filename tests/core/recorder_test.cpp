@@ -67,7 +67,9 @@ class RecorderTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        static const std::string offset = std::to_string(2000 + getpid() % 12000);
+        // Ports of their own: 13 module ports apart from any other process's
+        // set of this test (the playback broadcasts reach every socket of a port).
+        static const std::string offset = std::to_string(15000 - 16 * (getpid() % 800));
         setenv("COCKPIT_PORT_OFFSET", offset.c_str(), 1);
         memcpy(G_modules, G_moduleDefaults, sizeof G_modules);
         G_NVRam.systemMode = SYSMODE_NORMAL;
