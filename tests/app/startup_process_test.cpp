@@ -232,7 +232,9 @@ TEST(CockpitProcess, FindProcessMatchesTheNameExactly) {
     ASSERT_TRUE(server.Start({kStaleBin, "30"}, {}, root.home()));
     ASSERT_TRUE(WaitForText("/proc/" + std::to_string(server.pid()) + "/stat", "(satwxd.QXE)", 60000));
     EXPECT_EQ(FindProcess(kXmServerName), server.pid());
-    EXPECT_EQ(FindProcess("satwxd"), 0);
+    // A shorter or longer name does not match (a prefix no program has: the
+    // satwxd of other tests on the machine may be running).
+    EXPECT_EQ(FindProcess("satwxd.QX"), 0);
     EXPECT_EQ(FindProcess("atwxd.QXE"), 0);
     EXPECT_EQ(StopProcessByName(kXmServerName, STOP_PROCESS_LIMITS{2, 5000}), 1);
     // Ended but not yet reaped by its parent (this test): no longer a running server.
