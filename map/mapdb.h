@@ -96,7 +96,6 @@ int32_t MapIdentNextChar(const char* text, int32_t position, int32_t step);
 extern const char kMapIdentAlphabet[37];
 
 // Later parts of the map (placeholders in map/pending.cpp until built).
-void MapPopulateCache(const int32_t* position, const MAP_HEADER* header, MAP_SQUARE* cache, void* blocks5);
 void MapUpdateNearest();
 void MapUpdateViewBox();
 

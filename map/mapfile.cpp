@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
+#include "map/mapcache.h"
 #include "map/mapdb.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
@@ -184,7 +185,7 @@ int MapInit() {
         G_mapView.centreLon = G_mapHeader.ownLon;
         const int32_t position[2] = {G_mapHeader.ownLat, G_mapHeader.ownLon};
         MapUpdateViewBox();
-        MapPopulateCache(position, &G_mapHeader, G_mapCache, nullptr);
+        MapPopulateCache(position, &G_mapHeader, G_mapCache, G_mapVector5Deg);
         SysLog("INFO: Map Initial location: Lat:%.5f, Lon:%.5f\n", G_mapHeader.ownLat / 262144.0,
                G_mapHeader.ownLon / 262144.0);
 

@@ -4,6 +4,7 @@
 #include "map/mapheader.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
+#include "map/mapcache.h"
 #include "map/mapqueue.h"
 #include "map/mappan.h"
 #include <cmath>
@@ -61,11 +62,7 @@ int32_t ChartPageHeight() {
 
 // Map database: the square cache, the view box and the nearest list are not
 // built yet.
-void MapPopulateCache(const int32_t*, const MAP_HEADER*, MAP_SQUARE*, void*) { NotePendingCall("MapPopulateCache"); }
 void MapUpdateNearest() { NotePendingCall("MapUpdateNearest"); }
-// The load queue: no terrain yet, the grid reference only.
-MAP_QUEUE G_mapQueue = {};
-void MapQueueRun() {}
 void MapPageDraw(int32_t) {}
 void ChartDrawOwnShip() {}
 uint8_t G_mapPageFlags = 0;
@@ -85,50 +82,9 @@ MAP_NAV G_mapNav = {};
 FLT_GUIDE_REQ G_fltGuide = {};
 void FltGuideImport() {}
 
-// Magnetic model: not loaded yet.
-void MagvarInit() {}
-void MagvarSetYear(double) {}
-float MagvarCompute(float, float, float* out) {
-    if (out != nullptr) *out = 0.0f;
-    return 0.0f;
-}
 
-// Own-ship position: what the centre update last took, else the saved one.
-namespace {
-struct OwnShip {
-    int32_t set;
-    int32_t lat, lon;
-} g_ownShip;
-int32_t SavedDegrees(float deg) {
-    return std::isfinite(deg) && std::fabs(deg) <= 180.0f ? static_cast<int32_t>(deg * 262144.0f) : 0;
-}
-}  // namespace
-void MapOwnShipPosition(int32_t* lat, int32_t* lon) {
-    *lat = g_ownShip.set ? g_ownShip.lat : SavedDegrees(G_NVRam.lastLatitude);
-    *lon = g_ownShip.set ? g_ownShip.lon : SavedDegrees(G_NVRam.lastLongitude);
-}
-void MapCenterUpdate(int32_t lat, int32_t lon) { g_ownShip = {1, lat, lon}; }
 // No obstacles yet.
 void MapSortObstacles(int32_t) {}
-
-// The terrain grid without its loader: whatever a test puts there. The
-// elevation queries read the cell nearest the position (code x 20 - 500 metres
-// plus its fine detail; a code of 0 is sea level), without the interpolation
-// of the real queries.
-uint8_t G_terrainGrid[kTerrainGridSize][kTerrainGridSize];
-float TerrainElevation(const int32_t* position) {
-    if (G_mapQueue.terrainValid == 0) return -32768.0f;
-    const float col = std::round(TerrainLonToCol(position)), row = std::round(TerrainLatToRow(position));
-    if (!(col >= 0.0f && col < kTerrainGridSize && row >= 0.0f && row < kTerrainGridSize)) return -32768.0f;
-    const int32_t c = static_cast<int32_t>(col), r = static_cast<int32_t>(row);
-    const uint8_t code = G_terrainGrid[r][c];
-    if (code == 0) return 0.0f;
-    return (static_cast<float>(code) * 20.0f - 500.0f + TerrainFineAt(r, c)) * 3.28084f;
-}
-float TerrainHeightAbove(const int32_t* position, float altitude) {
-    const float e = TerrainElevation(position);
-    return e <= -32768.0f ? -1.0f : altitude - e;
-}
 
 // The MAP region shows its frame only; the own-ship points are placed.
 void MapBuildStatic() {
@@ -224,9 +180,11 @@ void MapFindCursorMove(int32_t count) { NotePendingCall("MapFindCursorMove %d", 
 void FltPlanPageKey(int32_t keyEvent) { NotePendingCall("FltPlanPageKey %d", keyEvent); }
 
 void ResetMapState() {
-    g_ownShip = {};
     ResetMapDbState();
     ResetMapViewState();
+    ResetMagvarState();
+    ResetMapCacheState();
+    ResetMapQueueState();
     G_mapPan = {};
     G_chart = {};
     G_mapPageFlags = 0;

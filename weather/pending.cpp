@@ -30,6 +30,7 @@ void TCAS_AgeTargets() {}
 void GDL90_PeriodicOutput(int32_t) {}
 // Decoded weather and airport marks: nothing decoded yet.
 void WX_ClearAirportMarks() { NotePendingCall("WX_ClearAirportMarks"); }
+void WX_MarkAirports() { NotePendingCall("WX_MarkAirports"); }
 void WX_ClearDecodedWeather() { NotePendingCall("WX_ClearDecodedWeather"); }
 // Traffic and ADS-B receivers on serial ports: no decoder yet; the framers drop what arrives.
 void GDL90_Init() {}

@@ -33,6 +33,8 @@ void ResetWxState();
 
 // Clears the weather category mark of every airport in the cached map squares.
 void WX_ClearAirportMarks();
+// Marks every airport of the cached map squares with its weather category.
+void WX_MarkAirports();
 // Discards the decoded weather of the previous source (NEXRAD cells and header,
 // the product block, the METAR and TAF station tables, the lightning product,
 // the graphics buffer).

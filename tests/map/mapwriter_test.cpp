@@ -56,7 +56,8 @@ TEST_F(MapDbTest, WriterKeepsEveryBoundOfTheReader) {
     EXPECT_EQ(G_mapCache[0].numAirports, 299u);
     EXPECT_EQ(+G_mapCache[0].airports[1].numRunways, 19);
     EXPECT_EQ(+G_mapCache[0].airports[1].numFreqs, 99);
-    EXPECT_EQ(Log().find("MAP IO:"), std::string::npos) << "no count of the writer is refused";
+    // (The squares around the start position outside the data log vsoob lines.)
+    EXPECT_EQ(Count(Log(), "MAP IO:"), Count(Log(), "MAP IO: vsoob")) << "no count of the writer is refused";
     // The column east of the data is empty: its index entry is the next row's first.
     EXPECT_EQ(+G_mapHeader.lonMax, -71);
 }

@@ -68,6 +68,33 @@ std::vector<uint8_t> WriteVector(int32_t latMin, int32_t latMax, int32_t lonMin,
 // The terrain file: header and an empty tile index (no tiles).
 std::vector<uint8_t> WriteTerrain();
 
+// Terrain from SRTM: one .hgt tile (1201 x 1201 big-endian metres, row 0 the
+// north edge, corner-registered), named like N44W072.hgt, plain or as the
+// first member of a .zip; lat and lon are its south-west corner.
+struct HgtTile {
+    int32_t lat = 0, lon = 0;
+    std::vector<int16_t> heights;
+};
+bool ReadHgt(const std::string& path, HgtTile* out);
+// Elevation code (metres = code x 20 - 500 + fine; 0 for sea and voids, else
+// kept within 5..255) and fine detail of a height in metres.
+void TerrainCode(int32_t h, uint8_t* code, uint8_t* fine);
+// The 720000-byte tile of the 5-degree block with south edge south and east
+// edge east: 600 x 600 codes, then 600 x 600 fine values; cell (i, j) is SRTM
+// row and column 10 (i % 120), 10 (j % 120) of the tile that holds it.
+std::vector<uint8_t> TerrainTile(const std::vector<HgtTile>& hgts, int32_t south, int32_t east);
+std::vector<uint8_t> CompressTile(const std::vector<uint8_t>& tile);
+struct TerrainBlock {
+    int32_t south = 0, east = 0;
+    std::vector<uint8_t> compressed;
+};
+// The blocks that hold the given SRTM tiles, converted and compressed.
+std::vector<TerrainBlock> TerrainBlocks(const std::vector<HgtTile>& hgts);
+// File offset of the index entry of a block.
+int64_t TerrainEntryOffset(int32_t south, int32_t east);
+// The terrain file with these tiles.
+std::vector<uint8_t> WriteTerrain(const std::vector<TerrainBlock>& blocks);
+
 // The bounds that WriteMap put in a file's header.
 MAP_HEADER ReadHeader(const std::vector<uint8_t>& file);
 
