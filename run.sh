@@ -44,11 +44,23 @@ done
 echo "cockpit: root $ROOT (log in $ROOT/home/root/logs/SYSLOG.QLS)"
 
 # The map database: the US one written from the OurAirports files of the
-# shared test data (tools/mapdb_build) when the root has no map file.
+# shared test data (tools/mapdb_build) when the root has no map file, or only
+# a terrain file without tiles; its terrain from the SRTM tiles there (White
+# Mountains and the east tip of Hawaii). The magnetic model beside it.
 TESTDATA="${COCKPIT_TESTDATA_DIR:-$PWD/../shared/testdata}"
-if [ ! -f "$ROOT/home/root/map/QX2MAPUS.QXM" ] && [ -d "$TESTDATA/airports" ]; then
+TERRAIN_ARGS=()
+for hgt in "$TESTDATA"/terrain/*.hgt "$TESTDATA"/terrain/*.hgt.zip; do
+  [ -f "$hgt" ] && TERRAIN_ARGS+=("--terrain=$hgt")
+done
+TER="$ROOT/home/root/map/QX2TERUS.QXM"
+if [ -d "$TESTDATA/airports" ] && { [ ! -f "$ROOT/home/root/map/QX2MAPUS.QXM" ] ||
+     { [ ${#TERRAIN_ARGS[@]} -gt 0 ] && [ "$(stat -c %s "$TER" 2>/dev/null || echo 0)" -le 20800 ]; }; }; then
   mkdir -p "$ROOT/home/root/map"
-  "$BUILD/tools/mapdb_build" "$TESTDATA/airports" "$ROOT/home/root/map"
+  "$BUILD/tools/mapdb_build" "$TESTDATA/airports" "$ROOT/home/root/map" "${TERRAIN_ARGS[@]}"
+fi
+if [ -f "$TESTDATA/wmm/WMM.COF" ] && [ ! -f "$ROOT/home/root/map/WMM.COF" ]; then
+  mkdir -p "$ROOT/home/root/map"
+  cp "$TESTDATA/wmm/WMM.COF" "$ROOT/home/root/map/WMM.COF"
 fi
 
 # The board's files that the display writes: GPIO values and the backlight.

@@ -1,10 +1,14 @@
 // mapdb_build: writes the map, vector and terrain files of the US region
-// (QX2MAPUS.QXM, QX2VECUS.QXM, QX2TERUS.QXM) from the OurAirports CSV files.
+// (QX2MAPUS.QXM, QX2VECUS.QXM, QX2TERUS.QXM) from the OurAirports CSV files,
+// the terrain from SRTM .hgt tiles (plain or zipped).
 //   mapdb_build CSV-FOLDER OUT-FOLDER [--version=15|16] [--box=LATMIN,LATMAX,LONMIN,LONMAX]
+//               [--terrain=FILE.hgt[.zip]]...
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/mapdb/mapwriter.h"
 
@@ -12,8 +16,16 @@ int main(int argc, char** argv) {
     std::string csv, out;
     mapdb::Box box;
     int version = 16;
+    std::vector<mapdb::HgtTile> hgts;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--version=", 10) == 0) {
+        if (std::strncmp(argv[i], "--terrain=", 10) == 0) {
+            mapdb::HgtTile t;
+            if (!mapdb::ReadHgt(argv[i] + 10, &t)) {
+                std::fprintf(stderr, "mapdb_build: %s is no SRTM tile\n", argv[i] + 10);
+                return 1;
+            }
+            hgts.push_back(std::move(t));
+        } else if (std::strncmp(argv[i], "--version=", 10) == 0) {
             version = std::atoi(argv[i] + 10);
         } else if (std::strncmp(argv[i], "--box=", 6) == 0) {
             if (std::sscanf(argv[i] + 6, "%lf,%lf,%lf,%lf", &box.latMin, &box.latMax, &box.lonMin, &box.lonMax) != 4) {
@@ -25,12 +37,12 @@ int main(int argc, char** argv) {
         } else if (out.empty()) {
             out = argv[i];
         } else {
-            std::fprintf(stderr, "usage: mapdb_build CSV-FOLDER OUT-FOLDER [--version=15|16] [--box=...]\n");
+            std::fprintf(stderr, "usage: mapdb_build CSV-FOLDER OUT-FOLDER [--version=15|16] [--box=...] [--terrain=FILE]...\n");
             return 2;
         }
     }
     if (csv.empty() || out.empty() || (version != 15 && version != 16)) {
-        std::fprintf(stderr, "usage: mapdb_build CSV-FOLDER OUT-FOLDER [--version=15|16] [--box=...]\n");
+        std::fprintf(stderr, "usage: mapdb_build CSV-FOLDER OUT-FOLDER [--version=15|16] [--box=...] [--terrain=FILE]...\n");
         return 2;
     }
     mapdb::Input in;
@@ -46,7 +58,8 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> map = mapdb::WriteMap(in, &st);
     const MAP_HEADER h = mapdb::ReadHeader(map);
     const std::vector<uint8_t> vec = mapdb::WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {});
-    const std::vector<uint8_t> ter = mapdb::WriteTerrain();
+    const std::vector<mapdb::TerrainBlock> blocks = mapdb::TerrainBlocks(hgts);
+    const std::vector<uint8_t> ter = mapdb::WriteTerrain(blocks);
     if (!mapdb::SaveFile(out + "/QX2MAPUS.QXM", map) || !mapdb::SaveFile(out + "/QX2VECUS.QXM", vec) ||
         !mapdb::SaveFile(out + "/QX2TERUS.QXM", ter)) {
         std::fprintf(stderr, "mapdb_build: cannot write into %s\n", out.c_str());
@@ -58,5 +71,6 @@ int main(int argc, char** argv) {
                 st.airports, st.navaids, h.latMin, h.latMax, h.lonMin, h.lonMax, st.notAirports, st.badIdent,
                 st.duplicateIdent, st.outsideBox, st.outside, st.squareFull, st.runwaysDropped, st.freqsDropped,
                 st.tableFull);
+    std::printf("mapdb_build: terrain from %zu SRTM tiles in %zu blocks\n", hgts.size(), blocks.size());
     return 0;
 }
