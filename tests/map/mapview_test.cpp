@@ -10,6 +10,7 @@
 #include "core/numeric.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
+#include "map/map_geodesy.h"
 #include "map/mapqueue.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
@@ -52,15 +53,12 @@ protected:
             p[1] = y;
         }
     }
-    // The same view transform in double precision.
+    // The double-precision projection of the geodesy.
     static void Reference(double lat, double lon, double* x, double* y) {
-        const double th = G_mapRotation * M_PI / 1800.0;
-        const double s = G_mapZoomScale[MapZoom] / 262144.0, k = G_mapLonScale / 262144.0;
-        const double e = (Fix(lon) - static_cast<double>(G_mapView.centreLon)) / 262144.0 * k;
-        const double n = (Fix(lat) - static_cast<double>(G_mapView.centreLat)) / 262144.0;
-        const int16_t* own = G_mapOwnShipXY[G_mapOrient];
-        *x = own[0] + s * (e * std::cos(th) - n * std::sin(th));
-        *y = own[1] - s * (e * std::sin(th) + n * std::cos(th));
+        double xy[2];
+        MapLatLonToScreen(GEO_POS{Fix(lat), Fix(lon)}, xy);
+        *x = xy[0];
+        *y = xy[1];
     }
     std::string Log() const { return testsupport::LogText(root_); }
 
@@ -143,7 +141,7 @@ TEST_F(MapViewTest, OwnShipPointsOfARegion) {
     EXPECT_EQ(G_mapOwnShipXY[3][1], 181);
 }
 
-TEST_F(MapViewTest, FixedProjectionMatchesTheDoubleFormulaWithinOnePixel) {
+TEST_F(MapViewTest, FixedProjectionMatchesTheDoubleProjectionWithinOnePixel) {
     Centre(44.5, -71.5);
     OwnShip(320, 376);
     for (int32_t zoom : {0, 3, 7, 12}) {
