@@ -136,15 +136,17 @@ TEST_F(TerrainStep, ForcedGpsWithoutGpsAltitudeGivesTheHeightAboveTheBarometricA
     EXPECT_NEAR(SVN_GetEyeAltitude(), 3000.0f, 0.5f);
 }
 
-TEST_F(TerrainStep, SeaReadsZeroAndOffTheGridIsUnknown) {
+TEST_F(TerrainStep, SeaReadsZeroAndOffTheGridReadsAClearedCell) {
     FlatGrid(507);
-    G_terrainGrid[1500][1500] = 0;  // sea under the aircraft
+    G_terrainGrid[1500][1500] = 0;  // sea under the aircraft, without detail
+    *TerrainFineCell(1500, 1500) = 0;
     const int32_t here[2] = {kLat, kLon};
     EXPECT_EQ(TerrainElevation(here), 0.0f);
     EXPECT_EQ(TerrainHeightAbove(here, 100.0f), 100.0f);
+    // Off the grid the queries read a cleared cell: 0 ft while the grid is valid.
     const int32_t far[2] = {kLat, kLon + static_cast<int32_t>(20.0 * 262144)};
-    EXPECT_EQ(TerrainElevation(far), -32768.0f);
-    EXPECT_EQ(TerrainHeightAbove(far, 100.0f), -1.0f);
+    EXPECT_EQ(TerrainElevation(far), 0.0f);
+    EXPECT_EQ(TerrainHeightAbove(far, 100.0f), 100.0f);
     // The coarse height of the scene clamps to the grid: east of it, the last column.
     G_terrainGrid[1500][2999] = 60;
     EXPECT_EQ(TerrainGridHeightM(far), 700.0f);
