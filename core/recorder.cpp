@@ -20,6 +20,8 @@ int32_t G_playbackSpeed = 0;
 namespace {
 
 constexpr int kBadRecordLogs = 5;
+constexpr uint32_t kSlicePeriodTicks = 2293;        // 2293.76: whole ticks
+constexpr uint32_t kSliceFractionHundredths = 76;   // and hundredths
 int g_badRecordLogs = 0;
 
 bool Elapsed(uint32_t now, uint32_t then, double ticks) { return static_cast<double>(now - then) > ticks; }
@@ -195,7 +197,20 @@ void NetPlaybackStep(int32_t) {
     RECORDER_STATE& r = G_recorder;
     const uint32_t now = GetNowTicks();
     if (Elapsed(now, r.periodTick, kRecorderSliceTicks)) {
-        r.periodTick = now;
+        // Periods follow each other 2293.76 ticks apart, so a slow main-loop
+        // pass delays one slice but not the ones after it; far behind (or at
+        // the start) the next period begins now.
+        if (now - r.periodTick > 2 * kSlicePeriodTicks) {
+            r.periodTick = now;
+            r.periodFraction = 0;
+        } else {
+            r.periodTick += kSlicePeriodTicks;
+            r.periodFraction += kSliceFractionHundredths;
+            if (r.periodFraction >= 100) {
+                r.periodFraction -= 100;
+                ++r.periodTick;
+            }
+        }
         r.stepsLeft = G_playbackSpeed + 1;
     }
     if (r.stepsLeft <= 0) return;

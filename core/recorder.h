@@ -29,6 +29,7 @@ struct RECORDER_STATE {
     uint32_t lastIndexTick;
     // Playback.
     uint32_t periodTick;  // start of the current 70 ms period
+    uint32_t periodFraction;  // its hundredths of a tick
     int32_t stepsLeft;    // slices still allowed in it
     uint32_t lastStepTick;
     int32_t started;
