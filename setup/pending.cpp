@@ -18,6 +18,8 @@ void CheckScreenDraw() {}
 
 // CHECK screen: the first checklist page; the region shows its frame only.
 int32_t G_checkPage = 0;
+// The CHECK screen's static handles, set by the frame builders.
+int32_t G_checkHandles[kCheckHandles] = {};
 int32_t G_dataCopyMinutes = 0;
 void BuildCheckScreen() { DrawRegionFrame(&G_checkRegion); }
 // CHECK screen keys: the entry rebuilds the layout; the pages act on nothing yet.

@@ -25,6 +25,10 @@ void CheckScreenDraw();
 // 26 flight plan, 27 playback.
 extern int32_t G_checkPage;
 constexpr int32_t kCheckPageMaint = 20, kCheckPageVpx = 24, kCheckPageFadec = 25, kCheckPageFlightPlan = 26;
+// Display-list handles of the CHECK screen's static parts (17: the playback
+// menu's frame group).
+constexpr int kCheckHandles = 18;
+extern int32_t G_checkHandles[kCheckHandles];
 // Minutes of recorded flight data to copy to the card (maintenance page).
 extern int32_t G_dataCopyMinutes;
 // No set-up request, set-up page 0, the first CHECK sub-page (tests).
