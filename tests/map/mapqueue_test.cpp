@@ -100,6 +100,12 @@ TEST_F(MapQueueTest, SchedulesOfABlockChange) {
         const int32_t from = c.move == kMapOpMoveWest ? 1800 : c.move == kMapOpMoveEast ? 600 : 1200;
         const int32_t fromRow = c.move == kMapOpMoveNorth ? 1800 : c.move == kMapOpMoveSouth ? 600 : 1200;
         G_terrainGrid[fromRow][from] = 77;
+        // The fine plane (rows and columns 1200..2999) moves alike.
+        const bool back = c.move == kMapOpMoveEast || c.move == kMapOpMoveSouth;
+        const bool rows = c.move == kMapOpMoveNorth || c.move == kMapOpMoveSouth;
+        const int32_t fineFrom[2] = {back ? 1200 : rows ? 1800 : 1200, back ? 1200 : rows ? 1200 : 1800};
+        const int32_t fineTo[2] = {back && rows ? 1800 : 1200, back && !rows ? 1800 : 1200};
+        *TerrainFineCell(fineFrom[0], fineFrom[1]) = 9;
         G_mapQueue.terrainValid = 1;
         MapQueueScheduleTerrain(c.lon5, c.lat5, -70, 40, false);
         // Run: 10 and the move; pending: three loads, 9, five loads.
@@ -109,6 +115,8 @@ TEST_F(MapQueueTest, SchedulesOfABlockChange) {
         EXPECT_EQ(Pending(), rest);
         EXPECT_EQ(G_mapQueue.terrainValid, 0);
         EXPECT_EQ(G_terrainGrid[1200][1200], 77);
+        EXPECT_EQ(*TerrainFineCell(fineTo[0], fineTo[1]), 9);
+        *TerrainFineCell(fineFrom[0], fineFrom[1]) = *TerrainFineCell(fineTo[0], fineTo[1]) = 0;
         EXPECT_EQ(G_mapView.texChanged, 1);
         const MAP_QUEUE_OP& op = G_mapQueue.ops[G_mapQueue.readIndex];
         EXPECT_EQ(op.tileCol, c.firstTile[0]);

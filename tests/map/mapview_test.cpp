@@ -7,7 +7,9 @@
 #include <climits>
 #include <cmath>
 
+#include "core/netlink.h"
 #include "core/numeric.h"
+#include "core/pending_calls.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "map/map_geodesy.h"
@@ -16,6 +18,7 @@
 #include "map/mapview.h"
 #include "tests/support/test_support.h"
 #include "ui/screen.h"
+#include "weather/fisb.h"
 
 namespace {
 
@@ -292,6 +295,31 @@ TEST_F(MapViewTest, TileInViewCountsPartlyCoveredTiles) {
     EXPECT_EQ(MapTileInView(1200, 0), 0);
     // row + hh = 799 + 149 = 948 (cell 799.5 truncated to 799): the tile from 1200 is out.
     EXPECT_EQ(MapTileInView(1200, 1200), 0);
+}
+
+TEST_F(MapViewTest, FisbNexradResolutionFollowsTheZoom) {
+    Centre(45, -71);
+    G_modules[MOD_ADSB].hwMode = INTERNAL;
+    G_mapWeatherDevice = 2;
+    ClearPendingCalls();
+    struct Case {
+        int32_t zoom;
+        int32_t low, high;
+        int reads;  // product re-reads so far
+    } cases[] = {{3, 1, 0, 1}, {2, 1, 0, 1}, {4, 0, 1, 2}, {12, 0, 1, 2}, {0, 1, 0, 3}};
+    for (const Case& c : cases) {
+        MapZoom = c.zoom;
+        MapSetZoom();
+        EXPECT_EQ(G_fisbNexradScale[0], c.low) << c.zoom;
+        EXPECT_EQ(G_fisbNexradScale[1], c.high) << c.zoom;
+        EXPECT_EQ(PendingCallCount(), c.reads) << c.zoom;
+    }
+    G_mapWeatherDevice = 1;  // XM: left alone
+    MapZoom = 8;
+    MapSetZoom();
+    EXPECT_EQ(G_fisbNexradScale[0], 1);
+    G_modules[MOD_ADSB].hwMode = OFFLINE;
+    G_fisbNexradScale[0] = G_fisbNexradScale[1] = 0;
 }
 
 TEST_F(MapViewTest, SineTablesWithinTwoUnits) {
