@@ -1,13 +1,21 @@
-// Placeholders for synthetic vision until it is built.
+// Placeholders for the parts of synthetic vision not built yet: the scene
+// objects (vector areas, obstacles, runways, the highway in the sky, traffic)
+// and their models.
 #include "svn/svn.h"
+#include "svn/svn_build.h"
 #include "svn/svn_state.h"
 
-// No scene drawn yet: synthetic vision is off, so that no page hands its sky
-// and ground to an empty scene.
-int SVN_IsEnabled() { return 0; }
-void SVN_buildScene() {}
-void SVN_draw() {}
+// The map does not build its list of airports ahead yet: none.
+MAP_NEAREST G_svnAirports = {};
 
 // No object models yet: the model tables stay empty.
 void SVN_BuildSphere(SVN_MODEL*, float) {}
 void SVN_BuildDiamond(SVN_MODEL*, float) {}
+
+// No scene objects yet: the lists stay empty and no airport has runways to show.
+void SVN_buildVectors() {}
+void SVN_buildObstacles() {}
+int SVN_buildCheckRunways(MAP_ITEM*) { return 0; }
+void SVN_buildSelectedRunways(MAP_ITEM*) {}
+void SVN_buildHits() {}
+void SVN_buildTraffic() {}

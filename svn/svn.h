@@ -11,5 +11,7 @@ void SVN_Init();
 int SVN_IsEnabled();
 void SVN_buildScene();
 void SVN_draw();
+// Prints "AGL: <height> <altitude source>" at (x, y) while synthetic vision is on.
+void SVN_DrawAglText(float x, float y);
 // 1 while the terrain grid around the aircraft is loaded.
 int TerrainGridValid();

@@ -1,0 +1,74 @@
+// The step-by-step scene build: the terrain mesh (lookup lines, airport
+// flattening, vertices, triangles, normals), the builder's cycle, the sky and
+// ground backdrop, terrain awareness, the overlay lists and the renderer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "map/mapstate.h"
+#include "svn/svn_state.h"
+
+// The builder's cycle and the warning counters of the mesh steps.
+struct SVN_BUILD_STATE {
+    int32_t step;         // next step 0..7
+    uint32_t frameCount;  // frames drawn with a mesh (blink phase)
+    uint32_t vertexWarnings, triangleWarnings, surfaceWarnings, normalizeWarnings;
+};
+extern SVN_BUILD_STATE G_svnBuild;
+extern int32_t G_svnStepsPerCall;  // 8 at start, then 1
+extern int32_t G_svnFirstDraw;     // 1 until the first SVN_draw
+extern float G_svnProjection[16];
+extern float G_svnLight[3], G_svnObjectLight[3];
+// The airports ahead (the map fills it): their runways are built and the
+// terrain under them is flattened to the field elevation.
+extern MAP_NEAREST G_svnAirports;
+
+// Back to the start state (tests): mesh, flags, cycle and lists cleared; the
+// GL objects and programs are kept.
+void SVN_ResetBuild();
+
+// ---- terrain mesh -----------------------------------------------------------------
+
+void SVN_buildLookupLines(SVN_MESH* mesh, const float* attitude);
+void SVN_flattenAirports();
+void SVN_flattenAirport(const MAP_BBOX* box, float feet);
+void SVN_buildVerticesList(SVN_MESH* mesh);
+void SVN_buildTriangleList(SVN_MESH* mesh);
+void SVN_buildFaceNormals(SVN_MESH* mesh);
+void SVN_buildSurfaceNormals(SVN_MESH* mesh);
+void SVN_normalizeVertexNormals(SVN_MESH* mesh);
+void SVN_buildMesh(SVN_MESH* mesh, const float* attitude);
+// The cosine of a latitude (2^-18 degree) reduced to its 5-degree band.
+float SVN_LonScale(int32_t lat);
+
+// ---- backdrop, awareness, overlays -------------------------------------------------
+
+void SVN_buildSky();
+// Terrain code of an altitude in feet (saturated; NaN gives the code of 0 ft).
+int32_t SVN_TawsCode(float feet);
+void SVN_TawsCheck();
+void SVN_ResetOverlays();
+void SVN_AddQuadOutline(const float corners[4][3]);
+void SVN_AddWideSegment(float dx, float dz, float x0, float z0, float x1, float z1, float w, float e, float y0,
+                        float y1, float r, float g, float b);
+
+// ---- the renderer ---------------------------------------------------------------------
+
+float SVN_ViewSceneX(const int32_t* position);
+float SVN_ViewGridRow(const int32_t* position);
+// The view arithmetic of a frame without GL: eye, view box, planes, matrices.
+void SVN_SetupView();
+void SVN_DrawTerrain(uint32_t triangles, int32_t stride);
+void SVN_FirstDraw();
+void SVN_DrawAglText(float x, float y);
+// The text SVN_DrawAglText prints; 0 (nothing) while synthetic vision is off.
+int SVN_FormatAglText(char* text, size_t size);
+
+// Placeholders of the scene objects (runways, obstacles, traffic, highway,
+// vector areas).
+void SVN_buildVectors();
+void SVN_buildObstacles();
+int SVN_buildCheckRunways(MAP_ITEM* item);
+void SVN_buildSelectedRunways(MAP_ITEM* item);
+void SVN_buildHits();
+void SVN_buildTraffic();
