@@ -14,7 +14,9 @@
 #include "core/nvram.h"
 #include "core/pending_calls.h"
 #include "core/tick.h"
+#include "devices/bio.h"
 #include "devices/navdata.h"
+#include "map/mapstate.h"
 #include "engine/instruments.h"
 #include "instruments/autopilot.h"
 #include "map/fltplan.h"
@@ -46,6 +48,12 @@ protected:
         G_netAddr.srcUnit = kSource;
         NetSetAddress();
         G_upTime = 100;
+        // Records the handlers write start clear in every test, whatever ran before.
+        for (FLT_PLAN& p : G_fltPlans) p = FLT_PLAN{};
+        G_Ahrs = AHRS_DATA{};
+        G_AhrsRemote = AHRS_DATA{};
+        G_AhrsStatus = AHRS_STATUS{};
+        G_netStats = NET_STATS{};
         ClearPendingCalls();
     }
     void TearDown() override {
@@ -208,6 +216,7 @@ TEST_F(LinkRxTest, WeatherStatusOfItsOwnLengthFromThisDisplay) {
 }
 
 TEST_F(LinkRxTest, ClockOnlyFromADisplay) {
+    G_dateTime = DATE_TIME{};
     const DATE_TIME before = G_dateTime;
     DATE_TIME t{};
     t.year = 2031;
@@ -310,5 +319,86 @@ TEST_F(LinkRxTest, InstrumentEventOnlyWhenTheEngineComesFromTheLinkAndNewer) {
     EXPECT_EQ(+G_instValue[COOL_TEMP].value, 180);
     Send(MOD_SYSTEM, kNetItemEvent, 6, Event(NET_EV_INST_VALUE, {COOL_TEMP, 190, 0, 1}));
     EXPECT_EQ(+G_instValue[COOL_TEMP].value, 180);
+}
+TEST_F(LinkRxTest, ACourseJustSetHereSurvivesTheOtherDisplaysRecord) {
+    Receive(MOD_NAVSRC1);
+    NAV_SOURCE s{};
+    s.obsCourse = 5;
+    s.present = 1;
+    NavSource(0)->obsMode = 1;  // GPS course set by a pilot a moment ago
+    NavSource(0)->obsCourse = 123;
+    Send(MOD_NAVSRC1, 14, 1, Bytes(s));
+    EXPECT_EQ(+NavSource(0)->present, 1);
+    EXPECT_EQ(+NavSource(0)->obsCourse, 123);
+    EXPECT_EQ(+NavSource(0)->obsMode, 1);
+    NavSource(0)->obsMode = 0;  // the navigation task cleared it 3 s later
+    Send(MOD_NAVSRC1, 14, 2, Bytes(s));
+    EXPECT_EQ(+NavSource(0)->obsCourse, 5);
+}
+
+TEST_F(LinkRxTest, MapPlanNotOverOwnRouteNorARecentWaypointEdit) {
+    uint8_t block[kFltPlanBlockSize] = {};
+    int32_t count = 4;
+    memcpy(block + 8, &count, 4);
+    const std::string plan(reinterpret_cast<char*>(block), sizeof block);
+    G_mapNav.directActive = 1;  // this display started the map route
+    Send(MOD_MAP, 32, 9, plan);
+    EXPECT_EQ(+G_fltPlans[3].count, 0);
+    G_mapNav.directActive = 0;
+    G_netEvent.sentCode = NET_EV_FPL_WAYPOINT;
+    G_netEvent.sentTick = GetNowTicks();
+    TickAdvanceManual(8191);
+    Send(MOD_MAP, 32, 9, plan);
+    EXPECT_EQ(+G_fltPlans[3].count, 0);
+    TickAdvanceManual(1);
+    Send(MOD_MAP, 32, 1, plan);  // an old sequence number is no reason to drop it
+    EXPECT_EQ(+G_fltPlans[3].count, 4);
+}
+
+TEST_F(LinkRxTest, OwnAdsbReceiverStillShowsTcasFromTheOtherDisplay) {
+    MODULE_CFG& m = G_modules[MOD_TRAFFIC];
+    m.netMode = 1;
+    m.netState = 1;
+    m.tick[4] = 1;  // ADS-B of its own
+    G_trafficAdsb = TRAFFIC_BLOCK{};
+    G_trafficTcas = TRAFFIC_BLOCK{};
+    TRAFFIC_BLOCK b{};
+    b.count = 3;
+    Send(MOD_TRAFFIC, 25, 1, Bytes(b));
+    EXPECT_EQ(+G_trafficAdsb.count, 0);
+    Send(MOD_TRAFFIC, 26, 1, Bytes(b));
+    EXPECT_EQ(+G_trafficTcas.count, 3);
+    EXPECT_EQ(G_trafficTcas.updateTick, GetNowTicks());
+}
+
+TEST_F(LinkRxTest, CoMonitorRecordOnlyWhenTheMonitorIsTheOtherDisplays) {
+    BIO_RECORD r{};
+    r.alarmFlags = 5;
+    G_Bio = BIO_RECORD{};
+    G_BioRemoteHold = 0;
+    G_BioSource = 1;  // local monitor
+    Send(MOD_SYSTEM, 23, 1, Bytes(r));
+    EXPECT_EQ(+G_Bio.alarmFlags, 0);
+    G_BioSource = 2;
+    Send(MOD_SYSTEM, 23, 2, Bytes(r));
+    EXPECT_EQ(+G_Bio.alarmFlags, 5);
+    EXPECT_EQ(+G_BioRemoteHold, 40);
+}
+
+TEST_F(LinkRxTest, SourceOrderWithoutBearingPointerChangesOnlyTheCdi) {
+    G_Nav.crsSel = 0;
+    G_Nav.brgSel = 4;  // no bearing pointer
+    Send(MOD_SYSTEM, kNetItemEvent, 1, Event(NET_EV_NAV_SOURCES, {2, 1}, 1));
+    EXPECT_EQ(+G_Nav.crsSel, 2);
+    EXPECT_EQ(+G_Nav.brgSel, 4);
+}
+
+TEST_F(LinkRxTest, InstrumentZeroIsOutOfRange) {
+    Receive(MOD_ENG);
+    G_netStats = NET_STATS{};
+    const int32_t before = G_instValue[0].value;
+    Send(MOD_SYSTEM, kNetItemEvent, 1, Event(NET_EV_INST_VALUE, {0, 77, 0, 1}));
+    EXPECT_EQ(+G_instValue[0].value, before);
+    EXPECT_EQ(+G_netStats.outOfRange, 1u);
 }
 }  // namespace
