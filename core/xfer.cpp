@@ -46,7 +46,7 @@ pthread_mutex_t g_queueLock = PTHREAD_MUTEX_INITIALIZER;
 // Signalled when a request is queued or the service stops: the idle client
 // looks at the queue every 0.5 s, but a new request is taken at once.
 pthread_cond_t g_queued = PTHREAD_COND_INITIALIZER;
-XFER_REQ g_queue[kXferQueueSize];
+XFER_REQ G_xferQueue[kXferQueueSize];
 int g_put = 0;
 int g_get = 0;
 uint8_t g_rxBuf[kChunk];
@@ -359,7 +359,7 @@ int XferRequest(int32_t unit, const char* path) {
         if (Allow(kQueue)) SysLog("WARNING: Exec Que Full\n");
         return 0;
     }
-    g_queue[g_put] = r;
+    G_xferQueue[g_put] = r;
     g_put = (g_put + 1) % kXferQueueSize;
     pthread_cond_signal(&g_queued);
     pthread_mutex_unlock(&g_queueLock);
@@ -438,7 +438,7 @@ void* XferReq(THREAD_SLOT* slot) {
             continue;
         }
         pthread_mutex_lock(&g_queueLock);
-        const XFER_REQ r = g_queue[g_get];
+        const XFER_REQ r = G_xferQueue[g_get];
         pthread_mutex_unlock(&g_queueLock);
         int sock = -1;
         for (int waited = 0; sock < 0 && waited < kGiveUpMs && !g_stop.load(); waited += kRetryMs + kConnectWaitMs / 10) {
