@@ -249,4 +249,34 @@ TEST_F(NetLinkTest, SocketsOpenAndDatagramsTravelFromTheOwnUnitAddress) {
     EXPECT_EQ(g_handled[0], d);
     G_fileHooks = FILE_SERVICE_HOOKS{};
 }
+// The weather servers run on this display: their status broadcast from its own
+// address reaches both sockets on the weather port, and each hands it on.
+TEST_F(NetLinkTest, OwnWeatherStatusIsHandledOncePerSocketOnItsPort) {
+    ASSERT_EQ(NetOpenModuleSocket(MOD_WX), 1);
+    ASSERT_EQ(NetOpenModuleSocket(MOD_ADSB), 1);
+    G_fileHooks.ownAddress = [] { return G_netAddr.ownIp; };
+    int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    int on = 1;
+    setsockopt(sender, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    own.sin_addr.s_addr = Addr("127.0.0.175");
+    ASSERT_EQ(bind(sender, reinterpret_cast<sockaddr*>(&own), sizeof own), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(PlatformPort(50010));
+    to.sin_addr.s_addr = Addr("127.255.255.255");
+    const std::string d = Datagram(27, 1278, 1, 1278);
+    ASSERT_EQ(sendto(sender, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(d.size()));
+    close(sender);
+    for (int i = 0; i < 20000 && g_handled.size() < 2; ++i) {
+        DispatchDue();
+        usleep(1000);
+    }
+    ASSERT_EQ(g_handled.size(), 2u);
+    EXPECT_EQ(g_handled[0], d);
+    EXPECT_EQ(g_handled[1], d);
+    G_fileHooks = FILE_SERVICE_HOOKS{};
+}
 }  // namespace
