@@ -392,6 +392,10 @@ void SVN_DrawTerrain(uint32_t triangles, int32_t stride) {
     glVertexAttribPointer(GRL2_ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
     glVertexAttribPointer(GRL2_ATTR_TEXCOORD, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
     glVertexAttribPointer(GRL2_ATTR_FCOLOR, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(32));
+    // The terrain program reads no vColor; its slot stays enabled for the
+    // lists, so it is pointed into the bound buffer rather than at a short
+    // client array that a driver might still fetch for every index.
+    glVertexAttribPointer(GRL2_ATTR_COLOR, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(triangles * 3), GL_UNSIGNED_SHORT, nullptr);
 }
 
@@ -465,7 +469,8 @@ void SVN_draw() {
     GRL2_EnableDepthTest(1);
 
     if (g_active) {
-        if (s.drawnTriangles != 0) {
+        // Without its buffers (no GL objects made) the terrain is not drawn.
+        if (s.drawnTriangles != 0 && s.vertBuf != 0 && s.triBuf != 0) {
             SVN_TawsCheck();
             GRL2_BindBuffer(GL_ARRAY_BUFFER, s.vertBuf);
             GRL2_BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.triBuf);

@@ -1,0 +1,86 @@
+// svn_view: draws the synthetic-vision scene headless from an SRTM terrain
+// tile, a position and an attitude, and writes the frame as a PNG file.
+//
+//   svn_view TILE.hgt LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]
+//
+// The terrain grid is centred on the tile's middle; the aircraft flies at
+// 120 kt with terrain awareness on (minimum speed 60 kt), so that terrain
+// within 1000 ft of the eye shows yellow and within 100 ft red.
+#include <GLES2/gl2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/nvram.h"
+#include "grl2/grl2.h"
+#include "map/mapqueue.h"
+#include "map/mapview.h"
+#include "svn/svn.h"
+#include "svn/svn_build.h"
+#include "svn/svn_hgt.h"
+#include "svn/svn_state.h"
+#include "ui/screen.h"
+
+int main(int argc, char** argv) {
+    if (argc < 6) {
+        fprintf(stderr, "usage: svn_view TILE.hgt LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]\n");
+        return 2;
+    }
+    const double lat = atof(argv[2]), lon = atof(argv[3]);
+    const float alt = static_cast<float>(atof(argv[4]));
+    const float heading = static_cast<float>(atof(argv[5]));
+    const float pitch = argc > 6 ? static_cast<float>(atof(argv[6])) : 0.0f;
+    const float roll = argc > 7 ? static_cast<float>(atof(argv[7])) : 0.0f;
+    const char* out = argc > 8 ? argv[8] : "svn_view.png";
+
+    GRL2_SetInitHook(SVN_Init);
+    GRL2_Init();  // ends the program when there is no display
+    InitPalette();
+    const char* name = strrchr(argv[1], '/');
+    name = name != nullptr ? name + 1 : argv[1];
+    int tileLat = 0, tileLon = 0;
+    char ns = 'N', ew = 'E';
+    sscanf(name, "%c%2d%c%3d", &ns, &tileLat, &ew, &tileLon);
+    if (ns == 'S') tileLat = -tileLat;
+    if (ew == 'W') tileLon = -tileLon;
+    const int32_t refLat = static_cast<int32_t>((tileLat + 0.5) * 262144);
+    const int32_t refLon = static_cast<int32_t>((tileLon + 0.5) * 262144);
+    if (!SVN_LoadHgtGrid(argv[1], refLat, refLon)) {
+        fprintf(stderr, "svn_view: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    G_NVRam.svnFlags = 3;
+    G_NVRam.svnTawsMinSpd = 60;
+    G_efisRegion.active = 1;
+    SVN_DATA& fd = G_FlightData;
+    fd.lat = static_cast<int32_t>(lat * 262144);
+    fd.lon = static_cast<int32_t>(lon * 262144);
+    fd.heading = heading;
+    fd.pitch = pitch;
+    fd.roll = roll;
+    fd.ias = 120.0f;
+    const int32_t pos[2] = {fd.lat, fd.lon};
+    const float ground = TerrainElevation(pos);
+    fd.altMode = 2;
+    fd.baroAlt = alt;
+    fd.terrainElev = ground;
+    fd.terrainHeight = ground > -32768.0f ? ground : 0.0f;
+    fd.aglBaro = alt - fd.terrainHeight;
+    // Armed as in flight: once high above the terrain.
+    const float agl = fd.aglBaro;
+    fd.aglBaro = 5000.0f;
+    SVN_TawsCheck();
+    fd.aglBaro = agl;
+
+    SVN_buildScene();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SVN_draw();
+    const int ok = GRL2_SaveFramePng(out);
+    GRL2_SwapBuffers();
+    printf("svn_view: %u vertices, %u triangles, ground %.0f ft -> %s\n", G_svn.svn.numvertices,
+           G_svn.svn.numtriangles, static_cast<double>(ground), ok ? out : "(not written)");
+    return ok ? 0 : 1;
+}
