@@ -6,7 +6,6 @@
 
 // Attitude substitutes and cross-check: none yet.
 void CalcGpsAttitude() {}
-void SetSimAttitude() {}
 int32_t CrossCheckAhrs() { return 0; }
 
 // AHRS drivers: no aiding output, no alignment page, no packet counter yet.
