@@ -1,0 +1,155 @@
+// The synthetic-vision scene over the White Mountains tile: each build step of
+// the terrain mesh at headings 0 and 90 and the whole mesh in one call, with
+// the instructions each run retires (the "instr" counter, from the processor's
+// counter where the kernel allows it); one frame of page 3 with the mesh built,
+// synthetic vision on and off.
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/mainloop.h"
+#include "core/nvram.h"
+#include "core/tick.h"
+#include "grl2/grl2.h"
+#include "map/mapqueue.h"
+#include "svn/svn.h"
+#include "svn/svn_build.h"
+#include "svn/svn_hgt.h"
+#include "svn/svn_state.h"
+#include "ui/screen.h"
+#include "ui_setup.h"
+
+namespace {
+
+// Instructions retired by this thread in user space; -1 without the counter.
+class InstructionCounter {
+public:
+    InstructionCounter() {
+        perf_event_attr attr{};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof attr;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.disabled = 1;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    ~InstructionCounter() {
+        if (fd_ >= 0) close(fd_);
+    }
+    void Start() {
+        if (fd_ < 0) return;
+        ioctl(fd_, PERF_EVENT_IOC_RESET, 0);
+        ioctl(fd_, PERF_EVENT_IOC_ENABLE, 0);
+    }
+    double Stop() {
+        if (fd_ < 0) return -1;
+        ioctl(fd_, PERF_EVENT_IOC_DISABLE, 0);
+        long long n = 0;
+        if (read(fd_, &n, sizeof n) != sizeof n) return -1;
+        return static_cast<double>(n);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+bool WhiteMountains(float heading) {
+    static int loaded = -1;
+    if (loaded < 0) {
+        const char* env = getenv("COCKPIT_TESTDATA_DIR");
+        const std::string data = env != nullptr && env[0] != '\0' ? env : COCKPIT_TESTDATA_DIR;
+        loaded = SVN_LoadHgtGrid((data + "/terrain/N44W072.hgt").c_str(), static_cast<int32_t>(44.5 * 262144),
+                                 static_cast<int32_t>(-71.5 * 262144));
+    }
+    ResetFlightData();
+    G_FlightData.lat = static_cast<int32_t>(44.20 * 262144);
+    G_FlightData.lon = static_cast<int32_t>(-71.30 * 262144);
+    G_FlightData.heading = heading;
+    G_FlightData.altMode = 2;
+    G_FlightData.baroAlt = 6500.0f;
+    G_FlightData.terrainHeight = 3000.0f;
+    G_FlightData.aglBaro = 3500.0f;
+    G_FlightData.ias = 120.0f;
+    return loaded == 1;
+}
+
+// Arguments: step 0..5 (6: the whole mesh), heading.
+void BM_SvnMeshStep(benchmark::State& state) {
+    const int step = static_cast<int>(state.range(0));
+    const float heading = static_cast<float>(state.range(1));
+    if (!WhiteMountains(heading)) {
+        state.SkipWithError("no N44W072.hgt");
+        return;
+    }
+    SVN_MESH& mesh = G_svn.svn;
+    const float attitude[3] = {0, 0, heading};
+    SVN_buildMesh(&mesh, attitude);
+    InstructionCounter counter;
+    double instructions = 0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        counter.Start();
+        switch (step) {
+            case 0: SVN_buildLookupLines(&mesh, attitude); break;
+            case 1:
+                SVN_flattenAirports();
+                SVN_buildVerticesList(&mesh);
+                break;
+            case 2: SVN_buildTriangleList(&mesh); break;
+            case 3: SVN_buildFaceNormals(&mesh); break;
+            case 4: SVN_buildSurfaceNormals(&mesh); break;
+            case 5: SVN_normalizeVertexNormals(&mesh); break;
+            default: SVN_buildMesh(&mesh, attitude); break;
+        }
+        instructions += counter.Stop();
+        ++runs;
+        benchmark::DoNotOptimize(mesh.numtriangles);
+    }
+    if (instructions >= 0 && runs > 0) state.counters["instr"] = instructions / static_cast<double>(runs);
+    state.counters["vertices"] = mesh.numvertices;
+    state.counters["triangles"] = mesh.numtriangles;
+}
+BENCHMARK(BM_SvnMeshStep)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 90}})
+    ->ArgNames({"step", "heading"})
+    ->Unit(benchmark::kMicrosecond);
+
+// One frame of page 3 with the mesh built: argument 1 synthetic vision on, 0 off.
+void BM_SvnPage3Frame(benchmark::State& state) {
+    BenchUiUp(0);
+    if (G_svn.vertBuf == 0) SVN_Init();
+    if (!WhiteMountains(15.0f)) {
+        state.SkipWithError("no N44W072.hgt");
+        return;
+    }
+    G_pageId = 3;
+    InitScreenConfig();
+    SVN_ResetBuild();
+    G_NVRam.svnFlags = state.range(0) != 0 ? 3 : 0;
+    G_NVRam.svnTawsMinSpd = 60;
+    G_svnStepsPerCall = 8;
+    SVN_buildScene();
+    G_framePacing.sceneBuilt = 1;
+    for (auto _ : state) {
+        const uint32_t now = GetNowTicks();
+        G_framePacing.startTick = now - kFrameIntervalTicks - 1;
+        G_framePacing.endTick = now - kFrameGapTicks;
+        G_framePacing.pending = 0;
+        benchmark::DoNotOptimize(DrawFrame());
+        glFinish();
+    }
+    state.counters["efis"] = G_efisRegion.active;
+    state.counters["built"] = G_svn.built;
+    G_NVRam.svnFlags = 0;
+}
+BENCHMARK(BM_SvnPage3Frame)->Arg(0)->Arg(1)->ArgName("svn")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
