@@ -35,7 +35,7 @@ MAP_QUEUE_OP* MapQueuePush(int32_t code) {
     if (q.readIndex < 0 || q.readIndex >= kMapQueueSize || q.writeIndex < 0 || q.writeIndex >= kMapQueueSize)
         q.readIndex = q.writeIndex = 0;
     if (QueueNext(q.writeIndex) == q.readIndex) {
-        SysLog("Map Stack: Stack FULL!\n");
+        MapQueueFull();
         return nullptr;
     }
     MAP_QUEUE_OP* op = &q.ops[q.writeIndex];
@@ -65,7 +65,7 @@ int64_t TerrainFileSize() {
 // inside the fine window).
 void StoreFineRow(int32_t row, int32_t column, const uint8_t* src) {
     for (int32_t i = 0; i < kTerrainTileCells; ++i) {
-        uint8_t* p = TerrainFineCell(row, column + i);
+        uint8_t* p = TerrainFinePtr(row, column + i);
         if (p != nullptr) *p = src[i];
     }
 }
@@ -102,7 +102,7 @@ void LoadTile(MAP_QUEUE_OP* op) {
 void MoveGrid(int32_t code) {
     constexpr int32_t n = kTerrainGridSize, t = kTerrainTileCells, keep = n - t;
     uint8_t* g = &G_terrainGrid[0][0];
-    uint8_t* fine = TerrainFineCell(1200, 1200);
+    uint8_t* fine = TerrainFinePtr(1200, 1200);
     constexpr int32_t fn = 1800, fkeep = fn - t;
     switch (code) {
         case kMapOpMoveNorth:
@@ -130,6 +130,8 @@ void MoveGrid(int32_t code) {
 }
 
 }  // namespace
+
+void MapQueueFull() { SysLog("Map Stack: Stack FULL!\n"); }
 
 int64_t TerrainIndexOffset(int32_t lat, int32_t lon) {
     const int64_t qr = (90 - static_cast<int64_t>(lat)) / 5, qc = (static_cast<int64_t>(lon) + 180) / 5;

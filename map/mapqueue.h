@@ -53,6 +53,8 @@ MAP_QUEUE_OP* MapQueueSetCenter(int32_t lon, int32_t lat);
 int32_t MapQueueCount();
 // Clears the queue, the reference and terrainValid.
 void MapQueueReset();
+// Logs an operation that found the ring full (the operation is lost).
+void MapQueueFull();
 // Fills one tile of the grid with code 0.
 void MapQueueClearTile(int32_t column, int32_t row);
 // Schedules the tiles for a new 5-degree block (first: a full schedule).
