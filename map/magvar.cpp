@@ -43,15 +43,19 @@ constexpr double kDtr = M_PI / 180.0;
 
 // Parses the file's text into the model; false without a "9999" line.
 bool ParseCof(char* text, MagModel* m) {
+    // The first line is the header, even when it is empty (then the file is
+    // refused): strtok_r would skip an empty line and take the next as it.
+    char* line = text;
+    char* rest = std::strchr(text, '\n');
+    if (rest != nullptr) *rest++ = '\0';
     char* save = nullptr;
-    char* line = strtok_r(text, "\n", &save);
-    if (line == nullptr) return false;
     char name[32] = {};
     double epoch = 0;
     if (std::strlen(line) > 79 || std::sscanf(line, "%lf%31s", &epoch, name) != 2 || !std::isfinite(epoch)) return false;
     m->epoch = epoch;
     std::memcpy(m->modelName, name, sizeof name);
-    while ((line = strtok_r(nullptr, "\n", &save)) != nullptr) {
+    for (line = rest == nullptr ? nullptr : strtok_r(rest, "\n", &save); line != nullptr;
+         line = strtok_r(nullptr, "\n", &save)) {
         if (std::strncmp(line, "9999", 4) == 0) return true;
         int n = 0, mm = 0;
         double g = 0, h = 0, dg = 0, dh = 0;

@@ -95,6 +95,9 @@ TEST_F(MagvarTest, BrokenFilesAndSecularChange) {
     WriteCof(head + "  1  0  -30000.0       0.0      100.0        0.0\n");
     EXPECT_EQ(MagvarReadCof("/tmp.cof", &epoch), 0);
     EXPECT_EQ(MagvarCompute(45.0f, -71.0f, nullptr), 0.0f);
+    // An empty first line is no header, even with one on the next line.
+    WriteCof("\n" + head + "  1  0  -30000.0       0.0      100.0        0.0\n" + nines);
+    EXPECT_EQ(MagvarReadCof("/tmp.cof", &epoch), 0);
     // Five years of secular change equal the changed coefficient.
     WriteCof(head + "  1  0  -30000.0       0.0      100.0        0.0\n  1  1   -1500.0    4500.0        0.0      -20.0\n" +
              nines);
