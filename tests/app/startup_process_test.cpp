@@ -46,6 +46,7 @@ Child* RunForFrames(Child* c, const TempRoot& root, const std::vector<std::strin
 const std::vector<std::string> kStartupOrder = {
     "INFO: System Timer Value: ",                     // platform base: log and tick clock
     "GRL2_Init start",                                 // boot: graphics
+    "SVN_init Building Shaders\n",                     //   with the scene's programs
     "ERROR: ReadNVRam() Bad CRCs",                     // boot: settings record (a fresh root)
     "**** SYSTEM BOOT ",                               // boot line
     "ERROR: Unable to open SPI driver",                // boot: I/O processor link (no simulator)
@@ -94,6 +95,7 @@ TEST(CockpitProcess, StartsInOrderAndArgumentOneSkipsTheWarning) {
     size_t failed = 0;
     EXPECT_TRUE(InOrder(log, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << log;
     EXPECT_EQ(log.find("PAGE: InitScreenConfig(40)", log.find("skipping Liability")), std::string::npos);
+    EXPECT_EQ(log.find("SVN_buildShader: no link"), std::string::npos) << log;
 
     // With an argument a supervisor runs: the heartbeat file gets "i" during
     // the start-up and "x" once the flight pages are shown; no "c" on Ctrl-C.
