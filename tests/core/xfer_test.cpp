@@ -258,6 +258,30 @@ TEST_F(XferTest, QueueHoldsTwentyFourAndTakesOnlyProductPaths) {
     EXPECT_EQ(XferRequest(176, nullptr), 0);
 }
 
+// An empty product travels as the size word 0 alone and arrives empty; a file
+// the server cannot find gets no reply, and the client's request then ends.
+TEST_F(XferTest, EmptyAndMissingFiles) {
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/empty.bin"), ""));
+    StartServer();
+    EXPECT_EQ(Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/empty.bin\n"), std::string(4, '\0'));
+    EXPECT_EQ(Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/none.bin\n"), "");
+    XferStop();
+
+    FakeServer server(Port());
+    ASSERT_TRUE(server.ok());
+    StartClient();
+    const char* kEmpty = "/home/root/wx/fisb/srv/empty.bin";
+    ASSERT_EQ(XferRequest(176, kEmpty), 1);
+    server.Serve(Sized("", 0));
+    EXPECT_TRUE(WaitFile(kEmpty, ""));
+    ASSERT_EQ(XferRequest(176, "/home/root/wx/fisb/srv/none.bin"), 1);
+    server.Serve("");
+    EXPECT_TRUE(WaitLog("ERROR: XFER Client only Received 0 bytes\n")) << Log();
+    for (int i = 0; i < kBoundMs / 50 && !XferQueueEmpty(); ++i) usleep(50000);
+    EXPECT_TRUE(XferQueueEmpty());
+    EXPECT_FALSE(Exists(root_.Path("/home/root/wx/fisb/srv/none.bin")));
+}
+
 TEST(XferParse, RequestLines) {
     char path[80];
     EXPECT_EQ(XferParseRequest("XFER /a/b\n", 10, path, sizeof path), 1);
