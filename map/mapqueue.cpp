@@ -65,7 +65,7 @@ int64_t TerrainFileSize() {
 // inside the fine window).
 void StoreFineRow(int32_t row, int32_t column, const uint8_t* src) {
     for (int32_t i = 0; i < kTerrainTileCells; ++i) {
-        uint8_t* p = TerrainFinePtr(row, column + i);
+        uint8_t* p = TerrainFineCell(row, column + i);
         if (p != nullptr) *p = src[i];
     }
 }
@@ -102,7 +102,7 @@ void LoadTile(MAP_QUEUE_OP* op) {
 void MoveGrid(int32_t code) {
     constexpr int32_t n = kTerrainGridSize, t = kTerrainTileCells, keep = n - t;
     uint8_t* g = &G_terrainGrid[0][0];
-    uint8_t* fine = TerrainFinePtr(1200, 1200);
+    uint8_t* fine = TerrainFineCell(1200, 1200);
     constexpr int32_t fn = 1800, fkeep = fn - t;
     switch (code) {
         case kMapOpMoveNorth:

@@ -258,8 +258,6 @@ constexpr int kTerrainFineSize = 1800;
 extern uint8_t G_terrainFine[kTerrainFineSize * kTerrainFineSize];
 // The byte of grid cell (row, col), or null outside the plane.
 uint8_t* TerrainFineCell(int32_t row, int32_t col);
-// The same byte under the name the map's load queue uses.
-inline uint8_t* TerrainFinePtr(int32_t row, int32_t col) { return TerrainFineCell(row, col); }
 // Its low 5 bits (0 .. 31), 0 outside the plane.
 float TerrainFineAt(int32_t row, int32_t col);
 
