@@ -289,4 +289,52 @@ TEST_F(EgtGraph, LeanPeakDetection) {
     EXPECT_TRUE(HasText("---"));
 }
 
+// Limits and values at the ends of the range in every graph style, in both
+// units: scales, percentages, peaks and drops stay defined (the sanitizer
+// build stops on an overflow), texts within their field.
+TEST_F(EgtGraph, StylesAtTheEndsOfTheRange) {
+    struct Style {
+        int32_t type, numEgt, numCht, cylMap, peak;
+    } styles[] = {
+        {ENGINE_STD_6CYL, 6, 6, 0, 0},
+        {ENGINE_STD_6CYL, 6, 6, 0, 1},
+        {ENGINE_M14_9EGT, 9, 5, 1, 0},
+        {ENGINE_M14_9CHT, 5, 9, 0, 0},
+    };
+    struct Case {
+        int32_t max, min, value;
+    } cases[] = {
+        {INT32_MAX, INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN, INT32_MIN}, {INT32_MIN, INT32_MAX, 0},
+        {INT32_MIN, INT32_MIN, INT32_MAX}, {0, 0, INT32_MIN},
+    };
+    for (const Style& st : styles) {
+        for (int32_t units : {0, 1}) {
+            G_engineCfg = {st.numEgt, st.numCht, 0, EGT_1, EGT_2, CHT_1, CHT_2, 0, st.type, st.cylMap};
+            G_egtPeakDetect = st.peak;
+            G_egtPeak = {};
+            for (EGT_PEAK& p : G_egtPeakCyl) p = EGT_PEAK{};
+            for (const Case& c : cases) {
+                for (int32_t n = EGT_1; n <= CHT_6; ++n) {
+                    G_instLimits[n] = {c.max, c.max, c.max, c.min, c.min, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+                    G_instLimits[n].UNITS = units;
+                    G_instValue[n] = {c.value, 0, 1, 0, {}, 0, {}};
+                }
+                Show(kPageEms);
+                for (int frame = 0; frame < 2; ++frame) {
+                    Draw();
+                    for (int32_t n = EGT_1; n <= CHT_6; ++n) {
+                        EXPECT_LE(std::strlen(G_instValue[n].text), 7u) << st.type << " " << n;
+                        EXPECT_GE(+G_instValue[n].percent, 0) << st.type << " " << n;
+                        EXPECT_LE(+G_instValue[n].percent, 100) << st.type << " " << n;
+                    }
+                }
+                // Flip the value: a peak at one end, the drop to the other.
+                for (int32_t n = EGT_1; n <= CHT_6; ++n) G_instValue[n].value = c.value == INT32_MIN ? INT32_MAX : INT32_MIN;
+                Draw();
+                for (int i = 0; i < kEgtPeakCyls; ++i) EXPECT_GE(G_egtPeakCyl[i].dropBelowPeak, 0) << i;
+            }
+        }
+    }
+}
+
 }  // namespace
