@@ -222,7 +222,11 @@ void InitDatastore() {
 void WriteDatastoreRec() {
     if (G_datastore.storePath[0] == '\0') return;  // no store chosen yet (InitDatastore)
     const timeval now = PlatformGetTimeOfDay();
-    if (static_cast<int64_t>(now.tv_sec) < static_cast<int64_t>(G_datastoreRec.time.tvSec) + G_logInterval) return;
+    // Due an interval after the last record; a clock set back (the GPS
+    // correcting a wrong clock) must not hold the log back until it has caught
+    // up again, so a time before the last record is due at once.
+    const int64_t last = G_datastoreRec.time.tvSec;
+    if (static_cast<int64_t>(now.tv_sec) >= last && static_cast<int64_t>(now.tv_sec) < last + G_logInterval) return;
     DATASTORE_REC& rec = G_datastoreRec;
     rec = DATASTORE_REC{};
     const time_t t = now.tv_sec;

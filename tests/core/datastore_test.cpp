@@ -216,6 +216,18 @@ TEST_F(DatastoreTest, ReaderFindsTheLastRecordAndStopsAtTheEnd) {
     }
 }
 
+TEST_F(DatastoreTest, AClockSetBackDoesNotStopTheLog) {
+    SetClock(kT);
+    WriteDatastoreRec();
+    SetClock(kT - 86400);  // a day back: due at once, not a day later
+    WriteDatastoreRec();
+    SetClock(kT - 86400 + 4);  // the interval counts from there
+    WriteDatastoreRec();
+    SetClock(kT - 86400 + 5);
+    WriteDatastoreRec();
+    EXPECT_EQ(ReadFile(Nand("datastore")).size(), 3 * kDatastoreRecSize);
+}
+
 TEST_F(DatastoreTest, RotationAtStartFrom6048000Bytes) {
     for (long size : {kDatastoreRotateBytes - 1, kDatastoreRotateBytes}) {
         testsupport::RemoveTree(root_.Path("/media/nand1"));
