@@ -24,6 +24,7 @@
 #include "engine/instruments.h"
 #include "instruments/autopilot.h"
 #include "instruments/instruments.h"
+#include "map/maplayers.h"
 #include "map/mapstate.h"
 #include "platform/run_options.h"
 #include "platform/window_events.h"
@@ -219,7 +220,7 @@ void DrawPageContent() {
     if ((G_mapPageFlags & kMapChartShown) != 0) {
         ChartDrawOwnShip();
     } else {
-        if (MapPage(page)) MapPageDraw(0);
+        if (MapPage(page)) MapPageDraw();
         if (G_modules[MOD_AIR].hwMode != OFFLINE && PageIn(page, {4, 14, 32, 36})) DrawRoundGauges();
         if (G_modules[MOD_AHRS].hwMode != OFFLINE && PageIn(page, {2, 3, 5, 6, 9, 10, 13, 17, 19, 30, 34}))
             DrawTapePfd();
@@ -231,6 +232,7 @@ void DrawPageContent() {
         if (PageIn(page, {30, 31, 32, 33})) DrawPageConfigPage();
         if (PageIn(page, {34, 35, 36, 37})) DrawKnobConfigPage();
         if (G_inputBits != 0 && PageIn(page, {1, 2, 3, 4, 5, 6, 9, 10, 13, 19})) DrawInputLabels();
+        if (page >= kPageEfisMap && page <= kPageMap) MapPageHook(0);
     }
     CheckBioAlerts();
     if (G_softkeyRefresh == 1) UpdateSoftkeys();

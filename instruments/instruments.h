@@ -39,3 +39,21 @@ void BuildEfisRegion();
 // a - b for two directions in tenths of a degree, folded into -1800..1799
 // (AngleDiffTenths(1800, 0) is -1800). Any int32 is taken.
 int32_t AngleDiffTenths(int32_t a, int32_t b);
+
+// The air-data insets, the source box and the heading box of the map pages:
+// static parts (placed in the map region) and per-frame parts.
+struct GRL2_RECT;
+void BuildAltTape();
+void BuildVsiTape();
+void BuildSpeedTape();
+void BuildAoaGauge();
+void BuildGMeter();
+void BuildSlipIndicator();
+void DrawAltTape();
+void DrawVsiTape();
+void DrawSpeedTape();
+void DrawAoaGauge();
+void DrawGMeter();
+void DrawSlipBall();
+void DrawSourceBox();
+void DrawMapHeadingBox(const GRL2_RECT* clip);

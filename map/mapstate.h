@@ -12,8 +12,8 @@ void ResetMapState();
 
 // One operation of the map load queue (every main-loop pass).
 void MapQueueRun();
-// Per-frame drawing of the map page (argument 0) and of the chart page.
-void MapPageDraw(int32_t arg);
+// Per-frame drawing of the map page and of the chart page.
+void MapPageDraw();
 void ChartDrawOwnShip();
 // Bit 0 info page, 1 FIND page, 2 DIRECT toggle, 4 chart shown (map hidden).
 extern uint8_t G_mapPageFlags;
@@ -73,15 +73,23 @@ struct MAP_INFO_PAGE {
     int32_t metarFlag;
 };
 extern MAP_INFO_PAGE G_mapInfo;
-// The background-texture job: a request word and the step it has reached.
+// The background-picture job: the request, the step reached (0 snapshot, 1
+// relief, 2 areas, 3 NEXRAD, 4 lines, 5 upload) and the view it paints.
 struct MAP_TEX_JOB {
     int32_t request;
     int32_t step;
+    int32_t zoom;
+    float centreCol, centreRow;  // terrain-grid position of the image centre
+    int32_t block;               // next vector block in the area and line steps
+    int32_t nexradResume;        // resume position of the FIS-B NEXRAD painter
+    int32_t centreLat, centreLon;
+    int32_t lonScale;
 };
 extern MAP_TEX_JOB G_mapTexJob;
-// The airports drawn in the last frame, in drawing order.
-constexpr int kMapDrawnAptMax = 64;
-extern MAP_ITEM G_mapDrawnApt[kMapDrawnAptMax];
+// The airports drawn in the last full map redraw, in drawing order (records
+// of the square cache).
+constexpr int kMapDrawnAptMax = 299;
+extern const MAP_AIRPORT* G_mapDrawnApt[kMapDrawnAptMax];
 extern int32_t G_mapDrawnAptCount;
 
 // A geographic position (2^-18 degree).

@@ -7,6 +7,7 @@
 #include "map/mapcache.h"
 #include "map/mapqueue.h"
 #include "map/mappan.h"
+#include "map/maplayers.h"
 #include <cmath>
 #include <cstring>
 
@@ -63,8 +64,17 @@ int32_t ChartPageHeight() {
 // Map database: the square cache, the view box and the nearest list are not
 // built yet.
 void MapUpdateNearest() { NotePendingCall("MapUpdateNearest"); }
-void MapPageDraw(int32_t) {}
 void ChartDrawOwnShip() {}
+
+// Map page parts not built yet: the flight plan, the data boxes, the own ship,
+// the pan cursor and the panels draw nothing; the FIND page shows no navaid.
+void MapDrawFltPlan() {}
+void MapDrawDataBoxes() {}
+void DrawAirplane(int32_t, int32_t, int32_t) {}
+void DrawPan(int32_t, int32_t) {}
+void MapDrawNearestList(const MAP_NEAREST*) {}
+void MapInfoDraw() {}
+int32_t MapFindPage() { return 0; }
 uint8_t G_mapPageFlags = 0;
 void MapPanTimeout() {}
 
@@ -86,11 +96,6 @@ void FltGuideImport() {}
 // No obstacles yet.
 void MapSortObstacles(int32_t) {}
 
-// The MAP region shows its frame only; the own-ship points are placed.
-void MapBuildStatic() {
-    MapSetOwnShipPoints(G_mapRegion.cx, G_mapRegion.cy, G_mapRegion.y1, G_engRegion.active != 0);
-    G_mapRegion.redraw = 1;
-    DrawRegionFrame(&G_mapRegion);
 }
 
 // Navigation prompts' actions and flight-plan marks: nothing followed yet.
@@ -104,9 +109,6 @@ void FltPlanMarkChanged(int32_t plan) { NotePendingCall("FltPlanMarkChanged %d",
 
 // Map pages: the menu effects of the map's own operations, without a database.
 MAP_INFO_PAGE G_mapInfo = {};
-MAP_TEX_JOB G_mapTexJob = {};
-MAP_ITEM G_mapDrawnApt[kMapDrawnAptMax] = {};
-int32_t G_mapDrawnAptCount = 0;
 
 namespace {
 bool MapUsable() { return G_mapFileState == 0 && G_mapReady != 0; }
@@ -151,7 +153,7 @@ void MapSelectAtCursor() {
     G_menuPath = 62;
     SetKnobFunction(&G_knobRight, KNOB_NRST);
     G_mapRegion.redraw = 2;
-    G_mapSelItem = G_mapDrawnApt[0];
+    if (G_mapDrawnApt[0] != nullptr) MapItemFromAirport(&G_mapSelItem, G_mapDrawnApt[0]);
     MapInfoOpen();
 }
 void MapFindDestination() {
@@ -194,8 +196,9 @@ void ResetMapState() {
     G_mapNav = {};
     G_fltGuide = {};
     G_mapInfo = {};
-    G_mapTexJob = {};
-    for (MAP_ITEM& item : G_mapDrawnApt) item = {};
+    ResetMapTextureState();
+    ResetMapPageState();
+    for (const MAP_AIRPORT*& a : G_mapDrawnApt) a = nullptr;
     G_mapDrawnAptCount = 0;
 }
 // Flight plans: the records; the plan model is not built yet.

@@ -10,6 +10,7 @@
 #include "devices/navdata.h"
 #include "instruments/autopilot.h"
 #include "map/chart.h"
+#include "map/maplayers.h"
 #include "map/mappan.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
@@ -49,15 +50,18 @@ void SelectNearestDrawnAirport() {
     int32_t best = -1;
     int32_t bestDistance = 9999;
     const int32_t count = G_mapDrawnAptCount < kMapDrawnAptMax ? G_mapDrawnAptCount : kMapDrawnAptMax;
+    static MAP_ITEM candidate;
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t d = MapDistanceTo(&pos, &G_mapDrawnApt[i]);
+        if (G_mapDrawnApt[i] == nullptr) continue;
+        MapItemFromAirport(&candidate, G_mapDrawnApt[i]);
+        const int32_t d = MapDistanceTo(&pos, &candidate);
         if (d < bestDistance) {
             bestDistance = d;
             best = i;
         }
     }
     if (best < 0) return;
-    G_mapSelItem = G_mapDrawnApt[best];
+    MapItemFromAirport(&G_mapSelItem, G_mapDrawnApt[best]);
 }
 
 bool SetChartFlag() {

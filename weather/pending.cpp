@@ -52,3 +52,14 @@ uint8_t G_wxStatusReceived = 0;
 #include "weather/fisb.h"
 int32_t G_fisbNexradScale[2] = {};
 void WX_ReadFisbNexradProduct() { NotePendingCall("WX_ReadFisbNexradProduct"); }
+
+// Weather and traffic layers of the map and the NEXRAD painters of its
+// background: not built yet, nothing drawn or painted.
+void WX_DrawLightning() {}
+void WX_DrawWinds() {}
+void WX_DrawTfrs() {}
+void FISB_DrawGraphics() {}
+void WX_DrawLegend() {}
+void Traffic_DrawPage() {}
+void WX_PaintNexrad(uint8_t*) {}
+int FISB_PaintNexrad() { return 1; }

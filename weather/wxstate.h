@@ -23,6 +23,13 @@ struct WX_STATE {
     int32_t redrawReq;
     uint32_t redrawTick;
     int32_t changed;
+    // The map's view of the products: METAR and TAF station tables received,
+    // the XM lightning product valid, NEXRAD data held, a new NEXRAD product
+    // since the last background paint and the tick of that paint.
+    int32_t metarReceived, tafReceived;
+    int32_t lightningValid;
+    int32_t nexradValid, nexradUpdated;
+    uint32_t nexradPaintTick;
 };
 extern WX_STATE G_Wx;
 // G_Wx cleared, nothing else touched (tests).
@@ -50,6 +57,16 @@ void WX_StartFisbServer();
 // SIGTERM to the running server until it is gone.
 void WX_KillXmServer();
 void WX_KillFisbServer();
+// Layers of the moving map drawn in each full redraw, and the NEXRAD painters
+// of its background picture (FISB_PaintNexrad: 0 while blocks remain).
+void WX_DrawLightning();
+void WX_DrawWinds();
+void WX_DrawTfrs();
+void FISB_DrawGraphics();
+void WX_DrawLegend();
+void Traffic_DrawPage();
+void WX_PaintNexrad(uint8_t* image);
+int FISB_PaintNexrad();
 // Traffic: the ADS-B block and the TCAS ageing (every 3277 ticks).
 void ADSB_BuildTrafficBlock();
 void TCAS_AgeTargets();

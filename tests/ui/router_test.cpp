@@ -808,11 +808,13 @@ TEST_F(RouterTest, DirectToTheAirportNearestThePanCursorAfterAYes) {
         int32_t lat, lon;
     };
     const Drawn drawn[] = {{"KFAR", 262144 * 2, 0}, {"KNA", 262144 / 4, 0}, {"KNB", 0, -262144 / 4}};
+    static MAP_AIRPORT records[3];
     for (int i = 0; i < 3; ++i) {
-        G_mapDrawnApt[i].itemKind = 1;
-        std::strncpy(G_mapDrawnApt[i].airport.ident, drawn[i].ident, sizeof G_mapDrawnApt[i].airport.ident);
-        G_mapDrawnApt[i].airport.lat = drawn[i].lat;
-        G_mapDrawnApt[i].airport.lon = drawn[i].lon;
+        records[i] = {};
+        std::strncpy(records[i].ident, drawn[i].ident, sizeof records[i].ident);
+        records[i].lat = drawn[i].lat;
+        records[i].lon = drawn[i].lon;
+        G_mapDrawnApt[i] = &records[i];
     }
     G_mapDrawnAptCount = 3;
     G_mapPan.active = 1;

@@ -1,0 +1,105 @@
+// The moving map page: its frame (when the map lists are rebuilt and in which
+// order the layers go into them), the airport, navaid, intersection, airspace
+// and obstacle layers, and the background picture with its painting job.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "grl2/lists.h"
+#include "map/maprecords.h"
+#include "map/mapstate.h"
+
+// ---- page frame ----------------------------------------------------------
+
+// MapPageDraw calls since start; the tick of the last timed full redraw.
+extern uint32_t G_mapDrawCalls;
+extern uint32_t G_mapRedrawTick;
+// The nearest list as the panels last drew it.
+extern MAP_NEAREST G_mapNearestCopy;
+// The page dispatcher's call on pages 5 to 8: returns its argument.
+int32_t MapPageHook(int32_t value);
+// The static part of the air-data insets over the map.
+void MapBuildInsets();
+// 1 while the air-data insets are shown over the map.
+int MapTapesShown();
+// 1 when the map lists are to be rebuilt in this frame.
+int MapViewChanged();
+// Rebuilds the map lists layer by layer (when due), then the pan cursor and panels.
+void MapDrawLayers(const GRL2_RECT* clip);
+// The panels over the map (nearest list, information page, FIND page).
+void MapRefreshPanels(int32_t force);
+// The map file warning of a full redraw.
+void MapDrawFileStatus();
+// Frame counters, redraw tick and panel gate back to their start (tests).
+void ResetMapPageState();
+
+// Later parts of the map page (placeholders in map/pending.cpp until built):
+// flight plan, data boxes, own ship and pan cursor, the panels over the map.
+void MapDrawFltPlan();
+void MapDrawDataBoxes();
+void DrawAirplane(int32_t northUp, int32_t x, int32_t y);
+void DrawPan(int32_t x, int32_t y);
+void MapDrawNearestList(const MAP_NEAREST* list);
+void MapInfoDraw();
+// 1 while the FIND page shows a navaid or an intersection.
+int32_t MapFindPage();
+
+// ---- airports ------------------------------------------------------------
+
+// Run-time marks the declutter writes into aptFlags.
+constexpr uint32_t kAptDrawMark = 1u << 14;
+constexpr uint32_t kAptInView = 1u << 15;
+void MapDeclutterAirports();
+// An item holding a copy of an airport record (no runways, frequencies or remarks).
+void MapItemFromAirport(MAP_ITEM* item, const MAP_AIRPORT* airport);
+int MapAirportSymbol(const MAP_AIRPORT* airport);
+void MapDrawAirports();
+void MapDrawAirportWxFlag(const MAP_AIRPORT* airport, float x, float y);
+
+// ---- point layers and airspaces --------------------------------------------
+
+void MapDrawNavaids();
+void MapDrawIntersections();
+void MapDrawObstacles();
+void MapDrawAirspaces();
+// One airspace with its labels; elements: its first element (record count
+// numPoints). Also used for TFR outlines with their name.
+void MapDrawAirspace(MAP_AIRSPACE* record, const MAP_AIRSPACE_POINT* elements, const char* name);
+// The same with at most `available` elements readable at `elements`.
+void MapDrawAirspaceBounded(MAP_AIRSPACE* record, const MAP_AIRSPACE_POINT* elements, uint32_t available,
+                            const char* name);
+// One floor/ceiling label (element none: at the record's box centre).
+void MapDrawAirspaceLabel(const MAP_AIRSPACE_POINT* element, MAP_AIRSPACE* record, const char* name);
+
+// ---- background ----------------------------------------------------------
+
+constexpr int kMapImageSize = 1024;
+constexpr uint32_t kMapSliceTicks = 3277;  // 0.1 s of painting a call
+// The geometry of the uploaded image.
+struct MAP_TEX_SHOWN {
+    int32_t reliefRow;
+    int32_t gridStep;  // 0 until the first image exists
+    float centreCol, centreRow;
+    float shiftX, shiftY;
+};
+extern MAP_TEX_SHOWN G_mapTexShown;
+// Colours of the terrain codes (metres = code x 20 - 500), RGB; a constant
+// table, readable before the map starts.
+using TERRAIN_COLORS = std::array<std::array<uint8_t, 3>, 256>;
+extern const TERRAIN_COLORS G_terrainColors;
+// The same at 70 %, built once when FIS-B NEXRAD dims the relief.
+extern uint8_t G_mapTerrainDim[256][3];
+extern int32_t G_mapTerrainDimPending;
+constexpr int kMapRasterMax = 10001;
+extern float G_mapRasterPts[kMapRasterMax][2];
+
+void MapDrawBackground();
+void MapBuildTexture();
+void MapSetTextureBox();
+int MapPaintTerrain(uint8_t* image);
+void MapPaintAreas(const VECTOR_BLOCK* block, uint8_t* image);
+void MapPaintLines(const VECTOR_BLOCK* block, uint8_t* image);
+void MapRasterPolygon(const float (*points)[2], int count, const uint8_t* rgb, uint8_t* image);
+void MapRasterLine(const float (*points)[2], int count, const uint8_t* rgb, uint8_t* image);
+// The job, the shown image and the dim table back to their start (tests).
+void ResetMapTextureState();
