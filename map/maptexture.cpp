@@ -501,6 +501,10 @@ void MapDrawBackground() {
         }
         G_mapView.texChanged = 1;
     }
+    // The graphics layer pairs the first two texture points with the second and
+    // first screen corners.
+    std::swap(t[0], t[2]);
+    std::swap(t[1], t[3]);
     GRL2_FONT_LIST* const list = &G_fontListMapTerrain;
     GRL2_ChangeClipRect(list, static_cast<float>(rg.x0), static_cast<float>(480 - rg.y1), static_cast<float>(W),
                         static_cast<float>(H));
