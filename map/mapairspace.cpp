@@ -48,10 +48,15 @@ float RadiusPixels(int32_t radius) {
     return static_cast<float>(radius) * 1.4551915228366852e-11f * static_cast<float>(G_mapZoomScale[MapZoom]);
 }
 
+// A position word from a double, truncated (the rare value beyond int32 held at its end).
+int32_t Truncate32(double v) {
+    return v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(v);
+}
+
 // The middle of a segment moved 0.015 degree north and east.
 void MovedMiddle(const MAP_AIRSPACE_POINT& e, int32_t* lat, int32_t* lon) {
-    *lat = static_cast<int32_t>((kInset + (static_cast<double>(e.lat) + e.a1) / 262144.0 * 0.5) * 262144.0);
-    *lon = static_cast<int32_t>((kInset + (static_cast<double>(e.lon) + e.a2) / 262144.0 * 0.5) * 262144.0);
+    *lat = Truncate32((kInset + (static_cast<double>(e.lat) + e.a1) / 262144.0 * 0.5) * 262144.0);
+    *lon = Truncate32((kInset + (static_cast<double>(e.lon) + e.a2) / 262144.0 * 0.5) * 262144.0);
 }
 
 bool LabelZoom(const MAP_AIRSPACE& rec, int32_t minZoomBit7) {
@@ -93,15 +98,15 @@ void MapDrawAirspaceLabel(const MAP_AIRSPACE_POINT* e, MAP_AIRSPACE* rec, const 
         lon = static_cast<int32_t>(e->lon + ((((r * sn) >> 18) * G_mapLonScaleInv) >> 18));
         lat = static_cast<int32_t>(e->lat + ((r * cs) >> 18));
     } else {
-        lat = static_cast<int32_t>(static_cast<double>(e->lat) - e->radius + 3932.16);
+        lat = Truncate32(static_cast<double>(e->lat) - e->radius + 3932.16);
         lon = e->lon;
     }
     int32_t pos[2] = {lat, lon};
     int32_t ix, iy;
     MapProjectFixed(pos, &ix, &iy);
     if (rec->cls == 'A') {
-        pos[0] += kInsetFixed;
-        pos[1] += kInsetFixed;
+        pos[0] = Truncate32(static_cast<double>(pos[0]) + kInsetFixed);
+        pos[1] = Truncate32(static_cast<double>(pos[1]) + kInsetFixed);
         MapProjectFixed(pos, &ix, &iy);
     }
     const float x = static_cast<float>(ix), y = static_cast<float>(iy);

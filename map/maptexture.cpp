@@ -75,13 +75,20 @@ bool FisbDimmed() { return G_mapNxrd != 0 && G_Wx.nexradValid != 0 && G_mapWeath
 
 int32_t RoundHalfAway(double v) { return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5); }
 
+// A grid row or column, truncated toward zero; -1 (outside the grid) when far off.
+int32_t GridIndex(double v) { return v > -1.0 && v < 3000.0 ? static_cast<int32_t>(v) : -1; }
+// An image coordinate, truncated; far values become -1 (outside the image).
+int ImageIndex(float v) { return v > -1.0e6f && v < 1.0e6f ? static_cast<int>(v) : -1; }
+
 // The image pixel of a position, with the job's snapshot.
 void TexturePixel(int32_t lat, int32_t lon, float* x, float* y) {
     const MAP_TEX_JOB& job = G_mapTexJob;
     const int64_t s = G_mapZoomScale[job.zoom < 0 || job.zoom > 12 ? 0 : job.zoom];
-    const int64_t a = (static_cast<int64_t>(lon - job.centreLon) * job.lonScale) >> 18;
-    *x = 512.0f + static_cast<float>((a * s) >> 18) / 262144.0f;
-    *y = 512.0f - static_cast<float>((static_cast<int64_t>(lat - job.centreLat) * s) >> 18) / 262144.0f;
+    const int32_t dLon = static_cast<int32_t>(static_cast<uint32_t>(lon) - static_cast<uint32_t>(job.centreLon));
+    const int32_t dLat = static_cast<int32_t>(static_cast<uint32_t>(lat) - static_cast<uint32_t>(job.centreLat));
+    const int32_t a = static_cast<int32_t>((static_cast<int64_t>(dLon) * job.lonScale) >> 18);
+    *x = 512.0f + static_cast<float>((static_cast<int64_t>(a) * s) >> 18) / 262144.0f;
+    *y = 512.0f - static_cast<float>((static_cast<int64_t>(dLat) * s) >> 18) / 262144.0f;
 }
 
 // The coarse (set 1) or fine (set 2) block of an index, with its box.
@@ -202,13 +209,13 @@ int MapPaintTerrain(uint8_t* image) {
     const bool dim = FisbDimmed();
 
     static int32_t cols[kMapImageSize];
-    for (int x = 0; x < kMapImageSize; ++x) cols[x] = static_cast<int32_t>(job.centreCol + (x - 512) * c);
+    for (int x = 0; x < kMapImageSize; ++x) cols[x] = GridIndex(job.centreCol + (x - 512) * c);
 
     int32_t& row0 = G_mapTexShown.reliefRow;
     if (row0 > 1023 || row0 < 0) row0 = 0;
     for (int y = row0; y < kMapImageSize; ++y) {
         uint8_t* out = image + static_cast<size_t>(y) * kMapImageSize * 3;
-        const int32_t row = static_cast<int32_t>(job.centreRow + (y - 512) * r);
+        const int32_t row = GridIndex(job.centreRow + (y - 512) * r);
         const bool rowIn = row >= 0 && row <= 2999;
         const int32_t nrow = row <= dr ? row : row - dr;
         for (int x = 0; x < kMapImageSize; ++x, out += 3) {
@@ -298,8 +305,8 @@ void MapPaintLines(const VECTOR_BLOCK* block, uint8_t* image) {
 void MapRasterLine(const float (*pts)[2], int count, const uint8_t* rgb, uint8_t* image) {
     auto inImage = [](int v) { return v >= 0 && v <= kMapImageSize; };
     for (int i = 1; i < count; ++i) {
-        int x0 = static_cast<int>(pts[i - 1][0]), y0 = static_cast<int>(pts[i - 1][1]);
-        const int x1 = static_cast<int>(pts[i][0]), y1 = static_cast<int>(pts[i][1]);
+        const int x0 = ImageIndex(pts[i - 1][0]), y0 = ImageIndex(pts[i - 1][1]);
+        const int x1 = ImageIndex(pts[i][0]), y1 = ImageIndex(pts[i][1]);
         if (!inImage(x0) || !inImage(y0) || !inImage(x1) || !inImage(y1)) continue;
         const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
         const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -341,8 +348,8 @@ void MapRasterPolygon(const float (*pts)[2], int count, const uint8_t* rgb, uint
         minY = std::min(minY, pts[i][1]);
         maxY = std::max(maxY, pts[i][1]);
     }
-    const int top = std::max(0, static_cast<int>(minY));
-    const int bottom = std::min(kMapImageSize - 1, static_cast<int>(maxY));
+    const int top = minY > 0.0f ? static_cast<int>(std::min(minY, 1024.0f)) : 0;
+    const int bottom = std::min(kMapImageSize - 1, maxY < 0.0f ? -1 : static_cast<int>(std::min(maxY, 1024.0f)));
     static int xs[kMapRasterMax + 1];
     for (int j = top; j <= bottom; ++j) {
         int n = 0;
@@ -350,8 +357,10 @@ void MapRasterPolygon(const float (*pts)[2], int count, const uint8_t* rgb, uint
         for (int i = 0; i < count; ++i) {
             const float* a = pts[i];
             const float* b = pts[i == 0 ? count - 1 : i - 1];
-            if ((a[1] < fj && b[1] >= fj) || (b[1] < fj && a[1] >= fj))
-                xs[n++] = static_cast<int>(a[0] + (fj - a[1]) / (b[1] - a[1]) * (b[0] - a[0]));
+            if ((a[1] < fj && b[1] >= fj) || (b[1] < fj && a[1] >= fj)) {
+                const float x = a[0] + (fj - a[1]) / (b[1] - a[1]) * (b[0] - a[0]);
+                xs[n++] = x < -1.0e6f ? -1000000 : x > 1.0e6f ? 1000000 : static_cast<int>(x);
+            }
         }
         std::sort(xs, xs + n);
         uint8_t* row = image + static_cast<size_t>(j) * kMapImageSize * 3;

@@ -1,16 +1,94 @@
 // The map database as it comes from the card: the map file, whatever its
 // bytes, through the start-up (header, identifier list and index, the default
 // airport), the square loads around the data, the record loaders with their
-// runways, frequencies, remarks and strings, and both identifier searches.
+// runways, frequencies, remarks and strings, both identifier searches, and the
+// map layers (declutter, airports, navaids, intersections, obstacles,
+// airspaces) and the background painters over what was loaded.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "grl2/backend.h"
+#include "grl2/grl2.h"
+#include "grl2/grl2_tex.h"
 #include "map/mapdb.h"
+#include "map/maplayers.h"
 #include "map/mapstate.h"
+#include "map/mapview.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "ui/screen.h"
+
+namespace {
+
+// The map's display lists in memory (no GL): the layers append to them.
+void MapListsOnce() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    static GRL2_VERTEX drawVerts[3][60000];
+    static GRL2_TEXVERTEX fontVerts[5][60000];
+    GRL2_DRAW_LIST* draws[3] = {&G_drawListMap, &G_drawListMap2, &G_drawListMap3};
+    GRL2_FONT_LIST* fonts[5] = {&G_fontListMap, &G_fontListMap2, &G_fontListMap3, &G_fontListMapSymbols,
+                                &G_fontListMapTerrain};
+    for (int i = 0; i < 3; ++i) GRL2_CreateDrawList(draws[i], drawVerts[i], 60000, 0, "fuzz");
+    for (int i = 0; i < 5; ++i) GRL2_CreateFontList(fonts[i], fontVerts[i], 60000, 0, "fuzz", 0, GRL2_PROGRAM{});
+    G_curFontList = &G_fontListMap;
+}
+
+// Every layer of the loaded squares at a few zoom levels, north-up and turned,
+// and the vector painters over a block taken from the input's last bytes.
+void DrawLayers(const uint8_t* data, size_t size) {
+    MapListsOnce();
+    const MAP_HEADER& h = G_mapHeader;
+    G_mapRegion.x0 = 0, G_mapRegion.y0 = 0, G_mapRegion.x1 = 640, G_mapRegion.y1 = 460;
+    G_mapRegion.cx = 320, G_mapRegion.cy = 230;
+    const int64_t lat = (static_cast<int64_t>(h.latMin) * 262144) + 131072;
+    const int64_t lon = (static_cast<int64_t>(h.lonMin) * 262144) + 131072;
+    if (lat < -90LL * 262144 || lat > 90LL * 262144 || lon < -180LL * 262144 || lon > 180LL * 262144) return;
+    G_mapView.centreLat = static_cast<int32_t>(lat);
+    G_mapView.centreLon = static_cast<int32_t>(lon);
+    MapBuildStatic();
+    G_mapPvt = G_mapInts = 1;
+    for (int zoom : {3, 7, 10}) {
+        for (int32_t rotation : {0, 1234}) {
+            MapZoom = zoom;
+            G_mapOrient = rotation == 0 ? 2 : 0;
+            G_mapRotation = rotation;
+            G_mapRotationRad = rotation * 3.14159265f / 1800.0f;
+            G_mapView.viewBox = MAP_BBOX{static_cast<int16_t>(h.lonMin * 180 - 200), static_cast<int16_t>(h.latMin * 180 - 200),
+                                         static_cast<int16_t>(h.lonMin * 180 + 400), static_cast<int16_t>(h.latMin * 180 + 400)};
+            MapSetTextureBox();
+            for (GRL2_DRAW_LIST* l : {&G_drawListMap, &G_drawListMap2}) GRL2_ClearDrawList(l);
+            for (GRL2_FONT_LIST* l : {&G_fontListMap, &G_fontListMap2, &G_fontListMapSymbols}) GRL2_ClearFontList(l);
+            MapDrawObstacles();
+            MapDrawNavaids();
+            MapDrawIntersections();
+            MapDeclutterAirports();
+            MapDrawAirports();
+            MapDrawAirspaces();
+        }
+    }
+    // A vector block from the input: counts and records as they come.
+    static VECTOR_BLOCK block;
+    const size_t take = size < sizeof block ? size : sizeof block;
+    std::memset(&block, 0, sizeof block);
+    std::memcpy(&block, data + (size - take), take);
+    static uint8_t image[3145728];
+    G_mapTexJob.zoom = 7;
+    G_mapTexJob.centreLat = G_mapView.centreLat;
+    G_mapTexJob.centreLon = G_mapView.centreLon;
+    G_mapTexJob.lonScale = G_mapLonScale;
+    G_mapView.texBox = MAP_BBOX{-32768, -32768, 32767, 32767};
+    MapPaintAreas(&block, image);
+    MapPaintLines(&block, image);
+    // The last rows of the relief.
+    G_mapTexShown.reliefRow = 1020;
+    MapPaintTerrain(image);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::BeginInput();
@@ -39,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 MapLoadSquare(static_cast<int32_t>(lon), static_cast<int32_t>(lat), &h, &G_mapCache[dx + 5 * dy], &sh);
         }
     }
+    DrawLayers(data, size);
     MAP_SQUARE_HDR east;
     if (h.lonMax < INT32_MAX && MapLoadSquareHeader(h.lonMax + 1, h.latMin, &h, &east)) abort();
     static auto item = std::make_unique<MAP_ITEM>();

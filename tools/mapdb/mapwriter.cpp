@@ -54,6 +54,7 @@ struct Square {
     std::vector<const MAP_NAVAID*> navaids;
     std::vector<const MAP_INTERSECTION*> intersections;
     std::vector<const MAP_OBSTACLE*> obstacles;
+    std::vector<const Airspace*> airspaces;
 };
 
 struct IdentRow {
@@ -110,6 +111,8 @@ std::vector<uint8_t> WriteMap(const Input& in, Stats* stats) {
         for (const MAP_NAVAID* n : navaids) widen(n->lat, n->lon);
         for (const MAP_INTERSECTION* x : intersections) widen(x->lat, x->lon);
         for (const MAP_OBSTACLE& o : in.obstacles) widen(o.lat, o.lon);
+        for (const Airspace& a : in.airspaces)
+            if (!a.points.empty()) widen(a.points[0].lat, a.points[0].lon);
         lonMax += 1;  // the empty column east
     }
     const int32_t stride = lonMax - lonMin;
@@ -147,6 +150,13 @@ std::vector<uint8_t> WriteMap(const Input& in, Stats* stats) {
         place([](Square& s) -> auto& { return s.intersections; }, x, 349, x->lat, x->lon, &st.intersections);
     for (const MAP_OBSTACLE& o : in.obstacles)
         place([](Square& s) -> auto& { return s.obstacles; }, &o, 3499, o.lat, o.lon, &st.obstacles);
+    for (const Airspace& a : in.airspaces) {
+        if (a.points.empty() || a.points.size() > 400) {
+            ++st.squareFull;
+            continue;
+        }
+        place([](Square& s) -> auto& { return s.airspaces; }, &a, 99, a.points[0].lat, a.points[0].lon, &st.airspaces);
+    }
 
     std::vector<uint8_t> out;
     MAP_HEADER h{};
@@ -230,6 +240,24 @@ std::vector<uint8_t> WriteMap(const Input& in, Stats* stats) {
             Put(&out, r);
         }
         for (const MAP_RUNWAY& r : runways) Put(&out, r);
+        // Airspaces within the square's room of 2499 elements, then their elements.
+        std::vector<MAP_AIRSPACE> spaces;
+        std::vector<MAP_AIRSPACE_POINT> points;
+        for (const Airspace* a : sq.airspaces) {
+            if (points.size() + a->points.size() > 2499) {
+                ++st.squareFull;
+                continue;
+            }
+            MAP_AIRSPACE r = a->rec;
+            r.firstPoint = static_cast<uint16_t>(points.size());
+            r.numPoints = static_cast<uint16_t>(a->points.size());
+            points.insert(points.end(), a->points.begin(), a->points.end());
+            spaces.push_back(r);
+        }
+        sh.numAirspaces = sh.numAirspacesDrawn = static_cast<uint16_t>(spaces.size());
+        sh.numAirspacePoints = static_cast<uint16_t>(points.size());
+        for (const MAP_AIRSPACE& r : spaces) Put(&out, r);
+        for (const MAP_AIRSPACE_POINT& p : points) Put(&out, p);
         for (const MAP_OBSTACLE* ob : sq.obstacles) Put(&out, *ob);
         for (const MAP_REMARK& r : remarks) Put(&out, r);
         for (const MAP_FREQ& f : freqs) Put(&out, f);

@@ -19,6 +19,13 @@ struct Airport {
     std::vector<uint32_t> remarks;  // numbers of remark strings (Input::remarks)
 };
 
+// An airspace with its elements (segments, circles, arcs); it goes into the
+// square of its first element. Its first-element index is set by the writer.
+struct Airspace {
+    MAP_AIRSPACE rec{};
+    std::vector<MAP_AIRSPACE_POINT> points;
+};
+
 struct Input {
     int32_t version = 16;
     std::string name, effective, expiry;
@@ -26,6 +33,7 @@ struct Input {
     std::vector<MAP_NAVAID> navaids;
     std::vector<MAP_INTERSECTION> intersections;
     std::vector<MAP_OBSTACLE> obstacles;
+    std::vector<Airspace> airspaces;
     // String tables; only the entries given are written (entries past the end
     // of a table read as empty).
     std::vector<std::string> runwayNames, markingNames, ilsNames, surfaceNames, freqTypes, freqNames, cities, states;
@@ -39,7 +47,7 @@ struct Input {
 
 // What was left out, and why.
 struct Stats {
-    int airports = 0, navaids = 0, intersections = 0, obstacles = 0;  // kept
+    int airports = 0, navaids = 0, intersections = 0, obstacles = 0, airspaces = 0;  // kept
     int badIdent = 0;        // identifier not [A-Z0-9]{1,8}
     int duplicateIdent = 0;  // a second object of the same kind and identifier
     int outside = 0;         // outside the square bounds
