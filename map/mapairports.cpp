@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/geodesy.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"
@@ -61,14 +62,13 @@ int32_t Truncate(double v) { return static_cast<int32_t>(v); }
 void DrawRunway(const MAP_RUNWAY& r) {
     if (r.lat1 == 0 || r.lon1 == 0 || r.lat2 == 0 || r.lon2 == 0) return;
     if (r.lat1 == r.lat2 && r.lon1 == r.lon2) return;
-    const int32_t end1[2] = {r.lat1, r.lon1}, end2[2] = {r.lat2, r.lon2};
-    const float b = static_cast<float>(CalcBearingRad(end1, end2));
+    const GEO_POS end1{r.lat1, r.lon1}, end2{r.lat2, r.lon2};
+    const float b = static_cast<float>(CalcBearingRad(&end1, &end2));
     float pts[8];
-    auto corner = [&](const int32_t* end, float course, int i) {
-        const int32_t* p = CalcDestinationRad(kRunwayHalfWidthRad, course, end);
-        const int32_t at[2] = {p[0], p[1]};
+    auto corner = [&](const GEO_POS& end, float course, int i) {
+        const GEO_POS at = *CalcDestinationRad(kRunwayHalfWidthRad, course, end);
         double out[2];
-        MapLatLonToScreen(at, out);
+        MapLatLonToScreen(&at, out);
         pts[2 * i] = static_cast<float>(out[0]);
         pts[2 * i + 1] = static_cast<float>(out[1]);
     };
@@ -190,9 +190,9 @@ void MapDrawAirports() {
             }
             if (G_mapDrawnAptCount <= kMapDrawnAptMax - 1) G_mapDrawnApt[G_mapDrawnAptCount++] = &a;
 
-            const int32_t pos[2] = {a.lat, a.lon};
+            const GEO_POS pos{a.lat, a.lon};
             double screen[2];
-            MapLatLonToScreen(pos, screen);
+            MapLatLonToScreen(&pos, screen);
             const float x = static_cast<float>(Truncate(screen[0]));
             const float y = static_cast<float>(Truncate(screen[1]));
             GRL2_AddSymbol(&G_symbols, &G_fontListMapSymbols, MapAirportSymbol(&a), x, y, 1.0f);

@@ -102,14 +102,13 @@ void MapDrawAirspaceLabel(const MAP_AIRSPACE_POINT* e, MAP_AIRSPACE* rec, const 
         lon = e->lon;
     }
     int32_t pos[2] = {lat, lon};
-    int32_t ix, iy;
-    MapProjectFixed(pos, &ix, &iy);
+    MAP_XY at = MapProjectFixed(pos);
     if (rec->cls == 'A') {
         pos[0] = Truncate32(static_cast<double>(pos[0]) + kInsetFixed);
         pos[1] = Truncate32(static_cast<double>(pos[1]) + kInsetFixed);
-        MapProjectFixed(pos, &ix, &iy);
+        at = MapProjectFixed(pos);
     }
-    const float x = static_cast<float>(ix), y = static_cast<float>(iy);
+    const float x = static_cast<float>(at.x), y = static_cast<float>(at.y);
 
     if (rec->cls == 'D') {
         GRL2_SetColorIndex(&G_drawListMap, 8);
@@ -162,12 +161,10 @@ void MapDrawAirspaceBounded(MAP_AIRSPACE* rec, const MAP_AIRSPACE_POINT* element
         if (ownColour) GRL2_SetColorIndex(list, 5);
         if (segment) {
             const int32_t a[2] = {e.lat, e.lon}, b[2] = {e.a1, e.a2};
-            int32_t x1, y1, x2, y2;
-            MapProjectFixed(a, &x1, &y1);
-            MapProjectFixed(b, &x2, &y2);
-            if (x1 != x2 || y1 != y2) {
-                const float p[4] = {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-                                    static_cast<float>(y2)};
+            const MAP_XY p1 = MapProjectFixed(a), p2 = MapProjectFixed(b);
+            if (p1.x != p2.x || p1.y != p2.y) {
+                const float p[4] = {static_cast<float>(p1.x), static_cast<float>(p1.y), static_cast<float>(p2.x),
+                                    static_cast<float>(p2.y)};
                 if (style.dashed)
                     GRL2_DrawDashLine(list, p, p + 2, 6.2831855f, 6.2831855f, static_cast<uint16_t>(style.colour), 2.0f);
                 else
@@ -175,8 +172,8 @@ void MapDrawAirspaceBounded(MAP_AIRSPACE* rec, const MAP_AIRSPACE_POINT* element
             }
         } else if ((e.kindBits & 0x06) != 0) {
             const int32_t c[2] = {e.lat, e.lon};
-            int32_t cx, cy;
-            MapProjectFixed(c, &cx, &cy);
+            const MAP_XY centre = MapProjectFixed(c);
+            const int32_t cx = centre.x, cy = centre.y;
             const float r = RadiusPixels(e.radius);
             if ((e.kindBits & 0x02) != 0) {
                 GRL2_CircleMap(list, static_cast<float>(cx), static_cast<float>(cy), r, style.dashed ? 1 : 0);

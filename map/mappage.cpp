@@ -208,7 +208,7 @@ void MapDrawFileStatus() {
 
 void MapBuildStatic() {
     G_mapView.redrawState = 1;
-    MapOwnShipPoints();
+    MapSetOwnShipPoints(G_mapRegion.cx, G_mapRegion.cy, G_mapRegion.y1, G_engRegion.active != 0);
     MapBuildInsets();
 }
 

@@ -7,7 +7,7 @@
 #include "map/mapdb.h"
 #include "map/maplayers.h"
 #include "map/mapview.h"
-#include "svn/svn.h"
+#include "svn/flightdata.h"
 #include "ui/screen.h"
 
 namespace {
@@ -37,8 +37,8 @@ void MapDrawNavaids() {
         for (uint32_t i = 0; i < n; ++i) {
             const MAP_NAVAID& nav = slot.navaids[i];
             const int32_t pos[2] = {nav.lat, nav.lon};
-            int32_t x, y;
-            MapProjectFixed(pos, &x, &y);
+            const MAP_XY xy = MapProjectFixed(pos);
+            const int32_t x = xy.x, y = xy.y;
             if (x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1) continue;
             const int symbol = MapNavaidSymbol(&nav);
             const float fx = static_cast<float>(x), fy = static_cast<float>(y);
@@ -63,9 +63,8 @@ void MapDrawIntersections() {
             MAP_BBOX box;
             MapBoxFromPoints(&box, &p, &p);
             if (!BoxesMeet(box, G_mapView.viewBox)) continue;
-            const int32_t pos[2] = {ix.lat, ix.lon};
-            int32_t x, y;
-            MapProjectFixed(pos, &x, &y);
+            const MAP_XY xy = MapProjectFixed(p);
+            const int32_t x = xy.x, y = xy.y;
             const float fx = static_cast<float>(x), fy = static_cast<float>(y);
             GRL2_AddSymbol(&G_symbols, &G_fontListMapSymbols, 27, fx, fy, 1.0f);
             char ident[9];
@@ -106,8 +105,8 @@ void MapDrawObstacles() {
                 if (z <= 5 || !tall) continue;
             }
             const int32_t pos[2] = {o.lat, o.lon};
-            int32_t x, y;
-            MapProjectFixed(pos, &x, &y);
+            const MAP_XY xy = MapProjectFixed(pos);
+            const int32_t x = xy.x, y = xy.y;
             int symbol;
             float raise;
             if (!tall) {

@@ -11,6 +11,7 @@
 #include "grl2/grl2_tex.h"
 #include "grl2/grl2_text.h"
 #include "map/mapdb.h"
+#include "map/mapqueue.h"
 #include "map/maplayers.h"
 #include "map/mapview.h"
 #include "ui/knobs.h"
@@ -62,12 +63,14 @@ bool BoxesMeet(const MAP_BBOX& a, const MAP_BBOX& b) {
     return !(a.lonMax < b.lonMin || a.lonMin > b.lonMax || a.latMax < b.latMin || a.latMin > b.latMax);
 }
 
-// Terrain-grid column and row of a position (1/120-degree cells, reference at 1500).
+// Terrain-grid column and row of a longitude and a latitude (1/120-degree cells).
 float GridCol(int32_t lon) {
-    return static_cast<float>(1500.0 + (static_cast<double>(lon) - G_mapQueue.refLon) / 262144.0 * 120.0);
+    const int32_t position[2] = {0, lon};
+    return TerrainLonToCol(position);
 }
 float GridRow(int32_t lat) {
-    return static_cast<float>(1500.0 - (static_cast<double>(lat) - G_mapQueue.refLat) / 262144.0 * 120.0);
+    const int32_t position[2] = {lat, 0};
+    return TerrainLatToRow(position);
 }
 
 // FIS-B NEXRAD on the map dims relief and areas to 70 %.
@@ -79,17 +82,6 @@ int32_t RoundHalfAway(double v) { return static_cast<int32_t>(v < 0 ? v - 0.5 : 
 int32_t GridIndex(double v) { return v > -1.0 && v < 3000.0 ? static_cast<int32_t>(v) : -1; }
 // An image coordinate, truncated; far values become -1 (outside the image).
 int ImageIndex(float v) { return v > -1.0e6f && v < 1.0e6f ? static_cast<int>(v) : -1; }
-
-// The image pixel of a position, with the job's snapshot.
-void TexturePixel(int32_t lat, int32_t lon, float* x, float* y) {
-    const MAP_TEX_JOB& job = G_mapTexJob;
-    const int64_t s = G_mapZoomScale[job.zoom < 0 || job.zoom > 12 ? 0 : job.zoom];
-    const int32_t dLon = static_cast<int32_t>(static_cast<uint32_t>(lon) - static_cast<uint32_t>(job.centreLon));
-    const int32_t dLat = static_cast<int32_t>(static_cast<uint32_t>(lat) - static_cast<uint32_t>(job.centreLat));
-    const int32_t a = static_cast<int32_t>((static_cast<int64_t>(dLon) * job.lonScale) >> 18);
-    *x = 512.0f + static_cast<float>((static_cast<int64_t>(a) * s) >> 18) / 262144.0f;
-    *y = 512.0f - static_cast<float>((static_cast<int64_t>(dLat) * s) >> 18) / 262144.0f;
-}
 
 // The coarse (set 1) or fine (set 2) block of an index, with its box.
 VECTOR_BLOCK* BlockOf(int32_t index, int set, const MAP_BBOX** box) {
@@ -142,8 +134,9 @@ void WalkContours(const VECTOR_BLOCK* block, Colour colourOf, Keep keep, Paint p
         float lastX = 0, lastY = 0;
         for (uint32_t i = 0; i < count && stored < kMapRasterMax; ++i) {
             const MAP_POINT& p = block->points[at + i];
+            const int32_t position[2] = {p.lat, p.lon};
             float x, y;
-            TexturePixel(p.lat, p.lon, &x, &y);
+            MapTexturePixel(position, &x, &y);
             if (stored == 0 || i + 1 == count || keep(p, x, y, lastX, lastY)) {
                 G_mapRasterPts[stored][0] = x;
                 G_mapRasterPts[stored][1] = y;
@@ -406,6 +399,7 @@ void MapBuildTexture() {
         job.lonScale = G_mapLonScale;
         job.centreCol = GridCol(job.centreLon);
         job.centreRow = GridRow(job.centreLat);
+        G_mapTexSnap = MAP_TEX_SNAPSHOT{job.centreLat, job.centreLon, job.lonScale, job.zoom};
         job.block = 0;
         job.nexradResume = 0;
         // A restarted build paints the relief from its first row.

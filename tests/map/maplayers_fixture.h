@@ -23,7 +23,8 @@
 #include "map/maplayers.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
-#include "svn/svn.h"
+#include "map/mapqueue.h"
+#include "svn/flightdata.h"
 #include "tests/support/test_support.h"
 #include "ui/knobs.h"
 #include "ui/screen.h"
@@ -56,7 +57,9 @@ protected:
         r.active = 1;
         G_mapFileState = 0;
         G_mapReady = 1;
-        G_FlightData.gpsAlt = 0.0f;
+        G_FlightData.altMode = 0;
+        G_FlightData.baroAlt = 0.0f;
+        G_FlightData.terrainHeight = -10000.0f;
         G_pictureTex.content = GRL2_PICTURE_NONE;
         SetView(kLat, kLon, 8);
     }
@@ -77,10 +80,7 @@ protected:
         G_mapRotation = 0;
         G_mapRotationRad = 0.0f;
         MapBuildStatic();
-        const double ppd = G_mapZoomScale[zoom] / 262144.0;
-        auto box = [](double v) { return static_cast<int16_t>(v * 180.0); };
-        G_mapView.viewBox = MAP_BBOX{box(lon - 330.0 / (ppd * c)), box(lat - 240.0 / ppd), box(lon + 330.0 / (ppd * c)),
-                                     box(lat + 240.0 / ppd)};
+        MapUpdateViewBox();
         MapSetTextureBox();
     }
 
@@ -185,7 +185,9 @@ protected:
 
     static void Project(double lat, double lon, int32_t* x, int32_t* y) {
         const int32_t p[2] = {Fixed(lat), Fixed(lon)};
-        MapProjectFixed(p, x, y);
+        const MAP_XY xy = MapProjectFixed(p);
+        *x = xy.x;
+        *y = xy.y;
     }
 
     // One full map redraw of the page.

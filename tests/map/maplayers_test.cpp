@@ -275,7 +275,9 @@ TEST_F(MapLayersTest, ObstaclesByHeightAndClearance) {
         Slot().numObstacles = 0;
         SetView(kLat, kLon, c.zoom);
         AddObstacle(kLat - 0.05, kLon + 0.05, c.height, c.top, c.dist);
-        G_FlightData.gpsAlt = c.eye;
+        G_FlightData.altMode = 0;
+        G_FlightData.baroAlt = c.eye;
+        G_FlightData.terrainHeight = -10000.0f;
         Redraw();
         const Frame f = Render();
         int32_t x, y;
