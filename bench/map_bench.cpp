@@ -1,21 +1,32 @@
 // Map database: the identifier search against std::lower_bound on the same
 // list, and the load of the densest square of the US database (written from
-// the OurAirports files of the shared test data into a scratch root).
+// the OurAirports files of the shared test data into a scratch root). The map
+// page: a full rebuild of the map lists over the densest view at zoom 5, a
+// frame between rebuilds against it, and the slices of a background build.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ui_setup.h"
 #include "core/syslog.h"
+#include "core/tick.h"
+#include "grl2/grl2_tex.h"
 #include "map/mapdb.h"
+#include "map/maplayers.h"
+#include "map/mapqueue.h"
 #include "map/mapstate.h"
+#include "map/mapview.h"
 #include "platform/paths.h"
 #include "tools/mapdb/mapwriter.h"
+#include "ui/knobs.h"
+#include "ui/screen.h"
 
 namespace {
 
@@ -109,5 +120,109 @@ void BM_MapLoadDensestSquare(benchmark::State& state) {
     state.counters["airports"] = db.denseAirports;
 }
 BENCHMARK(BM_MapLoadDensestSquare)->Unit(benchmark::kMicrosecond);
+
+constexpr double kFrameMs = 1000.0 / 15.0;  // 66 ms
+
+// The 25 squares around the densest one in the cache, the map page at their
+// centre, zoom 5, north-up, on the full-screen map page.
+bool MapPageUp() {
+    UsDatabase& db = Db();
+    if (!db.ok) return false;
+    static bool up = false;
+    if (up) return true;
+    BenchUiUp(0);
+    MAP_SQUARE_HDR sh;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            const int32_t lon = db.denseLon - 2 + i, lat = db.denseLat - 2 + j;
+            if (MapLoadSquareHeader(lon, lat, &G_mapHeader, &sh))
+                MapLoadSquare(lon, lat, &G_mapHeader, &G_mapCache[5 * i + j], &sh);
+        }
+    // The public data carries no fuel: give every airport 100LL, so that zoom 5
+    // shows the towered and fuelled fields of a real database and more.
+    for (MAP_SQUARE& s : G_mapCache)
+        for (uint32_t k = 0; k < s.numAirports; ++k) s.airports[k].aptFlags |= 1u << 4;
+    G_pageId = kPageMap;
+    InitScreenConfig();
+    G_mapView.centreLat = db.denseLat * 262144 + 131072;
+    G_mapView.centreLon = db.denseLon * 262144 + 131072;
+    MapZoom = 5;
+    G_NVRam.mapView = 0x20 | 5;
+    G_mapPvt = G_mapInts = 1;
+    MapSetZoom();
+    MapUpdateViewBox();
+    MapSetTextureBox();
+    up = true;
+    return true;
+}
+
+void BM_MapFullRebuild(benchmark::State& state) {
+    if (!MapPageUp()) return state.SkipWithError("no US database (shared test data absent)");
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        G_mapRegion.redraw = 1;
+        MapPageDraw();
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() /
+                      static_cast<double>(state.iterations());
+    state.counters["airports_drawn"] = G_mapDrawnAptCount;
+    state.counters["frame_share"] = ms / kFrameMs;
+}
+BENCHMARK(BM_MapFullRebuild)->Unit(benchmark::kMillisecond);
+
+// Frames between rebuilds; ratio_to_rebuild is their time over a rebuild's.
+void BM_MapFrameBetweenRebuilds(benchmark::State& state) {
+    if (!MapPageUp()) return state.SkipWithError("no US database (shared test data absent)");
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 20; ++i) {
+        G_mapRegion.redraw = 1;
+        MapPageDraw();
+    }
+    const double rebuild = std::chrono::duration<double>(Clock::now() - t0).count() / 20;
+    G_mapDrawCalls = 100;
+    const auto t1 = Clock::now();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        G_mapRedrawTick = GetNowTicks();  // never 0.5 s old
+        G_mapRegion.redraw = 0;
+        MapPageDraw();
+        ++frames;
+    }
+    const double frame = std::chrono::duration<double>(Clock::now() - t1).count() / static_cast<double>(frames);
+    state.counters["ratio_to_rebuild"] = frame / rebuild;
+}
+BENCHMARK(BM_MapFrameBetweenRebuilds)->Unit(benchmark::kMicrosecond);
+
+// One whole background build on the real clock over a relief of varied codes:
+// the calls (slices) it took and the longest one in ticks (limit 3277 plus a row).
+void BM_MapTextureBuild(benchmark::State& state) {
+    if (!MapPageUp()) return state.SkipWithError("no US database (shared test data absent)");
+    G_mapQueue.terrainValid = 1;
+    G_mapQueue.refLat = G_mapView.centreLat;
+    G_mapQueue.refLon = G_mapView.centreLon;
+    G_terrainFileState = 0;
+    G_vectorFileState = 3;
+    G_mapTerr = 1;
+    for (int r = 0; r < kTerrainGridSize; ++r)
+        for (int c = 0; c < kTerrainGridSize; ++c) G_terrainGrid[r][c] = static_cast<uint8_t>(5 + (r / 7 + c / 5) % 200);
+    G_knobRight.lastTurnTick = G_knobLeft.lastTurnTick = GetNowTicks() - 100000;
+    int slices = 0;
+    uint32_t longest = 0;
+    for (auto _ : state) {
+        ResetMapTextureState();
+        slices = 0;
+        do {
+            const uint32_t t = GetNowTicks();
+            MapBuildTexture();
+            longest = std::max(longest, GetNowTicks() - t);
+            ++slices;
+        } while (G_mapTexJob.request != 0 && slices < 10000);
+    }
+    state.counters["slices"] = slices;
+    state.counters["longest_slice_ticks"] = longest;
+}
+BENCHMARK(BM_MapTextureBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
