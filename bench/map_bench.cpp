@@ -19,6 +19,7 @@
 #include "core/tick.h"
 #include "grl2/grl2_tex.h"
 #include "map/mapdb.h"
+#include "map/mapcache.h"
 #include "map/maplayers.h"
 #include "map/mapqueue.h"
 #include "map/mapstate.h"

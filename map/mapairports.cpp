@@ -9,6 +9,7 @@
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/grl2_text.h"
+#include "map/map_geodesy.h"
 #include "map/mapdb.h"
 #include "map/maplayers.h"
 #include "map/mapview.h"
@@ -63,12 +64,12 @@ void DrawRunway(const MAP_RUNWAY& r) {
     if (r.lat1 == 0 || r.lon1 == 0 || r.lat2 == 0 || r.lon2 == 0) return;
     if (r.lat1 == r.lat2 && r.lon1 == r.lon2) return;
     const GEO_POS end1{r.lat1, r.lon1}, end2{r.lat2, r.lon2};
-    const float b = static_cast<float>(CalcBearingRad(&end1, &end2));
+    const float b = static_cast<float>(CalcBearingRad(end1, end2));
     float pts[8];
     auto corner = [&](const GEO_POS& end, float course, int i) {
         const GEO_POS at = *CalcDestinationRad(kRunwayHalfWidthRad, course, end);
         double out[2];
-        MapLatLonToScreen(&at, out);
+        MapLatLonToScreen(at, out);
         pts[2 * i] = static_cast<float>(out[0]);
         pts[2 * i + 1] = static_cast<float>(out[1]);
     };
@@ -192,7 +193,7 @@ void MapDrawAirports() {
 
             const GEO_POS pos{a.lat, a.lon};
             double screen[2];
-            MapLatLonToScreen(&pos, screen);
+            MapLatLonToScreen(pos, screen);
             const float x = static_cast<float>(Truncate(screen[0]));
             const float y = static_cast<float>(Truncate(screen[1]));
             GRL2_AddSymbol(&G_symbols, &G_fontListMapSymbols, MapAirportSymbol(&a), x, y, 1.0f);

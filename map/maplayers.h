@@ -7,6 +7,7 @@
 
 #include "grl2/lists.h"
 #include "map/maprecords.h"
+#include "map/terrain_colors.h"
 #include "map/mapstate.h"
 
 // ---- page frame ----------------------------------------------------------
@@ -83,10 +84,6 @@ struct MAP_TEX_SHOWN {
     float shiftX, shiftY;
 };
 extern MAP_TEX_SHOWN G_mapTexShown;
-// Colours of the terrain codes (metres = code x 20 - 500), RGB; a constant
-// table, readable before the map starts.
-using TERRAIN_COLORS = std::array<std::array<uint8_t, 3>, 256>;
-extern const TERRAIN_COLORS G_terrainColors;
 // The same at 70 %, built once when FIS-B NEXRAD dims the relief.
 extern uint8_t G_mapTerrainDim[256][3];
 extern int32_t G_mapTerrainDimPending;

@@ -10,6 +10,7 @@
 #include "grl2/grl2.h"
 #include "grl2/grl2_tex.h"
 #include "grl2/grl2_text.h"
+#include "map/mapcache.h"
 #include "map/mapdb.h"
 #include "map/mapqueue.h"
 #include "map/maplayers.h"
@@ -19,40 +20,6 @@
 #include "weather/wxstate.h"
 
 namespace {
-
-struct Knot {
-    int code;
-    uint8_t r, g, b;
-};
-// Dark green at sea level through olive and brown to almost black-red.
-constexpr Knot kKnots[] = {{5, 8, 37, 8},       {24, 16, 63, 16},    {27, 19, 66, 15},
-                           {98, 148, 170, 0},   {104, 162, 135, 0},  {119, 151, 120, 0},
-                           {133, 141, 108, 0},  {163, 109, 68, 0},   {255, 57, 1, 0}};
-
-// One channel between two knots, rounded to the nearest integer.
-constexpr uint8_t Blend(int v0, int v1, int c0, int c1, int c) {
-    const int den = c1 - c0;
-    const int num = v0 * (c1 - c) + v1 * (c - c0);
-    return static_cast<uint8_t>((2 * num + den) / (2 * den));
-}
-
-constexpr TERRAIN_COLORS BuildTerrainColors() {
-    TERRAIN_COLORS t{};
-    t[0] = {16, 36, 128};  // water or no data
-    t[1] = {255, 255, 0};
-    t[2] = {255, 0, 0};
-    t[3] = {255, 255, 255};
-    t[4] = {0, 0, 0};
-    for (int code = 5; code < 256; ++code) {
-        int k = 0;
-        while (kKnots[k + 1].code < code) ++k;
-        const Knot& a = kKnots[k];
-        const Knot& b = kKnots[k + 1];
-        t[code] = {Blend(a.r, b.r, a.code, b.code, code), Blend(a.g, b.g, a.code, b.code, code),
-                   Blend(a.b, b.b, a.code, b.code, code)};
-    }
-    return t;
-}
 
 // GL names of the upload format (RGB, one unsigned byte a channel).
 constexpr uint32_t kGlRgb = 0x1907, kGlUnsignedByte = 0x1401;
@@ -156,8 +123,6 @@ bool NearWholeDegree(int32_t v) {
 
 }  // namespace
 
-constexpr TERRAIN_COLORS G_terrainColors = BuildTerrainColors();
-static_assert(G_terrainColors[98][0] == 148 && G_terrainColors[98][1] == 170 && G_terrainColors[255][0] == 57);
 uint8_t G_mapTerrainDim[256][3] = {};
 int32_t G_mapTerrainDimPending = 1;
 float G_mapRasterPts[kMapRasterMax][2];

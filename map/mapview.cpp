@@ -16,7 +16,8 @@
 #include "weather/fisb.h"
 
 int32_t MapZoom = 0;
-int32_t G_mapPvt = 0, G_mapInts = 0, G_mapAir = 0, G_mapEngine = 0, G_mapTerr = 0, G_mapNxrd = 0, G_mapLght = 0,
+// The terrain layer starts on (its softkey is not saved).
+int32_t G_mapPvt = 0, G_mapInts = 0, G_mapAir = 0, G_mapEngine = 0, G_mapTerr = 1, G_mapNxrd = 0, G_mapLght = 0,
         G_mapWnds = 0;
 int32_t G_navUnits = 0;
 int32_t G_mapWeatherDevice = 0;
@@ -205,7 +206,8 @@ double MapScreenToLat(double x, double y) {
 
 void ResetMapViewState() {
     MapZoom = 0;
-    G_mapPvt = G_mapInts = G_mapAir = G_mapEngine = G_mapTerr = G_mapNxrd = G_mapLght = G_mapWnds = 0;
+    G_mapPvt = G_mapInts = G_mapAir = G_mapEngine = G_mapNxrd = G_mapLght = G_mapWnds = 0;
+    G_mapTerr = 1;
     G_navUnits = 0;
     G_mapWeatherDevice = 0;
     G_mapView = {};

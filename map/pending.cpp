@@ -8,6 +8,8 @@
 #include "map/mapqueue.h"
 #include "map/mappan.h"
 #include "map/maplayers.h"
+#include "map/map_geodesy.h"
+#include "map/mapcache.h"
 #include <cmath>
 #include <cstring>
 
@@ -92,11 +94,8 @@ MAP_NAV G_mapNav = {};
 FLT_GUIDE_REQ G_fltGuide = {};
 void FltGuideImport() {}
 
-
 // No obstacles yet.
 void MapSortObstacles(int32_t) {}
-
-}
 
 // Navigation prompts' actions and flight-plan marks: nothing followed yet.
 void MapClearNav(const int32_t*, int32_t count) { NotePendingCall("MapClearNav %d", count); }

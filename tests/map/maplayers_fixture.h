@@ -19,6 +19,7 @@
 #include "grl2/grl2_tex.h"
 #include "grl2/grl2_text.h"
 #include "grl2/palette.h"
+#include "map/mapcache.h"
 #include "map/mapdb.h"
 #include "map/maplayers.h"
 #include "map/mapstate.h"

@@ -56,8 +56,9 @@ TEST_F(MapLayersTest, NeverBuiltRegionDrawsNothing) {
     G_mapNearest.shown = 1;
     G_mapNearest.count = 3;
     const GRL2_RECT clip{0, 0, 640, 460};
+    const uint32_t before = G_drawListMap.numcmds;
     MapDrawLayers(&clip);
-    EXPECT_EQ(G_drawListMap.numcmds, 0u);
+    EXPECT_EQ(G_drawListMap.numcmds, before);
     EXPECT_EQ(G_mapNearestCopy.count, 0) << "no panels";
 }
 

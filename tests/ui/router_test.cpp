@@ -415,7 +415,7 @@ const MenuCase kMenuWalk[] = {
     {"633 GOTO", 5, 633, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
     {"64 RETURN", 5, 64, 1, 5, 6, nullptr, 0, 0, nullptr, nullptr},
     {"64 MORE", 5, 64, 2, 5, 642, nullptr, 0, 0, nullptr, nullptr},
-    {"64 TERR not saved", 5, 64, 3, 5, 64, [] { return G_mapTerr * 10 + G_mapView.texChanged; }, 11, 0, nullptr,
+    {"64 TERR not saved (on at start)", 5, 64, 3, 5, 64, [] { return G_mapTerr * 10 + G_mapView.texChanged; }, 1, 0, nullptr,
      nullptr},
     {"64 WX", 5, 64, 4, 5, 643, nullptr, 0, 0, nullptr, nullptr},
     {"64 SRC", 5, 64, 5, 5, 64, [] { return static_cast<int>(G_NVRam.mapSrc); }, 1, 0, "event 18 (0,1,0,0) apply 1",
