@@ -209,6 +209,9 @@ void MapDrawFileStatus() {
 void MapBuildStatic() {
     G_mapView.redrawState = 1;
     MapSetOwnShipPoints(G_mapRegion.cx, G_mapRegion.cy, G_mapRegion.y1, G_engRegion.active != 0);
+    // The view box rests on the own-ship points and the region: the one the
+    // map start computed before any region existed covers nothing.
+    if (G_mapReady != 0) MapUpdateViewBox();
     MapBuildInsets();
 }
 
