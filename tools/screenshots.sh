@@ -61,3 +61,17 @@ engine_shot engine-normal 0 120 "waitlog PAGE: InitScreenConfig(1)
 analog 16 600
 pulse 10 40
 wait 4"
+
+# The moving map on page 8 at the stored position (44.4 N, 71.4 W: the White
+# Mountains), zoom 8, north-up, the liability screen skipped: a root whose
+# settings record says so before the start.
+map_root="$work/moving-map"
+mkdir -p "$map_root/home/root"
+cmake --build build/run --target nvram_tool >/dev/null
+build/run/tools/nvram_tool init "$map_root/home/root/qxsnvram1" "$map_root/home/root/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$map_root/home/root/qxsnvram1" "$map_root/home/root/qxsnvram2" \
+  screenConfig=8 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null
+COCKPIT_ROOT="$map_root" COCKPIT_EXIT_AFTER_FRAMES=150 ./run.sh 1 > "$work/moving-map.log" 2>&1 || true
+cp "$map_root/home/root/screenshots/latest.png" "$out/moving-map.png"
+echo "$out/moving-map.png"
+
