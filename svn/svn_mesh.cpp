@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr float kUnitToDeg = 3.814697265625e-06f;  // 2^-18
-
 void BoxAddCell(GRID_BOX* box, const int16_t* cell) {
     if (cell[0] < box->minCol) box->minCol = cell[0];
     if (cell[0] > box->maxCol) box->maxCol = cell[0];
