@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -149,7 +150,8 @@ TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
     const std::string log = LogText(root);
     size_t failed = 0;
     std::vector<std::string> order = kStartupOrder;
-    order.erase(order.begin() + 4);  // the simulator answers on the SPI node
+    // The simulator answers on the SPI node: no SPI error line.
+    order.erase(std::find(order.begin(), order.end(), "ERROR: Unable to open SPI driver"));
     order.push_back("INFO: Going to Calibration\n");
     EXPECT_TRUE(InOrder(log, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << log;
     EXPECT_EQ(log.find("Not first run"), std::string::npos);
