@@ -70,8 +70,6 @@ void UpdateCenter(int32_t lat, int32_t lon) {
 
 void MapUpdateCenter() { UpdateCenter(G_FlightData.gpsLat, G_FlightData.gpsLon); }
 
-void MapCenterUpdate(int32_t lat, int32_t lon) { UpdateCenter(lat, lon); }
-
 void MapOwnShipPosition(int32_t* lat, int32_t* lon) {
     *lat = G_mapHeader.posSet ? G_mapHeader.ownLat : SavedDegrees(G_NVRam.lastLatitude);
     *lon = G_mapHeader.posSet ? G_mapHeader.ownLon : SavedDegrees(G_NVRam.lastLongitude);

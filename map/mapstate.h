@@ -119,11 +119,9 @@ void FltPlanPageKey(int32_t keyEvent);
 // The map's own-ship position (2^-18 degree): the last one the centre update
 // took, at start the saved position.
 void MapOwnShipPosition(int32_t* lat, int32_t* lon);
-// The map-centre update of the GPS step: takes a position (the GPS input
-// position) as the own-ship position while the map source has a valid fix,
-// and moves the view, the square cache and the rotation with it.
-void MapCenterUpdate(int32_t lat, int32_t lon);
-// The same with the GPS input position of the flight-data snapshot.
+// The map-centre update of the GPS step: takes the GPS input position of the
+// flight-data snapshot as the own-ship position while the map source has a
+// valid fix, and moves the view, the square cache and the rotation with it.
 void MapUpdateCenter();
 // Re-sorts the obstacles of square 0..24 of the 5 x 5 square cache by distance.
 void MapSortObstacles(int32_t square);

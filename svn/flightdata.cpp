@@ -193,7 +193,7 @@ void SVN_UpdateGps() {
         fd.gpsTrack = static_cast<float>(PositiveMod(360.0 + rec->trackMag * 0.1, 360.0));
     fd.gpsTrueTrack = static_cast<float>(PositiveMod(static_cast<double>(fd.gpsTrack) - fd.gpsMagVar + 360.0, 360.0));
     fd.gpsTime = now;
-    MapCenterUpdate(fd.gpsLat, fd.gpsLon);
+    MapUpdateCenter();
 }
 
 void SVN_UpdateAttitude() {

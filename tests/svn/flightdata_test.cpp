@@ -15,7 +15,9 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
+#include "map/mapdb.h"
 #include "map/mapstate.h"
+#include "map/mapview.h"
 #include "svn/svn.h"
 #include "tests/support/test_support.h"
 
@@ -134,6 +136,20 @@ TEST_F(FlightDataTest, FixWithinFiveThousandthsIsAveragedBeyondItResets) {
             EXPECT_LT(Lat(), 43.5 + c.step - 0.0005) << c.step;
         }
     }
+}
+
+TEST_F(FlightDataTest, GpsStepMovesTheMapCentre) {
+    Gps(43.5f, -88.25f);
+    SVN_UpdateGps();
+    EXPECT_EQ(G_mapView.centreLat, G_FlightData.gpsLat);
+    EXPECT_EQ(G_mapView.centreLon, G_FlightData.gpsLon);
+    const uint32_t posSet = G_mapHeader.posSet;  // a packed record
+    EXPECT_EQ(posSet, 1u);
+    // Without a fix the centre stays.
+    NavSource(0)->gpsFlags = 0;
+    Gps(44.5f, -88.25f)->gpsFlags = 0;
+    SVN_UpdateGps();
+    EXPECT_EQ(G_mapView.centreLat, static_cast<int32_t>(43.5f * 262144.0f));
 }
 
 TEST_F(FlightDataTest, PositionMovesAlongTheTrueTrackBetweenFixes) {
