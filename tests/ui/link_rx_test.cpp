@@ -401,4 +401,14 @@ TEST_F(LinkRxTest, InstrumentZeroIsOutOfRange) {
     EXPECT_EQ(+G_instValue[0].value, before);
     EXPECT_EQ(+G_netStats.outOfRange, 1u);
 }
+TEST_F(LinkRxTest, PitchGainsAreTakenAndWrittenAtOnce) {
+    const uint32_t writes = +G_NVRam.writeCount;
+    Send(MOD_SYSTEM, kNetItemEvent, 1, Event(NET_EV_AP_PITCH_GAINS, {21, 22, 23, 24}));
+    constexpr int kPitch = NET_EV_AP_PITCH_GAINS - NET_EV_AP_LAT_GAINS;
+    EXPECT_EQ(+G_NVRam.apGains[ApGainIndex(kPitch, 1)], 21);
+    EXPECT_EQ(+G_NVRam.apGains[ApGainIndex(kPitch, 2)], 22);
+    EXPECT_EQ(+G_NVRam.apGains[ApGainIndex(kPitch, 3)], 23);
+    EXPECT_EQ(+G_NVRam.apGains[ApGainIndex(kPitch, 0)], 24);
+    EXPECT_EQ(+G_NVRam.writeCount, writes + 2);  // forced: both copies
+}
 }  // namespace
