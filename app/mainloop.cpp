@@ -221,9 +221,10 @@ void DrawPageContent() {
         ChartDrawOwnShip();
     } else {
         if (MapPage(page)) MapPageDraw();
-        if (G_modules[MOD_AIR].hwMode != OFFLINE && PageIn(page, {4, 14, 32, 36})) DrawRoundGauges();
-        if (G_modules[MOD_AHRS].hwMode != OFFLINE && PageIn(page, {2, 3, 5, 6, 9, 10, 13, 17, 19, 30, 34}))
-            DrawTapePfd();
+        // Whichever screen is built is updated; each instrument gates itself by
+        // its module, so no screen freezes for want of one.
+        if (PageIn(page, {4, 14, 32, 36})) DrawRoundGauges();
+        if (PageIn(page, {2, 3, 5, 6, 9, 10, 13, 17, 19, 30, 34})) DrawTapePfd();
         if ((G_modules[MOD_ENG].hwMode != OFFLINE && PageIn(page, {1, 3, 6, 7, 9, 10, 12, 16, 19, 20, 31, 35})) ||
             (PageIn(page, {4, 14}) && (G_NVRam.displayOpts & 0x08) != 0))
             DrawEnginePage();

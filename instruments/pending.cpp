@@ -1,9 +1,12 @@
 // Placeholders for the flight instruments and autopilot until they are built.
+#include <cmath>
+
 #include "core/nvram.h"
 #include "core/pending_calls.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
 #include "instruments/autopilot.h"
+#include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "ui/screen.h"
 
@@ -160,17 +163,53 @@ void CalcWind() {}
 WIND_STATE G_wind = {};
 void CalcFlightPathMarker() {}
 float GetSimGpsAltitude() { return static_cast<float>(G_Nav.altBug); }
-void DrawRoundGauges() {}
-void DrawTapePfd() {}
 
-// EFIS region: its frame only.
-void BuildEfisRegion() { DrawRegionFrame(&G_efisRegion); }
+// Instruments of the flight screens not built yet: they keep their place in
+// the screens' build and frame orders and draw nothing.
+void BuildAirspeedDial(float, float, float) {}
+void DrawAirspeedDial() {}
+void BuildAltimeterDial(float, float, float) {}
+void DrawAltimeterDial() {}
+void BuildDgDial(float, float, float) {}
+void DrawDgDial() {}
+void BuildHsiDial(float, float, float) {}
+void DrawHsiDial() {}
+void BuildTurnCoordinator(float, float, float) {}
+void DrawTurnCoordinator() {}
+void BuildAoaIndicator() {}
+void DrawAoaIndicator() {}
+void BuildWindArrow() {}
+void DrawWindBox() {}
+void DrawApAnnunciator() {}
+void BuildCompassArc() {}
+void DrawCompassArc() {}
+void BuildCdiPanels() {}
+void DrawBearingPanel(int32_t) {}
+void DrawCoursePanel(int32_t) {}
+void BuildGMeter() {}
+void DrawGMeter() {}
+void BuildSlipIndicator() {}
+void DrawSlipBall() {}
+// The marker sits at the window centre until it is built: the attitude
+// window's per-frame pitch offset starts again from zero every frame.
+void PlaceFpm() { G_fpm.y = 0; }
+
+// The flight director's autopilot inputs: disengaged, mode colours dark grey.
+void GetFdInputs(FD_INPUTS* out) { *out = FD_INPUTS{0, 0, 0, 0, -3000, 3000, 0}; }
+int32_t ApLateralColor() { return 21; }
+int32_t ApVerticalColor(int32_t) { return 21; }
+// The bank of a rate-one turn (3 degrees a second): atan(v x 3 degree/s / g).
+int32_t StandardRateBank(int32_t knots) {
+    const double v = knots * 0.514444 * 3.0 * 3.14159265358979 / 180.0 / 9.80665;
+    return static_cast<int32_t>(std::lround(std::atan(v) * 1800.0 / 3.14159265358979));
+}
 
 void ResetInstrumentState() {
     G_Autopilot = {};
     G_qxcuPort = -1;
     G_fpm = {};
     G_wind = {};
+    ResetEfisState();
 }
 
 // The control head and the autopilot link on serial ports: not built yet; the

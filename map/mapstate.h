@@ -125,3 +125,5 @@ void MapOwnShipPosition(int32_t* lat, int32_t* lon);
 void MapUpdateCenter();
 // Re-sorts the obstacles of square 0..24 of the 5 x 5 square cache by distance.
 void MapSortObstacles(int32_t square);
+// The vertical-navigation target: 1 while one exists, with its altitude in feet.
+int MapVnavTarget(int32_t* targetAlt);

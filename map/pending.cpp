@@ -96,6 +96,11 @@ void FltGuideImport() {}
 
 // No obstacles yet.
 void MapSortObstacles(int32_t) {}
+// No flight plan is followed yet: no vertical target.
+int MapVnavTarget(int32_t* targetAlt) {
+    *targetAlt = 0x7FFF;
+    return 0;
+}
 
 // Navigation prompts' actions and flight-plan marks: nothing followed yet.
 void MapClearNav(const int32_t*, int32_t count) { NotePendingCall("MapClearNav %d", count); }

@@ -1,0 +1,132 @@
+// The flight-instrument screens of the EFIS region: the tape screen (attitude
+// window, speed, altitude and vertical-speed tapes) and the round-gauge
+// screen. Each instrument is built once per layout into the static lists and
+// moved every frame through the handles it keeps in G_efisHandles.
+#pragma once
+#include <cstdint>
+
+struct GRL2_DRAW_LIST;
+
+// The handles of the static builds that the frame updates change.
+struct EFIS_HANDLES {
+    int32_t screen;  // 1 tape screen, 2 round gauges: which one the lists hold
+    int32_t anchor;  // the first command the builder appended to G_drawList
+    // attitude window
+    int attTransform, horizonColor, ladderClip, rollPointer;
+    int fdJump, fdTransform, fdUpperColor, fdLowerColor, fdOutlineColor;
+    int bankMarkJump, bankMark[2];  // in G_drawList2
+    int attDialCross;
+    // speed tape
+    int spdTape, spdLabels, spdTitleBox, spdBug, spdBoxPen, spdInvalid;
+    // altitude tape
+    int altTape, altLabels, altBugBox, altMinsBox, altBaroBox, altBugColor, altBugSmallColor, altBug;
+    int altMinsColor, altMinsSmallColor, altMins, altVnav, altBoxPen, altInvalid;
+    // vertical speed tape
+    int vsiClip, vsiMark[4], vsiInvalid;
+    // vertical speed dial
+    int vsiNeedle, vsiShadow, vsiDialInvalid;
+};
+extern EFIS_HANDLES G_efisHandles;
+
+// The round attitude dial's place, kept by its builder.
+struct ATT_DIAL {
+    float cx, cy, r;
+};
+extern ATT_DIAL G_attDial;
+
+// The screens.
+void BuildTapePfd();
+void BuildRoundGauges();
+
+// The round-gauge screen's grid: dial radius, column centres x and row centres y.
+struct ROUND_GAUGE_LAYOUT {
+    int32_t columns;
+    float r;
+    float col[3];
+    float row[2];
+};
+ROUND_GAUGE_LAYOUT RoundGaugeLayout();
+
+// The clock and timer boxes of the screens, which the program's top installs.
+struct EFIS_CLOCK_HOOKS {
+    void (*build)();
+    void (*draw)(int x, int y);
+    void (*timer)(int x, int y);  // also hides both clock boxes
+};
+extern EFIS_CLOCK_HOOKS G_efisClockHooks;
+
+// Attitude window of the tape screen, and the round attitude dial.
+void BuildAttitudeWindow();
+void DrawAttitudeWindow();
+void DrawAircraftSymbol();
+void BuildAttitudeDial(float cx, float cy, float r);
+void DrawAttitudeDial();
+
+// Speed tape.
+void BuildSpeedTape();
+void DrawSpeedTape();
+// Altitude tape with the altitude alerter and the minimums.
+void BuildAltTape();
+void DrawAltTape();
+// Vertical speed tape and dial.
+void BuildVsiTape();
+void DrawVsiTape();
+void BuildVsiDial(float cx, float cy, float r);
+void DrawVsiBug();
+
+// The altitude alerter's state: armed flag and the last colours of the bug and
+// the minimums (start: disarmed, 0).
+struct ALT_ALERTER {
+    int32_t armed;
+    int32_t bugColor;
+    int32_t minsColor;
+};
+extern ALT_ALERTER G_altAlerter;
+
+// Everything of these screens back to the start (tests).
+void ResetEfisState();
+
+// Instruments of the screens that are drawn elsewhere or not yet: the round
+// airspeed dial, altimeter, DG and HSI dials, turn coordinator, AOA
+// indicator, wind arrow and box, autopilot annunciator, compass arc, CDI
+// panels, G-meter, slip ball and flight path marker.
+void BuildAirspeedDial(float cx, float cy, float r);
+void DrawAirspeedDial();
+void BuildAltimeterDial(float cx, float cy, float r);
+void DrawAltimeterDial();
+void BuildDgDial(float cx, float cy, float r);
+void DrawDgDial();
+void BuildHsiDial(float cx, float cy, float r);
+void DrawHsiDial();
+void BuildTurnCoordinator(float cx, float cy, float r);
+void DrawTurnCoordinator();
+void BuildAoaIndicator();
+void DrawAoaIndicator();
+void BuildWindArrow();
+void DrawWindBox();
+void DrawApAnnunciator();
+void BuildCompassArc();
+void DrawCompassArc();
+void BuildCdiPanels();
+void DrawBearingPanel(int32_t kind);  // 1 GPS, 2 NAV, 0 invisible
+void DrawCoursePanel(int32_t kind);
+void BuildGMeter();
+void DrawGMeter();
+void BuildSlipIndicator();
+void DrawSlipBall();
+void PlaceFpm();
+
+// The autopilot's part of the flight director: engagement, commands, bank
+// limits, the mode colours and the standard-rate bank table.
+struct FD_INPUTS {
+    int32_t latEngaged, vertEngaged;
+    int32_t rollCmd;   // hundredths of a degree
+    int32_t pitchCmd;  // hundredths of a degree
+    int32_t bankMin, bankMax;  // hundredths of a degree
+    int32_t ias;       // whole knots
+};
+void GetFdInputs(FD_INPUTS* out);
+int32_t ApLateralColor();
+int32_t ApVerticalColor(int32_t lateralColor);
+// Standard-rate bank angle in tenths of a degree for a true airspeed of 80..250 kt.
+int32_t StandardRateBank(int32_t knots);
