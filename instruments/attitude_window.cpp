@@ -123,6 +123,7 @@ void BuildAttitudeWindow() {
     h.horizonColor = GRL2_SetColorIndex(l, 57);
     GRL2_PenWidth(l, 2.5f);
     Poly(l, {-100, 240, 740, 240}, 0, 0, GRL2_MODE_LINES);
+    GRL2_EndColorIndex(l);
     GRL2_SetClipRect(l, nullptr);
     const GRL2_RECT region = {static_cast<int16_t>(r.x0), static_cast<int16_t>(r.y0), static_cast<int16_t>(r.x1),
                               static_cast<int16_t>(r.y1)};
@@ -171,13 +172,16 @@ void BuildAttitudeWindow() {
     GRL2_PenWidth(l, 1.0f);
     h.fdUpperColor = GRL2_SetColorIndex(l, kColorNoMatch);
     Poly(l, {-1, 1, -73, 14, -59, 21, 1, 1, 73, 14, 59, 21}, 320, 240, GRL2_MODE_TRIANGLES);
+    GRL2_EndColorIndex(l);
     h.fdLowerColor = GRL2_SetColorIndex(l, kColorNoMatch);
     Poly(l, {-73, 14, -73, 21, -59, 21, 73, 14, 73, 21, 59, 21}, 320, 240, GRL2_MODE_TRIANGLES);
+    GRL2_EndColorIndex(l);
     h.fdOutlineColor = GRL2_SetColorIndex(l, kColorNoMatch);
     Poly(l, {-1, 1, -73, 14, -59, 21}, 320, 240, GRL2_MODE_LINE_LOOP);
     Poly(l, {1, 1, 73, 14, 59, 21}, 320, 240, GRL2_MODE_LINE_LOOP);
     Poly(l, {-73, 14, -73, 21, -59, 21}, 320, 240, GRL2_MODE_LINE_LOOP);
     Poly(l, {73, 14, 73, 21, 59, 21}, 320, 240, GRL2_MODE_LINE_LOOP);
+    GRL2_EndColorIndex(l);
     GRL2_TRSOff(l);
     JumpEnd(l);
 

@@ -166,19 +166,19 @@ float GetSimGpsAltitude() { return static_cast<float>(G_Nav.altBug); }
 
 // Instruments of the flight screens not built yet: they keep their place in
 // the screens' build and frame orders and draw nothing.
-void BuildAirspeedDial(float, float, float) {}
+void BuildAirspeedDial(float cx, float cy, float r) { NotePendingCall("BuildAirspeedDial %.2f %.2f %.2f", cx, cy, r); }
 void DrawAirspeedDial() {}
-void BuildAltimeterDial(float, float, float) {}
+void BuildAltimeterDial(float cx, float cy, float) { NotePendingCall("BuildAltimeterDial %.2f %.2f", cx, cy); }
 void DrawAltimeterDial() {}
-void BuildDgDial(float, float, float) {}
+void BuildDgDial(float, float, float) { NotePendingCall("BuildDgDial"); }
 void DrawDgDial() {}
-void BuildHsiDial(float, float, float) {}
+void BuildHsiDial(float, float, float) { NotePendingCall("BuildHsiDial"); }
 void DrawHsiDial() {}
-void BuildTurnCoordinator(float, float, float) {}
+void BuildTurnCoordinator(float cx, float cy, float) { NotePendingCall("BuildTurnCoordinator %.2f %.2f", cx, cy); }
 void DrawTurnCoordinator() {}
 void BuildAoaIndicator() {}
 void DrawAoaIndicator() {}
-void BuildWindArrow() {}
+void BuildWindArrow() { NotePendingCall("BuildWindArrow"); }
 void DrawWindBox() {}
 void DrawApAnnunciator() {}
 void BuildCompassArc() {}
