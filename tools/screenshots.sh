@@ -75,3 +75,9 @@ COCKPIT_ROOT="$map_root" COCKPIT_EXIT_AFTER_FRAMES=150 ./run.sh 1 > "$work/movin
 cp "$map_root/home/root/screenshots/latest.png" "$out/moving-map.png"
 echo "$out/moving-map.png"
 
+# The tape flight display from a named flight state (30 degrees right bank,
+# climbing), drawn headless by efis_shots (./run.sh has built build/run).
+cmake --build build/run --target efis_shots >/dev/null
+EGL_PLATFORM=surfaceless build/run/tools/efis_shots "$work" bank >/dev/null
+cp "$work/tape-bank.png" "$out/tape-pfd.png"
+echo "$out/tape-pfd.png"

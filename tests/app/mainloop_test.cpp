@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "attitude/ahrs.h"
 #include "attitude/airdata.h"
 #include "core/clock.h"
 #include "app/clock_widgets.h"
@@ -24,6 +25,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "engine/instruments.h"
+#include "instruments/efis.h"
 #include "map/mapheader.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
@@ -522,3 +524,33 @@ TEST_F(MainLoopTest, GpsInstrumentsModeLeavesTheStartupPageAfterHundredPasses) {
 }
 
 }  // namespace
+
+// Whichever flight screen is built is updated: the tape screen's speed tape
+// follows the airspeed without an AHRS, and the round-gauge screen's attitude
+// dial shows its red cross without air data.
+TEST_F(MainLoopTest, FlightScreensUpdateWithoutTheOtherModule) {
+    for (int inst : {AIRSPEED, ALTITUDE}) G_instLimits[inst].ENABLE = 1;
+    G_modules[MOD_AIR].hwMode = INTERNAL;
+    G_modules[MOD_AHRS].hwMode = OFFLINE;
+    G_AirData.validCount = 40;
+    G_pageId = 2;
+    InitScreenConfig();
+    for (int32_t ias : {800, 1300}) {
+        G_AirData.ias = ias;
+        DrawPageContent();
+        const GRL2_DRAW_CMD& tape = G_drawList.cmds[G_efisHandles.spdTape];
+        EXPECT_NEAR(-tape.p[1].f * 240.0f, static_cast<float>(G_efisRegion.cy) + 0.45f * static_cast<float>(ias), 0.01f);
+    }
+    G_modules[MOD_AIR].hwMode = OFFLINE;
+    G_modules[MOD_AHRS].hwMode = INTERNAL;
+    G_Ahrs.validCount = 0;
+    G_pageId = 4;
+    InitScreenConfig();
+    DrawPageContent();
+    EXPECT_EQ(G_drawList.cmds[G_efisHandles.attDialCross].flags & GRL2_SKIP, GRL2_SKIP);  // the cross is drawn
+    G_Ahrs.validCount = 40;
+    DrawPageContent();
+    EXPECT_EQ(G_drawList.cmds[G_efisHandles.attDialCross].flags & GRL2_SKIP, 0);
+    G_modules[MOD_AIR].hwMode = OFFLINE;
+    G_modules[MOD_AHRS].hwMode = OFFLINE;
+}

@@ -1,0 +1,108 @@
+// The flight screens over records that another display fills on the link: the
+// input's bytes become the air-data, attitude and navigation records, the
+// snapshot's floats and the settings the screens read; the snapshot steps run
+// and one frame of the tape screen and of the round-gauge screen is built and
+// drawn into the display lists (no GL: the lists have client memory only).
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "attitude/ahrs.h"
+#include "attitude/airdata.h"
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "devices/navdata.h"
+#include "engine/instruments.h"
+#include "grl2/backend.h"
+#include "grl2/grl2.h"
+#include "grl2/palette.h"
+#include "instruments/autopilot.h"
+#include "instruments/efis.h"
+#include "instruments/instruments.h"
+#include "svn/svn.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "ui/screen.h"
+
+namespace {
+
+void ListsOnce() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    static std::vector<GRL2_VERTEX> verts[3];
+    static std::vector<GRL2_TEXVERTEX> text[3];
+    GRL2_DRAW_LIST* draw[3] = {&G_drawList, &G_drawList2, &G_drawList3};
+    GRL2_FONT_LIST* font[3] = {&G_fontList, &G_fontList2, &G_fontList3};
+    for (int i = 0; i < 3; ++i) {
+        verts[i].resize(60000);
+        text[i].resize(60000);
+        GRL2_CreateDrawList(draw[i], verts[i].data(), 60000, 0, "fuzz");
+        GRL2_CreateFontList(font[i], text[i].data(), 60000, 0, "fuzz", 0, GRL2_PROGRAM{});
+    }
+    InitPalette();
+}
+
+template <typename T>
+void Fill(fuzz::Reader& in, T* record) {
+    size_t got = 0;
+    const uint8_t* p = in.Take(sizeof *record, &got);
+    std::memset(static_cast<void*>(record), 0, sizeof *record);
+    std::memcpy(static_cast<void*>(record), p, got);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::BeginInput();
+    ListsOnce();
+    fuzz::Reader in(data, size);
+    std::memset(&G_NVRam, 0, sizeof G_NVRam);
+    ResetNavState();
+    ResetFlightData();
+    ResetEfisState();
+    Fill(in, &G_AirData);
+    Fill(in, &G_Ahrs);
+    // The bugs, flags and selections of the navigation record and its first source.
+    size_t got = 0;
+    const uint8_t* nav = in.Take(106, &got);
+    std::memcpy(&G_Nav, nav, got);
+    const uint8_t* src = in.Take(kNavSourceSize, &got);
+    std::memcpy(G_Nav.src[0], src, got);
+    G_NVRam.vsBug = in.Le16();
+    G_NVRam.displayOpts = in.Byte();
+    G_NVRam.ahrsDebug = in.Byte() & 1;
+    G_NVRam.svnAltMode = in.Byte() & 3;
+    G_Autopilot.vsLimit = static_cast<int32_t>(in.Le32());
+    for (int inst : {AIRSPEED, ALTITUDE}) {
+        G_instLimits[inst].ENABLE = 1;
+        G_instLimits[inst].UNITS = in.Byte() & 3;
+    }
+    for (MODULE_CFG& m : G_modules) m.hwMode = (in.Byte() & 1) != 0 ? INTERNAL : OFFLINE;
+
+    SVN_UpdateGps();
+    SVN_UpdateAttitude();
+    SVN_UpdateAirData();
+    SVN_UpdateWind();
+    SVN_MergeFlightData();
+    // Then raw floats over the snapshot's attitude and speeds, NaN and infinities included.
+    float f[4];
+    for (float& v : f) {
+        const uint32_t bits = in.Le32();
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    G_FlightData.roll = f[0];
+    G_FlightData.pitch = f[1];
+    G_FlightData.groundSpeed = f[2];
+    G_FlightData.heading = f[3];
+
+    for (int32_t page : {2, 4}) {
+        G_pageId = page;
+        InitScreenConfig();
+        GRL2_ClearDrawList(&G_drawList3);
+        GRL2_ClearFontList(&G_fontList3);
+        GRL2_SetCurFontList(&G_fontList3);
+        if (page == 4) DrawRoundGauges();
+        else DrawTapePfd();
+    }
+    return 0;
+}

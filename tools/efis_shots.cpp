@@ -1,0 +1,146 @@
+// efis_shots: renders the tape flight display (page 2) and the round-gauge
+// screen (page 4) headless from named flight states and writes each frame as
+// a PNG file, <OUTDIR>/<screen>-<state>.png.
+//
+//   efis_shots [OUTDIR [STATE ...]]     (default: the current folder, every state)
+//
+// States: level (level cruise), bank (30 degrees right bank, climbing),
+// approach (descending to the minimums with the bugs set), stall (slow, in the
+// stall band), lost (air data and attitude lost). The program works in a
+// temporary root of its own; it renders into Mesa's surfaceless pbuffer.
+#include <GLES2/gl2.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "attitude/ahrs.h"
+#include "attitude/airdata.h"
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "core/syslog.h"
+#include "core/tick.h"
+#include "devices/navdata.h"
+#include "engine/instruments.h"
+#include "grl2/grl2.h"
+#include "instruments/efis.h"
+#include "instruments/instruments.h"
+#include "platform/paths.h"
+#include "svn/svn.h"
+#include "ui/screen.h"
+
+namespace {
+
+struct State {
+    const char* name;
+    int32_t ias, tas, altitude, vs, ahrsValid, airValid;
+    float roll, pitch, groundSpeed;
+    uint16_t navFlags;
+    int32_t altBug, minsBug, spdBug;
+};
+
+const State kStates[] = {
+    {"level", 1200, 1300, 4500, 0, 40, 40, 0, 2.0f, 125, 0x10, 0, 0, 0},
+    {"bank", 1050, 1150, 6240, 700, 40, 40, 30, 7.5f, 110, 0x70, 8000, 500, 100},
+    {"approach", 780, 800, 740, -520, 40, 40, -4, -2.5f, 75, 0x70, 3000, 700, 75},
+    {"stall", 470, 480, 2300, -250, 40, 40, 8, 16.0f, 40, 0x60, 3000, 500, 65},
+    {"lost", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0},
+};
+
+void Apply(const State& s) {
+    G_AirData.ias = s.ias;
+    G_AirData.tas = s.tas;
+    G_AirData.altitude = s.altitude;
+    G_AirData.pressAlt = s.altitude;
+    G_AirData.vs = s.vs;
+    G_AirData.baro = 29921;
+    G_AirData.oatValid = 1;
+    G_AirData.validCount = s.airValid;
+    G_Ahrs.validCount = s.ahrsValid;
+    G_FlightData.roll = s.roll;
+    G_FlightData.pitch = s.pitch;
+    G_FlightData.groundSpeed = s.groundSpeed;
+    G_FlightData.gpsValid = s.ahrsValid != 0 ? 1 : 0;
+    G_FlightData.gpsFlags = 0x3001;
+    G_Nav.flags = s.navFlags;
+    G_Nav.altBug = s.altBug;
+    G_Nav.minsBug = s.minsBug;
+    G_Nav.spdBug = s.spdBug;
+    G_NVRam.vsBug = 500;
+}
+
+bool Render(int32_t page, const std::string& path) {
+    G_pageId = page;
+    InitScreenConfig();
+    GRL2_ClearDrawList(&G_drawList3);
+    GRL2_ClearFontList(&G_fontList3);
+    GRL2_SetCurFontList(&G_fontList3);
+    if (page == 4) DrawRoundGauges();
+    else DrawTapePfd();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GRL2_RenderDrawList(&G_drawList);
+    GRL2_RenderFontList(&G_fontList);
+    GRL2_RenderDrawList(&G_drawList2);
+    GRL2_RenderFontList(&G_fontList2);
+    GRL2_RenderDrawList(&G_drawList3);
+    GRL2_RenderFontList(&G_fontList3);
+    return GRL2_SaveFramePng(path.c_str()) == 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return 1;
+    std::string out = argc > 1 ? argv[1] : ".";
+    if (out[0] != '/') out = std::string(cwd) + "/" + out;
+    std::vector<std::string> wanted;
+    for (int i = 2; i < argc; ++i) wanted.emplace_back(argv[i]);
+
+    char root[] = "/tmp/efis-shots-XXXXXX";
+    if (mkdtemp(root) == nullptr) return 1;
+    char why[256];
+    if (!PlatformEnterRoot(root, why, sizeof why)) {
+        fprintf(stderr, "efis_shots: %s\n", why);
+        return 1;
+    }
+    InitNowTimer();
+    InitSysLog();
+    GRL2_Init();
+    InitPalette();
+    std::memset(&G_NVRam, 0, sizeof G_NVRam);
+    SetNVRamDefaults();
+    G_NVRam.displayOpts = 1;  // flight director on
+    for (int m : {MOD_AHRS, MOD_AIR}) G_modules[m].hwMode = INTERNAL;
+    for (int inst : {AIRSPEED, ALTITUDE}) G_instLimits[inst].ENABLE = 1;
+    G_airDataScale = AIRSPEED_SCALE{"KTS", 180, 140, 95, 55, 48};
+    ResetNavState();
+    G_Nav.crsSel = G_Nav.brgSel = 4;
+    ResetFlightData();
+
+    int failed = 0;
+    for (const State& s : kStates) {
+        if (!wanted.empty()) {
+            bool take = false;
+            for (const std::string& w : wanted) take = take || w == s.name;
+            if (!take) continue;
+        }
+        Apply(s);
+        for (auto [page, screen] : {std::pair{2, "tape"}, std::pair{4, "round"}}) {
+            const std::string path = out + "/" + screen + "-" + s.name + ".png";
+            if (Render(page, path)) printf("%s\n", path.c_str());
+            else {
+                fprintf(stderr, "efis_shots: cannot write %s\n", path.c_str());
+                failed = 1;
+            }
+        }
+    }
+    const std::string rm = std::string("rm -rf ") + root;
+    if (system(rm.c_str()) != 0) failed = 1;
+    return failed;
+}
