@@ -42,7 +42,6 @@
 #include "devices/serial.h"
 #include "engine/instruments.h"
 #include "instruments/autopilot.h"
-#include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "map/magvar.h"
 #include "map/mapheader.h"
@@ -292,11 +291,6 @@ void InstallServiceHooks() {
     G_serviceHooks.startupText = [](const char* text) { DrawText(31, 17, DT_TEXT_CENTER, 320, 420, "%s", text); };
     G_regionBuilders[kRegionBuilders - 1].build = DrawLiabilityScreen;
     GRL2_SetInitHook(SVN_Init);
-    G_efisClockHooks = {InitClockBoxes, DrawClock, [](int x, int y) {
-                            for (int jump : {G_clockBox1Jump, G_clockBox2Jump})
-                                if (jump > 0) ChangeSkip(&G_drawList2, jump, 1);
-                            DrawTimer(x, y);
-                        }};
     InstallLinkHooks();
     InstallDatastoreHooks();
     G_shutdownCleanup = ShutdownCleanup;

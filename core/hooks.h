@@ -21,7 +21,7 @@ struct SERVICE_HOOKS {
     // settings upgrade).
     void (*startupText)(const char* text);
     // The clock and timer widgets, drawn by the pages that show them (the
-    // engine page): the two clock boxes built into the page's list, the clock
+    // engine page, the flight screens): the two clock boxes built into the page's list, the clock
     // text and the timer at a screen position.
     void (*initClockBoxes)();
     void (*drawClock)(int x, int y);

@@ -112,7 +112,11 @@ void BuildAttitudeWindow() {
     GRL2_DRAW_LIST* l = &G_drawList;
     const float cx = static_cast<float>(r.cx), cy = static_cast<float>(r.cy);
     h.attTransform = GRL2_TransRot(l, cx, cy, 0.0f);
-    const GRL2_RECT window = {static_cast<int16_t>(r.x0), static_cast<int16_t>(r.y0), static_cast<int16_t>(r.x1), 460};
+    // Sky and ground reach down to the softkey bar, unless the engine strip
+    // lies below the window: its gauges keep their black ground.
+    const int32_t bottom = G_engRegion.active ? r.y1 : 460;
+    const GRL2_RECT window = {static_cast<int16_t>(r.x0), static_cast<int16_t>(r.y0), static_cast<int16_t>(r.x1),
+                              static_cast<int16_t>(bottom)};
     GRL2_SetClipRect(l, &window);
     if (!SVN_IsEnabled()) {
         GRL2_SetColorIndex(l, 47);

@@ -47,13 +47,6 @@ struct ROUND_GAUGE_LAYOUT {
 };
 ROUND_GAUGE_LAYOUT RoundGaugeLayout();
 
-// The clock and timer boxes of the screens, which the program's top installs.
-struct EFIS_CLOCK_HOOKS {
-    void (*build)();
-    void (*draw)(int x, int y);
-    void (*timer)(int x, int y);  // also hides both clock boxes
-};
-extern EFIS_CLOCK_HOOKS G_efisClockHooks;
 
 // Attitude window of the tape screen, and the round attitude dial.
 void BuildAttitudeWindow();

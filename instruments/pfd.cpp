@@ -6,6 +6,7 @@
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
 #include "core/clock.h"
+#include "core/hooks.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
@@ -21,7 +22,6 @@
 #include "ui/screen.h"
 
 EFIS_HANDLES G_efisHandles;
-EFIS_CLOCK_HOOKS G_efisClockHooks;
 
 namespace {
 
@@ -39,12 +39,16 @@ int32_t PanelKind(int32_t sel) {
 }
 
 void BuildClockBoxes() {
-    if (G_efisClockHooks.build != nullptr) G_efisClockHooks.build();
+    if (G_serviceHooks.initClockBoxes != nullptr) G_serviceHooks.initClockBoxes();
 }
 void DrawClockAndTimer() {
     const SCREEN_REGION& r = G_efisRegion;
-    if (G_efisClockHooks.draw != nullptr) G_efisClockHooks.draw(r.x0 + 3, r.y0 + 3);
-    if (G_clockMode == 20 && G_efisClockHooks.timer != nullptr) G_efisClockHooks.timer(r.x0 + 1, r.y0 + 15);
+    if (G_serviceHooks.drawClock != nullptr) G_serviceHooks.drawClock(r.x0 + 3, r.y0 + 3);
+    if (G_clockMode == 20) {
+        for (int jump : {G_clockBox1Jump, G_clockBox2Jump})
+            if (jump > 0) ChangeSkip(&G_drawList2, jump, 1);
+        if (G_serviceHooks.drawTimer != nullptr) G_serviceHooks.drawTimer(r.x0 + 1, r.y0 + 15);
+    }
 }
 
 }  // namespace

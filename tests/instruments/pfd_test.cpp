@@ -427,6 +427,20 @@ TEST_F(TapePfdTest, SkyAndGroundEitherSideOfTheHorizon) {
     }
 }
 
+// Below the window the ground reaches the softkey bar, except over the engine strip.
+TEST_F(TapePfdTest, GroundBelowTheWindowUnlessTheEngineStripIsThere) {
+    G_instLimits[AIRSPEED].ENABLE = G_instLimits[ALTITUDE].ENABLE = 0;
+    for (auto [page, ground] : {std::pair{2, true}, std::pair{3, false}}) {
+        Layout(page);
+        Frame();
+        GRL2_ClearDrawList(&G_drawList2);
+        GRL2_ClearFontList(&G_fontList);
+        GRL2_ClearFontList(&G_fontList2);
+        const grl2test::Frame f = Render();
+        EXPECT_EQ(grl2test::Near(f.At(320, 420), Palette(46)), ground) << page;
+    }
+}
+
 TEST_F(TapePfdTest, InvalidDataDrawsRedHorizonAndCrosses) {
     G_Ahrs.validCount = 0;
     G_AirData.validCount = 0;
