@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
     SetNVRamDefaults();
     G_NVRam.displayOpts = 1;  // flight director on
+    G_NVRam.svnFlags = static_cast<uint8_t>(G_NVRam.svnFlags & ~0x01);  // no terrain scene: the window's sky and ground
     for (int m : {MOD_AHRS, MOD_AIR}) G_modules[m].hwMode = INTERNAL;
     for (int inst : {AIRSPEED, ALTITUDE}) G_instLimits[inst].ENABLE = 1;
     G_airDataScale = AIRSPEED_SCALE{"KTS", 180, 140, 95, 55, 48};

@@ -46,6 +46,7 @@ protected:
         std::memcpy(savedModules_, G_modules, sizeof savedModules_);
         std::memset(&G_NVRam, 0, sizeof G_NVRam);
         SetNVRamDefaults();
+        G_NVRam.svnFlags = static_cast<uint8_t>(G_NVRam.svnFlags & ~0x01);  // the window's own sky and ground
         ResetAhrsState();
         ResetAirDataState();
         ResetEngineState();
