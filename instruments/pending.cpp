@@ -221,18 +221,9 @@ void ParseTruTrakMsg(uint8_t*, int32_t, int32_t) {}
 // Autopilot link: the state the display link writes.
 AP_LINK G_apLink;
 
-// The map pages' insets, source box and heading box: not built yet, nothing drawn.
-void BuildAltTape() {}
-void BuildVsiTape() {}
-void BuildSpeedTape() {}
+// The map pages' AOA inset, source box and heading box: not built yet, nothing
+// drawn (the tapes, G-meter and slip ball are the flight screens').
 void BuildAoaGauge() {}
-void BuildGMeter() {}
-void BuildSlipIndicator() {}
-void DrawAltTape() {}
-void DrawVsiTape() {}
-void DrawSpeedTape() {}
 void DrawAoaGauge() {}
-void DrawGMeter() {}
-void DrawSlipBall() {}
 void DrawSourceBox() {}
 void DrawMapHeadingBox(const GRL2_RECT*) {}
