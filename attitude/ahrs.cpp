@@ -336,6 +336,7 @@ void DrawAhrsAnnunciation() {
 }
 
 void ResetAhrsState() {
+    ResetAttitudeSubstitutes();
     G_Ahrs = {};
     G_AhrsRemote = {};
     std::memset(G_AhrsRemoteCfg, 0, sizeof G_AhrsRemoteCfg);

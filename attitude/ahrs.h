@@ -117,6 +117,8 @@ void SetSimAttitude();
 // The cross-check against the other display's record: bit 0 mismatch, bit 1
 // remote offline, bit 3 older than 30 s, bits 5..7 pitch, roll, heading out.
 int32_t CrossCheckAhrs();
+// The substitutes' and the cross-check's state as at start (tests).
+void ResetAttitudeSubstitutes();
 // Counts the attitude validity down and sets the annunciations (every 50 ms).
 void UpdateAhrsStatus();
 // The annunciation of the evaluation on the flight screens, every frame.

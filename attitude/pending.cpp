@@ -4,10 +4,6 @@
 #include "core/pending_calls.h"
 #include "devices/serial.h"
 
-// Attitude substitutes and cross-check: none yet.
-void CalcGpsAttitude() {}
-int32_t CrossCheckAhrs() { return 0; }
-
 // AHRS drivers: no aiding output, no alignment page, no packet counter yet.
 void SendAhrs500Aiding(int32_t port) { NotePendingCall("SendAhrs500Aiding %d", port); }
 void SendUuAiding(int32_t port) { NotePendingCall("SendUuAiding %d", port); }

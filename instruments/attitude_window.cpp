@@ -244,7 +244,7 @@ void DrawAttitudeWindow() {
     }
     ChangeTransRot(l, h.fdTransform, cx - 320 + o * std::sin(a), cy - 240 + o * std::cos(a), a - c * kPi / 180.0f);
     DrawApAnnunciator();
-    G_fpm.y += f;
+    G_fpm.offsetY += f;
 
     const AIR_DATA& ad = G_AirData;
     if (ad.tas > 250 && ad.tas <= 3989 && ad.oatValid != 0 && ad.validCount > 0) {

@@ -20,6 +20,16 @@ struct AUTOPILOT_STATE {
 constexpr int32_t kApVertStateAltHold = 4;
 extern AUTOPILOT_STATE G_Autopilot;
 
+// What the substitute attitude of the GPS-instruments mode takes from the
+// lateral controller: its proportional gain, the bank limits and the roll
+// command (hundredths of a degree).
+struct AP_BANK_INPUTS {
+    float kP;
+    int32_t bankMin, bankMax;
+    int32_t rollCmd;
+};
+void GetApBankInputs(AP_BANK_INPUTS* out);
+
 // Start-up: range-checks the stored autopilot settings and takes the gains.
 void ApLoadSettings();
 // Attitude and air data into the autopilot (every 1638 ticks).

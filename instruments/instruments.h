@@ -2,10 +2,24 @@
 #pragma once
 #include <cstdint>
 
-// The flight-path-marker record (cleared at boot).
+#include "core/numeric.h"
+
+// The flight-path-marker record (cleared at boot): the drift and the
+// flight-path angle from the flight-data snapshot every 50 ms, and the marker
+// offset in the attitude window (the window adds 12 px per degree of pitch to
+// offsetY each frame).
 struct FPM_STATE {
-    int32_t valid;
-    float x, y;
+    float drift;        // track minus heading, degrees, -30..30
+    float trackFilt;    // filtered track, degrees 0..360 (the heading without a GPS)
+    float headingFilt;  // filtered heading, degrees 0..360
+    float fpa;          // flight-path angle, degrees, climbing positive, -30..30
+    float gsFpm;        // ground speed, feet per minute
+    float vsUsed;       // vertical speed used, ft/min (0 inside +-50)
+    int32_t color;      // 5 green, 2 red when clamped
+    float offsetX;      // pixels: 12 x drift
+    float offsetY;      // pixels, y down: -18 x fpa (+ 12 x pitch during a frame)
+    SIGNED_LOW_PASS trackLp;
+    SIGNED_LOW_PASS headingLp;
 };
 extern FPM_STATE G_fpm;
 

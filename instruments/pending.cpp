@@ -8,6 +8,7 @@
 #include "instruments/autopilot.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
+#include "instruments/navinst.h"
 #include "ui/screen.h"
 
 
@@ -154,14 +155,15 @@ void QXCU_KeepAlive(int32_t) {}
 void SendAllBugs() { NotePendingCall("SendAllBugs"); }
 void SendNavSelections() { NotePendingCall("SendNavSelections"); }
 
-// Flight instruments: the heading-bug bit at boot; nothing drawn yet.
-FPM_STATE G_fpm = {};
-void SetHdgBugOn() { G_Nav.flags = static_cast<uint16_t>(G_Nav.flags | 0x10); }
 void CalcWind() {}
-// Wind, flight-path marker and simulated GPS altitude: none computed yet (the
-// simulated altitude holds the altitude bug).
+// The lateral controller's gain from the stored gains (P word x 0.001), bank
+// limits of 30 degrees either way, no roll command.
+void GetApBankInputs(AP_BANK_INPUTS* out) {
+    *out = AP_BANK_INPUTS{static_cast<float>(G_NVRam.apGains[1]) * 0.001f, -3000, 3000, 0};
+}
+// Wind and simulated GPS altitude: none computed yet (the simulated altitude
+// holds the altitude bug).
 WIND_STATE G_wind = {};
-void CalcFlightPathMarker() {}
 float GetSimGpsAltitude() { return static_cast<float>(G_Nav.altBug); }
 
 // Instruments of the flight screens not built yet: they keep their place in
@@ -174,25 +176,11 @@ void BuildDgDial(float, float, float) { NotePendingCall("BuildDgDial"); }
 void DrawDgDial() {}
 void BuildHsiDial(float, float, float) { NotePendingCall("BuildHsiDial"); }
 void DrawHsiDial() {}
-void BuildTurnCoordinator(float cx, float cy, float) { NotePendingCall("BuildTurnCoordinator %.2f %.2f", cx, cy); }
-void DrawTurnCoordinator() {}
 void BuildAoaIndicator() {}
 void DrawAoaIndicator() {}
 void BuildWindArrow() { NotePendingCall("BuildWindArrow"); }
 void DrawWindBox() {}
 void DrawApAnnunciator() {}
-void BuildCompassArc() {}
-void DrawCompassArc() {}
-void BuildCdiPanels() {}
-void DrawBearingPanel(int32_t) {}
-void DrawCoursePanel(int32_t) {}
-void BuildGMeter() {}
-void DrawGMeter() {}
-void BuildSlipIndicator() {}
-void DrawSlipBall() {}
-// The marker sits at the window centre until it is built: the attitude
-// window's per-frame pitch offset starts again from zero every frame.
-void PlaceFpm() { G_fpm.y = 0; }
 
 // The flight director's autopilot inputs: disengaged, mode colours dark grey.
 void GetFdInputs(FD_INPUTS* out) { *out = FD_INPUTS{0, 0, 0, 0, -3000, 3000, 0}; }
@@ -210,6 +198,7 @@ void ResetInstrumentState() {
     G_fpm = {};
     G_wind = {};
     ResetEfisState();
+    ResetNavInstState();
 }
 
 // The control head and the autopilot link on serial ports: not built yet; the

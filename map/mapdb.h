@@ -98,6 +98,10 @@ extern const char kMapIdentAlphabet[37];
 // Later parts of the map (placeholders in map/pending.cpp until built).
 void MapUpdateNearest();
 void MapUpdateViewBox();
+// 1 while the map centre is held away from the own ship.
+int32_t MapCentreHeld();
+// The range ring of the map pages around the own ship.
+void MapDrawRangeRing();
 
 // Back to the start state (tests): states 3, caches and counters cleared.
 void ResetMapDbState();

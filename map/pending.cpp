@@ -217,3 +217,7 @@ void FltPlanSetApHold(int32_t plan) {
     if (plan >= 0 && plan < kFltPlanCount) NotePendingCall("FltPlanSetApHold %d", plan);
 }
 void MapSetSource(int32_t) {}
+
+// The map centre follows the own ship; no range ring is drawn yet.
+int32_t MapCentreHeld() { return 0; }
+void MapDrawRangeRing() {}
