@@ -368,7 +368,16 @@ void DrawGpsCrsPanel() {
     const bool hasCourse = (gf & 0x41) == 0x41;
     if (hasCourse) {
         const bool to = AngleWithin90(Round(course * 10.0), Wrap(s->brgToWpt, 3600)) != 0;
-        DrawCoursePointer(1, course, GetCdiLatDev(), 17, to ? 1 : 0, to ? 0 : 1);
+        // Cross-track in percent of the full scale; from the selected course
+        // through the waypoint when the course is set here.
+        float dev = 0;
+        if (s->obsMode == 1 && (gf & 0x20) != 0) {
+            dev = GetCdiLatDev();
+        } else {
+            const int32_t scale = s->cdiScale != 0 ? s->cdiScale : GetCdiFullScale(static_cast<int32_t>((gf >> 7) & 3));
+            dev = static_cast<float>(s->xtk) * 100.0f / static_cast<float>(scale);
+        }
+        DrawCoursePointer(1, course, Limit(dev, -120, 120), 17, to ? 1 : 0, to ? 0 : 1);
     }
     char id[9];
     Field(id, sizeof id, s->wptId, 8);

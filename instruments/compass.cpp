@@ -70,6 +70,9 @@ int32_t HeadingReadout(float degrees) {
 }
 
 void BuildCompassArc() {
+    // The first of these instruments on the tape screen: the handles of an
+    // earlier layout go.
+    G_navHandles = {};
     NAV_INST_HANDLES& h = G_navHandles;
     const SCREEN_REGION& r = G_efisRegion;
     const float cx = static_cast<float>(r.cx), cy = static_cast<float>(r.cy);

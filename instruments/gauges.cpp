@@ -50,6 +50,9 @@ float ShownG(int32_t hundredths) { return Limit(static_cast<float>(hundredths) *
 }  // namespace
 
 void BuildTurnCoordinator(float cx, float cy, float r) {
+    // The only one of these instruments on the round-gauge screen: the
+    // handles of an earlier layout go.
+    G_navHandles = {};
     if (AhrsOffline()) return;
     NAV_INST_HANDLES& h = G_navHandles;
     GRL2_DRAW_LIST* l = &G_drawList;

@@ -6,7 +6,8 @@
 //
 // States: level (level cruise), bank (30 degrees right bank, climbing),
 // approach (descending to the minimums with the bugs set), stall (slow, in the
-// stall band), lost (air data and attitude lost). The program works in a
+// stall band), lost (air data and attitude lost), nav (on a GPS leg, half a
+// mile right of the course, GPS1 as course and bearing source). The program works in a
 // temporary root of its own; it renders into Mesa's surfaceless pbuffer.
 #include <GLES2/gl2.h>
 #include <unistd.h>
@@ -49,9 +50,44 @@ const State kStates[] = {
     {"approach", 780, 800, 740, -520, 40, 40, -4, -2.5f, 75, 0x70, 3000, 700, 75},
     {"stall", 470, 480, 2300, -250, 40, 40, 8, 16.0f, 40, 0x60, 3000, 500, 65},
     {"lost", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0},
+    {"nav", 1200, 1290, 3500, 0, 40, 40, 0, 1.5f, 120, 0x10, 3500, 0, 0},
 };
 
+// GPS1 (record 0) on a leg to KOLM: desired track 220, half a mile right of
+// the course, 3.8 NM and 1:53 to go, flying heading 218 with a track of 220.5.
+void NavLeg(bool on) {
+    ResetNavState();
+    G_Nav.crsSel = G_Nav.brgSel = on ? 0 : 4;
+    if (!on) return;
+    G_Nav.mapSrc = 0;
+    NAV_SOURCE* s = NavSource(0);
+    s->present = 1;
+    s->kind = 1;
+    s->activePart = 1;
+    s->nameIdx = 1;
+    s->gpsFlags = 0x304F;
+    s->dtk = 2200;
+    s->xtk = -50;
+    s->cdiScale = 200;
+    s->brgToWpt = 2193;
+    s->trackMag = 2205;
+    std::memcpy(s->wptId, "KOLM", 5);
+    s->gndSpeed = 1200;
+    s->distToWpt = 38;
+    s->eteSec = 113;
+    G_FlightData.heading = 218;
+    G_FlightData.track = 220.5f;
+    G_FlightData.trueTrack = 220.5f;
+    G_FlightData.vs = 0;
+    G_FlightData.ias = 120;
+    G_Ahrs.loadFactor = 100;
+    G_Ahrs.slip = 20;
+    G_AhrsStatus.hdgColor = 31;
+}
+
 void Apply(const State& s) {
+    NavLeg(std::strcmp(s.name, "nav") == 0);
+    G_Nav.hdgBug = 225;
     G_AirData.ias = s.ias;
     G_AirData.tas = s.tas;
     G_AirData.altitude = s.altitude;
@@ -71,6 +107,7 @@ void Apply(const State& s) {
     G_Nav.minsBug = s.minsBug;
     G_Nav.spdBug = s.spdBug;
     G_NVRam.vsBug = 500;
+    CalcFlightPathMarker();
 }
 
 bool Render(int32_t page, const std::string& path) {
@@ -117,6 +154,12 @@ int main(int argc, char** argv) {
     SetNVRamDefaults();
     G_NVRam.displayOpts = 1;  // flight director on
     G_NVRam.svnFlags = static_cast<uint8_t>(G_NVRam.svnFlags & ~0x01);  // no terrain scene: the window's sky and ground
+    AHRS_CFG cfg = GetAhrsCfg();
+    cfg.TARGET_TYPE = 1;  // the flight path marker
+    cfg.G_METER_ON = 1;
+    cfg.GMETER_MAX = 180;
+    cfg.GMETER_MIN = 60;
+    PutAhrsCfg(cfg);
     for (int m : {MOD_AHRS, MOD_AIR}) G_modules[m].hwMode = INTERNAL;
     for (int inst : {AIRSPEED, ALTITUDE}) G_instLimits[inst].ENABLE = 1;
     G_airDataScale = AIRSPEED_SCALE{"KTS", 180, 140, 95, 55, 48};

@@ -81,3 +81,8 @@ cmake --build build/run --target efis_shots >/dev/null
 EGL_PLATFORM=surfaceless build/run/tools/efis_shots "$work" bank >/dev/null
 cp "$work/tape-bank.png" "$out/tape-pfd.png"
 echo "$out/tape-pfd.png"
+# The same screen on a GPS leg: GPS1 as course and bearing source, half a mile
+# right of the course.
+EGL_PLATFORM=surfaceless build/run/tools/efis_shots "$work" nav >/dev/null
+cp "$work/tape-nav.png" "$out/tape-pfd-nav.png"
+echo "$out/tape-pfd-nav.png"

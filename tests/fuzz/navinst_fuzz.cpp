@@ -108,12 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BuildGMeter();
         BuildSlipIndicator();
         BuildCdi();
-        BuildTurnCoordinator(141.5f, 255, 85);
         GRL2_SetCurFontList(&G_fontList3);
         DrawCompassArc();
         DrawGMeter();
         DrawSlipBall();
-        DrawTurnCoordinator();
         DrawGpsBrgPanel();
         DrawNavBrgPanel();
         DrawGpsCrsPanel();
@@ -123,6 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DrawMapHeadingBox(0, 0, 640, 460);
         DrawSourceBox();
         GetMapHeading(nullptr);
+        // The round-gauge screen's turn coordinator, a layout of its own.
+        GRL2_SetCurFontList(&G_fontList);
+        BuildTurnCoordinator(141.5f, 255, 85);
+        GRL2_SetCurFontList(&G_fontList3);
+        DrawTurnCoordinator();
         // Every text fits its field: at most a source name, an identifier
         // of eight characters or a number with its unit.
         for (int32_t i = 0; i < G_navTexts.count && i < kNavTextTrace; ++i)
