@@ -158,8 +158,9 @@ void DrawSlipBall() {
 }
 
 void BuildGMeter() {
-    if (!GMeterOn()) return;
     NAV_INST_HANDLES& h = G_navHandles;
+    h.gClip = h.gLine = h.gMax = h.gMin = h.gCross = 0;
+    if (!GMeterOn()) return;
     GRL2_DRAW_LIST* l = &G_drawList;
     float x0 = 0, a = 0, b = 0;
     if (MapPage()) {
