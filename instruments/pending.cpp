@@ -210,9 +210,7 @@ void ParseTruTrakMsg(uint8_t*, int32_t, int32_t) {}
 // Autopilot link: the state the display link writes.
 AP_LINK G_apLink;
 
-// The map pages' AOA inset, source box and heading box: not built yet, nothing
-// drawn (the tapes, G-meter and slip ball are the flight screens').
+// The map pages' AOA inset: not built yet, nothing drawn (the tapes, G-meter,
+// slip ball, source box and heading box are the flight instruments').
 void BuildAoaGauge() {}
 void DrawAoaGauge() {}
-void DrawSourceBox() {}
-void DrawMapHeadingBox(const GRL2_RECT*) {}
