@@ -330,9 +330,5 @@ void DrawMapHeadingBox(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     MapDrawRangeRing();
 }
 
-// The map layer's call: the heading box over the map region's rectangle.
-void DrawMapHeadingBox(const GRL2_RECT* region) {
-    if (region != nullptr) DrawMapHeadingBox(region->x0, region->y0, region->x1, region->y1);
-}
 
 void SetHdgBugOn() { G_Nav.flags = static_cast<uint16_t>(G_Nav.flags | 0x10); }

@@ -211,6 +211,9 @@ void ParseTruTrakMsg(uint8_t*, int32_t, int32_t) {}
 AP_LINK G_apLink;
 
 // The map pages' AOA inset: not built yet, nothing drawn (the tapes, G-meter,
-// slip ball, source box and heading box are the flight instruments').
+// slip ball and source box are the flight instruments').
 void BuildAoaGauge() {}
 void DrawAoaGauge() {}
+// The map layer of the heading box: drawn by DrawMapHeadingBox(x0, y0, x1,
+// y1) once the map pages' pictures take it.
+void DrawMapHeadingBox(const GRL2_RECT*) {}

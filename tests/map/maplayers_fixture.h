@@ -2,6 +2,7 @@
 // and zoom, crafted records in the centre slot of the square cache, the map
 // lists rendered on Mesa in the frame's order and read back.
 #pragma once
+#include "devices/navdata.h"
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,9 @@ protected:
         G_FlightData.baroAlt = 0.0f;
         G_FlightData.terrainHeight = -10000.0f;
         G_pictureTex.content = GRL2_PICTURE_NONE;
+        // The map source a GPS with integrity: the source box shows its name only.
+        G_Nav.mapSrc = 0;
+        NavSource(0)->gpsFlags = 0x1001;
         SetView(kLat, kLon, 8);
     }
     void TearDown() override { ResetMapState(); }
