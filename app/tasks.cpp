@@ -472,7 +472,11 @@ void TaskNavSrc() {
             MODULE_CFG& mod = G_modules[m];
             const int32_t port = G_Nav.srcPort[s];
             const bool serialPort = port >= 0 && port <= 4;
-            if (G_NVRam.systemMode == SYSMODE_GPS_INSTRUMENTS && port >= 0 && port < kSerialPortCount)
+            // The GPS-instrument mode counts every pass as new data; the
+            // simulation has no device at all, so its pass stands for the
+            // data that would have come (the update fills the simulated GPS).
+            if ((G_NVRam.systemMode == SYSMODE_GPS_INSTRUMENTS || G_NVRam.systemMode == SYSMODE_SIMULATION) &&
+                port >= 0 && port < kSerialPortCount)
                 G_Serial[port].msgParsed = 1;
             if (mod.netState == 1) {
                 if (serialPort && IsNavKind(G_Serial[port].func)) {

@@ -188,6 +188,11 @@ void UpdateNavSource(int32_t port) {
         }
         s->trackMag = static_cast<int16_t>(NavRound(G_Nav.hdgBug * 10.0, INT16_MIN, INT16_MAX));
         s->trackTrue = s->trackMag;
+        // Fresh data like a live receiver's: stamped, so the 10 s time-out
+        // does not clear it, and marked changed, so the snapshot and the map
+        // take it.
+        s->gpsTime = GetNowTicks();
+        G_Nav.srcChanged[slot] = 1;
         return;
     }
 

@@ -203,7 +203,7 @@ TEST_F(NavUpdateTest, GpsInstrumentsModeMovesNorthAtTrueAirspeedPlus15) {
     EXPECT_NEAR(Src()->lat, 45.0, 1e-4);
 }
 
-TEST_F(NavUpdateTest, SimulationModeFillsOnlyTheSimulatedFields) {
+TEST_F(NavUpdateTest, SimulationModeFillsTheSimulatedFieldsAsAFreshFix) {
     Second({kRmc});
     G_NVRam.systemMode = SYSMODE_SIMULATION;
     G_NVRam.lastLatitude = 47.5f;
@@ -220,7 +220,10 @@ TEST_F(NavUpdateTest, SimulationModeFillsOnlyTheSimulatedFields) {
     EXPECT_EQ(+s.trackTrue, 1230);
     EXPECT_EQ(+s.lat, 47.5f);
     EXPECT_EQ(+s.gndSpeed, +before.gndSpeed);
-    EXPECT_EQ(+s.gpsTime, +before.gpsTime);
+    // Stamped and marked changed like a live fix, so the time-out keeps it and
+    // the snapshot takes it.
+    EXPECT_EQ(+s.gpsTime, GetNowTicks());
+    EXPECT_EQ(+G_Nav.srcChanged[0], 1);
 }
 
 TEST_F(NavUpdateTest, PortsThatServeNoSourceChangeNothing) {
