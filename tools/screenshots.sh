@@ -75,6 +75,17 @@ COCKPIT_ROOT="$map_root" COCKPIT_EXIT_AFTER_FRAMES=150 ./run.sh 1 > "$work/movin
 cp "$map_root/home/root/screenshots/latest.png" "$out/moving-map.png"
 echo "$out/moving-map.png"
 
+# Synthetic vision behind the tape display on page 3: the simulation mode at
+# the stored position south of Mount Washington, track 015 from the heading bug.
+svn_root="$work/svn-pfd"
+mkdir -p "$svn_root/home/root"
+build/run/tools/nvram_tool init "$svn_root/home/root/qxsnvram1" "$svn_root/home/root/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$svn_root/home/root/qxsnvram1" "$svn_root/home/root/qxsnvram2" \
+  systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 screenConfig=3 >/dev/null
+COCKPIT_ROOT="$svn_root" COCKPIT_EXIT_AFTER_FRAMES=200 ./run.sh 1 > "$work/svn-pfd.log" 2>&1 || true
+cp "$svn_root/home/root/screenshots/latest.png" "$out/svn-pfd.png"
+echo "$out/svn-pfd.png"
+
 # The tape flight display from a named flight state (30 degrees right bank,
 # climbing), drawn headless by efis_shots (./run.sh has built build/run).
 cmake --build build/run --target efis_shots >/dev/null
