@@ -128,8 +128,10 @@ TEST_F(MapLayersTest, TapesShownOnTheFullMapPagesOnly) {
     G_modules[MOD_AIR].hwMode = INTERNAL;
     GRL2_ClearDrawList(&G_drawList);
     MapBuildInsets();
+    // The two backgrounds are the list's first eight points; the tapes follow.
     float maxX = 0, maxY = 0;
-    for (uint32_t i = 0; i < G_drawList.numverts; ++i) {
+    ASSERT_GE(G_drawList.numverts, 8u);
+    for (uint32_t i = 0; i < 8; ++i) {
         maxX = std::max(maxX, G_drawList.vertaddr[i].x / 0.003125f + 319.5f);
         maxY = std::max(maxY, G_drawList.vertaddr[i].y / -0.004166666666666667f + 240.5f);
     }
