@@ -1,7 +1,8 @@
 // The synthetic-vision scene over the White Mountains tile: each build step of
 // the terrain mesh at headings 0 and 90 and the whole mesh in one call, with
 // the instructions each run retires (the "instr" counter, from the processor's
-// counter where the kernel allows it); one frame of page 3 with the mesh built,
+// counter where the kernel allows it; bench/svn_instr.sh counts them under
+// callgrind, which collects only inside the counted calls); one frame of page 3 with the mesh built,
 // synthetic vision on and off.
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
@@ -9,6 +10,11 @@
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -45,11 +51,13 @@ public:
         if (fd_ >= 0) close(fd_);
     }
     void Start() {
+        CALLGRIND_TOGGLE_COLLECT;
         if (fd_ < 0) return;
         ioctl(fd_, PERF_EVENT_IOC_RESET, 0);
         ioctl(fd_, PERF_EVENT_IOC_ENABLE, 0);
     }
     double Stop() {
+        CALLGRIND_TOGGLE_COLLECT;
         if (fd_ < 0) return -1;
         ioctl(fd_, PERF_EVENT_IOC_DISABLE, 0);
         long long n = 0;

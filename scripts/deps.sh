@@ -18,6 +18,8 @@ COCKPIT_PACKAGES=(
   7zip libarchive-tools
   # GeodSolve: the independent reference of the geodesy tests
   geographiclib-tools
+  # callgrind: the instruction counts of the synthetic-vision mesh benchmark
+  valgrind
 )
 
 cockpit_install_deps() {
