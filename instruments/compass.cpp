@@ -11,6 +11,7 @@
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"
+#include "instruments/instruments.h"
 #include "instruments/navinst.h"
 #include "instruments/navinst_util.h"
 #include "map/mapdb.h"
@@ -232,6 +233,11 @@ int32_t GetMapHeading(int32_t* isAhrs) {
     }
     if (isAhrs != nullptr) *isAhrs = flag;
     return result;
+}
+
+// The map pages' layer: the box over the map region's clip rectangle.
+void DrawMapHeadingBox(const GRL2_RECT* clip) {
+    if (clip != nullptr) DrawMapHeadingBox(clip->x0, clip->y0, clip->x1, clip->y1);
 }
 
 void DrawMapHeadingBox(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {

@@ -214,6 +214,3 @@ AP_LINK G_apLink;
 // slip ball and source box are the flight instruments').
 void BuildAoaGauge() {}
 void DrawAoaGauge() {}
-// The map layer of the heading box: drawn by DrawMapHeadingBox(x0, y0, x1,
-// y1) once the map pages' pictures take it.
-void DrawMapHeadingBox(const GRL2_RECT*) {}

@@ -345,6 +345,8 @@ TEST_F(MapTextureTest, TrackUpQuadTurnsWithTheView) {
     const Frame f = Render();
     const int up = static_cast<int>(0.1 * G_mapZoomScale[8] / 262144.0 * std::cos(kLat * M_PI / 180));
     const int ownY = G_mapOwnShipXY[0][1];
-    EXPECT_TRUE(Near(Colour(0), 4)(f.At(320, ownY - up))) << "ahead of the own ship";
+    // A little right of the centre line: the heading box sits on it at the top.
+    const int side = up / 8;
+    EXPECT_TRUE(Near(Colour(0), 4)(f.At(320 + side, ownY - up))) << "ahead of the own ship, up " << up;
     EXPECT_TRUE(Near(Colour(100), 4)(f.At(320 + up, ownY))) << "not to its right";
 }
