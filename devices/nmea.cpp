@@ -135,11 +135,13 @@ void Text(const Fields& f, int i, char* out, size_t size, int max, bool keepBlan
     if (static_cast<size_t>(n) >= size) n = static_cast<int>(size) - 1;
     if (!keepBlanks)
         while (n > 0 && IsBlank(f.at[i][n - 1])) --n;
+    // The whole field is cleared first: the bytes past the text go out on
+    // the display link with the record.
+    std::memset(out, 0, size);
     if (n == 0 && (!keepBlanks || !f.Has(i))) {
         snprintf(out, size, "---");
         return;
     }
-    std::memset(out, 0, size);
     std::memcpy(out, f.at[i], static_cast<size_t>(n));
 }
 
