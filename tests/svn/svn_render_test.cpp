@@ -18,6 +18,7 @@
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"
 #include "tests/grl2/grl2_test_util.h"
+#include "tests/svn/svn_scene_util.h"
 #include "tests/support/test_support.h"
 #include "ui/screen.h"
 
@@ -70,24 +71,8 @@ protected:
         G_FlightData.terrainHeight = altitude - agl;
         G_FlightData.ias = ias;
     }
-    // One frame as the main loop draws it: clear, then the scene.
-    Frame Draw() {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        SVN_draw();
-        Frame f;
-        EXPECT_TRUE(f.Read());
-        return f;
-    }
-    // Screen pixel (x, y from the top) of a scene point.
-    void Project(const float* p, int* x, int* y) const {
-        float clip[4];
-        for (int j = 0; j < 4; ++j)
-            clip[j] = s.sceneMatrix[j] * p[0] + s.sceneMatrix[4 + j] * p[1] + s.sceneMatrix[8 + j] * p[2] +
-                      s.sceneMatrix[12 + j];
-        const float nx = clip[0] / clip[3], ny = clip[1] / clip[3];
-        *x = static_cast<int>(s.viewX + (nx + 1) / 2 * s.viewWidth);
-        *y = 480 - static_cast<int>(s.viewY + (ny + 1) / 2 * s.viewHeight);
-    }
+    static Frame Draw() { return svntest::DrawScene(); }
+    void Project(const float* p, int* x, int* y) const { svntest::ProjectScenePoint(s, p, x, y); }
     // Steps: the value of step after each of n calls.
     std::vector<int> Calls(int n) {
         std::vector<int> steps;

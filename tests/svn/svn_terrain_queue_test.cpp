@@ -15,6 +15,7 @@
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"
+#include "tests/svn/svn_scene_util.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "tests/map/mapdb_fixture.h"
 #include "ui/screen.h"
@@ -135,10 +136,8 @@ TEST_F(SvnTerrainQueue, HawaiiSeaAtZeroInTheWaterColour) {
     SVN_buildScene();
     ASSERT_EQ(s.built, 1u);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SVN_draw();
-    grl2test::Frame f;
-    ASSERT_TRUE(f.Read());
+    const grl2test::Frame f = svntest::DrawScene();
+    ASSERT_FALSE(HasFailure());
     int blue = 0, total = 0;
     for (int y = 300; y < 340; ++y)
         for (int x = 200; x < 440; ++x) {

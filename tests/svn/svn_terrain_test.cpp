@@ -18,6 +18,7 @@
 #include "svn/svn_hgt.h"
 #include "svn/svn_state.h"
 #include "tests/grl2/grl2_test_util.h"
+#include "tests/svn/svn_scene_util.h"
 #include "tests/support/test_support.h"
 #include "ui/screen.h"
 
@@ -69,21 +70,8 @@ protected:
         fd.aglBaro = altitude - ground;
         fd.ias = ias;
     }
-    Frame Draw() {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        SVN_draw();
-        Frame f;
-        EXPECT_TRUE(f.Read());
-        return f;
-    }
-    void Project(const float* p, int* x, int* y) const {
-        float clip[4];
-        for (int j = 0; j < 4; ++j)
-            clip[j] = s.sceneMatrix[j] * p[0] + s.sceneMatrix[4 + j] * p[1] + s.sceneMatrix[8 + j] * p[2] +
-                      s.sceneMatrix[12 + j];
-        *x = static_cast<int>(s.viewX + (clip[0] / clip[3] + 1) / 2 * s.viewWidth);
-        *y = 480 - static_cast<int>(s.viewY + (clip[1] / clip[3] + 1) / 2 * s.viewHeight);
-    }
+    static Frame Draw() { return svntest::DrawScene(); }
+    void Project(const float* p, int* x, int* y) const { svntest::ProjectScenePoint(s, p, x, y); }
     static bool Red(const Rgb& p) { return p[0] > 90 && p[1] < p[0] / 4 && p[2] < p[0] / 4; }
     static bool Yellow(const Rgb& p) { return p[0] > 90 && p[1] * 100 > p[0] * 90 && p[1] * 100 < p[0] * 110 && p[2] < p[0] / 4; }
 };
