@@ -23,6 +23,9 @@ constexpr int kBadRecordLogs = 5;
 constexpr uint32_t kSlicePeriodTicks = 2293;        // 2293.76: whole ticks
 constexpr uint32_t kSliceFractionHundredths = 76;   // and hundredths
 int g_badRecordLogs = 0;
+int g_skippedRecordLogs = 0;
+
+static_assert(kRecorderMaxLength == static_cast<int32_t>(kRxBufSize), "a received datagram fits a record");
 
 bool Elapsed(uint32_t now, uint32_t then, double ticks) { return static_cast<double>(now - then) > ticks; }
 
@@ -88,8 +91,16 @@ void BadRecord(const char* what, long at, int32_t slot, int32_t length) {
                static_cast<int>(slot), static_cast<int>(length));
 }
 
-// Reads the next record and sends it; false when the recording must end here
-// (its end, a cut record, or one that cannot be a recorded datagram).
+void SkippedRecord(const char* what, long at, int32_t slot, int32_t length) {
+    if (g_skippedRecordLogs++ < kBadRecordLogs)
+        SysLog("PLAYBACK: %s in %s at %ld (slot %d, length %d): record skipped\n", what, G_recorder.dataPath, at,
+               static_cast<int>(slot), static_cast<int>(length));
+}
+
+// Reads the next record and sends it; false when the recording must end here:
+// its end, a cut record, or a length the recorder never writes. A record that
+// cannot be sent in this run (its socket is not open here, the send fails)
+// concerns that datagram only and is skipped.
 bool ReplayRecord() {
     FILE* f = G_recorder.data;
     const long at = ftell(f);
@@ -102,21 +113,21 @@ bool ReplayRecord() {
     }
     const int32_t length = static_cast<int32_t>(GetLe32(header + 4));
     const int32_t slot = static_cast<int32_t>(GetLe32(header + 8));
-    if (length < kRecorderMinLength || length > kRecorderMaxLength ||
-        at + static_cast<long>(kRecorderHeaderSize) + length > G_recorder.dataSize) {
+    if (length <= 0 || length > kRecorderMaxLength) {
         BadRecord("bad record length", at, slot, length);
         return false;
     }
-    if (!IsModuleSocket(slot)) {
-        BadRecord("record slot not a link socket", at, slot, length);
-        return false;
-    }
     uint8_t datagram[kRecorderMaxLength];
-    if (fread(datagram, 1, static_cast<size_t>(length), f) != static_cast<size_t>(length)) {
+    if (at + static_cast<long>(kRecorderHeaderSize) + length > G_recorder.dataSize ||
+        fread(datagram, 1, static_cast<size_t>(length), f) != static_cast<size_t>(length)) {
         BadRecord("cut record", at, slot, length);
         return false;
     }
-    FileBroadcast(slot, datagram, static_cast<size_t>(length));
+    if (!IsModuleSocket(slot)) {
+        SkippedRecord("record slot not a link socket", at, slot, length);
+    } else if (FileBroadcast(slot, datagram, static_cast<size_t>(length)) == 0) {
+        SkippedRecord("record not sent", at, slot, length);
+    }
     return true;
 }
 
@@ -133,6 +144,7 @@ void ResetRecorderState() {
     G_recorder.fileNum = 1;
     G_playbackSpeed = 0;
     g_badRecordLogs = 0;
+    g_skippedRecordLogs = 0;
 }
 
 void OpenRecorderFiles() {
@@ -172,7 +184,9 @@ void OpenRecorderFiles() {
 void RecordPacket(const uint8_t* data, int32_t length, uint32_t tick, int32_t slot) {
     if (G_NVRam.systemMode != SYSMODE_RECORD) return;
     OpenRecorderFiles();
-    if (G_recorder.data == nullptr || length <= 0 || data == nullptr) return;
+    // Nothing longer than the dispatcher's receive buffer is handed over;
+    // playback takes a longer length for a damaged file.
+    if (G_recorder.data == nullptr || length <= 0 || length > kRecorderMaxLength || data == nullptr) return;
     uint8_t header[kRecorderHeaderSize];
     PutLe32(header, tick);
     PutLe32(header + 4, static_cast<uint32_t>(length));

@@ -16,8 +16,9 @@ constexpr double kRecorderSliceTicks = 2293.76;  // 70 ms
 constexpr double kRecorderStepTicks = 32.768;    // 1 ms between playback steps
 constexpr long kRecorderMaxBytes = 314572800;     // 300 MB
 constexpr int kRecorderIndexBuffer = 60;
-constexpr int32_t kRecorderMinLength = 14;       // the display-link header
-constexpr int32_t kRecorderMaxLength = 1479;
+// The longest datagram recorded: the dispatcher's receive buffer (a link
+// datagram of satwxd's relayed data is longer than the display's own items).
+constexpr int32_t kRecorderMaxLength = 4096;
 constexpr size_t kRecorderHeaderSize = 12;
 
 struct RECORDER_STATE {

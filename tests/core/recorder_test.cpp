@@ -97,22 +97,25 @@ protected:
         for (int id = 0; id < MODULE_COUNT; ++id) ASSERT_EQ(NetOpenModuleSocket(id), 1) << id;
     }
     // A listener of its own on the system module's port, as another display has.
-    void Listen() {
-        listener_ = socket(AF_INET, SOCK_DGRAM, 0);
+    void Listen() { listener_ = Listener(50009); }
+    static int Listener(uint16_t port) {
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
         int on = 1;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_port = htons(PlatformPort(50009));
+        a.sin_port = htons(PlatformPort(port));
         a.sin_addr.s_addr = htonl(INADDR_ANY);
-        ASSERT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return s;
     }
     // Every datagram the listener has (waiting a little for the first).
-    std::vector<std::string> Received(int waitMs = 0) {
+    std::vector<std::string> Received(int waitMs = 0) { return ReceivedOn(listener_, waitMs); }
+    static std::vector<std::string> ReceivedOn(int fd, int waitMs = 0) {
         std::vector<std::string> out;
-        while (WaitReadable(listener_, out.empty() ? waitMs : 0)) {
-            char buf[2048];
-            const ssize_t n = recv(listener_, buf, sizeof buf, 0);
+        while (WaitReadable(fd, out.empty() ? waitMs : 0)) {
+            char buf[8192];
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
             if (n <= 0) break;
             out.emplace_back(buf, static_cast<size_t>(n));
         }
@@ -300,10 +303,9 @@ TEST_F(RecorderTest, BadRecordsEndTheirRecordingAndTheNextPlays) {
     };
     const std::string one = Record(0, kSystemSlot, Datagram(1, 1));
     const std::vector<Case> cases = {
-        {"slot not a socket", Record(0, 5, Datagram(1, 1)), {78 + 12}},
-        {"closed link slot", Record(0, kSlotLinkFirst + 11, Datagram(1, 1)), {78 + 12}},
-        {"length 13", Record(0, kSystemSlot, std::string(13, '\6')), {25}},
-        {"length 1480", Record(0, kSystemSlot, std::string(1480, '\6')), {1492}},
+        {"length 0", Record(0, kSystemSlot, ""), {12}},
+        {"length past the recorder's limit", Record(0, kSystemSlot, std::string(4097, '\6')), {4109}},
+        {"negative length", Record(0, kSystemSlot, Datagram(1, 1), -5) + Datagram(1, 1), {90}},
         {"length past the file", Record(0, kSystemSlot, Datagram(1, 1), 200), {212}},
         {"cut header", one + one.substr(0, 7), {static_cast<uint32_t>(one.size() + 7)}},
         {"offset past the data", one, {100000}},
@@ -324,6 +326,65 @@ TEST_F(RecorderTest, BadRecordsEndTheirRecordingAndTheNextPlays) {
         for (const auto& g : got) EXPECT_TRUE(g.second == good || g.second == Datagram(1, 1)) << g.second.size();
     }
     EXPECT_NE(Log().find("PLAYBACK: "), std::string::npos);
+    EXPECT_NE(Log().find(": next recording"), std::string::npos);
+}
+
+// Records that cannot be a datagram of this run concern that datagram only:
+// satwxd's relayed data longer than the display's own items, a stray short
+// datagram, the attitude module's socket that an OFFLINE module does not open
+// in PLAYBACK, a slot that is no link socket. The good records around them
+// are sent in order, and the replay goes on into the next recording.
+TEST_F(RecorderTest, RecordsThatCannotBeSentAreSkippedAndTheRestPlays) {
+    OpenSockets();
+    FileClose(G_modules[MOD_AHRS].sockSlot);
+    Listen();
+    const int wxListener = Listener(50010);
+    const int wxSlot = G_modules[MOD_WX].sockSlot;
+    const std::string a = Datagram(1, 0xa1), b = Datagram(2, 0xb2), c = Datagram(3, 0xc3);
+    std::string relay(kNetHeaderSize + 1466, '\x41');
+    const NET_HEADER relayHeader{6, 3, 1, 41, 1466, 9, 0};
+    memcpy(relay.data(), &relayHeader, sizeof relayHeader);
+    const std::string shortOne = "\6\3\1\11\0";
+    const std::string attitude = Datagram(4, 0x22);
+
+    struct Rec {
+        int32_t slot;
+        std::string datagram;
+    };
+    auto pair = [&](int num, const std::vector<Rec>& recs) {
+        std::string data;
+        std::vector<uint32_t> offsets;
+        for (const Rec& r : recs) {
+            data += Record(0, r.slot, r.datagram);
+            offsets.push_back(static_cast<uint32_t>(data.size()));
+        }
+        WritePair(num, data, offsets);
+    };
+    pair(1, {{kSystemSlot, a},
+             {wxSlot, relay},
+             {kSystemSlot, shortOne},
+             {G_modules[MOD_AHRS].sockSlot, attitude},
+             {5, attitude},
+             {kSystemSlot, b}});
+    pair(2, {{G_modules[MOD_AHRS].sockSlot, attitude}, {kSystemSlot, c}});
+    G_NVRam.systemMode = SYSMODE_PLAYBACK;
+
+    const auto got = Play(2294 * 40, 50);
+    std::vector<std::string> sequence;
+    for (const auto& g : got) sequence.push_back(g.second);
+    // Whole passes over both recordings: a, the short one, b, then c.
+    const std::vector<std::string> pass = {a, shortOne, b, c};
+    ASSERT_GE(sequence.size(), 2 * pass.size());
+    for (size_t i = 0; i < sequence.size(); ++i) EXPECT_EQ(sequence[i], pass[i % pass.size()]) << i;
+    const auto relayed = ReceivedOn(wxListener, 1000);
+    close(wxListener);
+    ASSERT_FALSE(relayed.empty());
+    EXPECT_EQ(relayed[0], relay);
+    // Three skips a pass, the first five logged; no recording ended early.
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, ": record skipped"), 5u);
+    EXPECT_NE(log.find("PLAYBACK: record slot not a link socket in /media/card/QXBLOG01.DAT"), std::string::npos);
+    EXPECT_EQ(Count(log, ": next recording"), 0u);
 }
 
 }  // namespace
