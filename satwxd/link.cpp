@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -228,10 +229,24 @@ int FWVerReq(int wait) { return Command(XM_CMD_SERVICE, {68}, XM_ANS_SERVICE, XM
 int XM_RelayDataReq(int argument, int wait) {
     return Command(XM_CMD_RELAY, {9, 0, argument}, XM_ANS_RELAY, 0, wait);
 }
+int XM_RelayDataReq3(int wait) { return XM_RelayDataReq(3, wait); }
 int TimeMonReq(int wait) { return Command(XM_CMD_TIME_MON, {1}, XM_ANS_TIME_MON, 0, wait); }
 int SoftCycle(int wait) {
     XM_Log("INFO: Performing soft-cycle\n");
     int r = XM_PowerDownReq(wait);
     if (r != 0) return r;
     return PowerUpReq(wait);
+}
+
+int XM_TestExchange(int wait) {
+    uint8_t frame[16];
+    frame[4] = XM_CMD_TEST;
+    frame[5] = 2;
+    frame[6] = 1;
+    frame[7] = 1;
+    const int length = XM_BuildFrame(frame, 3);
+    for (int i = 0; i < length; ++i) printf("0x%02X ", frame[i]);
+    printf("\n");
+    fflush(stdout);
+    return XM_SendCommand(frame, length, XM_ANS_TEST, 0, wait);
 }

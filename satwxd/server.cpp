@@ -152,6 +152,23 @@ bool XM_DisplayAlive() {
     return !(end != nullptr && end[1] == ' ' && (end[2] == 'Z' || end[2] == 'X'));
 }
 
+void XM_ReadStdinCommands(int fd) {
+    for (;;) {
+        char c;
+        const ssize_t n = read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        if (c == 'A') {
+            G_xm.activationRequired.store(1);
+        } else if (c == 'R') {
+            G_xm.restart.store(1);
+        } else if (c == 'X') {
+            XM_ExitLost();
+            exit(0);
+        }
+    }
+}
+
 void XM_ExitLost() { SysLog("satwxd-INFO: Application Connection Lost, Exiting\n"); }
 
 void XM_ResetConnection() {

@@ -45,10 +45,6 @@ ssize_t SendDatagram(const uint8_t* data, size_t size) {
     return PlatformSendBroadcast(G_xm.bcSocket, PlatformPort(kXmBroadcastPort), data, size, own);
 }
 
-void ChannelRecordOut(int channel) {
-    if (XM_Broadcast(XM_ITEM_CHANNEL, &G_xmChannels[channel], sizeof(XM_CHANNEL_INFO)) < 0) CloseBroadcast();
-}
-
 }  // namespace
 
 void XM_SetSendObserver(XmSendObserverFn fn) { g_observer = fn; }
@@ -82,6 +78,13 @@ int XM_Broadcast(int type, const void* payload, int length) {
     const ssize_t n = SendDatagram(datagram, static_cast<size_t>(kNetHeaderSize + length));
     if (n < 0) ++G_xmHk.sendFailures;
     return static_cast<int>(n);
+}
+
+int XM_BroadcastChannel(int channel) {
+    if (channel < 0 || channel >= kXmChannels || G_xm.bcSocket < 0) return -1;
+    const int n = XM_Broadcast(XM_ITEM_CHANNEL, &G_xmChannels[channel], sizeof(XM_CHANNEL_INFO));
+    if (n < 0) CloseBroadcast();
+    return n;
 }
 
 int XM_OwnUnit() {
@@ -168,9 +171,7 @@ int XM_Housekeeping() {
                 return -1;
             }
             if (G_xm.bcSocket >= 0) {
-                if (XM_Broadcast(XM_ITEM_CHANNEL, &G_xmChannels[channel], sizeof(XM_CHANNEL_INFO)) < 0) {
-                    CloseBroadcast();
-                } else {
+                if (XM_BroadcastChannel(channel) >= 0) {
                     const int requested = G_xmHk.requested.load();
                     if (requested >= 0 && requested < kXmChannels) G_xmChannelPending[requested] = 0;
                 }
@@ -199,7 +200,7 @@ int XM_Housekeeping() {
             const int c = G_xmHk.scanCursor;
             if (G_xmChannelPending[c]) {
                 G_xmChannelPending[c] = 0;
-                ChannelRecordOut(c);
+                XM_BroadcastChannel(c);
                 break;
             }
             G_xmHk.scanCursor = (c + 1) % kXmChannels;

@@ -34,7 +34,7 @@ struct XM_SERVER {
     int rxSocket = -1;            // -1 while not connected
     int bcSocket = -1;            // -1 while closed
     std::atomic<int> activationRequired;
-    std::atomic<int> restart;     // nothing sets it
+    std::atomic<int> restart;     // set only from the console (XM_ReadStdinCommands)
     int connectAttempts;          // never reset
     int connectFailuresLogged;
     timeval rxTime;               // the receiver's clock (0: none yet) ...
@@ -74,6 +74,11 @@ void XM_ExitLost();
 void XM_ResetConnection();
 // Closes the receiver socket (marks it closed).
 void XM_CloseReceiver();
+// A console for bench work on the receiver: reads single letters from fd
+// (standard input) until its end: "A" asks for the activation, "R" for a
+// restart of the receive loop, "X" logs the exit line and ends the program;
+// anything else is passed over. Nothing in the server reads its console.
+void XM_ReadStdinCommands(int fd = 0);
 // One pass of the connection loop (tests); the loop repeats it for ever.
 void XM_ConnectionPass();
 // The whole program: command line, pipe, listener, connection loop.
@@ -106,6 +111,7 @@ enum : uint8_t {
     XM_CMD_SERVICE = 0x4A,
     XM_CMD_RELAY = 0x4B,
     XM_CMD_TIME_MON = 0x4E,
+    XM_CMD_TEST = 0x74,
     XM_ANS_POWER_UP = 0x80,
     XM_ANS_POWER_DOWN = 0x81,
     XM_ANS_VOLUME = 0x8B,
@@ -120,6 +126,7 @@ enum : uint8_t {
     XM_ANS_TIME = 0xDF,
     XM_ANS_ACTIVATED = 0xE0,
     XM_ANS_DEACTIVATED = 0xE1,
+    XM_ANS_TEST = 0xE4,
     XM_ANS_DATA = 0xEA,
     XM_ANS_ERROR = 0xFF,
 };
@@ -177,8 +184,13 @@ int XM_MonitorService(int service, int wait);
 int PingReq(int wait);
 int FWVerReq(int wait);
 int XM_RelayDataReq(int argument, int wait);
+// The relay request with argument 3 in place of the bring-up's 1.
+int XM_RelayDataReq3(int wait);
 int TimeMonReq(int wait);
 int SoftCycle(int wait);
+// A bench check of the receiver: prints the frame of command 0x74 (2, 1, 1)
+// on standard output, byte by byte as "0x%02X ", then sends it for answer 0xE4.
+int XM_TestExchange(int wait);
 
 // A NEXRAD product arrived now (the soft-cycle rule needs one within 60 s).
 void XM_NoteNexradArrival();
@@ -244,6 +256,10 @@ void ConnectToBroadCast();
 // PC the unit the display passes in COCKPIT_UNIT (175 when unset).
 int XM_OwnUnit();
 int XM_Housekeeping();
+// Broadcasts the record of one channel as item 36 while the broadcast socket
+// is open; a failed send closes the socket. The send result, -1 when nothing
+// was sent.
+int XM_BroadcastChannel(int channel);
 void* QXS_NetworkThread(void*);
 // Acts on one accepted command datagram (whole datagram).
 void XM_HandleCommand(const uint8_t* datagram, int length);

@@ -186,9 +186,11 @@ private:
                 }
                 break;
             case XM_CMD_RELAY:
-                SendFrame(fd_, XM_ANS_RELAY, {9, 0, 1});
-                loopStart_ = Now();
+                // The request's argument comes back; the bring-up's (1) starts the script.
+                SendFrame(fd_, XM_ANS_RELAY, {9, 0, static_cast<uint8_t>(arg(2))});
+                if (arg(2) == 1) loopStart_ = Now();
                 break;
+            case XM_CMD_TEST: SendFrame(fd_, XM_ANS_TEST, {static_cast<uint8_t>(arg(0)), 1}); break;
             case XM_CMD_TIME_MON:
                 SendFrame(fd_, XM_ANS_TIME_MON, {1});
                 SendTime();

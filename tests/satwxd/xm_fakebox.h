@@ -106,7 +106,8 @@ public:
                 if (arg(0) == 68) return {MakeFrame(XM_ANS_SERVICE, {XM_SUB_FIRMWARE, 'F', 'W', '1', 0})};
                 return {MakeFrame(XM_ANS_SERVICE,
                                   {XM_SUB_MONITOR, 1, 0, arg(1)})};
-            case XM_CMD_RELAY: return {MakeFrame(XM_ANS_RELAY, {9, 0, 1})};
+            case XM_CMD_RELAY: return {MakeFrame(XM_ANS_RELAY, {9, 0, arg(2)})};
+            case XM_CMD_TEST: return {MakeFrame(XM_ANS_TEST, {arg(0), 1})};
             case XM_CMD_TIME_MON: return {MakeFrame(XM_ANS_TIME_MON, {1})};
             default: return {};
         }
