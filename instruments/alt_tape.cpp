@@ -305,8 +305,10 @@ void DrawAltTape() {
             }
         }
         G_altAlerter.minsColor = minsColor;
+        // The values stand in their 16-px rows with their tops one pixel below
+        // the rows' top borders, the unit at the rows' foot.
         const int32_t minsD = DisplayBug(G_Nav.minsBug, 10);
-        DrawText(kColorWhite, 16, DT_TEXT_CENTER | DT_VCENTER, R - 52, T - 15, "%5d ", static_cast<int>(minsD));
+        DrawText(kColorWhite, 16, DT_TEXT_CENTER, R - 52, T - 15, "%5d ", static_cast<int>(minsD));
         DrawText(kColorWhite, 11, DT_TEXT_RIGHT, R - 22, T - 11, "%s", unit);
         ChangeColorIndex(&G_drawList, h.altMinsColor, minsColor);
         ChangeColorIndex(&G_drawList, h.altMinsSmallColor, minsColor);
@@ -338,7 +340,7 @@ void DrawAltTape() {
         }
         G_altAlerter.bugColor = bugColor;
         const int32_t bugD = DisplayBug(G_Nav.altBug, 20);
-        DrawText(kColorWhite, 16, DT_TEXT_CENTER | DT_VCENTER, R - 52, T - 31, "%5d ", static_cast<int>(bugD));
+        DrawText(kColorWhite, 16, DT_TEXT_CENTER, R - 52, T - 31, "%5d ", static_cast<int>(bugD));
         DrawText(kColorWhite, 11, DT_TEXT_RIGHT, R - 22, T - 26, "%s", unit);
         ChangeColorIndex(&G_drawList, h.altBugColor, bugColor);
         ChangeColorIndex(&G_drawList, h.altBugSmallColor, bugColor);

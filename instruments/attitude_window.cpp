@@ -13,6 +13,7 @@
 #include "grl2/lists.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
+#include "map/maplayers.h"
 #include "svn/svn.h"
 #include "ui/screen.h"
 
@@ -188,6 +189,9 @@ void BuildAttitudeWindow() {
     GRL2_EndColorIndex(l);
     GRL2_TRSOff(l);
     JumpEnd(l);
+    // Page 9 asks the map for its own ship under the window; with no map
+    // region on that page the map refuses the point and logs it.
+    if (G_pageId == 9) DrawAirplane(0, static_cast<int32_t>(cx), r.y1 + 15);
 
     GRL2_DRAW_LIST* l2 = &G_drawList2;
     h.bankMarkJump = GRL2_Jump(l2, GRL2_SKIP);

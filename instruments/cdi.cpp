@@ -43,7 +43,9 @@ const float kPanelPointer[] = {0, 0, 4, 9, 1, 9, 1, 13, -1, 13, -1, 9, -4, 9};
 
 const NAV_SOURCE* Record(int32_t sel) { return sel >= 0 && sel <= 3 ? NavSource(sel) : nullptr; }
 
-float Heading() { return Finite(G_FlightData.heading, 1e6f); }
+// The magnetic heading: courses and bearings are magnetic, and the true one
+// would turn the pointers by the variation whenever the GPS comes or goes.
+float Heading() { return Finite(G_FlightData.headingMag, 1e6f); }
 
 // The rotation of a pointer at a direction (degrees) against the heading.
 float PointerAngle(float direction) {
@@ -312,7 +314,7 @@ void DrawNavCrsPanel() {
     const bool valid = (nf & 1) != 0, loc = (nf & 4) != 0, gsValid = (nf & 0x40) != 0;
     if (loc) {
         Text(gsValid ? 5 : 0, 13, 0x212, static_cast<float>(r.x1 - 105), static_cast<float>(r.cy - 81), "G");
-        DrawCdiNeedle(gsValid ? 1 : 0, 0, s->gsDev, gsValid ? 0 : 2, 5);
+        DrawCdiNeedle(gsValid ? 1 : 0, 1, s->gsDev, gsValid ? 0 : 2, 5);  // the glideslope as a diamond
     } else {
         DrawCdiNeedle(-1, 0, 0, 0, 0);
     }

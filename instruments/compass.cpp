@@ -154,7 +154,9 @@ void DrawCompassArc() {
     const SCREEN_REGION& r = G_efisRegion;
     const float cx = static_cast<float>(r.cx), cy = static_cast<float>(r.cy);
     GRL2_DRAW_LIST* l = &G_drawList;
-    const float H = Finite(G_FlightData.heading, 1e6f);
+    // Magnetic, as the bug, the track and the courses: the snapshot's plain
+    // heading is true while the GPS is valid.
+    const float H = Finite(G_FlightData.headingMag, 1e6f);
     const int32_t e = Round(10.0 * H);
     const int32_t t = Wrap(ArcTrack(), 3600);
     ChangeTransRot(l, h.roseRot, cx - 320, cy - 240, static_cast<float>(H * kPi / 180.0));
@@ -217,7 +219,7 @@ int32_t GetMapHeading(int32_t* isAhrs) {
     const NAV_SOURCE* s = sel >= 0 && sel <= 4 ? NavSource(sel) : nullptr;
     const bool ahrsUsable = G_modules[MOD_AHRS].hwMode != OFFLINE && G_AhrsStatus.hdgColor != 2;
     const int32_t track = s != nullptr ? Wrap(static_cast<int64_t>(s->trackMag) + 3600, 3600) : 0;
-    const int32_t ahrs = Round(10.0 * Finite(G_FlightData.heading, 1e6f));
+    const int32_t ahrs = Round(10.0 * Finite(G_FlightData.headingMag, 1e6f));
     int32_t flag = 0, result = track;
     if (s != nullptr && (s->gpsFlags & 0x8) != 0) {
         if (s->gndSpeed > 50) {

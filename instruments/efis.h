@@ -66,6 +66,9 @@ void BuildVsiTape();
 void DrawVsiTape();
 void BuildVsiDial(float cx, float cy, float r);
 void DrawVsiBug();
+// A large vertical-speed read-out (feet or metres per minute) at the middle of
+// the EFIS region, 300 px below its top; no screen of this system shows it.
+void DrawVsiDigits();
 
 // The altitude alerter's state: armed flag and the last colours of the bug and
 // the minimums (start: disarmed, 0).

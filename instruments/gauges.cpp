@@ -3,6 +3,7 @@
 // G-meter with its peak marks at the left of the tape screen (the last two
 // also as insets of the map pages).
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "attitude/ahrs.h"
@@ -11,6 +12,7 @@
 #include "core/nvram.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
+#include "grl2/grl2_text.h"
 #include "grl2/lists.h"
 #include "instruments/navinst.h"
 #include "instruments/navinst_util.h"
@@ -79,7 +81,7 @@ void BuildTurnCoordinator(float cx, float cy, float r) {
     GRL2_TRSOff(l);
     DrawText(31, 9, 0x212, cx, cy + 0.15f * r, "TURN COORDINATOR");
     GRL2_SetColorIndex(l, 19);
-    GRL2_RoundRect(l, cx, cy + 0.4f * r, 0.7f * r, 0.1f * r, GRL2_MODE_TRIFAN);
+    GRL2_RoundRect(l, cx, cy + 0.4f * r, 0.9f * r, 0.1f * r, GRL2_MODE_TRIFAN);
     GRL2_SetColorIndex(l, 0);
     const float marks[] = {cx - 0.1f * r, cy + 0.3f * r, cx - 0.1f * r, cy + 0.5f * r,
                            cx + 0.1f * r, cy + 0.3f * r, cx + 0.1f * r, cy + 0.5f * r};
@@ -222,7 +224,10 @@ void BuildGMeter() {
     for (int i = 0; i < 6; ++i) {
         const Label& lb = labels[i];
         const float ty = f + lb.k * P + (lb.k < 0 ? 7.0f : -8.0f);
-        DrawText(31, 13, 0x212, x0 + 2, ty, "%s", lb.text);
+        // Centred 2 px from the edge, but never cut by it: a digit is wider
+        // than 4 px.
+        const float w = GRL2_TextWidth(&G_font, lb.text, static_cast<int>(std::strlen(lb.text)), 13);
+        DrawText(31, 13, 0x212, std::fmax(x0 + 2, x0 + 1 + w / 2), ty, "%s", lb.text);
     }
     h.gMax = GRL2_Translate(l, 0, 0);
     GRL2_SetColorIndex(l, 0);

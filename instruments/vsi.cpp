@@ -156,6 +156,25 @@ void DrawVsiTape() {
     ChangeSkip(&G_drawList, h.vsiInvalid, ad.validCount < 1 ? 0 : 1);
 }
 
+void DrawVsiDigits() {
+    const AIR_DATA& ad = G_AirData;
+    if (G_instLimits[ALTITUDE].ENABLE == 0 || G_pageId == 14 || ad.validCount < 1) return;
+    const bool m = Metres();
+    int64_t v = ad.vs;
+    if (m) {
+        v = efis::RoundInt(static_cast<double>(ad.vs) * 0.3048);
+        if (v >= -14 && v <= 14) v = 0;
+    }
+    v = static_cast<int64_t>(efis::RoundInt(static_cast<double>(v) / 10.0)) * 10;
+    if (v >= -49 && v <= 49) v = 0;
+    if (!m) v = static_cast<int64_t>(efis::RoundInt(static_cast<double>(v) / 50.0)) * 50;
+    const SCREEN_REGION& r = G_efisRegion;
+    const float top = static_cast<float>(r.y0 + 300);
+    const int end = DrawText(kColorWhite, 35, DT_TEXT_RIGHT, static_cast<float>(r.cx), top, "%lld",
+                             static_cast<long long>(std::llabs(v)));
+    DrawText(kColorWhite, 16, DT_TEXT_LEFT, static_cast<float>(end + 2), top, "%s", m ? "M/MIN" : "FT/MIN");
+}
+
 namespace {
 struct VsiDial {
     float cx, cy, r;

@@ -72,7 +72,12 @@ void ChartDrawOwnShip() {}
 // the pan cursor and the panels draw nothing; the FIND page shows no navaid.
 void MapDrawFltPlan() {}
 void MapDrawDataBoxes() {}
-void DrawAirplane(int32_t, int32_t, int32_t) {}
+// The own ship draws nothing yet, but a point off the map region (or with no
+// map region at all, as on page 9) is refused as the symbol will refuse it.
+void DrawAirplane(int32_t, int32_t x, int32_t y) {
+    const SCREEN_REGION& r = G_mapRegion;
+    if (r.active == 0 || x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1) SysLog("DrawAirplane Bad XY:%d,%d\n", x, y);
+}
 void DrawPan(int32_t, int32_t) {}
 void MapDrawNearestList(const MAP_NEAREST*) {}
 void MapInfoDraw() {}

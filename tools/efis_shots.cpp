@@ -75,7 +75,7 @@ void NavLeg(bool on) {
     s->gndSpeed = 1200;
     s->distToWpt = 38;
     s->eteSec = 113;
-    G_FlightData.heading = 218;
+    G_FlightData.heading = G_FlightData.headingMag = 218;  // no variation here: true and magnetic agree
     G_FlightData.track = 220.5f;
     G_FlightData.trueTrack = 220.5f;
     G_FlightData.vs = 0;

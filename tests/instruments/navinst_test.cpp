@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "tests/instruments/navinst_fixture.h"
 
@@ -27,7 +28,7 @@ TEST_F(CompassTest, ReadoutRoundsToWholeDegreesWithNorthAs360) {
         const char* text;
     } cases[] = {{359.96f, "360"}, {0.04f, "360"}, {0.6f, "001"}, {180.0f, "180"}, {-1.0f, "359"}};
     for (const auto& c : cases) {
-        G_FlightData.heading = c.heading;
+        G_FlightData.headingMag = c.heading;
         NewFrame();
         DrawCompassArc();
         EXPECT_NE(FindNavText(c.text), nullptr) << c.heading;
@@ -39,7 +40,7 @@ TEST_F(CompassTest, ReadoutRoundsToWholeDegreesWithNorthAs360) {
 TEST_F(CompassTest, InvalidHeadingShowsDashesRedRoseAndCross) {
     Build();
     G_Ahrs.validCount = 0;
-    G_FlightData.heading = 45;
+    G_FlightData.headingMag = 45;
     DrawCompassArc();
     EXPECT_NE(FindNavText("---"), nullptr);
     EXPECT_TRUE(ColorIs(G_drawList, G_navHandles.roseColor, 2));
@@ -57,7 +58,7 @@ TEST_F(CompassTest, ReadoutOutlineMarksTheHeadingNearTheBug) {
         float pen;
     } cases[] = {{2, 358, 2}, {180, 0, 1}, {90, 94, 2}, {90, 95, 1}, {10, 10, 2}};
     for (const auto& c : cases) {
-        G_FlightData.heading = c.heading;
+        G_FlightData.headingMag = c.heading;
         G_Nav.hdgBug = c.bug;
         NewFrame();
         DrawCompassArc();
@@ -69,7 +70,7 @@ TEST_F(CompassTest, BugOfZeroReadsAs360AndStaysInTheRecord) {
     G_Nav.flags = 0x10;
     G_Nav.hdgBug = 0;
     Build();
-    G_FlightData.heading = 90;
+    G_FlightData.headingMag = 90;
     DrawCompassArc();
     const NAV_TEXT* t = FindNavText("360");
     ASSERT_NE(t, nullptr);
@@ -96,7 +97,7 @@ TEST_F(CompassTest, RoseAndTrackPointerAngles) {
         float heading, track;
     } cases[] = {{30, 90}, {350, 10}, {0, 0}, {270, 180}};
     for (const auto& c : cases) {
-        G_FlightData.heading = c.heading;
+        G_FlightData.headingMag = c.heading;
         G_FlightData.track = c.track;
         DrawCompassArc();
         EXPECT_NEAR(AngleNear(Angle(G_drawList, G_navHandles.roseRot), c.heading * kPi / 180), 0, 1e-4);
@@ -108,7 +109,7 @@ TEST_F(CompassTest, RoseAndTrackPointerAngles) {
     G_Nav.crsSel = 1;
     Src(1)->gpsFlags = 0x8;
     Src(1)->trackMag = 1200;
-    G_FlightData.heading = 100;
+    G_FlightData.headingMag = 100;
     DrawCompassArc();
     EXPECT_NEAR(AngleNear(Angle(G_drawList, G_navHandles.trackRot), -20 * kPi / 180), 0, 1e-4);
 }
@@ -144,7 +145,7 @@ TEST_F(CompassTest, MapHeadingHoldsTheTrackFor15Seconds) {
     s->gpsFlags = 0x8;
     s->trackMag = 900;
     s->gndSpeed = 51;
-    G_FlightData.heading = 45.0f;
+    G_FlightData.headingMag = 45.0f;
     int32_t ahrs = -1;
     EXPECT_EQ(GetMapHeading(&ahrs), 900);
     EXPECT_EQ(ahrs, 0);
@@ -169,7 +170,7 @@ TEST_F(CompassTest, MapHeadingHoldsTheTrackFor15Seconds) {
     // The AHRS result is not reduced: 359.96 degrees gives 3600.
     G_modules[MOD_AHRS].hwMode = INTERNAL;
     G_AhrsStatus.hdgColor = 31;
-    G_FlightData.heading = 359.96f;
+    G_FlightData.headingMag = 359.96f;
     EXPECT_EQ(GetMapHeading(&ahrs), 3600);
 }
 
@@ -249,6 +250,7 @@ TEST_F(CdiTest, LocalizerWithoutGlideslopeShowsBlackGAndRedScale) {
     EXPECT_EQ(g->x, 640 - 105);
     EXPECT_TRUE(Shown(G_drawList, G_navHandles.vdevJump));
     EXPECT_TRUE(ColorIs(G_drawList, G_navHandles.vdevColor, 2));
+    EXPECT_FALSE(Shown(G_drawList, G_navHandles.gpsNeedleJump));
     EXPECT_FALSE(Shown(G_drawList, G_navHandles.navNeedleJump));
     EXPECT_NE(FindNavText("LOC"), nullptr);
     EXPECT_NE(FindNavText("090"), nullptr);
@@ -256,7 +258,10 @@ TEST_F(CdiTest, LocalizerWithoutGlideslopeShowsBlackGAndRedScale) {
     NewFrame();
     DrawNavCrsPanel();
     EXPECT_EQ(FindNavText("G")->color, 5);
-    EXPECT_TRUE(Shown(G_drawList, G_navHandles.navNeedleJump));
+    // The glideslope is the diamond, in green.
+    EXPECT_TRUE(Shown(G_drawList, G_navHandles.gpsNeedleJump));
+    EXPECT_FALSE(Shown(G_drawList, G_navHandles.navNeedleJump));
+    EXPECT_TRUE(ColorIs(G_drawList, G_navHandles.gpsNeedleColor, 5));
 }
 
 TEST_F(CdiTest, EteAndDistanceTexts) {
@@ -500,6 +505,19 @@ TEST_F(GaugeTest, TurnCoordinatorAirplaneAndBall) {
     EXPECT_TRUE(Shown(G_drawList, G_navHandles.tcCross));
 }
 
+// The ball's tube: end circles 0.9 r apart with a cap radius of 0.1 r, so it
+// reaches 0.55 r either side of the centre, beyond the ball's 40-px travel.
+TEST_F(GaugeTest, TurnCoordinatorTubeWidth) {
+    BuildTurnCoordinator(141.5f, 255, 85);
+    GRL2_PushDrawList(&G_drawList);
+    const grl2test::Frame f = Render({&G_drawList});
+    const int y = 255 + 34;  // cy + 0.4 r
+    for (float d : {-0.5f, -0.4f, 0.4f, 0.5f})
+        EXPECT_TRUE(grl2test::Near(f.At(static_cast<int>(141.5f + d * 85), y), Palette(19))) << d;
+    for (float d : {-0.6f, 0.6f})
+        EXPECT_FALSE(grl2test::Near(f.At(static_cast<int>(141.5f + d * 85), y), Palette(19))) << d;
+}
+
 TEST_F(GaugeTest, SlipBallByResponse) {
     BuildSlipIndicator();
     const struct {
@@ -574,12 +592,44 @@ TEST_F(GaugeTest, GMeterBarMarksAndTexts) {
     EXPECT_NE(FindNavText("H99.9"), nullptr);
 }
 
+// The scale labels stand at the left screen edge, whole: no lit pixel in the
+// first column, each label lit just right of it.
+TEST_F(GaugeTest, GMeterLabelsAreNotCutByTheScreenEdge) {
+    const int32_t saved = G_AhrsModel;
+    for (int32_t model : {0, 5}) {
+        G_AhrsModel = model;
+        ClearAll();
+        BuildGMeter();
+        GRL2_PushFontList(&G_fontList);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GRL2_RenderFontList(&G_fontList);
+        grl2test::Frame f;
+        ASSERT_TRUE(f.Read());
+        const float a = 40, b = 300, mid = 170, P = (b - a) / (model == 5 ? 10.0f : 6.0f);
+        const std::vector<float> ks = model == 5 ? std::vector<float>{-5, -3, -1, 1, 3, 5}
+                                                 : std::vector<float>{-3, -2, -1, 1, 2, 3};
+        for (float k : ks) {
+            const int y = static_cast<int>(mid + k * P + (k < 0 ? 7.0f : -8.0f));
+            int edge = 0, lit = 0;
+            for (int dy = -7; dy <= 7; ++dy) {
+                if (f.At(0, y + dy)[0] > 100) ++edge;
+                for (int x = 1; x <= 12; ++x)
+                    if (f.At(x, y + dy)[0] > 100) ++lit;
+            }
+            EXPECT_EQ(edge, 0) << "model " << model << " k " << k;
+            EXPECT_GT(lit, 8) << "model " << model << " k " << k;
+        }
+    }
+    G_AhrsModel = saved;
+}
+
 TEST_F(GaugeTest, ExtremeRecordsDrawBoundedPictures) {
     BuildCompassArc();
     BuildCdi();
     BuildSlipIndicator();
     BuildGMeter();
-    G_FlightData.heading = std::numeric_limits<float>::quiet_NaN();
+    G_FlightData.heading = G_FlightData.headingMag = std::numeric_limits<float>::quiet_NaN();
     G_FlightData.track = std::numeric_limits<float>::infinity();
     G_FlightData.trueTrack = -std::numeric_limits<float>::infinity();
     G_FlightData.groundSpeed = std::numeric_limits<float>::quiet_NaN();

@@ -9,6 +9,10 @@
 #include "core/clock.h"
 #include "core/pending_calls.h"
 #include "grl2/drawtext.h"
+#include "instruments/navinst.h"
+#include "instruments/navinst_util.h"
+#include "map/magvar.h"
+#include "svn/flightdata.h"
 #include "tests/instruments/efis_fixture.h"
 
 namespace efistest {
@@ -515,6 +519,161 @@ TEST_F(PointerDigitsTest, SpeedAndAltitudeAndVerticalSpeed) {
     EXPECT_LE(Differ(got, want, 570, 15, 626, 38, &lit), 3);
     EXPECT_GT(lit, 30);
     GRL2_SetCurFontList(&G_fontList3);
+}
+
+// The bug and minimums values stand inside their rows, clear of the rows'
+// borders, on every frame the tape has: the full and the narrow EFIS region and
+// the map inset with and without the engine strip, in feet and in metres.
+TEST_F(PointerDigitsTest, BugValuesStandInsideTheirRows) {
+    struct Case {
+        int32_t page;
+        int32_t x1, y1;  // the EFIS region, or the map region on the map page
+        int engine;
+        int32_t units;
+    } cases[] = {{2, 640, 340, 0, 0}, {5, 384, 340, 0, 1}, {7, 640, 460, 0, 0}, {7, 640, 460, 1, 0}};
+    G_Nav.flags = 0x20;
+    G_Nav.altBug = 5500;
+    G_Nav.minsBug = 1000;
+    G_AirData.altitude = 5460;  // a scale label just under the rows
+    for (const Case& c : cases) {
+        G_pageId = c.page;
+        G_instLimits[ALTITUDE].UNITS = c.units;
+        G_engRegion.active = c.engine;
+        SCREEN_REGION& r = c.page == 7 ? G_mapRegion : G_efisRegion;
+        r.x0 = r.y0 = 0;
+        r.x1 = c.x1, r.y1 = c.y1;
+        r.cx = c.x1 / 2, r.cy = c.y1 / 2;
+        r.active = 1;
+        GRL2_ClearDrawList(&G_drawList);
+        GRL2_ClearFontList(&G_fontList);
+        GRL2_SetCurFontList(&G_fontList);
+        G_efisHandles = {};
+        BuildAltTape();
+        GRL2_ClearFontList(&G_fontList3);
+        GRL2_SetCurFontList(&G_fontList3);
+        DrawAltTape();
+        const grl2test::Frame f = RenderFont(&G_fontList3);
+        const int R = c.x1, T = 54 + 16;
+        int bugLit = 0, minsLit = 0, stray = 0;
+        for (int y = T - 45; y <= T + 1; ++y)
+            for (int x = R - 82; x <= R - 22; ++x) {
+                if (f.At(x, y)[0] <= 128) continue;
+                if (y >= T - 31 && y <= T - 17) ++bugLit;
+                else if (y >= T - 15 && y <= T - 1) ++minsLit;
+                else ++stray;
+            }
+        const std::string what = "page " + std::to_string(c.page) + " engine " + std::to_string(c.engine);
+        EXPECT_GT(bugLit, 40) << what;
+        EXPECT_GT(minsLit, 40) << what;
+        EXPECT_EQ(stray, 0) << what;
+    }
+    G_engRegion.active = 0;
+}
+
+// The large vertical-speed read-out: the value rounded to tens, then to fifties
+// in feet; metres per minute; nothing on page 14, without air data or with the
+// altitude instrument off.
+TEST_F(PointerDigitsTest, VsiDigits) {
+    struct Case {
+        int32_t units, page, valid, enable, vs;
+        const char* value;  // nullptr: nothing drawn
+        const char* unit;
+    } cases[] = {
+        {0, 2, 40, 1, 0, "0", "FT/MIN"},       {0, 2, 40, 1, 44, "0", "FT/MIN"},
+        {0, 2, 40, 1, 60, "50", "FT/MIN"},     {0, 2, 40, 1, 1234, "1250", "FT/MIN"},
+        {0, 2, 40, 1, -1226, "1250", "FT/MIN"}, {0, 2, 40, 1, 76, "100", "FT/MIN"},
+        {1, 2, 40, 1, 1000, "310", "M/MIN"},   {1, 2, 40, 1, 40, "0", "M/MIN"},
+        {1, 2, 40, 1, -150, "50", "M/MIN"},    {0, 14, 40, 1, 500, nullptr, nullptr},
+        {0, 2, 0, 1, 500, nullptr, nullptr},   {0, 2, 40, 0, 500, nullptr, nullptr},
+    };
+    Layout(2);
+    for (const Case& c : cases) {
+        G_instLimits[ALTITUDE].UNITS = c.units;
+        G_instLimits[ALTITUDE].ENABLE = c.enable;
+        G_pageId = c.page;
+        G_AirData.validCount = c.valid;
+        G_AirData.vs = c.vs;
+        GRL2_ClearFontList(&G_fontList3);
+        GRL2_SetCurFontList(&G_fontList3);
+        DrawVsiDigits();
+        if (c.value == nullptr) {
+            EXPECT_EQ(G_fontList3.numcmds, 0u) << c.vs << " page " << c.page;
+            continue;
+        }
+        const grl2test::Frame got = RenderFont(&G_fontList3);
+        GRL2_ClearFontList(&G_fontList4);
+        GRL2_SetCurFontList(&G_fontList4);
+        const int end = DrawText(31, 35, DT_TEXT_RIGHT, 320, 300, "%s", c.value);
+        DrawText(31, 16, DT_TEXT_LEFT, static_cast<float>(end + 2), 300, "%s", c.unit);
+        const grl2test::Frame want = RenderFont(&G_fontList4);
+        int lit = 0;
+        EXPECT_EQ(Differ(got, want, 0, 0, 640, 480, &lit), 0) << c.vs << " " << c.value;
+        EXPECT_GT(lit, 60) << c.vs;
+    }
+    GRL2_SetCurFontList(&G_fontList3);
+}
+
+// Page 9 asks the map for its own ship under the attitude window; there is no
+// map region on that page, so the map refuses the point and logs it.
+TEST_F(TapePfdTest, PageNineAsksForTheOwnShipUnderTheWindow) {
+    struct Case {
+        int32_t page;
+        int calls;
+    } cases[] = {{2, 0}, {9, 1}, {3, 0}};
+    for (const Case& c : cases) {
+        const int before = Count("DrawAirplane Bad XY:");
+        Layout(c.page);
+        EXPECT_EQ(Count("DrawAirplane Bad XY:") - before, c.calls) << c.page;
+    }
+    EXPECT_EQ(Count("DrawAirplane Bad XY:320,355"), 1);
+}
+
+// The compass arc turns with the magnetic AHRS heading that the snapshot merges
+// from the attitude record, whatever the GPS: with a fix in New England the
+// true heading is 15 degrees less, and it must not reach the rose, the read-out
+// or the bug's box mark, nor make them jump when the fix goes.
+TEST_F(TapePfdTest, CompassShowsTheMagneticHeadingOfTheSnapshot) {
+    const std::string cof = testsupport::TestDataDir() + "/wmm/WMM.COF";
+    if (!testsupport::Exists(cof)) GTEST_SKIP() << "no WMM.COF in the test data";
+    std::filesystem::create_directories(root.Path("/home/root/map"));
+    ASSERT_TRUE(testsupport::WriteFile(root.Path("/home/root/map/WMM.COF"), testsupport::ReadFile(cof)));
+    MagvarInit();
+    G_Ahrs.heading = 900;  // 090 magnetic
+    G_AhrsStatus.hdgColor = 31;
+    G_Nav.flags = 0x10;  // heading bug on, at the heading
+    G_Nav.hdgBug = 90;
+    NAV_SOURCE* s = NavSource(0);
+    s->present = 1;
+    s->kind = 1;
+    s->nameIdx = 1;
+    s->lat = 43.2f;
+    s->lon = -71.5f;
+    s->trackMag = 900;
+    s->gndSpeed = 1200;
+    Layout(2);
+    for (uint32_t flags : {0x3009u, 0u}) {  // a valid fix, then none
+        s->gpsFlags = flags;
+        SVN_UpdateAttitude();
+        SVN_UpdateGps();
+        SVN_MergeFlightData();
+        if (flags != 0) {
+            ASSERT_GT(G_FlightData.variation, 10.0f);
+            ASSERT_LT(G_FlightData.heading, 80.0f);  // the snapshot's true heading
+        }
+        ClearNavTexts();
+        Frame();
+        const NAV_INST_HANDLES& h = G_navHandles;
+        EXPECT_NE(FindNavText("090"), nullptr) << std::hex << flags;
+        EXPECT_NEAR(Angle(G_drawList, h.roseRot), 90 * kPi / 180, 1e-4) << std::hex << flags;
+        EXPECT_FLOAT_EQ(Pen(G_drawList, h.readoutPen), 2.0f) << std::hex << flags;  // on the bug
+        EXPECT_NEAR(Angle(G_drawList, h.bugRot), 0, 1e-4) << std::hex << flags;
+    }
+    // The map's AHRS heading (no position on the map source) is the magnetic one too.
+    G_Nav.mapSrc = 0;
+    int32_t ahrs = 0;
+    EXPECT_EQ(GetMapHeading(&ahrs), 900);
+    EXPECT_EQ(ahrs, 1);
+    ResetMagvarState();
 }
 
 }  // namespace
