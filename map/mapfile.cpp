@@ -13,6 +13,7 @@
 #include "core/syslog.h"
 #include "map/mapcache.h"
 #include "map/mapdb.h"
+#include "map/mapqueue.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
 
@@ -170,6 +171,8 @@ int MapInit() {
                 OpenSideFile(found.vector, kSlotVector, &G_vectorHeader, sizeof G_vectorHeader, 3, "Vector");
         G_terrainFileState =
                 OpenSideFile(found.terrain, kSlotTerrain, &G_terrainHeader, sizeof G_terrainHeader, 4, "Terrain");
+        // The load queue starts empty on the files just opened.
+        G_mapQueue.readIndex = G_mapQueue.writeIndex = 0;
 
         // Start position: the last one saved, when it is one.
         const float lat = G_NVRam.lastLatitude, lon = G_NVRam.lastLongitude;
