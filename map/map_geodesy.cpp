@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "map/mapdb.h"
+#include "map/mapstate.h"
 #include "map/mapview.h"
 
 namespace {
@@ -90,4 +91,9 @@ void MapSortSquareObstacles(MAP_SQUARE* square) {
         square->obstacleDist[i] = units >= 2147483647.0f ? kNoDistance : static_cast<int32_t>(units);
     }
     SortByDistance(square->obstacleOrder, square->obstacleDist, n);
+}
+
+void MapSortObstacles(int32_t square) {
+    if (square < 0 || square >= kMapCacheSlots) return;
+    MapSortSquareObstacles(&G_mapCache[square]);
 }

@@ -170,8 +170,7 @@ void MapDrawAirports() {
         if (w.airportLoaded != 0) highlight[highlights++] = &w.airport;
     if (G_mapSelItem.airportLoaded != 0) highlight[highlights++] = &G_mapSelItem.airport;
 
-    const GRL2_RECT region{static_cast<int16_t>(G_mapRegion.x0), static_cast<int16_t>(G_mapRegion.y0),
-                           static_cast<int16_t>(G_mapRegion.x1), static_cast<int16_t>(G_mapRegion.y1)};
+    const GRL2_RECT region = MapLayerClip();
     GRL2_SetClipRect(&G_drawListMap2, &region);
     G_mapDrawnAptCount = 0;
     const int32_t z = MapZoom;

@@ -41,12 +41,7 @@ void UpdateCenter(int32_t lat, int32_t lon) {
         G_mapView.centreLon = G_mapHeader.ownLon;
         const float deg = static_cast<float>(G_mapView.centreLat * (1.0 / 262144.0));
         const float c = static_cast<float>(std::cos(static_cast<double>(deg) * (M_PI / 180.0)));
-        if (std::lround(static_cast<double>(c) * 8388608.0) != 0) {
-            G_mapLonScale = static_cast<int32_t>(c * 262144.0f);
-            G_mapLonScaleInv = static_cast<int32_t>(262144.0 / static_cast<double>(c));
-        } else {
-            G_mapLonScale = G_mapLonScaleInv = 262144;
-        }
+        MapSetLonScales(c);
     }
     MapUpdateViewBox();
     const int32_t centre[2] = {G_mapView.centreLat, G_mapView.centreLon};

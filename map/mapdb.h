@@ -14,6 +14,10 @@ extern int32_t G_mapReady;       // 1 once a start position and the scales are s
 extern int32_t G_mapNonUs;       // 1 when the loaded database is not the US one
 extern int32_t G_mapLonScale;    // cos(latitude) x 2^18
 extern int32_t G_mapLonScaleInv; // 2^18 / cos(latitude)
+// Both longitude scales from the cosine of the centre latitude: 2^18 each when
+// c x 2^23 rounds to 0; the inverse held to the int32 range when c is so small
+// (a few thousandths of a degree from a pole) that 2^18 / c does not fit.
+void MapSetLonScales(float c);
 
 // The built-in start position (2^-18 degree) and airport.
 constexpr int32_t kMapDefaultLat = static_cast<int32_t>(44.5 * 262144);

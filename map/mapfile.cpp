@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include "core/syslog.h"
 #include "map/mapcache.h"
 #include "map/mapdb.h"
+#include "map/mapqueue.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
 
@@ -137,6 +139,16 @@ int64_t MapFileSize() {
     return st == nullptr ? -1 : static_cast<int64_t>(st->st_size);
 }
 
+void MapSetLonScales(float c) {
+    if (std::lround(static_cast<double>(c) * 8388608.0) == 0) {
+        G_mapLonScale = G_mapLonScaleInv = 262144;
+        return;
+    }
+    G_mapLonScale = static_cast<int32_t>(c * 262144.0f);
+    const double inv = 262144.0 / static_cast<double>(c);
+    G_mapLonScaleInv = inv >= 2147483647.0 ? INT32_MAX : inv <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(inv);
+}
+
 void MapClearStringCaches();
 
 int MapInit() {
@@ -159,6 +171,8 @@ int MapInit() {
                 OpenSideFile(found.vector, kSlotVector, &G_vectorHeader, sizeof G_vectorHeader, 3, "Vector");
         G_terrainFileState =
                 OpenSideFile(found.terrain, kSlotTerrain, &G_terrainHeader, sizeof G_terrainHeader, 4, "Terrain");
+        // The load queue starts empty on the files just opened.
+        G_mapQueue.readIndex = G_mapQueue.writeIndex = 0;
 
         // Start position: the last one saved, when it is one.
         const float lat = G_NVRam.lastLatitude, lon = G_NVRam.lastLongitude;
@@ -173,13 +187,7 @@ int MapInit() {
         }
         G_mapHeader.posSet = 1;
 
-        const float c = std::cos(static_cast<float>(G_mapHeader.ownLat * (1.0 / 262144.0) * 0.017453292519943295));
-        if (std::lround(c * 8388608.0f) == 0) {
-            G_mapLonScale = G_mapLonScaleInv = 262144;
-        } else {
-            G_mapLonScale = static_cast<int32_t>(c * 262144.0f);
-            G_mapLonScaleInv = static_cast<int32_t>(262144.0 / static_cast<double>(c));
-        }
+        MapSetLonScales(std::cos(static_cast<float>(G_mapHeader.ownLat * (1.0 / 262144.0) * 0.017453292519943295)));
         G_mapReady = 1;
         G_mapView.centreLat = G_mapHeader.ownLat;
         G_mapView.centreLon = G_mapHeader.ownLon;

@@ -25,6 +25,10 @@ void MapBuildInsets();
 int MapTapesShown();
 // 1 when the map lists are to be rebuilt in this frame.
 int MapViewChanged();
+// The rectangle the map layers draw in: the map region, ending at the top of
+// the engine strip where the strip lies over the region's bottom (the map
+// pages with the engine strip). The background picture still fills the region.
+GRL2_RECT MapLayerClip();
 // Rebuilds the map lists layer by layer (when due), then the pan cursor and panels.
 void MapDrawLayers(const GRL2_RECT* clip);
 // The panels over the map (nearest list, information page, FIND page).

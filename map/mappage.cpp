@@ -52,9 +52,17 @@ int MapTapesShown() {
     return mapPage && Online(MOD_AIR) && G_mapAir == 1 ? 1 : 0;
 }
 
+GRL2_RECT MapLayerClip() {
+    const SCREEN_REGION& r = G_mapRegion;
+    const SCREEN_REGION& e = G_engRegion;
+    int32_t y1 = r.y1;
+    if (e.active != 0 && e.y0 > r.y0 && e.y0 < r.y1 && e.x0 < r.x1 && e.x1 > r.x0) y1 = e.y0;
+    return GRL2_RECT{static_cast<int16_t>(r.x0), static_cast<int16_t>(r.y0), static_cast<int16_t>(r.x1),
+                     static_cast<int16_t>(y1)};
+}
+
 void MapPageDraw() {
-    const GRL2_RECT clip{static_cast<int16_t>(G_mapRegion.x0), static_cast<int16_t>(G_mapRegion.y0),
-                         static_cast<int16_t>(G_mapRegion.x1), static_cast<int16_t>(G_mapRegion.y1)};
+    const GRL2_RECT clip = MapLayerClip();
     ++G_mapDrawCalls;
     if (G_mapDrawCalls <= 9) {
         G_mapView.redrawState = 1;

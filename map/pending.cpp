@@ -99,8 +99,6 @@ MAP_NAV G_mapNav = {};
 FLT_GUIDE_REQ G_fltGuide = {};
 void FltGuideImport() {}
 
-// No obstacles yet.
-void MapSortObstacles(int32_t) {}
 // No flight plan is followed yet: no vertical target.
 int MapVnavTarget(int32_t* targetAlt) {
     *targetAlt = 0x7FFF;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "attitude/ahrs.h"
@@ -71,6 +72,26 @@ TEST_F(MapCenterTest, PositionFollowsOnlyAValidFix) {
     EXPECT_EQ(G_mapView.viewBox.latMin, box.latMin);
     EXPECT_EQ(G_mapRotation, 2700);
     EXPECT_FLOAT_EQ(G_mapRotationRad, static_cast<float>(-900 * M_PI / 1800));
+}
+
+TEST_F(MapCenterTest, LongitudeScalesNearThePoles) {
+    struct Case {
+        double lat;
+        int32_t scale, inverse;
+    } cases[] = {
+            {90.0, 262144, 262144},      // the cosine rounds to 0
+            {89.999, 4, INT32_MAX},      // 2^18 / cos is about 1.5e10: held
+            {-89.999, 4, INT32_MAX},
+            {269.999, -4, INT32_MIN},    // a fix beyond the pole: a tiny negative cosine
+            {89.9, 457, 150199813},      // 2^18 / cos still in range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lat);
+        Fix_(true, c.lat, -71.5);
+        MapUpdateCenter();
+        EXPECT_EQ(G_mapLonScale, c.scale);
+        EXPECT_EQ(G_mapLonScaleInv, c.inverse);
+    }
 }
 
 TEST_F(MapCenterTest, RotationFromHeadingTrackOrNorthUp) {

@@ -110,3 +110,83 @@ TEST_F(MapCraftedTest, EveryLayerOfAWrittenSquare) {
     Project(kLat - 0.2, kLon + 0.1, &x, &y);
     EXPECT_GT(f.Count(x, y - 13, 9, Near({255, 17, 17}, 40)), 3) << "obstacle";
 }
+
+// Obstacles read from a written square get their distances only from the
+// snapshot merge, which re-sorts one cache square every 0.2 s: after a round of
+// all 25 the layer skips the low mast beyond 87381 and stops at the tower
+// beyond 131072.
+TEST_F(MapCraftedTest, ObstacleDistancesFromTheMergesResort) {
+    struct Obstacle {
+        const char* what;
+        double dLat, dLon;
+        uint16_t height;
+        bool drawn;
+    };
+    // In file order, farthest first, so that only the sort brings them in order.
+    const Obstacle obstacles[] = {
+        {"tower beyond 131072", 0.45, 0.45, 1200, false},
+        {"mast at 104858", 0.4, 0.0, 900, false},
+        {"tower at 104858", -0.4, 0.0, 1200, true},
+        {"mast at 26214", -0.1, 0.0, 900, true},
+    };
+    mapdb::Input in;
+    in.name = "MAPUS obstacles";
+    in.effective = "01/01/2026";
+    in.expiry = "02/01/2026";
+    for (const Obstacle& o : obstacles) {
+        MAP_OBSTACLE ob{};
+        ob.lat = Fixed(kLat + o.dLat), ob.lon = Fixed(kLon + o.dLon);
+        ob.height = o.height;
+        ob.elevation = 2500;
+        in.obstacles.push_back(ob);
+    }
+    const std::vector<uint8_t> map = mapdb::WriteMap(in, nullptr);
+    const MAP_HEADER h = mapdb::ReadHeader(map);
+    const std::string dir = root_.Path("/home/root/map");
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(mapdb::SaveFile(dir + "/QX2MAPUS.QXM", map));
+    ASSERT_TRUE(mapdb::SaveFile(dir + "/QX2VECUS.QXM", mapdb::WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {})));
+    ASSERT_TRUE(mapdb::SaveFile(dir + "/QX2TERUS.QXM", mapdb::WriteTerrain()));
+    MapInit();  // the built-in start position is the square's middle
+    ASSERT_EQ(G_mapFileState, 0);
+    MAP_SQUARE* slot = nullptr;
+    for (MAP_SQUARE& s : G_mapCache)
+        if (s.numObstacles == 4) slot = &s;
+    ASSERT_NE(slot, nullptr);
+    SetView(kLat, kLon, 5);
+    ResetFlightData();
+
+    // Drawn as loaded: the distances are still 0, so every one is near. The
+    // symbols share one draw command; their vertices count them.
+    auto vertices = [] {
+        Redraw();
+        return G_fontListMapSymbols.numverts;
+    };
+    const uint32_t all = vertices();
+    ASSERT_GT(all, 0u);
+    ASSERT_EQ(all % 4, 0u);
+
+    // 25 merge passes 0.2 s apart on the manual clock: every square re-sorted once.
+    for (int pass = 0; pass < 25; ++pass) {
+        SVN_MergeFlightData();
+        TickAdvanceManual(6554);
+    }
+    // Flat-earth distances from the view centre, 2^-18 degree: 0.1, 0.4, 0.4 and
+    // beyond half a degree.
+    const int32_t want[] = {26214, 104858, 104858};
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_NEAR(slot->obstacleDist[k], want[k], 2) << k;
+    EXPECT_GT(slot->obstacleDist[3], 131072);
+    EXPECT_EQ(slot->obstacleOrder[0], 3);
+    EXPECT_EQ(slot->obstacleOrder[3], 0);
+
+    EXPECT_EQ(vertices(), all / 2) << "two of the four";
+    const Frame f = Render();
+    for (const Obstacle& o : obstacles) {
+        int32_t x, y;
+        Project(kLat + o.dLat, kLon + o.dLon, &x, &y);
+        const int raise = o.height >= 1000 ? 13 : 10;
+        const int red = f.Count(x, y - raise, 9, Near({255, 17, 17}, 40));
+        if (o.drawn) EXPECT_GT(red, 3) << o.what;
+        else EXPECT_EQ(red, 0) << o.what;
+    }
+}

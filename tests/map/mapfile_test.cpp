@@ -1,5 +1,8 @@
 // The map's data files: discovery, states, start position and square ordinals.
 #include <cmath>
+#include <cstdint>
+
+#include "map/mapqueue.h"
 
 #include "tests/map/mapdb_fixture.h"
 
@@ -109,6 +112,30 @@ TEST_F(MapDbTest, StartPositionFromTheSettingsOrTheDefault) {
     EXPECT_EQ(G_mapLonScale, 262144) << "the cosine of 90 degrees rounds to 0";
     EXPECT_EQ(G_mapLonScaleInv, 262144);
     EXPECT_NE(Log().find("INFO: Map Initial location: Lat:90.00000, Lon:10.00000"), std::string::npos);
+
+    // A few thousandths of a degree from the pole the cosine does not round to
+    // 0, and 2^18 over it is beyond the int32 range: the inverse is held there.
+    ResetMapState();
+    Install(map);
+    G_NVRam.lastLatitude = 89.9999f;
+    MapInit();
+    EXPECT_EQ(G_mapLonScale, 0);
+    EXPECT_EQ(G_mapLonScaleInv, INT32_MAX);
+}
+
+TEST_F(MapDbTest, AnotherStartEmptiesTheLoadQueue) {
+    Install(mapdb::WriteMap(SmallInput(), nullptr));
+    MapInit();
+    // Operations still pending when the card goes (code 99 would log as unknown).
+    G_mapQueue.readIndex = 40;
+    G_mapQueue.writeIndex = 45;
+    for (int i = 40; i < 45; ++i) G_mapQueue.ops[i].op = 99;
+    MapInit();
+    EXPECT_EQ(G_mapQueue.readIndex, 0);
+    EXPECT_EQ(G_mapQueue.writeIndex, 0);
+    EXPECT_EQ(MapQueueCount(), 0);
+    MapQueueRun();
+    EXPECT_EQ(Log().find("Unknown Map Operation"), std::string::npos);
 }
 
 TEST_F(MapDbTest, SquareOrdinalsUseTheNarrowRowStride) {

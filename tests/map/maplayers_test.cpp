@@ -1,6 +1,7 @@
 // The symbol layers of the moving map rendered on Mesa: airports with their
 // declutter, runways, labels and weather flags, navaids, intersections,
 // obstacles, airspaces, and the order of the layers.
+#include "core/netlink.h"
 #include "tests/map/maplayers_fixture.h"
 
 namespace {
@@ -219,6 +220,41 @@ TEST_F(MapLayersTest, NavaidOnTheRegionEdgeIsDrawn) {
         MapDrawNavaids();
         EXPECT_EQ(G_fontListMapSymbols.numcmds, dx == 0 ? 1u : 0u) << dx;
     }
+}
+
+// On the map pages with the engine strip the map region reaches under the
+// strip; the symbols and labels of the layers stop at its top edge.
+TEST_F(MapLayersTest, LayersStopAtTheEngineStrip) {
+    G_modules[MOD_ENG].hwMode = INTERNAL;
+    G_mapEngine = 1;
+    for (int32_t page : {kPageEfisMapEms, kPageMapEngine}) {
+        SCOPED_TRACE(page);
+        G_pageId = page;
+        InitScreenConfig();
+        ASSERT_EQ(G_engRegion.active, 1);
+        const int top = G_engRegion.y0;
+        ASSERT_GT(G_mapRegion.y1, top + 40) << "the region reaches under the strip";
+        SetView(kLat, kLon, 5);
+        MAP_SQUARE& s = Slot();
+        s.numNavaids = s.numAirports = 0;
+        // A navaid and an airport whose symbols straddle the strip's top edge.
+        const int xNav = G_mapRegion.x0 + (G_mapRegion.x1 - G_mapRegion.x0) / 3;
+        const int xApt = G_mapRegion.x0 + 2 * (G_mapRegion.x1 - G_mapRegion.x0) / 3;
+        MAP_LATLON nav{}, apt{};
+        MapScreenToLatLon(xNav, top - 2, &nav);
+        MapScreenToLatLon(xApt, top - 2, &apt);
+        AddNavaid("EDG", nav.lat / 262144.0, nav.lon / 262144.0, 1);
+        AddAirport("KEDG", apt.lat / 262144.0, apt.lon / 262144.0, kPublic | kTower | k100LL, 8000);
+        Redraw();
+        const Frame f = Render();
+        EXPECT_GT(f.Count(xNav, top - 5, 4, Near(kTeal, 40)), 3) << "the navaid above the edge";
+        EXPECT_GT(f.Count(xApt, top - 5, 4, Near(kBlueSym, 40)), 3) << "the airport above the edge";
+        // Rows top + 1 .. top + 11: the symbols' lower halves and the navaid's identifier.
+        EXPECT_EQ(Lit(f, xNav, top + 6, 5), 0) << "navaid in the strip";
+        EXPECT_EQ(Lit(f, xApt, top + 6, 5), 0) << "airport in the strip";
+    }
+    G_modules[MOD_ENG].hwMode = OFFLINE;
+    G_mapEngine = 0;
 }
 
 TEST_F(MapLayersTest, IntersectionsByLayerBits) {
