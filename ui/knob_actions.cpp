@@ -104,11 +104,10 @@ void AdjustGain(const GainSpec& g, int32_t count) {
 }
 
 // The autopilot speed limits (whole knots, like the V-speeds of the airspeed
-// scale): a byte, stepped, then held to its range.
-uint8_t SpeedLimit(uint8_t value, int32_t count, bool maximum) {
+// scale): a byte, at least 1.25 x VS1, at most the upper limit.
+uint8_t SpeedLimit(uint8_t value, int32_t count, int32_t upper) {
     int32_t v = static_cast<uint8_t>(value + count);
-    int32_t lower = 0, upper = 0;
-    ApSpeedLimitRange(maximum, &lower, &upper);
+    const int32_t lower = static_cast<int32_t>(std::lround(1.25 * G_airDataScale.vs1));
     if (v < lower) v = lower;
     if (v > upper) v = upper;
     return static_cast<uint8_t>(v);
@@ -321,12 +320,12 @@ void TurnByFunction(KNOB* knob, int32_t count) {
         G_mapRegion.redraw = 2;
         break;
     case KNOB_MIN:
-        G_NVRam.apMinSpd = SpeedLimit(G_NVRam.apMinSpd, count, false);
+        G_NVRam.apMinSpd = SpeedLimit(G_NVRam.apMinSpd, count, G_airDataScale.vno);
         Refresh();
         SendEvent(NET_EV_AP_SPEED_LIMITS, G_NVRam.apMinSpd, G_NVRam.apMaxSpd);
         break;
     case KNOB_MAX:
-        G_NVRam.apMaxSpd = SpeedLimit(G_NVRam.apMaxSpd, count, true);
+        G_NVRam.apMaxSpd = SpeedLimit(G_NVRam.apMaxSpd, count, G_airDataScale.vne);
         Refresh();
         SendEvent(NET_EV_AP_SPEED_LIMITS, G_NVRam.apMinSpd, G_NVRam.apMaxSpd);
         break;
@@ -413,11 +412,6 @@ void VpxKey(int32_t keyEvent) {
 }
 
 }  // namespace
-
-void ApSpeedLimitRange(bool maximum, int32_t* lower, int32_t* upper) {
-    *lower = static_cast<int32_t>(std::lround(1.25 * G_airDataScale.vs1));
-    *upper = maximum ? G_airDataScale.vne : G_airDataScale.vno;
-}
 
 void KnobRotate(int32_t knobNum) {
     KNOB* knob = KnobByNum(knobNum);

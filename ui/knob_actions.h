@@ -13,7 +13,3 @@ void KnobPush(int32_t knobNum);
 void KnobPushAction(int32_t knobNum);
 // The arrow keys and their diagonals (key events 8..15), acting on knob 0's function.
 void AuxKeyAction(int32_t keyEvent);
-// The autopilot speed limits the MIN and MAX functions may set (whole knots):
-// the minimum (maximum false) round(1.25 x VS1)..VNO, the maximum
-// round(1.25 x VS1)..VNE, from the airspeed scale.
-void ApSpeedLimitRange(bool maximum, int32_t* lower, int32_t* upper);

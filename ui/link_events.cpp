@@ -18,7 +18,6 @@
 #include "map/mapstate.h"
 #include "panel/buttons.h"
 #include "ui/alerts.h"
-#include "ui/knob_actions.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
@@ -234,14 +233,11 @@ void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
         if (Setting(m, NV(minsBug), m.arg[0])) SetMinimums(m.arg[0], 1);
         break;
     case NET_EV_AP_SPEED_LIMITS:
-        if (!Setting(m, NV(apMinSpd), m.arg[0]) || !Setting(m, NV(apMaxSpd), m.arg[1])) break;
-        if (G_airDataScale.vne > 0) {  // with the airspeed scale known, the knobs' ranges too
-            int32_t lo = 0, hi = 0;
-            ApSpeedLimitRange(false, &lo, &hi);
-            if (!InRange(m, "apMinSpd", m.arg[0], lo, hi)) break;
-            ApSpeedLimitRange(true, &lo, &hi);
-            if (!InRange(m, "apMaxSpd", m.arg[1], lo, hi)) break;
-        }
+        // Each a byte of its field; the lowest speed never above the highest,
+        // as the autopilot's speed protection takes them.
+        if (!Setting(m, NV(apMinSpd), m.arg[0]) || !Setting(m, NV(apMaxSpd), m.arg[1]) ||
+            !InRange(m, "apMinSpd", m.arg[0], 0, m.arg[1]))
+            break;
         G_NVRam.apMinSpd = static_cast<uint8_t>(m.arg[0]);
         G_NVRam.apMaxSpd = static_cast<uint8_t>(m.arg[1]);
         G_softkeyRefresh = 1;

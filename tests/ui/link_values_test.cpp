@@ -102,11 +102,7 @@ protected:
         for (int id : {MOD_SYSTEM, MOD_ENG, MOD_AHRS, MOD_AIR}) ASSERT_EQ(NetOpenModuleSocket(id), 1) << id;
         G_fileHooks.ownAddress = [] { return G_netAddr.ownIp; };
         G_upTime = 100;
-        // An airspeed scale: the autopilot speeds may lie in 75..150 (minimum)
-        // and 75..200 (maximum).
-        G_airDataScale.vs1 = 60;
-        G_airDataScale.vno = 150;
-        G_airDataScale.vne = 200;
+        G_airDataScale.vne = 200;  // the speed bug's ceiling
         WriteNVRam(1);
     }
     void TearDown() override {
@@ -189,15 +185,13 @@ TEST_F(LinkValuesTest, ValuesOutsideTheirFieldAreDroppedWhole) {
         Ev("minimums lowest", NET_EV_MINIMUMS, {-1000}, {{NV(minsBug), -1000}}),
         Ev("minimums highest", NET_EV_MINIMUMS, {25000}, {{NV(minsBug), 25000}}),
         Ev("minimums below", NET_EV_MINIMUMS, {-1001}, {}),
-        Ev("autopilot speeds", NET_EV_AP_SPEED_LIMITS, {80, 180}, {{NV(apMinSpd), 80}, {NV(apMaxSpd), 180}}),
-        Ev("autopilot speeds at their edges", NET_EV_AP_SPEED_LIMITS, {150, 200},
-           {{NV(apMinSpd), 150}, {NV(apMaxSpd), 200}}),
-        Ev("autopilot speeds at their lower edge", NET_EV_AP_SPEED_LIMITS, {75, 75},
-           {{NV(apMinSpd), 75}, {NV(apMaxSpd), 75}}),
-        Ev("autopilot minimum above VNO", NET_EV_AP_SPEED_LIMITS, {169, 115}, {}),
-        Ev("autopilot maximum above VNE", NET_EV_AP_SPEED_LIMITS, {80, 201}, {}),
-        Ev("autopilot minimum below 1.25 VS1", NET_EV_AP_SPEED_LIMITS, {74, 180}, {}),
-        Ev("autopilot speed beyond a byte", NET_EV_AP_SPEED_LIMITS, {80, 256 + 180}, {}),
+        Ev("autopilot speeds", NET_EV_AP_SPEED_LIMITS, {80, 250}, {{NV(apMinSpd), 80}, {NV(apMaxSpd), 250}}),
+        Ev("autopilot speeds at their edges", NET_EV_AP_SPEED_LIMITS, {255, 255},
+           {{NV(apMinSpd), 255}, {NV(apMaxSpd), 255}}),
+        Ev("autopilot speeds equal", NET_EV_AP_SPEED_LIMITS, {0, 0}, {{NV(apMinSpd), 0}, {NV(apMaxSpd), 0}}),
+        Ev("autopilot minimum above the maximum", NET_EV_AP_SPEED_LIMITS, {169, 115}, {}),
+        Ev("autopilot maximum beyond a byte", NET_EV_AP_SPEED_LIMITS, {80, 256 + 180}, {}),
+        Ev("autopilot minimum negative", NET_EV_AP_SPEED_LIMITS, {-1, 180}, {}),
         Ev("lateral gains at their highest", NET_EV_AP_LAT_GAINS, {2000, 1000, 1000, 100},
            {{Gain(0, 1), 2000}, {Gain(0, 2), 1000}, {Gain(0, 3), 1000}, {Gain(0, 0), 100}}),
         Ev("lateral P gain above", NET_EV_AP_LAT_GAINS, {2001, 0, 0, 0}, {}),
