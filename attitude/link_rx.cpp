@@ -33,6 +33,16 @@ void TakeRemoteAttitude(const uint8_t* payload) {
     G_AhrsStatus.xcheckOn = 1;
 }
 
+// The five words of item 7 that a display takes, each with its settings field
+// (the same offset in the block and in the record, from pitchAdj).
+constexpr int kCfgWords[] = {kAhrsCfgPitchAdj, kAhrsCfgHeadingAdj, kAhrsCfgRollAdj, kAhrsCfgGMax, kAhrsCfgGMin};
+bool CfgWordsOk(const uint8_t* payload) {
+    for (int w : kCfgWords)
+        if (!NetSettingsBlockOk(NetSite::Item, 7, payload + w, offsetof(NVRAM_RECORD, pitchAdj) + static_cast<size_t>(w), 4))
+            return false;
+    return true;
+}
+
 bool IsAdjustKnob(const KNOB& k) { return k.function == KNOB_PADJ || k.function == KNOB_HADJ || k.function == KNOB_RADJ; }
 }  // namespace
 
@@ -54,6 +64,7 @@ void NetRxAir(const uint8_t* datagram, int32_t) {
         G_netEvent.sentCode == NET_EV_BARO && TicksSince(GetNowTicks(), G_netEvent.sentTick) <= kBaroKeepTicks;
     int32_t received;
     memcpy(&received, p + offsetof(AIR_DATA, baro), sizeof received);
+    if (!NetSettingOk(NetSite::Item, 1, offsetof(NVRAM_RECORD, baro), received)) return;
     const int32_t baro = keep ? local : received;
     if (!keep && received != local) {
         G_NVRam.baro = static_cast<int16_t>(received & 0xFFFF);
@@ -97,14 +108,13 @@ void NetRxAhrs(const uint8_t* datagram, int32_t) {
         return;
     }
     if (type != 7) return;
-    static constexpr int kWords[] = {kAhrsCfgPitchAdj, kAhrsCfgHeadingAdj, kAhrsCfgRollAdj, kAhrsCfgGMax, kAhrsCfgGMin};
     if (rcv && NetFromSource(&G_netItems[7])) {
-        if (NetIsNewer(datagram, &G_netItems[7])) {
-            uint8_t* nv = reinterpret_cast<uint8_t*>(&G_NVRam) + offsetof(NVRAM_RECORD, pitchAdj);
-            for (int w : kWords) memcpy(nv + w, p + w, 4);
-        }
+        if (!NetIsNewer(datagram, &G_netItems[7]) || !CfgWordsOk(p)) return;
+        uint8_t* nv = reinterpret_cast<uint8_t*>(&G_NVRam) + offsetof(NVRAM_RECORD, pitchAdj);
+        for (int w : kCfgWords) memcpy(nv + w, p + w, 4);
     } else {
-        for (int w : kWords) memcpy(G_AhrsRemoteCfg + w, p + w, 4);
+        if (!CfgWordsOk(p)) return;
+        for (int w : kCfgWords) memcpy(G_AhrsRemoteCfg + w, p + w, 4);
     }
     if (IsAdjustKnob(G_knobRight) || IsAdjustKnob(G_knobLeft)) G_softkeyRefresh = 1;
 }

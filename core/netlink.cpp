@@ -14,6 +14,7 @@
 #include "core/dispatch.h"
 #include "core/files.h"
 #include "core/nvram.h"
+#include "core/nvram_fields.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "platform/net.h"
@@ -134,6 +135,23 @@ NetSendObserverFn g_sendObserver = nullptr;
 uint8_t g_packet[kNetHeaderSize + kNetMaxPayload];
 int g_foreignLogged = 0;
 int g_lengthLogged = 0;
+// Messages of values out of range, per site.
+constexpr int kEventSites = 64;
+int g_rangeLoggedItem[kNetItemCount];
+int g_rangeLoggedEvent[kEventSites];
+
+bool OutOfRange(NetSite site, int32_t number, const char* name, double value) {
+    ++G_netStats.outOfRange;
+    int* logged = nullptr;
+    if (site == NetSite::Item && number >= 0 && number < kNetItemCount) logged = &g_rangeLoggedItem[number];
+    if (site == NetSite::Event && number >= 0 && number < kEventSites) logged = &g_rangeLoggedEvent[number];
+    if (logged != nullptr && *logged < kWarnLimit) {
+        ++*logged;
+        SysLog("NET: value out of range, %s %d: %s %.10g\n", site == NetSite::Item ? "item" : "event",
+               static_cast<int>(number), name, value);
+    }
+    return false;
+}
 
 // Items whose payload some handler applies (their length is checked on receipt).
 bool Applied(int type) {
@@ -395,6 +413,32 @@ int NetReceive(int32_t moduleId, const uint8_t* datagram, int32_t length, uint32
     return 1;
 }
 
+bool NetSettingOk(NetSite site, int32_t number, size_t offset, double value) {
+    if (NVValueValid(offset, value)) return true;
+    const NVField* f = NVFieldAt(offset);
+    return OutOfRange(site, number, f != nullptr && f->name != nullptr ? f->name : "?", value);
+}
+
+bool NetSettingsBlockOk(NetSite site, int32_t number, const uint8_t* block, size_t offset, size_t size) {
+    if (offset > sizeof(NVRAM_RECORD) || size > sizeof(NVRAM_RECORD) - offset) return false;
+    static NVRAM_RECORD image;  // main thread only
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&image);
+    memcpy(bytes + offset, block, size);
+    for (int i = 0; i < G_nvFieldCount; ++i) {
+        const NVField& f = G_nvFields[i];
+        if (f.name == nullptr || f.type == NVType::Chars || f.offset < offset || f.offset + f.size > offset + size)
+            continue;
+        const double value = NVFieldGet(&image, f);
+        if (!NVFieldValid(f, value)) return OutOfRange(site, number, f.name, value);
+    }
+    return true;
+}
+
+bool NetValueOk(NetSite site, int32_t number, const char* name, double value, double lo, double hi) {
+    if (value >= lo && value <= hi) return true;
+    return OutOfRange(site, number, name, value);
+}
+
 // ---------------------------------------------------------------------------
 // Sending
 
@@ -444,5 +488,7 @@ void ResetNetState() {
     memset(G_netAhrsCfgBuf, 0, sizeof G_netAhrsCfgBuf);
     g_foreignLogged = 0;
     g_lengthLogged = 0;
+    memset(g_rangeLoggedItem, 0, sizeof g_rangeLoggedItem);
+    memset(g_rangeLoggedEvent, 0, sizeof g_rangeLoggedEvent);
     NetInitItems();
 }

@@ -2,6 +2,7 @@
 // roles, and the unit addressing. The module records are filled at boot from
 // their defaults and re-derived from the SYSTEM configuration (syscfg.h).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 enum ModuleId : int32_t {
@@ -160,6 +161,21 @@ void NetSetRxHandler(int32_t moduleId, NetRecvFn fn);
 // length checks of the item, then the module's handler. Also the entry of the
 // fuzz target and the tests. Returns 1 when the handler was called.
 int NetReceive(int32_t moduleId, const uint8_t* datagram, int32_t length, uint32_t sender);
+
+// The range checks of what a received datagram would write, made before the
+// handler keeps anything of it. The site is where the value comes from: an
+// item type (0..44) or an event code (0..63). A value out of range is counted
+// in outOfRange and logged the first five times of its site; the handler then
+// drops the whole datagram.
+enum class NetSite : uint8_t { Item, Event };
+// A value for the settings field at this byte offset of NVRAM_RECORD, against
+// the settings field table (NVValueValid).
+bool NetSettingOk(NetSite site, int32_t number, size_t offset, double value);
+// The bytes of a block that would be stored at offset..offset + size - 1 of
+// NVRAM_RECORD: every settings field lying wholly inside, against the table.
+bool NetSettingsBlockOk(NetSite site, int32_t number, const uint8_t* block, size_t offset, size_t size);
+// A value of a shared record against the range its owner gives, lo..hi.
+bool NetValueOk(NetSite site, int32_t number, const char* name, double value, double lo, double hi);
 
 // Called with every datagram QXS_fileBroadcast builds (sent or not), before it
 // is sent; for the tests and the link monitor. Null: none.

@@ -20,6 +20,10 @@ constexpr double kDefaultLongitude = -122.3088;
 // any real value, close enough that their text forms fit any integer.
 constexpr double kMaxGallons = 1e6;
 constexpr double kMaxHours = 1e6;
+constexpr double kMaxLoadFactor = 1000;
+// clockMode: 10 clock or 20 timer; apVertMode: 0 OFFLINE or 4..7.
+constexpr uint32_t kClockModes = 1u << 0 | 1u << 10;
+constexpr uint32_t kApVertModes = 1u << 0 | 1u << 4 | 1u << 5 | 1u << 6 | 1u << 7;
 
 template <typename T>
 constexpr NVType TypeOf() {
@@ -73,10 +77,11 @@ constexpr double TypeMax(NVType t) {
     {#f, key, line, OFF(f), SZ(f), TY(f), NVText::text, TypeMin(TY(f)), TypeMax(TY(f)), def}
 // Exported; valid in lo..hi.
 #define XR(f, key, line, text, lo, hi, def) {#f, key, line, OFF(f), SZ(f), TY(f), NVText::text, lo, hi, def}
-// Autopilot gain word i (controller i / 4: integrator range, P, I, D).
-#define GAIN(i, key, line)                                                                            \
+// Autopilot gain word i (controller i / 4: integrator range, P, I, D), valid in
+// lo..hi, the limits the autopilot holds it to (a word it forces to 0: 0..0).
+#define GAIN(i, key, line, lo, hi, def)                                                               \
     {"apGains[" #i "]", key, line, static_cast<uint16_t>(OFF(apGains) + 2 * (i)), 2, NVType::U16, \
-     NVText::Decimal, 0, UINT16_MAX, 0}
+     NVText::Decimal, lo, hi, def}
 
 const NVField G_nvFields[] = {
     // 0..147: system settings
@@ -84,7 +89,7 @@ const NVField G_nvFields[] = {
     XR(minorRel, "MINOR_REL", 2, Version, 0, INT32_MAX, kNVMinorRel),
     XR(bugFix, "BUG_FIX", 3, Version, 0, INT32_MAX, kNVBugFix),
     XW(adminUser, "ADMIN_USER", 4, Decimal, 0),
-    {"clockMode", nullptr, -1, OFF(clockMode), SZ(clockMode), TY(clockMode), NVText::None, 10, 20, 10, true},
+    {"clockMode", nullptr, -1, OFF(clockMode), SZ(clockMode), TY(clockMode), NVText::None, 10, 20, 10, kClockModes},
     R(timeZone, -12, 12, 0),
     XR(clockFormat, "CLOCK_FORMAT", 5, Decimal, 0, 2, 0),
     XR(masterVolume, "MASTER_VOLUME", 6, Decimal, 0, 100, 80),
@@ -134,34 +139,36 @@ const NVField G_nvFields[] = {
     XR(aoaDeclutterOn, "AOA_DECLUTTER_ON", 36, Decimal, 0, 1, 0),
     XR(rollAdj, "ROLL_ADJ", 30, Decimal, -50, 50, 0),
     XR(gMeterOn, "G_METER_ON", 38, Decimal, 0, 1, 1),
-    XW(gMeterMax, "GMETER_MAX", 39, Decimal, 1),
-    XW(gMeterMin, "GMETER_MIN", 40, Decimal, 1),
+    // hundredths of g, the range every attitude source holds the load factor to
+    XR(gMeterMax, "GMETER_MAX", 39, Decimal, -kMaxLoadFactor, kMaxLoadFactor, 1),
+    XR(gMeterMin, "GMETER_MIN", 40, Decimal, -kMaxLoadFactor, kMaxLoadFactor, 1),
     // the autopilot part: its defaults are written by the autopilot itself
-    W(apVertMode, 0),
-    W(apLatMode, 0),
+    {"apVertMode", nullptr, -1, OFF(apVertMode), 1, NVType::U8, NVText::None, 0, 7, 0, kApVertModes},
+    R(apLatMode, 0, 3, 0),
     XW(apMinSpd, "AP_MIN_SPD", 41, Decimal, 0),
     XW(apMaxSpd, "AP_MAX_SPD", 42, Decimal, 0),
-    W(vsBug, 0),
-    GAIN(0, "AP_LAT_IRANGE", 46),
-    GAIN(1, "AP_LAT_PGAIN", 43),
-    GAIN(2, "AP_LAT_IGAIN", 44),
-    GAIN(3, "AP_LAT_DGAIN", 45),
-    GAIN(4, "AP_ALTHOLD_IRANGE", 50),
-    GAIN(5, "AP_ALTHOLD_PGAIN", 47),
-    GAIN(6, "AP_ALTHOLD_IGAIN", 48),
-    GAIN(7, "AP_ALTHOLD_DGAIN", 49),
-    GAIN(8, "AP_VSHOLD_IRANGE", 54),
-    GAIN(9, "AP_VSHOLD_PGAIN", 51),
-    GAIN(10, "AP_VSHOLD_IGAIN", 52),
-    GAIN(11, "AP_VSHOLD_DGAIN", 53),
-    GAIN(12, "AP_APROACH_IRANGE", 58),
-    GAIN(13, "AP_APROACH_PGAIN", 55),
-    GAIN(14, "AP_APROACH_IGAIN", 56),
-    GAIN(15, "AP_APROACH_DGAIN", 57),
-    GAIN(16, "AP_PITCH_IRANGE", 62),
-    GAIN(17, "AP_PITCH_PGAIN", 59),
-    GAIN(18, "AP_PITCH_IGAIN", 60),
-    GAIN(19, "AP_PITCH_DGAIN", 61),
+    // ft/min: 0 as the factory leaves it, else what the autopilot keeps (120..1500)
+    R(vsBug, 0, 1500, 0),
+    GAIN(0, "AP_LAT_IRANGE", 46, 0, 100, 0),
+    GAIN(1, "AP_LAT_PGAIN", 43, 0, 2000, 0),
+    GAIN(2, "AP_LAT_IGAIN", 44, 0, 1000, 0),
+    GAIN(3, "AP_LAT_DGAIN", 45, 0, 1000, 0),
+    GAIN(4, "AP_ALTHOLD_IRANGE", 50, 0, 1000, 0),
+    GAIN(5, "AP_ALTHOLD_PGAIN", 47, 0, 12000, 0),
+    GAIN(6, "AP_ALTHOLD_IGAIN", 48, 0, 1000, 0),
+    GAIN(7, "AP_ALTHOLD_DGAIN", 49, 0, 0, 0),
+    GAIN(8, "AP_VSHOLD_IRANGE", 54, 0, 1000, 0),
+    GAIN(9, "AP_VSHOLD_PGAIN", 51, 0, 0, 0),
+    GAIN(10, "AP_VSHOLD_IGAIN", 52, 0, 1000, 0),
+    GAIN(11, "AP_VSHOLD_DGAIN", 53, 0, 0, 0),
+    GAIN(12, "AP_APROACH_IRANGE", 58, 0, 0, 0),
+    GAIN(13, "AP_APROACH_PGAIN", 55, 0, 0, 0),
+    GAIN(14, "AP_APROACH_IGAIN", 56, 0, 0, 0),
+    GAIN(15, "AP_APROACH_DGAIN", 57, 0, 10000, 0),
+    GAIN(16, "AP_PITCH_IRANGE", 62, 10, 500, 100),
+    GAIN(17, "AP_PITCH_PGAIN", 59, 0, 1000, 0),
+    GAIN(18, "AP_PITCH_IGAIN", 60, 0, 1000, 0),
+    GAIN(19, "AP_PITCH_DGAIN", 61, 0, 5000, 0),
     XW(svnAltMode, "SVN_ALT_MODE", 64, Decimal, 0),
     W(svnFlags, 3),
     {nullptr, "SVN_ENABLE", 63, OFF(svnFlags), 1, NVType::U8, NVText::Bit0, 0, 1, 1},
@@ -180,11 +187,11 @@ const NVField G_nvFields[] = {
     R(baro, 27500, 31500, 29921),
     W(shotStamp, 0),
     W(shotCount, 2),
-    W(hdgBug, 0),
-    W(altBug, 1000),
+    R(hdgBug, 0, 359, 0),
+    R(altBug, -1000, 25000, 1000),
     W(savedAltitude, 32767),
-    W(spdBug, 80),
-    W(minsBug, 1000),
+    R(spdBug, 0, 500, 80),
+    R(minsBug, -1000, 25000, 1000),
     W(knobFuncs, 0x42),
     W(timerPreset, 120),
     W(wxOpts, 0),
@@ -273,6 +280,13 @@ void NVFieldSet(void* record, const NVField& f, double value) {
 }
 
 bool NVFieldValid(const NVField& f, double value) {
-    if (f.either) return value == f.min || value == f.max;
-    return value >= f.min && value <= f.max;
+    if (!(value >= f.min && value <= f.max)) return false;
+    if (f.only == 0) return true;
+    const double n = value - f.min;
+    return n == std::floor(n) && n < 32 && ((f.only >> static_cast<int>(n)) & 1u) != 0;
+}
+
+bool NVValueValid(size_t offset, double value) {
+    const NVField* f = NVFieldAt(offset);
+    return f != nullptr && f->type != NVType::Chars && NVFieldValid(*f, value);
 }

@@ -33,7 +33,7 @@ struct NVField {
     NVText text;
     double min, max;   // a valid value lies in min..max ...
     double def;        // factory default (fields the factory reset keeps are listed as 0)
-    bool either;       // ... or, when set, is either min or max
+    uint32_t only;     // ... and, when not 0, is min + n for a bit n set here
 };
 
 extern const NVField G_nvFields[];
@@ -52,3 +52,7 @@ double NVFieldGet(const void* record, const NVField& f);
 void NVFieldSet(void* record, const NVField& f, double value);
 // True when the value lies in the field's range (never for NaN).
 bool NVFieldValid(const NVField& f, double value);
+// True when value may be stored in the field at this byte offset of the
+// record: the one range check of a candidate value from outside (the display
+// link), against the table. False for an offset where no field starts.
+bool NVValueValid(size_t offset, double value);

@@ -325,7 +325,15 @@ int XferParseRequest(const char* line, int length, char* path, int pathSize) {
     if (word == nullptr || strcmp(word, "XFER") != 0) return 0;
     const char* p = strtok_r(nullptr, " \n", &save);
     if (p == nullptr) return 0;
-    snprintf(path, static_cast<size_t>(pathSize), "%.79s", p);
+    // A name longer than the field is refused whole: cut, it would name
+    // another file.
+    const size_t fits = static_cast<size_t>(pathSize) < sizeof XFER_REQ{}.path ? static_cast<size_t>(pathSize)
+                                                                               : sizeof XFER_REQ{}.path;
+    if (strlen(p) >= fits) {
+        path[0] = '\0';
+        return -1;
+    }
+    snprintf(path, fits, "%s", p);
     return 1;
 }
 
@@ -493,7 +501,13 @@ void XferServeClient(int sock) {
     }
     request[n] = '\0';
     char path[80];
-    if (!XferParseRequest(request, static_cast<int>(n), path, sizeof path)) {
+    const int parsed = XferParseRequest(request, static_cast<int>(n), path, sizeof path);
+    if (parsed < 0) {
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server name too long from client %s\n", who);
+        close(sock);
+        return;
+    }
+    if (parsed == 0) {
         for (char* c = request; *c; ++c)
             if (static_cast<unsigned char>(*c) < ' ') *c = ' ';
         if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Bad cmd from client <%s>\n", request);
@@ -584,8 +598,20 @@ void* XferServ(THREAD_SLOT* slot) {
     }
     while (!g_stop.load()) {
         if (!WaitReadable(listener, 200)) continue;
-        int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t pl = sizeof peer;
+        int client = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &pl, SOCK_CLOEXEC);
         if (client < 0) continue;
+        // A host that is not a display is closed at once, unread and without
+        // the pause, so that it cannot hold up a display's transfer.
+        if (pl < sizeof peer || peer.sin_family != AF_INET || NetUnitOf(peer.sin_addr.s_addr) == 0) {
+            char who[20];
+            if (Allow(kServerRequest))
+                SysLog("WARNING: XFER Server refused client %s, not a display\n",
+                       pl >= sizeof peer ? Dotted(peer.sin_addr.s_addr, who, sizeof who) : "?");
+            close(client);
+            continue;
+        }
         XferServeClient(client);
         Pause(1000);
     }

@@ -40,8 +40,9 @@ void* XferReq(THREAD_SLOT* slot);
 void XferServeClient(int sock);
 // 1 when path names a file the transfer may carry (see above).
 int XferPathAllowed(const char* path);
-// The request line's path, or 0 when the line is not "XFER <path>". path gets
-// at most 79 characters.
+// The request line's path: 1 with path filled, 0 when the line is not
+// "XFER <path>", -1 when the path does not fit path (at most 79 characters,
+// the name field of a request); path is then empty.
 int XferParseRequest(const char* line, int length, char* path, int pathSize);
 // Ends both threads (tests, shutdown) and empties the queue.
 void XferStop();

@@ -40,6 +40,8 @@ void NetRxEngine(const uint8_t* datagram, int32_t) {
     if (m.netMode != NET_RCV || !NetIsNewer(datagram, &G_netItems[type])) return;
     const uint8_t* p = NetPayload(datagram);
     if (type == 4) {
+        // The engine times are settings, checked before the block is taken.
+        if (!NetSettingsBlockOk(NetSite::Item, 4, p, offsetof(NVRAM_RECORD, hobbsTime), G_netItems[4].len)) return;
         memcpy(reinterpret_cast<uint8_t*>(&G_NVRam) + offsetof(NVRAM_RECORD, hobbsTime), p, G_netItems[4].len);
         G_instValue[HOBBS_TIME].value = Hundredths(G_NVRam.hobbsTime);
         G_instValue[TACH_TIME].value = Hundredths(G_NVRam.tachTime);

@@ -2,6 +2,7 @@
 #include "ui/knob_actions.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 #include "attitude/ahrs.h"
@@ -10,6 +11,7 @@
 #include "core/netlink.h"
 #include "core/numeric.h"
 #include "core/nvram.h"
+#include "core/nvram_fields.h"
 #include "core/power.h"
 #include "core/recorder.h"
 #include "core/syslog.h"
@@ -68,19 +70,18 @@ void CourseChanged() {
     if (HeadConfigured()) QXCU_SendCourse();
 }
 
-// A gain of the autopilot: one apGains word.
+// A gain of the autopilot: one apGains word, held to its field's range.
 struct GainSpec {
     int controller;
     int term;
-    int32_t maximum;
     NetEventCode event;
     const char* label;
 };
-constexpr GainSpec kRollGain = {0, 1, 2000, NET_EV_AP_LAT_GAINS, "USER: Adjust ROLLGAIN"};
-constexpr GainSpec kAltGain = {1, 1, 12000, NET_EV_AP_ALT_GAINS, "USER: Adjust ALTGAIN"};
-constexpr GainSpec kLocGain = {0, 3, 1000, NET_EV_AP_LAT_GAINS, "USER: Adjust LOCGAIN"};
-constexpr GainSpec kGsGain = {3, 3, 10000, NET_EV_AP_APPROACH_GAINS, "USER: Adjust GSGAIN"};
-constexpr GainSpec kFdGain = {4, 3, 5000, NET_EV_AP_PITCH_GAINS, "USER: Adjust FDGAIN"};
+constexpr GainSpec kRollGain = {0, 1, NET_EV_AP_LAT_GAINS, "USER: Adjust ROLLGAIN"};
+constexpr GainSpec kAltGain = {1, 1, NET_EV_AP_ALT_GAINS, "USER: Adjust ALTGAIN"};
+constexpr GainSpec kLocGain = {0, 3, NET_EV_AP_LAT_GAINS, "USER: Adjust LOCGAIN"};
+constexpr GainSpec kGsGain = {3, 3, NET_EV_AP_APPROACH_GAINS, "USER: Adjust GSGAIN"};
+constexpr GainSpec kFdGain = {4, 3, NET_EV_AP_PITCH_GAINS, "USER: Adjust FDGAIN"};
 
 uint16_t GainWord(int controller, int term) { return G_NVRam.apGains[ApGainIndex(controller, term)]; }
 
@@ -88,7 +89,8 @@ void AdjustGain(const GainSpec& g, int32_t count) {
     const int index = ApGainIndex(g.controller, g.term);
     int32_t v = GainWord(g.controller, g.term) + 10 * count;
     v = static_cast<int32_t>(v * 0.1) * 10;
-    v = ClampTo(v, 0, g.maximum);
+    const NVField* field = NVFieldAt(offsetof(NVRAM_RECORD, apGains) + 2 * static_cast<size_t>(index));
+    v = ClampTo(v, 0, field != nullptr ? static_cast<int32_t>(field->max) : 0);
     G_NVRam.apGains[index] = static_cast<uint16_t>(v);
     G_Autopilot.gains[index] = static_cast<float>(v * 0.001);
     if (&g == &kLocGain || &g == &kGsGain) {

@@ -1,6 +1,7 @@
 // The system module of the display link: the events between displays (item
 // 9), the date and time (33) and the CO monitor record (23); and the sender
 // of the events that are built from the current state.
+#include <cstddef>
 #include <cstring>
 
 #include "attitude/airdata.h"
@@ -29,7 +30,21 @@ constexpr int32_t kBioAlertSlot = 67;
 
 bool Primary() { return G_netAddr.ownUnit == kUnitPrimary; }
 bool ControlHead() { return G_qxcuPort != -1; }
-void OutOfRange() { ++G_netStats.outOfRange; }
+
+// The checks of what an event would write, made before anything is changed: a
+// settings field against the field table, another record's value against the
+// range its owner gives. A value out of range drops the event (counted, logged).
+bool Setting(const NET_EVENT_MSG& m, size_t offset, double value) {
+    return NetSettingOk(NetSite::Event, m.code, offset, value);
+}
+bool InRange(const NET_EVENT_MSG& m, const char* name, double value, double lo, double hi) {
+    return NetValueOk(NetSite::Event, m.code, name, value, lo, hi);
+}
+#define NV(field) offsetof(NVRAM_RECORD, field)
+size_t GainOffset(int controller, int term) {
+    return NV(apGains) + 2 * static_cast<size_t>(ApGainIndex(controller, term));
+}
+constexpr int32_t kCourseMax = 359;  // the course setter's range, degrees
 
 // A date another display sends is taken only when every field is a date's.
 bool PlausibleDate(const DATE_TIME& t) {
@@ -39,10 +54,9 @@ bool PlausibleDate(const DATE_TIME& t) {
 
 void Course(const NET_EVENT_MSG& m) {
     const int32_t row = m.arg[1];
-    if (row < 0 || row > 3) {
-        if (row != kSourceNone) OutOfRange();
-        return;
-    }
+    if (row == kSourceNone || !InRange(m, "crsSel", row, 0, 3)) return;
+    if (m.arg[2] != 1 && m.arg[2] != 2) return;
+    if (!InRange(m, "course", m.arg[0], 0, kCourseMax)) return;
     NAV_SOURCE* s = NavSource(row);
     if (m.arg[2] == 1) {
         s->obsCourse = static_cast<int16_t>(m.arg[0]);
@@ -58,10 +72,7 @@ void Course(const NET_EVENT_MSG& m) {
 }
 
 void NavSources(const NET_EVENT_MSG& m) {
-    if (m.arg[0] < 0 || m.arg[0] > kSourceNone || m.arg[1] < 0 || m.arg[1] > kSourceNone) {
-        OutOfRange();
-        return;
-    }
+    if (!InRange(m, "crsSel", m.arg[0], 0, kSourceNone) || !InRange(m, "brgSel", m.arg[1], 0, kSourceNone)) return;
     if (m.arg[0] == G_Nav.crsSel && m.arg[1] == G_Nav.brgSel) return;
     if (m.apply == 1) {
         G_Nav.crsSel = NextCrsSource(m.arg[0], 1);
@@ -79,10 +90,7 @@ void NavSources(const NET_EVENT_MSG& m) {
 }
 
 void MapSource(const NET_EVENT_MSG& m) {
-    if (m.arg[1] < 0 || m.arg[1] > kSourceNone) {
-        OutOfRange();
-        return;
-    }
+    if (!InRange(m, "mapSrc", m.arg[1], 0, kSourceNone)) return;
     if (m.arg[1] == G_Nav.mapSrc) return;
     if (m.apply == 1)
         G_Nav.mapSrc = m.arg[1];
@@ -92,6 +100,7 @@ void MapSource(const NET_EVENT_MSG& m) {
 
 void ApModes(const NET_EVENT_MSG& m) {
     if (m.arg[0] == G_NVRam.apLatMode && m.arg[1] == G_NVRam.apVertMode) return;
+    if (!Setting(m, NV(apLatMode), m.arg[0]) || !Setting(m, NV(apVertMode), m.arg[1])) return;
     if (m.apply == 1) {
         SetApLateralMode(m.arg[0], 1);
         SetApVerticalMode(m.arg[1], 1);
@@ -103,6 +112,9 @@ void ApModes(const NET_EVENT_MSG& m) {
 
 void Gains(const NET_EVENT_MSG& m) {
     const int controller = m.code - NET_EV_AP_LAT_GAINS;
+    // arg 0..3: P, I, D, integrator range (terms 1, 2, 3, 0)
+    for (int a = 0; a < 4; ++a)
+        if (!Setting(m, GainOffset(controller, (a + 1) % 4), m.arg[a])) return;
     G_NVRam.apGains[ApGainIndex(controller, 1)] = static_cast<uint16_t>(m.arg[0]);
     G_NVRam.apGains[ApGainIndex(controller, 2)] = static_cast<uint16_t>(m.arg[1]);
     G_NVRam.apGains[ApGainIndex(controller, 3)] = static_cast<uint16_t>(m.arg[2]);
@@ -115,10 +127,7 @@ void InstValue(const uint8_t* datagram, const NET_EVENT_MSG& m) {
     if (eng.netState != 2 || eng.netMode != NET_RCV) return;
     if (!NetIsNewer(datagram, &G_netItems[kNetItemEvent])) return;
     const int32_t inst = m.arg[0];
-    if (inst < 1 || inst > COOL_TEMP) {
-        OutOfRange();
-        return;
-    }
+    if (!InRange(m, "instrument", inst, 1, COOL_TEMP)) return;
     G_instValue[inst].value = m.arg[1];
     G_instValue[inst].auxValue = m.arg[2];
     G_instValue[inst].sensorValid = static_cast<int8_t>(m.arg[3]);
@@ -126,10 +135,7 @@ void InstValue(const uint8_t* datagram, const NET_EVENT_MSG& m) {
 
 void Waypoint(const NET_EVENT_MSG& m) {
     const int32_t plan = m.arg[0], wpt = m.arg[1];
-    if (plan < 0 || plan > 3 || wpt < 0 || wpt >= kFltPlanWpts) {
-        OutOfRange();
-        return;
-    }
+    if (!InRange(m, "plan", plan, 0, 3) || !InRange(m, "waypoint", wpt, 0, kFltPlanWpts - 1)) return;
     FLT_PLAN& p = G_fltPlans[plan];
     FLT_PLAN_WP& w = p.wpts[wpt];
     w.altConstraint = m.arg[2];
@@ -151,18 +157,18 @@ void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
     case NET_EV_ALERT_ACK:
         if (m.arg[0] == G_currentAlert && G_currentAlert >= 0)
             AckAlert(2);
-        else if (m.arg[0] >= 0 && m.arg[0] < kAlertSlots)
+        else if (InRange(m, "alert", m.arg[0], 0, kAlertSlots - 1))
             ClearAlertSlot(m.arg[0]);
-        else
-            OutOfRange();
         break;
     case NET_EV_BARO:
         if (G_modules[MOD_AIR].netMode == NET_RCV || G_upTime <= kBaroHoldSeconds) break;
+        if (!Setting(m, NV(baro), m.arg[0])) break;
         SetBaro(m.arg[0], 1);
         if (ControlHead()) QXCU_SendBaro();
         break;
     case NET_EV_FUEL_TOTALS:
         if (G_modules[MOD_ENG].netMode == NET_RCV) break;
+        if (!Setting(m, NV(galsUsed), m.arg[0]) || !Setting(m, NV(galsRem), m.arg[1])) break;
         G_NVRam.galsUsed = m.arg[0];
         G_NVRam.galsRem = m.arg[1];
         G_instValue[FUEL_COMP].value = m.arg[0];
@@ -171,14 +177,18 @@ void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
         break;
     case NET_EV_COURSE: Course(m); break;
     case NET_EV_HDG_BUG:
+        if (!Setting(m, NV(hdgBug), m.arg[0])) break;
         SetHdgBug(m.arg[0], 1);
         if (ControlHead()) QXCU_SendHdgBug();
         break;
     case NET_EV_ALT_BUG:
+        if (!Setting(m, NV(altBug), m.arg[0])) break;
         SetAltBug(m.arg[0], 1);
         if (ControlHead()) QXCU_SendAltBug();
         break;
-    case NET_EV_SPD_BUG: SetSpdBug(m.arg[0], 1); break;
+    case NET_EV_SPD_BUG:
+        if (Setting(m, NV(spdBug), m.arg[0])) SetSpdBug(m.arg[0], 1);
+        break;
     case NET_EV_STARTUP_ACCEPTED:
         if (G_pageId == kPageStartup) {
             G_keyEvent = 3;
@@ -188,11 +198,13 @@ void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
         }
         break;
     case NET_EV_GMETER:
+        if (!Setting(m, NV(gMeterMin), m.arg[0]) || !Setting(m, NV(gMeterMax), m.arg[1])) break;
         G_NVRam.gMeterMin = m.arg[0];
         G_NVRam.gMeterMax = m.arg[1];
         WriteNVRam(1);
         break;
     case NET_EV_EGT_PEAK:
+        if (!InRange(m, "egtPeakDetect", m.arg[0], 0, 1)) break;
         G_egtPeakDetect = m.arg[0];
         if (G_egtPeakDetect == 1) {
             G_egtPeak = EGT_PEAK_ORDER{};
@@ -204,16 +216,28 @@ void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
     case NET_EV_CLEAR_ROUTE: MapClearNav(nullptr, 0); break;
     case NET_EV_NAV_SOURCES: NavSources(m); break;
     case NET_EV_MAP_SOURCE: MapSource(m); break;
-    case NET_EV_DIM:
-        SetDim(m.arg[0] * 1000 / 100, 1);
+    case NET_EV_DIM: {
+        // Percent to the level in 64 bits: any percent a datagram carries fits.
+        const int64_t level = int64_t{m.arg[0]} * 1000 / 100;
+        if (!Setting(m, NV(dimLevel), static_cast<double>(level))) break;
+        SetDim(static_cast<int32_t>(level), 1);
         if (ControlHead()) QXCU_SendDim();
         break;
+    }
     case NET_EV_VS_BUG:
+        if (!Setting(m, NV(vsBug), m.arg[0])) break;
         SetVsBug(m.arg[0], 1);
         if (ControlHead()) QXCU_SendVsBug();
         break;
-    case NET_EV_MINIMUMS: SetMinimums(m.arg[0], 1); break;
+    case NET_EV_MINIMUMS:
+        if (Setting(m, NV(minsBug), m.arg[0])) SetMinimums(m.arg[0], 1);
+        break;
     case NET_EV_AP_SPEED_LIMITS:
+        // Each a byte of its field; the lowest speed never above the highest,
+        // as the autopilot's speed protection takes them.
+        if (!Setting(m, NV(apMinSpd), m.arg[0]) || !Setting(m, NV(apMaxSpd), m.arg[1]) ||
+            !InRange(m, "apMinSpd", m.arg[0], 0, m.arg[1]))
+            break;
         G_NVRam.apMinSpd = static_cast<uint8_t>(m.arg[0]);
         G_NVRam.apMaxSpd = static_cast<uint8_t>(m.arg[1]);
         G_softkeyRefresh = 1;
@@ -227,8 +251,8 @@ void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
     case NET_EV_INST_VALUE: InstValue(datagram, m); break;
     case NET_EV_FPL_WAYPOINT: Waypoint(m); break;
     case NET_EV_FPL_AP:
-        if (m.arg[0] < 0 || m.arg[0] >= kFltPlanCount) {
-            OutOfRange();
+        if (!InRange(m, "plan", m.arg[0], 0, kFltPlanCount - 1)) {
+            break;
         } else if (m.arg[1] == 1) {
             FltPlanSetApFollow(m.arg[0]);
         } else if (m.arg[1] == 2) {
@@ -236,6 +260,7 @@ void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
         }
         break;
     case NET_EV_TIME_ZONE:
+        if (!Setting(m, NV(timeZone), m.arg[0])) break;
         G_timeZone = static_cast<int8_t>(m.arg[0]);
         G_NVRam.timeZone = static_cast<int8_t>(m.arg[0]);
         WriteNVRam(1);
@@ -286,7 +311,7 @@ void NetRxSystem(const uint8_t* datagram, int32_t) {
         DATE_TIME t;
         memcpy(&t, p, sizeof t);
         if (!PlausibleDate(t)) {
-            OutOfRange();
+            ++G_netStats.outOfRange;
             return;
         }
         G_dateTime = t;

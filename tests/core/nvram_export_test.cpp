@@ -155,7 +155,7 @@ TEST_F(NVRamExportTest, ImportStoresEveryKnownKey) {
                      "GALS_USED, 40\n"
                      "LAST_LATITUDE, -45.5\n"
                      "DIM_PERCENT, 55\n"
-                     "AP_PITCH_DGAIN, 65535\n"
+                     "AP_PITCH_DGAIN, 5000\n"
                      "CLOCK_FORMAT, 2\n"
                      "SVN_ENABLE, 1\n"
                      "SVN_TAWS_ENABLE, 7\n"
@@ -168,7 +168,7 @@ TEST_F(NVRamExportTest, ImportStoresEveryKnownKey) {
     EXPECT_DOUBLE_EQ(+G_NVRam.galsUsed, 40.0);
     EXPECT_FLOAT_EQ(+G_NVRam.lastLatitude, -45.5f);
     EXPECT_EQ(+G_NVRam.dimLevel, 550);
-    EXPECT_EQ(+G_NVRam.apGains[ApGainIndex(4, 3)], 65535);
+    EXPECT_EQ(+G_NVRam.apGains[ApGainIndex(4, 3)], 5000);  // its highest
     EXPECT_EQ(+G_NVRam.clockFormat, 2);
     EXPECT_EQ(+G_NVRam.svnFlags, 3);
     EXPECT_EQ(+G_NVRam.screenConfig, 4);
@@ -209,6 +209,10 @@ TEST_F(NVRamExportTest, ValuesOutsideTheirFieldAreLeftOut) {
         {"LAST_LONGITUDE, -inf", [] { return G_NVRam.lastLongitude == -122.3088f; }},
         {"LAST_LONGITUDE, 180.01", [] { return G_NVRam.lastLongitude == -122.3088f; }},
         {"AP_PITCH_DGAIN, 70000", [] { return G_NVRam.apGains[ApGainIndex(4, 3)] == 0; }},
+        {"AP_PITCH_DGAIN, 5001", [] { return G_NVRam.apGains[ApGainIndex(4, 3)] == 0; }},
+        {"AP_VSHOLD_PGAIN, 1", [] { return G_NVRam.apGains[ApGainIndex(2, 1)] == 0; }},
+        {"GMETER_MAX, -1089665431", [] { return G_NVRam.gMeterMax == 1; }},
+        {"GMETER_MIN, 1001", [] { return G_NVRam.gMeterMin == 1; }},
         {"CLOCK_FORMAT, 258", [] { return G_NVRam.clockFormat == 0; }},
         {"SCREEN_CONFIG, 0", [] { return G_NVRam.screenConfig == 3; }},
         {"SCREEN_ENABLE, 767", [] { return G_NVRam.screenEnable == 0x2FE; }},
@@ -276,7 +280,7 @@ TEST_F(NVRamExportTest, ExportThenImportRestoresTheExportedFields) {
     G_NVRam.pitchAdj = -120;
     G_NVRam.lastLongitude = -122.3088f;
     G_NVRam.tachTime = 88.3f;
-    G_NVRam.apGains[ApGainIndex(2, 1)] = 1234;
+    G_NVRam.apGains[ApGainIndex(1, 1)] = 1234;
     G_NVRam.svnAltMode = 2;
     G_NVRam.oatUnits = 1;
     ASSERT_GT(ExportNVRam(), 0);
@@ -290,7 +294,7 @@ TEST_F(NVRamExportTest, ExportThenImportRestoresTheExportedFields) {
     EXPECT_EQ(+G_NVRam.pitchAdj, -120);
     EXPECT_NEAR(+G_NVRam.lastLongitude, -122.3088f, 1e-4);
     EXPECT_NEAR(+G_NVRam.tachTime, 88.3f, 1e-4);
-    EXPECT_EQ(+G_NVRam.apGains[ApGainIndex(2, 1)], 1234);
+    EXPECT_EQ(+G_NVRam.apGains[ApGainIndex(1, 1)], 1234);
     EXPECT_EQ(+G_NVRam.svnAltMode, 2);
     EXPECT_EQ(+G_NVRam.svnFlags, +before.svnFlags);
     EXPECT_EQ(+G_NVRam.oatUnits, 1);

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/netlink.h"
 #include "core/threads.h"
@@ -148,6 +150,52 @@ TEST_F(XferTest, ServerSendsAProductToADisplayAndNothingElse) {
     EXPECT_NE(Log().find("WARNING: XFER Server refused </home/root/wx/xm/srv/../../../cfg/SYSTEM.QXD> to 127.0.0.176\n"),
               std::string::npos)
         << Log();
+}
+
+// A name longer than the request's name field whose first 79 characters
+// name a file: refused, not served as that other file.
+TEST_F(XferTest, ServerRefusesANameLongerThanTheField) {
+    const std::string dir = "/home/root/wx/xm/srv/";
+    const std::string name79 = dir + std::string(79 - dir.size(), 'n');
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/" + std::string(79 - dir.size(), 'n')), "other file"));
+    StartServer();
+    EXPECT_EQ(Ask("127.0.0.176", "XFER " + name79 + "\n").size(), 4u + 10u);
+    EXPECT_EQ(Ask("127.0.0.176", "XFER " + name79 + "123456789\n"), "");
+    EXPECT_TRUE(WaitLog("WARNING: XFER Server name too long from client 127.0.0.176\n")) << Log();
+}
+
+// Connections from hosts that are not displays are closed at accept, before
+// anything of them is read, so a display's transfer is served while they are
+// held open.
+TEST_F(XferTest, IdleNonDisplaysDoNotHoldUpADisplay) {
+    const std::string product = Random(5000);
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), product));
+    StartServer();
+    Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n");  // the server is up
+    std::vector<int> idle;
+    for (int i = 0; i < 8; ++i) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in me = At("127.0.0.9", 0);
+        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me), 0);
+        sockaddr_in to = At("127.0.0.175", Port());
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        idle.push_back(s);
+    }
+    // While they are held open, a display gets its file.
+    const std::string reply = Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n");
+    EXPECT_EQ(reply.size(), 4 + product.size());
+    // Each of them was closed by the server without a byte: end of stream or a
+    // reset, and nothing served even for a request sent now.
+    for (int s : idle) {
+        const std::string line = "XFER /home/root/wx/xm/srv/a.bin\n";
+        send(s, line.data(), line.size(), MSG_NOSIGNAL);
+        ASSERT_TRUE(Readable(s, kBoundMs));
+        char c;
+        const ssize_t n = recv(s, &c, 1, 0);
+        EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << n << " " << strerror(errno);
+        close(s);
+    }
+    EXPECT_NE(Log().find("WARNING: XFER Server refused client 127.0.0.9, not a display\n"), std::string::npos) << Log();
 }
 
 TEST_F(XferTest, ServerClosesAClientThatAsksNothing) {
@@ -288,8 +336,15 @@ TEST(XferParse, RequestLines) {
     EXPECT_STREQ(path, "/a/b");
     EXPECT_EQ(XferParseRequest("XFER\n", 5, path, sizeof path), 0);
     EXPECT_EQ(XferParseRequest("PUT /a\n", 7, path, sizeof path), 0);
-    std::string longPath = "XFER /" + std::string(200, 'x');
-    EXPECT_EQ(XferParseRequest(longPath.data(), static_cast<int>(longPath.size()), path, sizeof path), 1);
+    // A name of 79 characters fits the name field; a longer one is refused
+    // rather than cut to another file's name.
+    const std::string fits = "XFER /" + std::string(78, 'x') + "\n";
+    EXPECT_EQ(XferParseRequest(fits.data(), static_cast<int>(fits.size()), path, sizeof path), 1);
     EXPECT_EQ(strlen(path), 79u);
+    for (size_t n : {79u, 87u, 200u}) {
+        const std::string tooLong = "XFER /" + std::string(n, 'x') + "\n";
+        EXPECT_EQ(XferParseRequest(tooLong.data(), static_cast<int>(tooLong.size()), path, sizeof path), -1) << n;
+        EXPECT_STREQ(path, "") << n;
+    }
 }
 }  // namespace

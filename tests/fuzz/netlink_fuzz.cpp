@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* rest = in.Rest(&got);
     char path[80];
     if (got > 0 && XferParseRequest(reinterpret_cast<const char*>(rest), static_cast<int>(got > 128 ? 128 : got), path,
-                                    sizeof path))
+                                    sizeof path) > 0)
         XferPathAllowed(path);
     return 0;
 }
