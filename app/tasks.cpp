@@ -249,35 +249,6 @@ void LookUpWaypoint(int s, const NAV_SOURCE& src) {
     }
 }
 
-// Time-outs of a source record fed from the link; m is the module id.
-void LinkSourceTimeouts(int m, int s, uint32_t now) {
-    NAV_SOURCE* src = NavSource(s);
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(src);
-    if ((src->gpsFlags & 1) != 0 && IntervalDue(now, src->gpsTime, kTicks10s)) {
-        SysLog("GPS[%d]: Timeout, Memset @%s\n", m, GetTimeString(4));
-        memset(bytes + kNavGpsPartOffset, 0, kNavGpsPartSize);  // flight phase 0 with it
-        src->gpsAlt = 32767;
-        src->gpsTime = now;
-        src->cdiScale = static_cast<int16_t>(GetCdiFullScale(0));
-        G_softkeyRefresh = 1;
-        G_Nav.srcChanged[s] = 1;
-    }
-    if ((src->navFlags & 1) != 0 && IntervalDue(now, src->navTime, kTicks10s)) {
-        SysLog("VOR[%d]: Timeout, Memset @%s\n", m, GetTimeString(4));
-        memset(bytes + kNavPartOffset, 0, kNavPartSize);
-        src->navTime = now;
-        G_softkeyRefresh = 1;
-        G_Nav.srcChanged[s] = 1;
-    }
-    if (src->routeCount != 0 && IntervalDue(now, src->routeTime, kTicks20s)) {
-        SysLog("Route[%d]: Timeout, MemSet @%s\n", m, GetTimeString(4));
-        src->routeCount = 0;
-        memset(src->route, 0, sizeof src->route);
-        src->routeTime = now;
-        G_Nav.srcChanged[s] = 1;
-    }
-}
-
 }  // namespace
 
 void TaskSystem() {
@@ -483,13 +454,16 @@ void TaskNavSrc() {
                     UpdateNavSource(port);
                     if (mod.netMode != NET_TXD) mod.netMode = NET_TXD;
                 }
+                // A device that falls silent leaves parts its update no
+                // longer reaches (the route of a GPS without fixes).
+                if (G_NVRam.systemMode != SYSMODE_PLAYBACK) NavSourceTimeouts(s, m);
             } else if (mod.netState == 2) {
                 if (serialPort && G_Serial[port].msgParsed && IsNavKind(G_Serial[port].func)) {
                     mod.netState = 1;
                     SysLog("INFO: Serial Data Recvd on Port:%d switch to SERIAL\n", port);
                     UpdateNavSource(port);
                 } else if (G_NVRam.systemMode != SYSMODE_PLAYBACK) {
-                    LinkSourceTimeouts(m, s, now);
+                    NavSourceTimeouts(s, m);
                 }
             }
             if (G_Nav.srcChanged[s]) {

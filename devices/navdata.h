@@ -151,6 +151,10 @@ void AssignNavSources();
 // Converts what the parser of the port's device decoded into the record of the
 // navigation source the port serves (every 50 ms per source).
 void UpdateNavSource(int32_t port);
+// The navigation task's time-outs of source record n (0..2), whatever feeds
+// it: a valid GPS or NAV part not written for 10 s and a route not written
+// for 20 s are cleared, each with its log line naming `number` (the module).
+void NavSourceTimeouts(int32_t n, int32_t number);
 // Clears each NMEA sentence kind not received for 10 s.
 void CheckNmeaTimeouts();
 // The simulated GPS of the GPS INSTRUMENTS mode starts again from the stored

@@ -145,6 +145,9 @@ void UpdateGpsSubstitute(int32_t slot) {
     }
     s->activePart = 1;
     s->gpsFlags = s->gpsFlags | kGpsValid | kGpsFix | kGpsIntegrity | kGpsUsable;
+    // A written GPS part, like a receiver's: the navigation task's 10 s
+    // time-out leaves it standing.
+    s->gpsTime = now;
     s->magVar = static_cast<int16_t>(MagVarTenths(s->lat, s->lon));
     const int32_t heading = NavAngle(G_Ahrs.heading);
     // A fixed 15-kt wind from the south.
@@ -161,6 +164,33 @@ void UpdateGpsSubstitute(int32_t slot) {
 }
 
 void ResetGpsSim() { g_simTick = 0; }
+
+void NavSourceTimeouts(int32_t n, int32_t number) {
+    if (n < 0 || n > 2) return;
+    // The clock read here, after the update that may just have stamped a part.
+    const uint32_t now = GetNowTicks();
+    NAV_SOURCE* s = NavSource(n);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(s);
+    if ((s->gpsFlags & kGpsValid) != 0 && now - s->gpsTime > kNavDataTimeout) {
+        SysLog("GPS[%d]: Timeout, Memset @%s\n", static_cast<int>(number), GetTimeString(4));
+        NavClearGpsPart(n, s);
+        s->gpsTime = now;
+    }
+    if ((s->navFlags & 1) != 0 && now - s->navTime > kNavDataTimeout) {
+        SysLog("VOR[%d]: Timeout, Memset @%s\n", static_cast<int>(number), GetTimeString(4));
+        std::memset(bytes + kNavPartOffset, 0, kNavPartSize);
+        s->navTime = now;
+        G_softkeyRefresh = 1;
+        G_Nav.srcChanged[n] = 1;
+    }
+    if (s->routeCount != 0 && now - s->routeTime > kNavRouteTimeout) {
+        SysLog("Route[%d]: Timeout, MemSet @%s\n", static_cast<int>(number), GetTimeString(4));
+        s->routeCount = 0;
+        std::memset(s->route, 0, sizeof s->route);
+        s->routeTime = now;
+        G_Nav.srcChanged[n] = 1;
+    }
+}
 
 void ResetNavUpdateState() {
     for (MissingCounters& c : g_missing) c = MissingCounters{};

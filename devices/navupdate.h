@@ -12,7 +12,8 @@ constexpr uint32_t kGpsValid = 1u << 0, kGpsWptId = 1u << 1, kGpsVdevValid = 1u 
                    kGpsArinc10 = 1u << 10, kGpsVdevUsable = 1u << 11, kGpsIntegrity = 1u << 12,
                    kGpsUsable = 1u << 13;
 constexpr int16_t kNoAltitude = 0x7FFF;
-constexpr uint32_t kNavDataTimeout = 0x50000;  // 10 s
+constexpr uint32_t kNavDataTimeout = 0x50000;   // 10 s
+constexpr uint32_t kNavRouteTimeout = 0xA0000;  // 20 s
 
 // What a device path tells the end steps.
 struct NavPathResult {

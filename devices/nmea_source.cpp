@@ -158,12 +158,15 @@ NavPathResult UpdateNmeaSource(int32_t slot, int32_t port, NAV_SOURCE* s) {
         s->trackMag = static_cast<int16_t>(NavAngle(s->magVar + trackTrue + 3600));
         s->gndSpeed = static_cast<uint16_t>(std::abs(NavRound(b.rmc.speed * 10.0, -65535, 65535)));
 
-        // Waypoint position: only from a valid RMB with a position on the earth.
+        // Waypoint position: a valid RMB's destination (flagged usable unless
+        // its latitude is 0), else the present position; a destination off
+        // the earth is never stored.
         const double destLat = Signed(b.rmb.destLat, b.rmb.destLatHemi, 'S');
         const double destLon = Signed(b.rmb.destLon, b.rmb.destLonHemi, 'W');
         const bool rmb = b.rmb.valid != 0;
-        if (rmb && b.rmb.destLat != 0.0f && std::fabs(destLat) <= 90.0 && std::fabs(destLon) <= 180.0) {
-            s->gpsFlags = s->gpsFlags | kGpsWptPos;
+        const bool onEarth = std::fabs(destLat) <= 90.0 && std::fabs(destLon) <= 180.0;
+        if (rmb && onEarth) {
+            s->gpsFlags = b.rmb.destLat != 0.0f ? s->gpsFlags | kGpsWptPos : s->gpsFlags & ~kGpsWptPos;
             s->wptLat = static_cast<float>(destLat);
             s->wptLon = static_cast<float>(destLon);
         } else {

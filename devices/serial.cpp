@@ -211,21 +211,20 @@ void PollSerialFramers() {
         if (G_Serial[port].fpFramer != nullptr) G_Serial[port].fpFramer(port);
 }
 
-// Everything pending is one message: exactly the bytes that arrived, in
-// pieces of at most 1024 bytes.
+// Everything pending is one message, exactly the bytes that arrived (a reply
+// of one flow-control byte is a whole reply). A reply's reader looks at one
+// message, so a longer one is delivered cut to its first 1024 bytes and the
+// rest is dropped with it.
 void SerialFrameRaw(int32_t port) {
     if (!ValidPort(port)) return;
     SERIAL_RX_BUF& s = G_SerialRx[port];
     s.rP = Wrap(s.rP);
     s.wP = Wrap(s.wP);
-    while (s.rP != s.wP) {
-        int32_t pending = Wrap(s.wP - s.rP);
-        if (pending > kSerialMsgMax) pending = kSerialMsgMax;
-        s.bom = s.rP;
-        s.eom = Wrap(s.rP + pending - 1);
-        s.rP = Wrap(s.rP + pending);
-        Deliver(port, s);
-    }
+    if (s.rP == s.wP) return;
+    s.bom = s.rP;
+    s.eom = Wrap(s.wP - 1);
+    s.rP = s.wP;
+    Deliver(port, s);
 }
 
 void SerialFrameNmea(int32_t port) {

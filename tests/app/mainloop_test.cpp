@@ -24,6 +24,8 @@
 #include "app/tasks.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
+#include "devices/nmea.h"
+#include "devices/serial.h"
 #include "engine/instruments.h"
 #include "instruments/efis.h"
 #include "map/mapheader.h"
@@ -257,6 +259,34 @@ TEST_F(MainLoopTest, LinkGpsTimesOutAfterTenSeconds) {
     EXPECT_EQ(G_softkeyRefresh, 1);
     EXPECT_NE(Log().find("GPS[4]: Timeout, Memset @"), std::string::npos) << Log();
     EXPECT_EQ(+G_Nav.srcChanged[0], 0);  // cleared at the end of the task
+}
+
+// A source on its own serial port: a GPS that fell silent keeps the route
+// its update no longer reaches; the task clears it 20 s after its last write.
+TEST_F(MainLoopTest, SerialSourceRouteTimesOutAfterTwentySeconds) {
+    ClearNavData();
+    ResetNmeaState();
+    G_Serial[1].func = 14;  // an NMEA GPS, its sentences all timed out
+    G_Nav.srcPort[0] = 1;
+    G_modules[MOD_NAVSRC1].netState = 1;
+    NAV_SOURCE* src = NavSource(0);
+    const uint32_t t = GetNowTicks();
+    src->routeCount = 2;
+    src->routeTime = t;
+    memcpy(src->route[1].id, "BBB", 4);
+    G_modules[MOD_MAP].tick[2] = t - 2000;
+    TickSetManual(t + 655360);
+    TaskNavSrc();
+    EXPECT_EQ(+src->routeCount, 2);
+    G_modules[MOD_MAP].tick[2] = t - 2000;
+    TickSetManual(t + 655361);
+    TaskNavSrc();
+    EXPECT_EQ(+src->routeCount, 0);
+    EXPECT_EQ(+src->route[1].id[0], 0);
+    EXPECT_EQ(+src->routeTime, t + 655361);
+    EXPECT_NE(Log().find("Route[4]: Timeout, MemSet @"), std::string::npos) << Log();
+    ResetSerialState();
+    ClearNavData();
 }
 
 TEST_F(MainLoopTest, WeatherTaskWaitsThirtySeconds) {

@@ -226,6 +226,87 @@ TEST_F(NavUpdateTest, SimulationModeFillsTheSimulatedFieldsAsAFreshFix) {
     EXPECT_EQ(+G_Nav.srcChanged[0], 1);
 }
 
+TEST_F(NavUpdateTest, WaypointPositionIsTheRmbDestinationEvenAtLatitudeZero) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> bodies;
+        bool wptPos;
+        double wptLat, wptLon;
+    } cases[] = {
+        {"north of the equator", {kRmc, "GPRMB,A,0.00,R,AAA,BBB,4817.038,N,01131.000,E,10.0,000.0,1.0,V"}, true,
+         48.2840, 11.5167},
+        {"south, west", {kRmc, "GPRMB,A,0.00,R,AAA,BBB,4817.038,S,01131.000,W,10.0,000.0,1.0,V"}, true, -48.2840,
+         -11.5167},
+        {"latitude 0", {kRmc, "GPRMB,A,0.00,R,AAA,BBB,0000.000,N,01131.000,E,10.0,000.0,1.0,V"}, false, 0.0, 11.5167},
+        {"no RMB: the present position", {kRmc}, false, 48.1173, 11.5167},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Second(c.bodies);
+        EXPECT_EQ((Flags() & 0x20) != 0, c.wptPos) << c.name;
+        EXPECT_EQ((Flags() & 0x02) != 0, c.wptPos && c.bodies.size() > 1) << c.name;
+        EXPECT_NEAR(Src()->wptLat, c.wptLat, 1e-4) << c.name;
+        EXPECT_NEAR(Src()->wptLon, c.wptLon, 1e-4) << c.name;
+        TearDown();
+    }
+    SetUp();
+}
+
+// The navigation task's time-outs, every 50 ms after each update: a GPS
+// that keeps sending keeps its parts; one that falls silent loses its GPS
+// part through the update's own scheme and its route 20 s after the route's
+// last write, once.
+TEST_F(NavUpdateTest, RouteOfASilentSerialGpsExpiresAfterTwentySeconds) {
+    const std::string rmb = "GPRMB,A,1.00,L,AAA,BBB,4817.00,N,01131.000,E,10.0,000.0,1.0,V";
+    auto pass = [] {
+        Update();
+        NavSourceTimeouts(0, 4);
+        Advance(kTick50ms);
+    };
+    for (int i = 0; i < 30 * 20; ++i) {  // 30 s of a GPS sending once a second
+        if (i % 20 == 0) {
+            FeedBody(kRmc);
+            FeedBody(rmb);
+        }
+        pass();
+    }
+    EXPECT_EQ(Log().find("Timeout, M"), std::string::npos) << Log();
+    EXPECT_EQ(+Src()->routeCount, 2);
+    const uint32_t lastWrite = Src()->routeTime;
+
+    Blk().rmc.valid = Blk().rmb.valid = 0;  // as the sentence time-outs leave them
+    uint32_t cleared = 0;
+    for (int i = 0; i < 30 * 20 && cleared == 0; ++i) {
+        const uint32_t now = GetNowTicks();
+        pass();
+        if (Src()->routeCount == 0) cleared = now;
+    }
+    EXPECT_GT(cleared - lastWrite, 0xA0000u);
+    EXPECT_LE(cleared - lastWrite, 0xA0000u + kTick50ms);
+    EXPECT_EQ(Src()->route[1].id[0], '\0');
+    EXPECT_EQ(Count(Log(), "Route[4]: Timeout, MemSet @"), 1u) << Log();
+    EXPECT_EQ(Count(Log(), "GPS NMEA: MemSet @"), 1u);
+    EXPECT_EQ(Log().find("GPS[4]: Timeout"), std::string::npos);  // the update cleared it first
+    for (int i = 0; i < 600; ++i) pass();
+    EXPECT_EQ(Count(Log(), "Route[4]: Timeout, MemSet @"), 1u);
+}
+
+// The GPS substitute of the GPS INSTRUMENTS mode writes its part like a
+// receiver: the 10 s time-out never clears it.
+TEST_F(NavUpdateTest, GpsSubstituteOutlivesTheTimeOut) {
+    G_NVRam.systemMode = SYSMODE_GPS_INSTRUMENTS;
+    G_NVRam.lastLatitude = 45.0f;
+    G_NVRam.lastLongitude = 10.0f;
+    for (int i = 0; i < 15 * 20; ++i) {
+        G_Serial[kPort].msgParsed = 1;
+        Update();
+        NavSourceTimeouts(0, 4);
+        Advance(kTick50ms);
+    }
+    EXPECT_EQ(Log().find("Timeout"), std::string::npos) << Log();
+    EXPECT_EQ(Src()->gpsFlags & 1, 1u);
+}
+
 TEST_F(NavUpdateTest, PortsThatServeNoSourceChangeNothing) {
     for (int32_t port : {-1, 0, 2, 5, 9, 1000}) UpdateNavSource(port);
     EXPECT_EQ(+Src()->present, 1);  // assigned at start

@@ -197,7 +197,7 @@ TEST_F(SerialFramerTest, AdapterMessageWaitsForTheNextStx) {
     EXPECT_EQ(g_messages[0], kArinc[1]);
 }
 
-TEST_F(SerialFramerTest, RawFramerDeliversExactlyWhatArrived) {
+TEST_F(SerialFramerTest, RawFramerDeliversWhatArrivedAsOneMessage) {
     G_Serial[kPort].fpMsgParse = SerialParseRaw;
     G_Serial[kPort].msgParsed = 0;
     Feed(SerialFrameRaw, "\x06", 1);  // one flow-control byte
@@ -206,12 +206,24 @@ TEST_F(SerialFramerTest, RawFramerDeliversExactlyWhatArrived) {
     EXPECT_EQ(G_scratchBuf[1], 0);
     EXPECT_EQ(SerialRxCount(kPort), 0);
 
+    // More than 1024 pending bytes: one message of the first 1024, the rest
+    // dropped with it; across the ring's wrap alike.
     G_Serial[kPort].fpMsgParse = Collect;
-    const std::string reply(3000, 'r');
-    Put(reply);
-    SerialFrameRaw(kPort);
-    EXPECT_EQ(Join(g_messages), reply);  // in pieces of at most 1024 bytes, nothing lost
-    for (const std::string& m : g_messages) EXPECT_LE(m.size(), static_cast<size_t>(kSerialMsgMax));
+    for (const size_t filler : {size_t{0}, size_t{kSerialRingSize - 500}}) {
+        g_messages.clear();
+        Put(std::string(filler, 'f'));
+        SerialFlushRx(kPort);
+        std::string reply = "B1";
+        for (int i = 0; reply.size() < 3000; ++i) reply += static_cast<char>('a' + i % 26);
+        Put(reply);
+        SerialFrameRaw(kPort);
+        ASSERT_EQ(g_messages.size(), 1u) << filler;
+        EXPECT_EQ(g_messages[0], reply.substr(0, kSerialMsgMax)) << filler;
+        EXPECT_EQ(SerialRxCount(kPort), 0) << filler;
+        SerialFrameRaw(kPort);
+        EXPECT_EQ(g_messages.size(), 1u) << filler;
+    }
+    EXPECT_TRUE(g_nulAfterEach);
 }
 
 TEST_F(SerialFramerTest, DispatchedMessagesAreCopiedWithANul) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "attitude/ahrs.h"
+#include "core/cfgfile.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/protocols.h"
@@ -207,6 +208,34 @@ TEST_F(SerialSetupTest, BytesOfTheDeviceReachTheParserAndWritesTheDevice) {
         if (n > 0) got.append(buf, static_cast<size_t>(n));
     }
     EXPECT_EQ(got, "$PMRRV07\r\n");
+}
+
+// A boot-loader exchange on the adapter's port: the raw pair installed as the
+// upgrade and the test pages install it; a reply longer than one message
+// reaches the reader from its start, and a single flow-control byte after it
+// is a reply of its own.
+TEST_F(SerialSetupTest, RawReplyLongerThanAMessageReachesTheReaderFromItsStart) {
+    G_Serial[4].func = 5;
+    InitSerialPorts();
+    G_Serial[4].fpFramer = SerialFrameRaw;
+    G_Serial[4].fpMsgParse = SerialParseRaw;
+    G_Serial[4].msgParsed = 0;
+    std::string reply = "B1";
+    for (int i = 0; reply.size() < 3000; ++i) reply += static_cast<char>('0' + i % 10);
+    Send(4, reply);
+    ASSERT_EQ(SerialRxCount(4), 3000);
+    PollSerialFramers();
+    EXPECT_EQ(G_Serial[4].msgParsed, kSerialMsgMax);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(G_scratchBuf), kSerialMsgMax), reply.substr(0, kSerialMsgMax));
+    EXPECT_EQ(G_scratchBuf[kSerialMsgMax], 0);
+    EXPECT_EQ(SerialRxCount(4), 0);
+
+    G_Serial[4].msgParsed = 0;
+    Send(4, "\x11");  // XON
+    PollSerialFramers();
+    EXPECT_EQ(G_Serial[4].msgParsed, 1);
+    EXPECT_EQ(G_scratchBuf[0], 0x11);
+    EXPECT_EQ(G_scratchBuf[1], 0);
 }
 
 TEST_F(SerialSetupTest, ADeviceThatHangsUpLeavesTheOtherPortsServed) {

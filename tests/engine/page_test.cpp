@@ -2,6 +2,8 @@
 // and their value boxes, drawn on Mesa and read back.
 #include "tests/engine/engine_page_fixture.h"
 
+#include <algorithm>
+
 #include "engine/units.h"
 
 namespace {
@@ -57,6 +59,40 @@ TEST_F(EnginePage, RpmPointerAndBandsStandAtTheirAngles) {
     }
     EXPECT_EQ(G_instGauge[RPM].layout[kLbArcs[0] + 5], 8);
     EXPECT_EQ(G_instGauge[RPM].layout[kLbArcs[3] + 5], 131);
+}
+
+// A stopped engine (the demonstration's RPM of 0) with the green band down to
+// the zero stop: the white needle rests at the stop and ends short of the
+// band, as on the strip, so it never lies on the green.
+TEST_F(EnginePage, NeedleAtTheZeroStopEndsShortOfTheBands) {
+    G_instLimits[RPM] = {30000, 27000, 26500, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    G_instValue[RPM].value = 0;
+    struct Case {
+        int32_t page;
+        int cx, cy;
+        double needle, bandInner, bandOuter;
+    } cases[] = {
+        {kPageEms, kRpmCx, kRpmCy, 66.0, 76.0, 88.0},
+        {kPageEfisEms, 536 + 54, 343 + 60, 34.0, 43.0, 51.0},
+    };
+    G_modules[MOD_AHRS].hwMode = INTERNAL;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page);
+        Show(c.page);
+        const grl2test::Frame f = Draw();
+        EXPECT_STREQ(G_instValue[RPM].text, "0");
+        EXPECT_EQ(+G_instValue[RPM].percent, 0);
+        for (double r = 12.0; r <= c.needle; r += 1.0) {
+            auto [x, y] = engtest::DialPoint(c.cx, c.cy, 237.0, r);
+            EXPECT_EQ(Hue(f.At(x, y)), 'w') << "needle at r " << r;
+        }
+        for (double r = c.bandInner - 3.0; r <= c.bandOuter; r += 1.0) {
+            auto [x, y] = engtest::DialPoint(c.cx, c.cy, 237.0, r);
+            EXPECT_NE(Hue(f.At(x, y)), 'w') << "band end at r " << r;
+        }
+        auto [gx, gy] = engtest::DialPoint(c.cx, c.cy, 232.0, (c.bandInner + c.bandOuter) / 2.0);
+        EXPECT_EQ(Hue(f.At(gx, gy)), 'g') << "green band by the stop";
+    }
 }
 
 TEST_F(EnginePage, ManifoldTextsAndInvalidPointer) {
@@ -165,6 +201,59 @@ TEST_F(EnginePage, ValueTextsByInstrumentAndUnits) {
     G_instLimits[FUEL_PSI].MAX = 200;
     Draw();
     EXPECT_STREQ(G_instValue[FUEL_PSI].text, "5.5");
+}
+
+// Each value stays inside its gauge's column (the gauge box) in both layouts,
+// however long the number: the lit pixels of the frame's texts about its row
+// lie within the box.
+TEST_F(EnginePage, ValueTextsStayInsideTheirColumns) {
+    G_modules[MOD_AHRS].hwMode = INTERNAL;
+    struct Case {
+        int32_t inst, max, value;
+        const char* text;
+    } cases[] = {
+        {FUEL_PSI, 100, 1500, "150.0"},  // tenths below 21 psi of scale, far beyond it
+        {FUEL_PSI, 100, 55, "5.5"},
+        {OIL_TEMP, 1000, 1500, "150"},
+        {VOLTS, 1000, 145, "14.5"},
+        {AMPS_SHUNT, 1000, -1000, "-100"},
+    };
+    constexpr int32_t kBars[] = {FUEL_FLOW, FUEL_PSI, OIL_TEMP, OIL_PSI, VOLTS, AMPS_SHUNT, CARB_TEMP, COOL_TEMP};
+    for (int32_t page : {kPageEms, kPageEfisEms}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "page " << page << " " << c.text);
+            for (int32_t n : kBars) G_instLimits[n].ENABLE = n == c.inst ? 1 : 0;
+            G_instLimits[c.inst].MAX = c.max;
+            G_instLimits[c.inst].MIN = -1000;
+            G_instValue[c.inst].value = c.value;
+            Show(page);
+            Draw();
+            EXPECT_STREQ(G_instValue[c.inst].text, c.text);
+            // The frame's texts alone.
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            GRL2_RenderFontList(&G_fontList2);
+            grl2test::Frame f;
+            ASSERT_TRUE(f.Read());
+            const int32_t* b = G_instGauge[c.inst].layout;
+            const int32_t* e = &b[G_engLayout == 1 ? kLbText1 : kLbText0];
+            const int left = b[1], right = b[3];
+            int lit = 0, minX = 640, maxX = -1;
+            for (int y = e[kAnY] - 2; y <= e[kAnY] + e[kAnSize] + 2; ++y)
+                for (int x = left - 20; x <= right + 20; ++x) {
+                    const grl2test::Rgb p = f.At(x, y);
+                    if (std::max({p[0], p[1], p[2]}) < 100) continue;
+                    ++lit;
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+            EXPECT_GT(lit, 20);
+            EXPECT_GE(minX, left);
+            EXPECT_LE(maxX, right);
+            G_instLimits[c.inst].MAX = 1000;
+            G_instValue[c.inst].value = 500;
+        }
+    }
 }
 
 TEST_F(EnginePage, DualVoltmeterAlternatesEveryTwoSeconds) {
