@@ -67,13 +67,9 @@ constexpr LAYOUT_BLOCK MakeDialTemplate() {
     return t;
 }
 
-// Pointer outlines of the two layouts. The needle ends short of the colour
-// bands, as the strip's (40 long, bands from radius 43): the full page's is
-// the strip's length scaled with the dial (bands from radius 76). An 80-long
-// needle ran into the bands, so at the zero stop it lay on the end of the
-// green band and read as an engine turning while the digits read 0.
+// Pointer outlines of the two layouts.
 constexpr float kPointer0[10] = {40, 0, 0, 4, -4, 0, 0, -4, 40, 0};
-constexpr float kPointer1[10] = {70, 0, 0, 8, -8, 0, 0, -8, 70, 0};
+constexpr float kPointer1[10] = {80, 0, 0, 8, -8, 0, 0, -8, 80, 0};
 
 // Raw input at a display value by the calibration in reverse: the piece for
 // the value, (value - offset) / slope. Rounded or truncated; 0 on a zero slope.

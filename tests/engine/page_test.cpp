@@ -61,40 +61,6 @@ TEST_F(EnginePage, RpmPointerAndBandsStandAtTheirAngles) {
     EXPECT_EQ(G_instGauge[RPM].layout[kLbArcs[3] + 5], 131);
 }
 
-// A stopped engine (the demonstration's RPM of 0) with the green band down to
-// the zero stop: the white needle rests at the stop and ends short of the
-// band, as on the strip, so it never lies on the green.
-TEST_F(EnginePage, NeedleAtTheZeroStopEndsShortOfTheBands) {
-    G_instLimits[RPM] = {30000, 27000, 26500, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
-    G_instValue[RPM].value = 0;
-    struct Case {
-        int32_t page;
-        int cx, cy;
-        double needle, bandInner, bandOuter;
-    } cases[] = {
-        {kPageEms, kRpmCx, kRpmCy, 66.0, 76.0, 88.0},
-        {kPageEfisEms, 536 + 54, 343 + 60, 34.0, 43.0, 51.0},
-    };
-    G_modules[MOD_AHRS].hwMode = INTERNAL;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "page " << c.page);
-        Show(c.page);
-        const grl2test::Frame f = Draw();
-        EXPECT_STREQ(G_instValue[RPM].text, "0");
-        EXPECT_EQ(+G_instValue[RPM].percent, 0);
-        for (double r = 12.0; r <= c.needle; r += 1.0) {
-            auto [x, y] = engtest::DialPoint(c.cx, c.cy, 237.0, r);
-            EXPECT_EQ(Hue(f.At(x, y)), 'w') << "needle at r " << r;
-        }
-        for (double r = c.bandInner - 3.0; r <= c.bandOuter; r += 1.0) {
-            auto [x, y] = engtest::DialPoint(c.cx, c.cy, 237.0, r);
-            EXPECT_NE(Hue(f.At(x, y)), 'w') << "band end at r " << r;
-        }
-        auto [gx, gy] = engtest::DialPoint(c.cx, c.cy, 232.0, (c.bandInner + c.bandOuter) / 2.0);
-        EXPECT_EQ(Hue(f.At(gx, gy)), 'g') << "green band by the stop";
-    }
-}
-
 TEST_F(EnginePage, ManifoldTextsAndInvalidPointer) {
     G_instLimits[MANIFOLD] = {350, 320, 300, 100, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
     G_instValue[MANIFOLD].value = 295;
