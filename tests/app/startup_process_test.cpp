@@ -5,10 +5,13 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/startup.h"
@@ -33,6 +36,7 @@ namespace {
 
 const std::string kSimBin = std::string(COCKPIT_BUILD_DIR) + "/tools/iop_sim";
 const std::string kStaleBin = COCKPIT_STALE_SERVER_BIN;
+const std::string kNvTool = std::string(COCKPIT_BUILD_DIR) + "/tools/nvram_tool";
 
 // Runs cockpit to its own end after a number of frames.
 Child* RunForFrames(Child* c, const TempRoot& root, const std::vector<std::string>& args, int frames) {
@@ -98,13 +102,9 @@ TEST(CockpitProcess, StartsInOrderAndArgumentOneSkipsTheWarning) {
     EXPECT_EQ(log.find("PAGE: InitScreenConfig(40)", log.find("skipping Liability")), std::string::npos);
     EXPECT_EQ(log.find("SVN_buildShader: no link"), std::string::npos) << log;
 
-    // With an argument a supervisor runs: the heartbeat file gets "i" during
-    // the start-up and "x" once the flight pages are shown; no "c" on Ctrl-C.
-    const std::string beat = ReadFile(root.Path("/home/root/heartbeat"));
-    ASSERT_FALSE(beat.empty());
-    EXPECT_EQ(beat[0], 'i');
-    EXPECT_NE(beat.find('x'), std::string::npos) << beat;
-    EXPECT_EQ(beat.find('c'), std::string::npos) << beat;
+    // With an argument a supervisor runs: the heartbeat file holds the latest
+    // letter, "x" once the flight pages are shown; no "c" on Ctrl-C.
+    EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")), "x");
 }
 
 TEST(CockpitProcess, WithoutArgumentNoHeartbeatAndTheStartupScreenStays) {
@@ -128,6 +128,7 @@ TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
     if (!Exists(kSimBin)) GTEST_SKIP() << "tools/iop_sim is not built";
     ProcessTestLock lock;
     TempRoot root;
+    ASSERT_TRUE(WriteFile(root.Path("/home/root/heartbeat"), "ixxxxs"));
     ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
                           "waitlog PAGE: InitScreenConfig(40)\n"
                           "down 3\n"
@@ -158,30 +159,95 @@ TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
     // The warning page stayed until the request: it was the only page laid out.
     EXPECT_EQ(log.find("PAGE: InitScreenConfig(", log.find("PAGE: InitScreenConfig(40)") + 1), std::string::npos);
 
-    const std::string beat = ReadFile(root.Path("/home/root/heartbeat"));
-    ASSERT_FALSE(beat.empty());
-    EXPECT_EQ(beat.back(), 'c') << beat;
-    EXPECT_EQ(beat.find('x'), std::string::npos) << "the start-up page sends only i: " << beat;
+    // A heartbeat of an earlier run (written before the start) is gone.
+    EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")), "c");
+}
+
+// The value of a settings field in each of the two record files.
+std::vector<std::string> NvGet(const TempRoot& root, const std::string& field) {
+    std::vector<std::string> values;
+    for (const char* file : {"qxsnvram1", "qxsnvram2"}) {
+        const std::string out = root.Path("nvget.txt");
+        testsupport::RunProcess({kNvTool, "get", root.Path(file), field}, {}, root.home(), 30000, out);
+        std::string v = ReadFile(out);
+        while (!v.empty() && (v.back() == '\n' || v.back() == ' ')) v.pop_back();
+        values.push_back(v);
+    }
+    return values;
+}
+
+// Waits until the file was modified after the time (bounded).
+bool WaitModifiedAfter(const std::string& path, const timespec& t, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 &&
+            (st.st_mtim.tv_sec > t.tv_sec || (st.st_mtim.tv_sec == t.tv_sec && st.st_mtim.tv_nsec > t.tv_nsec)))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+size_t CountOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
 // Ctrl-C: the handler only asks; the main loop runs the clean-up (here seen by
-// the last frame saved on the way out) and the process ends by the signal.
-TEST(CockpitProcess, SigIntEndsByTheSignalAfterTheCleanUp) {
+// the last frame saved on the way out) and the process ends by the signal. A
+// setting the pilot changed just before is in the settings files, although
+// the periodic save (every 37 s) has not come yet.
+TEST(CockpitProcess, SigIntKeepsTheLastChangeAndEndsByTheSignalAfterTheCleanUp) {
+    if (!Exists(kSimBin) || !Exists(kNvTool)) GTEST_SKIP() << "tools/iop_sim or tools/nvram_tool is not built";
     ProcessTestLock lock;
     TempRoot root;
+    ASSERT_EQ(testsupport::RunProcess({kNvTool, "init", root.Path("qxsnvram1"), root.Path("qxsnvram2")}, {},
+                                      root.home(), 30000)
+                  .exitCode,
+              0);
+    const std::string baro0 = NvGet(root, "baro")[0];
+    ASSERT_FALSE(baro0.empty());
+    // Three detents of the main knob on the flight page turn the baro (it acts
+    // once the baro is restored, "BARO: " in the log); the processor's version
+    // packet after them marks in the log that they have been read.
+    ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
+                          "waitlog BARO: \n"
+                          "turn 0 3\n"
+                          "wait 0.5\n"
+                          "version\n"));
+    Child sim;
+    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--script=" + root.Path("keys.txt"), "--quiet"}, {},
+                          root.home()));
+    ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
     Child c;
-    ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv({"COCKPIT_SCREENSHOT_SECONDS=3600"}),
+    ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "1"}, HeadlessEnv({"COCKPIT_SCREENSHOT_SECONDS=3600"}),
                         root.home()));
+    const std::string log = root.Path("logs/SYSLOG.QLS");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (CountOf(ReadFile(log), "INFO: IC Version") < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(CountOf(ReadFile(log), "INFO: IC Version"), 2u) << LogText(root);
+    // A pass that began after the one that read the packet (each pass starts
+    // with the heartbeat, rewritten every 0.25 s) has handled the detents.
+    timespec seen{};
+    clock_gettime(CLOCK_REALTIME, &seen);
+    ASSERT_TRUE(WaitModifiedAfter(root.Path("/home/root/heartbeat"), seen, 60000));
     const std::string shot = root.Path("/home/root/screenshots/latest.png");
     ASSERT_TRUE(WaitForPath(shot, 60000)) << LogText(root);
     ASSERT_EQ(remove(shot.c_str()), 0);
     c.Signal(SIGINT);
     ASSERT_TRUE(c.Wait(60000));
     EXPECT_EQ(c.TermSignal(), SIGINT);
+    sim.Signal(SIGTERM);
+    sim.Wait(10000);
     EXPECT_TRUE(Exists(shot)) << "the SIGINT end saves the last frame before it closes EGL";
-    // The settings record written at start is whole.
     EXPECT_EQ(ReadFile(root.Path("qxsnvram1")).size(), 989u);
-    EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")).find('c'), std::string::npos);
+    const std::string want = std::to_string(std::stoi(baro0) + 30);
+    for (const std::string& v : NvGet(root, "baro")) EXPECT_EQ(v, want) << LogText(root);
+    // With an argument the heartbeat file holds the latest letter only.
+    EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")), "x");
 }
 
 // A weather server from an earlier run is stopped before anything else.
