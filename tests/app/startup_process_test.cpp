@@ -84,37 +84,40 @@ const std::vector<std::string> kStartupOrder = {
     "CONFIG: MOD_ADSB: HW:EXTERNAL, NET:RCV\n",
 };
 
-TEST(CockpitProcess, StartsInOrderAndArgumentOneSkipsTheWarning) {
+// No argument: no heartbeat file, and the start-up screen stays; the run ends
+// after its frames as on Ctrl-C. Weather servers left from an earlier run are
+// stopped before anything else: one by SIGTERM without a word, one that
+// ignores SIGTERM by SIGKILL with a line, and the start-up goes on. (One start
+// for all of it: the process tests take turns, so each start counts.)
+TEST(CockpitProcess, WithoutArgumentStartsInOrderAfterStoppingStaleServers) {
     ProcessTestLock lock;
     TempRoot root;
     ASSERT_EQ(mkdir(root.Path("cfg").c_str(), 0755), 0);
-    Child c;
-    RunForFrames(&c, root, {"1"}, 10);
-    EXPECT_EQ(c.TermSignal(), SIGINT) << "a test run ends as on Ctrl-C";
-
-    const std::string log = LogText(root);
-    std::vector<std::string> order = kStartupOrder;
-    order.push_back("INFO: Not first run of power cycle, skipping Liability screen\n");
-    // The first pass handles key event 3: the start-up page is left for the stored page.
-    order.push_back("PAGE: InitScreenConfig(");
-    size_t failed = 0;
-    EXPECT_TRUE(InOrder(log, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << log;
-    EXPECT_EQ(log.find("PAGE: InitScreenConfig(40)", log.find("skipping Liability")), std::string::npos);
-    EXPECT_EQ(log.find("SVN_buildShader: no link"), std::string::npos) << log;
-
-    // With an argument a supervisor runs: the heartbeat file holds the latest
-    // letter, "x" once the flight pages are shown; no "c" on Ctrl-C.
-    EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")), "x");
-}
-
-TEST(CockpitProcess, WithoutArgumentNoHeartbeatAndTheStartupScreenStays) {
-    ProcessTestLock lock;
-    TempRoot root;
+    Child stale;
+    ASSERT_TRUE(stale.Start({kStaleBin, "30"}, {}, root.home()));
+    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(stale.pid()) + "/stat", "(satwxd.QXE)", 60000));
+    Child deaf;
+    ASSERT_TRUE(deaf.Start({kStaleBin, "--ignore-term", "30"}, {}, root.home()));
+    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(deaf.pid()) + "/stat", "(satwxd.QXE)", 60000));
+    ASSERT_TRUE(cockpitrun::WaitIgnoring(deaf.pid(), SIGTERM, 60000));
     Child c;
     RunForFrames(&c, root, {}, 10);
-    EXPECT_EQ(c.TermSignal(), SIGINT);
+    EXPECT_EQ(c.TermSignal(), SIGINT) << "a test run ends as on Ctrl-C";
+
+    ASSERT_TRUE(stale.Wait(30000)) << "the stale server still runs";
+    EXPECT_EQ(stale.TermSignal(), SIGTERM);
+    ASSERT_TRUE(deaf.Wait(30000));
+    EXPECT_EQ(deaf.TermSignal(), SIGKILL);
+
     const std::string log = LogText(root);
-    EXPECT_NE(log.find("CONFIG: MOD_ADSB: HW:EXTERNAL, NET:RCV\n"), std::string::npos) << log;
+    size_t failed = 0;
+    EXPECT_TRUE(InOrder(log, kStartupOrder, &failed)) << "missing or out of order: " << kStartupOrder[failed] << "\n"
+                                                      << log;
+    const std::string warn = "WARNING: satwxd.QXE (pid " + std::to_string(deaf.pid()) + ") ignores SIGTERM, sending SIGKILL\n";
+    EXPECT_TRUE(InOrder(log, {warn, "INFO: System Timer Value: ", "INFO: Software Version"}, &failed))
+        << failed << "\n" << log;
+    EXPECT_EQ(log.find("(pid " + std::to_string(stale.pid()) + ")"), std::string::npos)
+        << "the server that ends on SIGTERM leaves no line\n" << log;
     EXPECT_EQ(log.find("Not first run"), std::string::npos);
     EXPECT_FALSE(Exists(root.Path("/home/root/heartbeat")));
     // Only the start-up page was laid out.
@@ -195,20 +198,16 @@ size_t CountOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-// Ctrl-C: the handler only asks; the main loop runs the clean-up (here seen by
-// the last frame saved on the way out) and the process ends by the signal. A
-// setting the pilot changed just before is in the settings files, although
-// the periodic save (every 37 s) has not come yet.
-TEST(CockpitProcess, SigIntKeepsTheLastChangeAndEndsByTheSignalAfterTheCleanUp) {
+// Argument 1 (with the simulated panel): the start-up in order, and the first
+// pass leaves the start-up screen. Then Ctrl-C: the handler only asks; the
+// main loop runs the clean-up (here seen by the last frame saved on the way
+// out) and the process ends by the signal. A setting the pilot changed just
+// before is in the settings files, although the periodic save (every 37 s)
+// has not come yet.
+TEST(CockpitProcess, ArgumentOneStartsInOrderAndCtrlCKeepsTheLastChange) {
     if (!Exists(kSimBin) || !Exists(kNvTool)) GTEST_SKIP() << "tools/iop_sim or tools/nvram_tool is not built";
     ProcessTestLock lock;
     TempRoot root;
-    ASSERT_EQ(testsupport::RunProcess({kNvTool, "init", root.Path("qxsnvram1"), root.Path("qxsnvram2")}, {},
-                                      root.home(), 30000)
-                  .exitCode,
-              0);
-    const std::string baro0 = NvGet(root, "baro")[0];
-    ASSERT_FALSE(baro0.empty());
     // Three detents of the main knob on the flight page turn the baro (it acts
     // once the baro is restored, "BARO: " in the log); the processor's version
     // packet after them marks in the log that they have been read.
@@ -225,6 +224,10 @@ TEST(CockpitProcess, SigIntKeepsTheLastChangeAndEndsByTheSignalAfterTheCleanUp) 
     ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "1"}, HeadlessEnv({"COCKPIT_SCREENSHOT_SECONDS=3600"}),
                         root.home()));
     const std::string log = root.Path("logs/SYSLOG.QLS");
+    // The record as the start wrote it (the turn changes only the one in memory).
+    ASSERT_TRUE(WaitForText(log, "BARO: ", 90000)) << LogText(root);
+    const std::string baro0 = NvGet(root, "baro")[0];
+    ASSERT_FALSE(baro0.empty());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (CountOf(ReadFile(log), "INFO: IC Version") < 2 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -246,42 +249,21 @@ TEST(CockpitProcess, SigIntKeepsTheLastChangeAndEndsByTheSignalAfterTheCleanUp) 
     EXPECT_EQ(ReadFile(root.Path("qxsnvram1")).size(), 989u);
     const std::string want = std::to_string(std::stoi(baro0) + 30);
     for (const std::string& v : NvGet(root, "baro")) EXPECT_EQ(v, want) << LogText(root);
-    // With an argument the heartbeat file holds the latest letter only.
+    // With an argument a supervisor runs: the heartbeat file holds the latest
+    // letter, "x" once the flight pages are shown; no "c" on Ctrl-C.
     EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")), "x");
-}
 
-// A weather server from an earlier run is stopped before anything else.
-TEST(CockpitProcess, StaleWeatherServerIsStoppedFirst) {
-    ProcessTestLock lock;
-    TempRoot root;
-    Child stale;
-    ASSERT_TRUE(stale.Start({kStaleBin, "30"}, {}, root.home()));
-    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(stale.pid()) + "/stat", "(satwxd.QXE)", 60000));
-    Child c;
-    RunForFrames(&c, root, {"0"}, 3);
-    ASSERT_TRUE(stale.Wait(30000)) << "the stale server still runs";
-    EXPECT_EQ(stale.TermSignal(), SIGTERM);
-    const std::string log = LogText(root);
-    EXPECT_EQ(log.find("satwxd.QXE"), std::string::npos) << log;
-}
-
-// One that ignores SIGTERM does not hold the start-up: it is killed, with a line.
-TEST(CockpitProcess, StaleServerIgnoringSigTermIsKilledAndStartupGoesOn) {
-    ProcessTestLock lock;
-    TempRoot root;
-    Child stale;
-    ASSERT_TRUE(stale.Start({kStaleBin, "--ignore-term", "30"}, {}, root.home()));
-    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(stale.pid()) + "/stat", "(satwxd.QXE)", 60000));
-    ASSERT_TRUE(cockpitrun::WaitIgnoring(stale.pid(), SIGTERM, 60000));
-    Child c;
-    RunForFrames(&c, root, {"0"}, 3);
-    ASSERT_TRUE(stale.Wait(30000));
-    EXPECT_EQ(stale.TermSignal(), SIGKILL);
-    const std::string log = LogText(root);
-    const std::string warn = "WARNING: satwxd.QXE (pid " + std::to_string(stale.pid()) + ") ignores SIGTERM, sending SIGKILL\n";
+    const std::string text = LogText(root);
+    std::vector<std::string> order = kStartupOrder;
+    // The simulator answers on the SPI node: no SPI error line.
+    order.erase(std::find(order.begin(), order.end(), "ERROR: Unable to open SPI driver"));
+    order.push_back("INFO: Not first run of power cycle, skipping Liability screen\n");
+    // The first pass handles key event 3: the start-up page is left for the stored page.
+    order.push_back("PAGE: InitScreenConfig(");
     size_t failed = 0;
-    EXPECT_TRUE(InOrder(log, {warn, "INFO: System Timer Value: ", "INFO: Software Version"}, &failed))
-        << failed << "\n" << log;
+    EXPECT_TRUE(InOrder(text, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << text;
+    EXPECT_EQ(text.find("PAGE: InitScreenConfig(40)", text.find("skipping Liability")), std::string::npos);
+    EXPECT_EQ(text.find("SVN_buildShader: no link"), std::string::npos) << text;
 }
 
 // The name must be the process name, not a part of another one's.
