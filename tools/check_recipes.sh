@@ -6,11 +6,12 @@
 #   tools/check_recipes.sh [CLONE]
 #
 # Without CLONE the committed state of this checkout is cloned into a temporary
-# folder (removed at the end unless KEEP=1); with it, that folder is used as it
-# stands. The public data comes from COCKPIT_TESTDATA_DIR, else from
-# ../shared/testdata beside this checkout. Pictures and logs of each recipe are
-# kept in CLONE/recipes-out/. Every wait is bounded; exit status 1 when any
-# recipe failed.
+# folder /tmp/cockpit-recipes-XXXXXX/cockpit (removed at the end unless KEEP=1;
+# the pictures and logs of each recipe stay in /tmp/cockpit-recipes-XXXXXX/
+# recipes-out); with CLONE, that folder is used as it stands and the pictures
+# and logs go to CLONE/recipes-out. The public data comes from
+# COCKPIT_TESTDATA_DIR, else from ../shared/testdata beside this checkout.
+# Every wait is bounded; exit status 1 when any recipe failed.
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 TESTDATA="${COCKPIT_TESTDATA_DIR:-$SRC/../shared/testdata}"
@@ -28,7 +29,9 @@ else
   CLONE="$TMP/cockpit"
 fi
 cd "$CLONE"
-OUT="$CLONE/recipes-out"
+# The pictures, logs and output of each recipe: beside the temporary clone
+# (kept when the clone is removed), or in the given folder.
+if [ -n "$TMP" ]; then OUT="$TMP/recipes-out"; else OUT="$CLONE/recipes-out"; fi
 rm -rf "$OUT" sandbox sandbox-176
 mkdir -p "$OUT"
 
@@ -130,7 +133,7 @@ nv_get() { $T/nvram_tool get $H/qxsnvram1 "$1" | tr -d ' \n'; }
 
 cleanup() {
   [ -z "$RUN_PID" ] || kill -KILL -- "-$RUN_PID" 2>/dev/null || true
-  if [ -n "$TMP" ] && [ "${KEEP:-0}" != 1 ]; then rm -rf "$TMP"; fi
+  if [ -n "$TMP" ] && [ "${KEEP:-0}" != 1 ]; then rm -rf "$TMP/cockpit"; fi
 }
 trap cleanup EXIT
 
