@@ -166,6 +166,13 @@ TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
     EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")), "c");
 }
 
+void SimSend(const TempRoot& root, const std::string& command) {
+    EXPECT_EQ(testsupport::RunProcess({kSimBin, "--root=" + root.root(), "--send", command}, {}, root.home(), 20000)
+                  .exitCode,
+              0)
+        << command;
+}
+
 // The value of a settings field in each of the two record files.
 std::vector<std::string> NvGet(const TempRoot& root, const std::string& field) {
     std::vector<std::string> values;
@@ -192,12 +199,6 @@ bool WaitModifiedAfter(const std::string& path, const timespec& t, int ms) {
     return false;
 }
 
-size_t CountOf(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 // Argument 1 (with the simulated panel): the start-up in order, and the first
 // pass leaves the start-up screen. Then Ctrl-C: the handler only asks; the
 // main loop runs the clean-up (here seen by the last frame saved on the way
@@ -208,35 +209,43 @@ TEST(CockpitProcess, ArgumentOneStartsInOrderAndCtrlCKeepsTheLastChange) {
     if (!Exists(kSimBin) || !Exists(kNvTool)) GTEST_SKIP() << "tools/iop_sim or tools/nvram_tool is not built";
     ProcessTestLock lock;
     TempRoot root;
-    // Three detents of the main knob on the flight page turn the baro (it acts
-    // once the baro is restored, "BARO: " in the log); the processor's version
-    // packet after them marks in the log that they have been read.
-    ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
-                          "waitlog BARO: \n"
-                          "turn 0 3\n"
-                          "wait 0.5\n"
-                          "version\n"));
     Child sim;
-    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--script=" + root.Path("keys.txt"), "--quiet"}, {},
-                          root.home()));
+    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--quiet"}, {}, root.home()));
     ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
     Child c;
     ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "1"}, HeadlessEnv({"COCKPIT_SCREENSHOT_SECONDS=3600"}),
                         root.home()));
     const std::string log = root.Path("logs/SYSLOG.QLS");
-    // The record as the start wrote it (the turn changes only the one in memory).
+    // The main knob on the flight page turns the baro once it is restored
+    // ("BARO: " in the log). The record as the start wrote it:
     ASSERT_TRUE(WaitForText(log, "BARO: ", 90000)) << LogText(root);
     const std::string baro0 = NvGet(root, "baro")[0];
     ASSERT_FALSE(baro0.empty());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (CountOf(ReadFile(log), "INFO: IC Version") < 2 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(CountOf(ReadFile(log), "INFO: IC Version"), 2u) << LogText(root);
-    // A pass that began after the one that read the packet (each pass starts
-    // with the heartbeat, rewritten every 0.25 s) has handled the detents.
-    timespec seen{};
-    clock_gettime(CLOCK_REALTIME, &seen);
-    ASSERT_TRUE(WaitModifiedAfter(root.Path("/home/root/heartbeat"), seen, 60000));
+    // Three detents, one a frame. Each pass starts with the heartbeat,
+    // rewritten every 0.25 s: three rewrites after the turn was sent, and the
+    // passes in between have read the frames (75 ms) and handled the detents.
+    // (The processor's version packet would mark the read in the log, but its
+    // handler saves the record.) The periodic save (every 37 s) must not have
+    // come in between, or the turn would not show what Ctrl-C saves: on a
+    // machine that slow the turn is made again.
+    const std::string beat = root.Path("/home/root/heartbeat");
+    int turned = 0;
+    bool savedMeanwhile = true;
+    for (int attempt = 0; attempt < 3 && savedMeanwhile; ++attempt) {
+        const std::vector<std::string> counts = NvGet(root, "writeCount");
+        timespec since{};
+        clock_gettime(CLOCK_REALTIME, &since);
+        SimSend(root, "turn 0 3");
+        turned += 30;
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_TRUE(WaitModifiedAfter(beat, since, 60000));
+            struct stat st {};
+            ASSERT_EQ(stat(beat.c_str(), &st), 0);
+            since = st.st_mtim;
+        }
+        savedMeanwhile = NvGet(root, "writeCount") != counts;
+    }
+    ASSERT_FALSE(savedMeanwhile) << "a save came with every turn";
     const std::string shot = root.Path("/home/root/screenshots/latest.png");
     ASSERT_TRUE(WaitForPath(shot, 60000)) << LogText(root);
     ASSERT_EQ(remove(shot.c_str()), 0);
@@ -247,7 +256,7 @@ TEST(CockpitProcess, ArgumentOneStartsInOrderAndCtrlCKeepsTheLastChange) {
     sim.Wait(10000);
     EXPECT_TRUE(Exists(shot)) << "the SIGINT end saves the last frame before it closes EGL";
     EXPECT_EQ(ReadFile(root.Path("qxsnvram1")).size(), 989u);
-    const std::string want = std::to_string(std::stoi(baro0) + 30);
+    const std::string want = std::to_string(std::stoi(baro0) + turned);
     for (const std::string& v : NvGet(root, "baro")) EXPECT_EQ(v, want) << LogText(root);
     // With an argument a supervisor runs: the heartbeat file holds the latest
     // letter, "x" once the flight pages are shown; no "c" on Ctrl-C.
