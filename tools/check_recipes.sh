@@ -380,6 +380,26 @@ stop_run
 [ "$(nv_get baro)" = $((b0 + 20)) ] || fail "baro $(nv_get baro) after Ctrl-C, wanted $((b0 + 20))"
 finish
 
+# ---- Screenshots: tools/screenshots.sh writes every picture of docs/screenshots
+# (in the clone) anew.
+begin screenshots
+rm -rf "$OUT/.shots-before" && cp -a docs/screenshots "$OUT/.shots-before"
+touch "$OUT/.shots-start"
+timeout 1200 tools/screenshots.sh >"$OUT/$CURRENT.txt" 2>&1 || fail "tools/screenshots.sh did not end well"
+mkdir -p "$OUT/screenshots"
+for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map tape-pfd \
+            tape-pfd-nav svn-pfd; do
+  f=docs/screenshots/$name.png
+  if [ "$f" -nt "$OUT/.shots-start" ]; then
+    is_png "$f" && cp "$f" "$OUT/screenshots/"
+  else
+    fail "$f not written"
+  fi
+done
+# The clone's own pictures back as they were.
+rm -rf docs/screenshots && mv "$OUT/.shots-before" docs/screenshots
+finish
+
 echo
 note "${#PASSED[@]} recipe(s) passed: ${PASSED[*]}"
 if [ ${#FAILED[@]} -gt 0 ]; then
