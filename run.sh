@@ -16,70 +16,90 @@ cockpit_install_deps
 
 BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
+# The program, its stand-ins and every tool the README's recipes use.
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed sound_gen cmd_runner \
-  satwxd xm_box linkmon datastore_export
+  satwxd xm_box linkmon datastore_export nmea_leg svn_view efis_shots grl2_pattern grl2_samples ppmd_decode wx_samples
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
-mkdir -p "$ROOT/home/root/cfg" "$ROOT/media/card"  # the card folder: captures and logs go there
-mkdir -p "$ROOT/media/nand1"  # the internal storage: the flight-data store
-# Example air-data files (instruments on, V-speeds, linear curves with the
-# fixed 0 and 40 kt points) for a root that has none; see the README's table.
-for f in AIRDATA.QXD AIRDATA.QXC; do
-  [ -f "$ROOT/home/root/cfg/$f" ] || cp "tools/cfg/$f" "$ROOT/home/root/cfg/$f"
-done
 if [ -z "${DISPLAY:-}" ]; then
   export EGL_PLATFORM=surfaceless
   export COCKPIT_SCREENSHOT_SECONDS="${COCKPIT_SCREENSHOT_SECONDS:-5}"
   echo "cockpit: headless; screenshots in $ROOT/home/root/screenshots/latest.png"
 fi
 
-# An engine description of our own (a four-cylinder with plausible limits) for a
-# root without one: with no limits every engine value would show red.
-[ -f "$ROOT/home/root/cfg/ENGINE.QXD" ] || cp scripts/samples/ENGINE.QXD "$ROOT/home/root/cfg/ENGINE.QXD"
-
-# The start-up logo (our own neutral picture), for both map regions.
-for logo in qxslogo_640x186.bmp qxslogojepp_640x186.bmp; do
-  [ -f "$ROOT/home/root/$logo" ] || "$BUILD/tools/logo_gen" "$ROOT/home/root/$logo"
-done
-echo "cockpit: root $ROOT (log in $ROOT/home/root/logs/SYSLOG.QLS)"
-
-# The map database: the US one written from the OurAirports files of the
-# shared test data (tools/mapdb_build) when the root has no map file, or only
-# a terrain file without tiles; its terrain from the SRTM tiles there (White
-# Mountains and the east tip of Hawaii). The magnetic model beside it.
+# The public data the map is made from: the OurAirports US files (airports/),
+# SRTM terrain tiles (terrain/*.hgt[.zip]) and the magnetic model (wmm/WMM.COF),
+# in ../shared/testdata beside the checkout or COCKPIT_TESTDATA_DIR (see the
+# README, Map database, for where each comes from).
 TESTDATA="${COCKPIT_TESTDATA_DIR:-$PWD/../shared/testdata}"
 TERRAIN_ARGS=()
 for hgt in "$TESTDATA"/terrain/*.hgt "$TESTDATA"/terrain/*.hgt.zip; do
   [ -f "$hgt" ] && TERRAIN_ARGS+=("--terrain=$hgt")
 done
-TER="$ROOT/home/root/map/QX2TERUS.QXM"
-if [ -d "$TESTDATA/airports" ] && { [ ! -f "$ROOT/home/root/map/QX2MAPUS.QXM" ] ||
-     { [ ${#TERRAIN_ARGS[@]} -gt 0 ] && [ "$(stat -c %s "$TER" 2>/dev/null || echo 0)" -le 20800 ]; }; }; then
-  mkdir -p "$ROOT/home/root/map"
-  "$BUILD/tools/mapdb_build" "$TESTDATA/airports" "$ROOT/home/root/map" "${TERRAIN_ARGS[@]}"
-fi
-if [ -f "$TESTDATA/wmm/WMM.COF" ] && [ ! -f "$ROOT/home/root/map/WMM.COF" ]; then
-  mkdir -p "$ROOT/home/root/map"
-  cp "$TESTDATA/wmm/WMM.COF" "$ROOT/home/root/map/WMM.COF"
+if [ -d "$TESTDATA/airports" ]; then
+  echo "cockpit: map data from $TESTDATA (airports/, ${#TERRAIN_ARGS[@]} terrain tile(s), wmm/WMM.COF)"
+else
+  echo "cockpit: no map data: looked for $TESTDATA/airports (OurAirports US files), $TESTDATA/terrain/*.hgt"
+  echo "  (SRTM tiles) and $TESTDATA/wmm/WMM.COF; a root without a map database then shows"
+  echo "  \"No Map File\". Set COCKPIT_TESTDATA_DIR=/path/to/testdata (see README, Map database)."
 fi
 
-# The board's files that the display writes: GPIO values and the backlight.
-for pin in 58 89 90 91 92 133 159 161 179 180 181; do mkdir -p "$ROOT/sys/class/gpio/gpio$pin"; done
-mkdir -p "$ROOT/sys/devices/omapdss/display0/panel"
-touch "$ROOT/sys/devices/omapdss/display0/panel/backlight_level"
-# The SD card is in while <root>/sys/block/mmcblk0 exists; COCKPIT_CARD=0 runs
-# without one. Its files are <root>/media/card.
-mkdir -p "$ROOT/media/card"
-if [ "${COCKPIT_CARD:-1}" = 0 ]; then
-  rm -rf "$ROOT/sys/block/mmcblk0" "$ROOT/sys/block/mmcblk1"
-else
-  mkdir -p "$ROOT/sys/block/mmcblk0"
-fi
-# The sound files (our own tones) and the command runner that plays them.
-if [ ! -f "$ROOT/home/root/sounds/BEEP.QSW" ]; then
-  mkdir -p "$ROOT/home/root/sounds"
-  "$BUILD/tools/sound_gen" "$ROOT/home/root/sounds"
-fi
+# A root as a display unit finds it on the board: configuration, logo, map
+# database, GPIO, backlight and card files, sounds. Each file is made only when
+# the root has none.
+prepare_root() {
+  local root="$1" f logo pin
+  mkdir -p "$root/home/root/cfg" "$root/media/card"  # the card folder: captures and logs go there
+  mkdir -p "$root/media/nand1"  # the internal storage: the flight-data store
+  mkdir -p "$root/home/root/logs"
+  # Example air-data files (instruments on, V-speeds, linear curves with the
+  # fixed 0 and 40 kt points); see the README's table.
+  for f in AIRDATA.QXD AIRDATA.QXC; do
+    [ -f "$root/home/root/cfg/$f" ] || cp "tools/cfg/$f" "$root/home/root/cfg/$f"
+  done
+  # An engine description of our own (a four-cylinder with plausible limits):
+  # with no limits every engine value would show red.
+  [ -f "$root/home/root/cfg/ENGINE.QXD" ] || cp scripts/samples/ENGINE.QXD "$root/home/root/cfg/ENGINE.QXD"
+  # The start-up logo (our own neutral picture), for both map regions.
+  for logo in qxslogo_640x186.bmp qxslogojepp_640x186.bmp; do
+    [ -f "$root/home/root/$logo" ] || "$BUILD/tools/logo_gen" "$root/home/root/$logo"
+  done
+  # The map database: the US one written from the OurAirports files
+  # (tools/mapdb_build) when the root has no map file, or only a terrain file
+  # without tiles; its terrain from the SRTM tiles (White Mountains and the east
+  # tip of Hawaii). The magnetic model beside it.
+  local ter="$root/home/root/map/QX2TERUS.QXM"
+  if [ -d "$TESTDATA/airports" ] && { [ ! -f "$root/home/root/map/QX2MAPUS.QXM" ] ||
+       { [ ${#TERRAIN_ARGS[@]} -gt 0 ] && [ "$(stat -c %s "$ter" 2>/dev/null || echo 0)" -le 20800 ]; }; }; then
+    mkdir -p "$root/home/root/map"
+    "$BUILD/tools/mapdb_build" "$TESTDATA/airports" "$root/home/root/map" "${TERRAIN_ARGS[@]}"
+  fi
+  if [ -f "$TESTDATA/wmm/WMM.COF" ] && [ ! -f "$root/home/root/map/WMM.COF" ]; then
+    mkdir -p "$root/home/root/map"
+    cp "$TESTDATA/wmm/WMM.COF" "$root/home/root/map/WMM.COF"
+  fi
+  # The board's files that the display writes: GPIO values and the backlight.
+  for pin in 58 89 90 91 92 133 159 161 179 180 181; do mkdir -p "$root/sys/class/gpio/gpio$pin"; done
+  mkdir -p "$root/sys/devices/omapdss/display0/panel"
+  touch "$root/sys/devices/omapdss/display0/panel/backlight_level"
+  # The SD card is in while <root>/sys/block/mmcblk0 exists; COCKPIT_CARD=0
+  # runs without one. Its files are <root>/media/card.
+  if [ "${COCKPIT_CARD:-1}" = 0 ]; then
+    rm -rf "$root/sys/block/mmcblk0" "$root/sys/block/mmcblk1"
+  else
+    mkdir -p "$root/sys/block/mmcblk0"
+  fi
+  # The sound files (our own tones) that the command runner plays.
+  if [ ! -f "$root/home/root/sounds/BEEP.QSW" ]; then
+    mkdir -p "$root/home/root/sounds"
+    "$BUILD/tools/sound_gen" "$root/home/root/sounds"
+  fi
+}
+
+prepare_root "$ROOT"
+echo "cockpit: root $ROOT (log in $ROOT/home/root/logs/SYSLOG.QLS)"
+[ -f "$ROOT/home/root/map/QX2MAPUS.QXM" ] || [ -f "$ROOT/media/card/QX2MAPUS.QXM" ] ||
+  echo "cockpit: $ROOT has no map database: the map pages show \"No Map File\""
 
 # The settings record stays in the root between runs. COCKPIT_SYSTEM_MODE sets
 # its system mode before the start (0 NORMAL, 2 PLAYBACK, 3 GPS INSTRUMENTS,
@@ -110,18 +130,11 @@ trap cleanup EXIT
 # first.
 if [ -n "${COCKPIT_SECOND_DISPLAY:-}" ]; then
   ROOT2="${ROOT}-176"
-  for r in "$ROOT" "$ROOT2"; do mkdir -p "$r/home/root/cfg"; done
+  prepare_root "$ROOT2"
   [ -f "$ROOT/home/root/cfg/SYSTEM.QXD" ] ||
     printf 'NET_ENABLE, 1\nNET_IP_ADR_LOCAL, 175\nNET_IP_ADR_OTHER, 176\n' >"$ROOT/home/root/cfg/SYSTEM.QXD"
   [ -f "$ROOT2/home/root/cfg/SYSTEM.QXD" ] ||
     printf 'NET_ENABLE, 1\nNET_IP_ADR_LOCAL, 176\nNET_IP_ADR_OTHER, 175\n' >"$ROOT2/home/root/cfg/SYSTEM.QXD"
-  for logo in qxslogo_640x186.bmp qxslogojepp_640x186.bmp; do
-    [ -f "$ROOT2/home/root/$logo" ] || "$BUILD/tools/logo_gen" "$ROOT2/home/root/$logo"
-  done
-  if [ ! -f "$ROOT2/home/root/sounds/BEEP.QSW" ]; then
-    mkdir -p "$ROOT2/home/root/sounds"
-    "$BUILD/tools/sound_gen" "$ROOT2/home/root/sounds"
-  fi
   echo "cockpit: second display (unit 176), root $ROOT2"
   # shellcheck disable=SC2086
   "$BUILD/tools/iop_sim" --root="$ROOT2" ${IOP_SIM_ARGS:-} &

@@ -72,6 +72,8 @@ volatile sig_atomic_t G_sigIntPending = 0;
 
 namespace {
 
+int g_mainLoopRuns = 0;  // set once the start-up is complete
+
 constexpr const char* kModuleNames[MODULE_COUNT] = {
     "MOD_AIR",  "MOD_AHRS",   "MOD_AOA",   "MOD_ENG",  "MOD_NAVSRC1", "MOD_NAVSRC2", "MOD_NAVSRC3",
     "MOD_MAP",  "MOD_TRAFFIC", "MOD_SYSTEM", "MOD_WX", "MOD_VPX",     "MOD_ADSB",
@@ -170,6 +172,9 @@ void CheckSigInt() {
 
 void SigIntExit() {
     BlockingDelay(6554);
+    // What the pilot changed since the last save (the periodic one comes every
+    // 37 s) is kept, as at a power-down; before the main loop nothing is.
+    if (g_mainLoopRuns && NVRamChanged()) WriteNVRam(1);
     CaptureFrameNow();
     GRL2_Close();
     ShutdownCleanup();
@@ -473,6 +478,7 @@ int CockpitMain(int argc, char** argv) {
     FinishStartup();
     CheckSigInt();
 
+    g_mainLoopRuns = 1;
     MainLoop();
 
     if (G_enterCal) {

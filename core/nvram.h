@@ -224,6 +224,9 @@ void ReadNVRam();
 // force 1: writes both copies now. Otherwise writes the next copy, and only when
 // the record differs from what that copy holds.
 void WriteNVRam(int32_t force);
+// 1 when the record differs from the newest copy written or read (what the
+// next start would load), else 0.
+int NVRamChanged();
 // CRC-32 of bytes 0..968 of a record image.
 uint32_t NVRamCrc(const void* image);
 

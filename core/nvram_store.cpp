@@ -96,6 +96,12 @@ void RecoverRecord() {
 
 uint32_t NVRamCrc(const void* image) { return CalcCrc32(image, kNVRamCrcSize); }
 
+int NVRamChanged() {
+    if (G_NVRamFiles.file[0].path[0] == '\0') return 0;  // never read: nothing to compare with
+    const NVRAM_FILE& newest = G_NVRamFiles.file[1 - (G_NVRamFiles.next & 1)];
+    return NVRamCrc(&G_NVRam) != StoredCrc(newest.image) ? 1 : 0;
+}
+
 void ReadNVRam() {
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
     InitFileDescriptors();

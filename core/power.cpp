@@ -30,8 +30,11 @@ int32_t G_heartbeatFd = -1;
 namespace {
 uint32_t g_heartbeatTick = 0;
 }
+// The file holds one letter, the latest: it is emptied at the open, so that a
+// letter of an earlier run never follows, and each letter replaces the last.
 void OpenHeartbeat() {
-    if (FileOpen(kHeartbeatPath, kSlotHeartbeat, kFileWrite, nullptr)) G_heartbeatFd = FileGetFd(kSlotHeartbeat);
+    if (FileOpen(kHeartbeatPath, kSlotHeartbeat, kFileWrite | kFileTrunc, nullptr))
+        G_heartbeatFd = FileGetFd(kSlotHeartbeat);
 }
 void SendHeartbeat(int32_t index) {
     static constexpr char kLetters[] = "ixcs";
@@ -41,6 +44,7 @@ void SendHeartbeat(int32_t index) {
         if (now - g_heartbeatTick <= 8192) return;
         g_heartbeatTick = now;
     }
+    FileSeek(kSlotHeartbeat, 0);
     FileWrite(kSlotHeartbeat, &kLetters[index], 1);
 }
 

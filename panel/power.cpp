@@ -50,6 +50,7 @@ struct POWER_MONITOR {
     int32_t fanOn = 0;
     int32_t stale = 0;          // 1 while channels 5 and 7 get no readings
     int32_t sampleStep = 0;
+    int32_t ahrsPowerAsked = 0;  // 1 once "Enable AHRS Power" is logged, until GPIO 180 reads 1
 };
 POWER_MONITOR g_mon;
 
@@ -65,11 +66,17 @@ void LogVolts(const char* what, int32_t v) {
 
 bool EngineOrAirCurrent() { return G_engDataFresh > 0 || G_AirData.validCount > 0; }
 
+// Asked on every monitor call while the line is not high; a line that cannot
+// be written (no GPIO file) is logged once, not five times a second, and again
+// only after it was high or the AHRS was switched off in between.
 void EnableAhrsPower() {
-    if (GetGpioValue(180) != 1 && G_AhrsStatus.powerOff == 0) {
-        SysLog("INFO: Enable AHRS Power\n");
-        SetGpio(180, 1);
+    if (GetGpioValue(180) == 1 || G_AhrsStatus.powerOff != 0) {
+        g_mon.ahrsPowerAsked = 0;
+        return;
     }
+    if (g_mon.ahrsPowerAsked == 0) SysLog("INFO: Enable AHRS Power\n");
+    g_mon.ahrsPowerAsked = 1;
+    SetGpio(180, 1);
 }
 
 // The VOLTS alert: ended as cleared on its own when it sounds, else re-armed.

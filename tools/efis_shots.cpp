@@ -10,8 +10,10 @@
 // mile right of the course, GPS1 as course and bearing source). The program works in a
 // temporary root of its own; it renders into Mesa's surfaceless pbuffer.
 #include <GLES2/gl2.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +138,11 @@ int main(int argc, char** argv) {
     if (getcwd(cwd, sizeof cwd) == nullptr) return 1;
     std::string out = argc > 1 ? argv[1] : ".";
     if (out[0] != '/') out = std::string(cwd) + "/" + out;
+    // The output folder is made when missing (its parent must exist).
+    if (mkdir(out.c_str(), 0755) != 0 && errno != EEXIST) {
+        fprintf(stderr, "efis_shots: cannot make %s: %s\n", out.c_str(), strerror(errno));
+        return 1;
+    }
     std::vector<std::string> wanted;
     for (int i = 2; i < argc; ++i) wanted.emplace_back(argv[i]);
 

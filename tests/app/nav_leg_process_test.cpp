@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -112,17 +113,28 @@ TEST(CockpitNavLeg, GpsLegMovesTheCoursePointerAndTheRecordFollowsIt) {
         seen = left > 20 && right == 0;
     }
     EXPECT_TRUE(seen) << "magenta left " << left << ", right " << right;
-    // The settings keep the position every 37 s once it moved.
+    // The settings keep the position every 37 s once it moved: the periodic
+    // save puts it into one of the two files (waited for, within two periods).
     EXPECT_TRUE(WaitForText(root.Path("logs/SYSLOG.QLS"), "INFO: Valid NMEA GPS Time Detected", 30000));
-    sleep(40);
+    auto onLeg = [&](const std::string& nv) {
+        const double lat = Field(nv, "lastLatitude", root), lon = Field(nv, "lastLongitude", root);
+        return lat > 46.96 && lat < 47.46 && lon > -122.91 && lon < -122.29;
+    };
+    bool saved = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(80);
+    while (!saved && std::chrono::steady_clock::now() < end) {
+        saved = onLeg(nv1) || onLeg(nv2);
+        if (!saved) usleep(500000);
+    }
+    EXPECT_TRUE(saved) << "lastLatitude " << Field(nv1, "lastLatitude", root) << " / "
+                       << Field(nv2, "lastLatitude", root);
     c.Signal(SIGINT);
     EXPECT_TRUE(c.Wait(60000));
     feeder.Signal(SIGTERM);
     EXPECT_TRUE(feeder.Wait(30000));
-    const double lat = Field(nv1, "lastLatitude", root), lon = Field(nv1, "lastLongitude", root);
-    EXPECT_GT(lat, 46.96);
-    EXPECT_LT(lat, 47.46);
-    EXPECT_GT(lon, -122.91);
-    EXPECT_LT(lon, -122.29);
+    // The copy the next start loads (the higher write count) holds it.
+    const std::string& newest =
+        Field(nv1, "writeCount", root) > Field(nv2, "writeCount", root) ? nv1 : nv2;
+    EXPECT_TRUE(onLeg(newest)) << newest;
     EXPECT_EQ(LogText(root).find("NMEA: CRC ERROR"), std::string::npos);
 }

@@ -54,25 +54,28 @@ protected:
     Child c;
 };
 
-TEST_F(PowerProcess, BatteryWarningThenTheKeyAuthorises) {
+// One start for both (the process tests take turns, so each start counts):
+// the battery warning and the key that authorises it, line power back; then
+// the simulator goes away, which is not a battery to power down on (mended):
+// the display keeps running on the values it has.
+TEST_F(PowerProcess, BatteryWarningThenTheKeyAuthorisesAndKeepsRunningAfterTheSimulatorStops) {
     SimSend(root, "analog 5 0");
     SimSend(root, "analog 7 0");
     ASSERT_TRUE(WaitForText(log(), "ON BAT PWR 13.0V @", 60000)) << LogText(root);
     SimSend(root, "press 1 0.3");
     ASSERT_TRUE(WaitForText(log(), "BAT OP USER AUTH 13.0V @", 60000)) << LogText(root);
     EXPECT_EQ(LogText(root).find("SHUTDOWN"), std::string::npos);
-    c.Signal(SIGINT);
-    EXPECT_TRUE(c.Wait(30000));
-}
+    SimSend(root, "analog 5 2800");
+    SimSend(root, "analog 7 2800");
+    ASSERT_TRUE(WaitForText(log(), "Resuming line power at", 60000)) << LogText(root);
+    const size_t before = LogText(root).size();
 
-// Mended: a simulator (or a link) that goes away is not a battery to power
-// down on; the display keeps running on the values it has.
-TEST_F(PowerProcess, KeepsRunningAfterTheSimulatorStops) {
     sim.Signal(SIGTERM);
     ASSERT_TRUE(sim.Wait(10000));
     ASSERT_TRUE(WaitForText(log(), "POWER: no supply readings", 60000)) << LogText(root);
+    // Longer than the 2 s to a battery decision and its 30 s countdown.
     EXPECT_FALSE(c.Wait(40000)) << "cockpit ended without data\n" << LogText(root);
-    const std::string text = LogText(root);
+    const std::string text = LogText(root).substr(before);
     EXPECT_EQ(text.find("ON BAT PWR"), std::string::npos) << text;
     EXPECT_EQ(text.find("SYSTEM SHUTDOWN"), std::string::npos) << text;
     c.Signal(SIGINT);

@@ -5,10 +5,13 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/startup.h"
@@ -33,6 +36,7 @@ namespace {
 
 const std::string kSimBin = std::string(COCKPIT_BUILD_DIR) + "/tools/iop_sim";
 const std::string kStaleBin = COCKPIT_STALE_SERVER_BIN;
+const std::string kNvTool = std::string(COCKPIT_BUILD_DIR) + "/tools/nvram_tool";
 
 // Runs cockpit to its own end after a number of frames.
 Child* RunForFrames(Child* c, const TempRoot& root, const std::vector<std::string>& args, int frames) {
@@ -80,41 +84,40 @@ const std::vector<std::string> kStartupOrder = {
     "CONFIG: MOD_ADSB: HW:EXTERNAL, NET:RCV\n",
 };
 
-TEST(CockpitProcess, StartsInOrderAndArgumentOneSkipsTheWarning) {
+// No argument: no heartbeat file, and the start-up screen stays; the run ends
+// after its frames as on Ctrl-C. Weather servers left from an earlier run are
+// stopped before anything else: one by SIGTERM without a word, one that
+// ignores SIGTERM by SIGKILL with a line, and the start-up goes on. (One start
+// for all of it: the process tests take turns, so each start counts.)
+TEST(CockpitProcess, WithoutArgumentStartsInOrderAfterStoppingStaleServers) {
     ProcessTestLock lock;
     TempRoot root;
     ASSERT_EQ(mkdir(root.Path("cfg").c_str(), 0755), 0);
-    Child c;
-    RunForFrames(&c, root, {"1"}, 10);
-    EXPECT_EQ(c.TermSignal(), SIGINT) << "a test run ends as on Ctrl-C";
-
-    const std::string log = LogText(root);
-    std::vector<std::string> order = kStartupOrder;
-    order.push_back("INFO: Not first run of power cycle, skipping Liability screen\n");
-    // The first pass handles key event 3: the start-up page is left for the stored page.
-    order.push_back("PAGE: InitScreenConfig(");
-    size_t failed = 0;
-    EXPECT_TRUE(InOrder(log, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << log;
-    EXPECT_EQ(log.find("PAGE: InitScreenConfig(40)", log.find("skipping Liability")), std::string::npos);
-    EXPECT_EQ(log.find("SVN_buildShader: no link"), std::string::npos) << log;
-
-    // With an argument a supervisor runs: the heartbeat file gets "i" during
-    // the start-up and "x" once the flight pages are shown; no "c" on Ctrl-C.
-    const std::string beat = ReadFile(root.Path("/home/root/heartbeat"));
-    ASSERT_FALSE(beat.empty());
-    EXPECT_EQ(beat[0], 'i');
-    EXPECT_NE(beat.find('x'), std::string::npos) << beat;
-    EXPECT_EQ(beat.find('c'), std::string::npos) << beat;
-}
-
-TEST(CockpitProcess, WithoutArgumentNoHeartbeatAndTheStartupScreenStays) {
-    ProcessTestLock lock;
-    TempRoot root;
+    Child stale;
+    ASSERT_TRUE(stale.Start({kStaleBin, "30"}, {}, root.home()));
+    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(stale.pid()) + "/stat", "(satwxd.QXE)", 60000));
+    Child deaf;
+    ASSERT_TRUE(deaf.Start({kStaleBin, "--ignore-term", "30"}, {}, root.home()));
+    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(deaf.pid()) + "/stat", "(satwxd.QXE)", 60000));
+    ASSERT_TRUE(cockpitrun::WaitIgnoring(deaf.pid(), SIGTERM, 60000));
     Child c;
     RunForFrames(&c, root, {}, 10);
-    EXPECT_EQ(c.TermSignal(), SIGINT);
+    EXPECT_EQ(c.TermSignal(), SIGINT) << "a test run ends as on Ctrl-C";
+
+    ASSERT_TRUE(stale.Wait(30000)) << "the stale server still runs";
+    EXPECT_EQ(stale.TermSignal(), SIGTERM);
+    ASSERT_TRUE(deaf.Wait(30000));
+    EXPECT_EQ(deaf.TermSignal(), SIGKILL);
+
     const std::string log = LogText(root);
-    EXPECT_NE(log.find("CONFIG: MOD_ADSB: HW:EXTERNAL, NET:RCV\n"), std::string::npos) << log;
+    size_t failed = 0;
+    EXPECT_TRUE(InOrder(log, kStartupOrder, &failed)) << "missing or out of order: " << kStartupOrder[failed] << "\n"
+                                                      << log;
+    const std::string warn = "WARNING: satwxd.QXE (pid " + std::to_string(deaf.pid()) + ") ignores SIGTERM, sending SIGKILL\n";
+    EXPECT_TRUE(InOrder(log, {warn, "INFO: System Timer Value: ", "INFO: Software Version"}, &failed))
+        << failed << "\n" << log;
+    EXPECT_EQ(log.find("(pid " + std::to_string(stale.pid()) + ")"), std::string::npos)
+        << "the server that ends on SIGTERM leaves no line\n" << log;
     EXPECT_EQ(log.find("Not first run"), std::string::npos);
     EXPECT_FALSE(Exists(root.Path("/home/root/heartbeat")));
     // Only the start-up page was laid out.
@@ -128,6 +131,7 @@ TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
     if (!Exists(kSimBin)) GTEST_SKIP() << "tools/iop_sim is not built";
     ProcessTestLock lock;
     TempRoot root;
+    ASSERT_TRUE(WriteFile(root.Path("/home/root/heartbeat"), "ixxxxs"));
     ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
                           "waitlog PAGE: InitScreenConfig(40)\n"
                           "down 3\n"
@@ -158,64 +162,117 @@ TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
     // The warning page stayed until the request: it was the only page laid out.
     EXPECT_EQ(log.find("PAGE: InitScreenConfig(", log.find("PAGE: InitScreenConfig(40)") + 1), std::string::npos);
 
-    const std::string beat = ReadFile(root.Path("/home/root/heartbeat"));
-    ASSERT_FALSE(beat.empty());
-    EXPECT_EQ(beat.back(), 'c') << beat;
-    EXPECT_EQ(beat.find('x'), std::string::npos) << "the start-up page sends only i: " << beat;
+    // A heartbeat of an earlier run (written before the start) is gone.
+    EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")), "c");
 }
 
-// Ctrl-C: the handler only asks; the main loop runs the clean-up (here seen by
-// the last frame saved on the way out) and the process ends by the signal.
-TEST(CockpitProcess, SigIntEndsByTheSignalAfterTheCleanUp) {
+void SimSend(const TempRoot& root, const std::string& command) {
+    EXPECT_EQ(testsupport::RunProcess({kSimBin, "--root=" + root.root(), "--send", command}, {}, root.home(), 20000)
+                  .exitCode,
+              0)
+        << command;
+}
+
+// The value of a settings field in each of the two record files.
+std::vector<std::string> NvGet(const TempRoot& root, const std::string& field) {
+    std::vector<std::string> values;
+    for (const char* file : {"qxsnvram1", "qxsnvram2"}) {
+        const std::string out = root.Path("nvget.txt");
+        testsupport::RunProcess({kNvTool, "get", root.Path(file), field}, {}, root.home(), 30000, out);
+        std::string v = ReadFile(out);
+        while (!v.empty() && (v.back() == '\n' || v.back() == ' ')) v.pop_back();
+        values.push_back(v);
+    }
+    return values;
+}
+
+// Waits until the file was modified after the time (bounded).
+bool WaitModifiedAfter(const std::string& path, const timespec& t, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 &&
+            (st.st_mtim.tv_sec > t.tv_sec || (st.st_mtim.tv_sec == t.tv_sec && st.st_mtim.tv_nsec > t.tv_nsec)))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+// Argument 1 (with the simulated panel): the start-up in order, and the first
+// pass leaves the start-up screen. Then Ctrl-C: the handler only asks; the
+// main loop runs the clean-up (here seen by the last frame saved on the way
+// out) and the process ends by the signal. A setting the pilot changed just
+// before is in the settings files, although the periodic save (every 37 s)
+// has not come yet.
+TEST(CockpitProcess, ArgumentOneStartsInOrderAndCtrlCKeepsTheLastChange) {
+    if (!Exists(kSimBin) || !Exists(kNvTool)) GTEST_SKIP() << "tools/iop_sim or tools/nvram_tool is not built";
     ProcessTestLock lock;
     TempRoot root;
+    Child sim;
+    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--quiet"}, {}, root.home()));
+    ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
     Child c;
-    ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv({"COCKPIT_SCREENSHOT_SECONDS=3600"}),
+    ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "1"}, HeadlessEnv({"COCKPIT_SCREENSHOT_SECONDS=3600"}),
                         root.home()));
+    const std::string log = root.Path("logs/SYSLOG.QLS");
+    // The main knob on the flight page turns the baro once it is restored
+    // ("BARO: " in the log). The record as the start wrote it:
+    ASSERT_TRUE(WaitForText(log, "BARO: ", 90000)) << LogText(root);
+    const std::string baro0 = NvGet(root, "baro")[0];
+    ASSERT_FALSE(baro0.empty());
+    // Three detents, one a frame. Each pass starts with the heartbeat,
+    // rewritten every 0.25 s: three rewrites after the turn was sent, and the
+    // passes in between have read the frames (75 ms) and handled the detents.
+    // (The processor's version packet would mark the read in the log, but its
+    // handler saves the record.) The periodic save (every 37 s) must not have
+    // come in between, or the turn would not show what Ctrl-C saves: on a
+    // machine that slow the turn is made again.
+    const std::string beat = root.Path("/home/root/heartbeat");
+    int turned = 0;
+    bool savedMeanwhile = true;
+    for (int attempt = 0; attempt < 3 && savedMeanwhile; ++attempt) {
+        const std::vector<std::string> counts = NvGet(root, "writeCount");
+        timespec since{};
+        clock_gettime(CLOCK_REALTIME, &since);
+        SimSend(root, "turn 0 3");
+        turned += 30;
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_TRUE(WaitModifiedAfter(beat, since, 60000));
+            struct stat st {};
+            ASSERT_EQ(stat(beat.c_str(), &st), 0);
+            since = st.st_mtim;
+        }
+        savedMeanwhile = NvGet(root, "writeCount") != counts;
+    }
+    ASSERT_FALSE(savedMeanwhile) << "a save came with every turn";
     const std::string shot = root.Path("/home/root/screenshots/latest.png");
     ASSERT_TRUE(WaitForPath(shot, 60000)) << LogText(root);
     ASSERT_EQ(remove(shot.c_str()), 0);
     c.Signal(SIGINT);
     ASSERT_TRUE(c.Wait(60000));
     EXPECT_EQ(c.TermSignal(), SIGINT);
+    sim.Signal(SIGTERM);
+    sim.Wait(10000);
     EXPECT_TRUE(Exists(shot)) << "the SIGINT end saves the last frame before it closes EGL";
-    // The settings record written at start is whole.
     EXPECT_EQ(ReadFile(root.Path("qxsnvram1")).size(), 989u);
-    EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")).find('c'), std::string::npos);
-}
+    const std::string want = std::to_string(std::stoi(baro0) + turned);
+    for (const std::string& v : NvGet(root, "baro")) EXPECT_EQ(v, want) << LogText(root);
+    // With an argument a supervisor runs: the heartbeat file holds the latest
+    // letter, "x" once the flight pages are shown; no "c" on Ctrl-C.
+    EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")), "x");
 
-// A weather server from an earlier run is stopped before anything else.
-TEST(CockpitProcess, StaleWeatherServerIsStoppedFirst) {
-    ProcessTestLock lock;
-    TempRoot root;
-    Child stale;
-    ASSERT_TRUE(stale.Start({kStaleBin, "30"}, {}, root.home()));
-    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(stale.pid()) + "/stat", "(satwxd.QXE)", 60000));
-    Child c;
-    RunForFrames(&c, root, {"0"}, 3);
-    ASSERT_TRUE(stale.Wait(30000)) << "the stale server still runs";
-    EXPECT_EQ(stale.TermSignal(), SIGTERM);
-    const std::string log = LogText(root);
-    EXPECT_EQ(log.find("satwxd.QXE"), std::string::npos) << log;
-}
-
-// One that ignores SIGTERM does not hold the start-up: it is killed, with a line.
-TEST(CockpitProcess, StaleServerIgnoringSigTermIsKilledAndStartupGoesOn) {
-    ProcessTestLock lock;
-    TempRoot root;
-    Child stale;
-    ASSERT_TRUE(stale.Start({kStaleBin, "--ignore-term", "30"}, {}, root.home()));
-    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(stale.pid()) + "/stat", "(satwxd.QXE)", 60000));
-    ASSERT_TRUE(cockpitrun::WaitIgnoring(stale.pid(), SIGTERM, 60000));
-    Child c;
-    RunForFrames(&c, root, {"0"}, 3);
-    ASSERT_TRUE(stale.Wait(30000));
-    EXPECT_EQ(stale.TermSignal(), SIGKILL);
-    const std::string log = LogText(root);
-    const std::string warn = "WARNING: satwxd.QXE (pid " + std::to_string(stale.pid()) + ") ignores SIGTERM, sending SIGKILL\n";
+    const std::string text = LogText(root);
+    std::vector<std::string> order = kStartupOrder;
+    // The simulator answers on the SPI node: no SPI error line.
+    order.erase(std::find(order.begin(), order.end(), "ERROR: Unable to open SPI driver"));
+    order.push_back("INFO: Not first run of power cycle, skipping Liability screen\n");
+    // The first pass handles key event 3: the start-up page is left for the stored page.
+    order.push_back("PAGE: InitScreenConfig(");
     size_t failed = 0;
-    EXPECT_TRUE(InOrder(log, {warn, "INFO: System Timer Value: ", "INFO: Software Version"}, &failed))
-        << failed << "\n" << log;
+    EXPECT_TRUE(InOrder(text, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << text;
+    EXPECT_EQ(text.find("PAGE: InitScreenConfig(40)", text.find("skipping Liability")), std::string::npos);
+    EXPECT_EQ(text.find("SVN_buildShader: no link"), std::string::npos) << text;
 }
 
 // The name must be the process name, not a part of another one's.

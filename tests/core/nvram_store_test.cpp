@@ -219,6 +219,25 @@ TEST_F(NVRamStoreTest, UnchangedRecordIsNotWrittenAndAChangeReachesBothCopies) {
     EXPECT_EQ(std::memcmp(&a, &b, 969), 0);
 }
 
+// Changed means: not what the next start would load (the newest copy).
+TEST_F(NVRamStoreTest, ChangedComparesWithTheNewestCopy) {
+    WriteCopy("qxsnvram1", 11, 41);
+    WriteCopy("qxsnvram2", 11, 42);
+    ReadNVRam();
+    WriteNVRam(1);  // the start-up checks' changes saved
+    EXPECT_EQ(NVRamChanged(), 0);
+    G_NVRam.masterVolume = 60;
+    EXPECT_EQ(NVRamChanged(), 1);
+    WriteNVRam(0);
+    EXPECT_EQ(NVRamChanged(), 0);
+    // Back to what the older copy holds: still a change against the newest.
+    G_NVRam.masterVolume = 11;
+    EXPECT_EQ(NVRamChanged(), 1);
+    WriteNVRam(1);
+    ReadNVRam();
+    EXPECT_EQ(+G_NVRam.masterVolume, 11);
+}
+
 TEST_F(NVRamStoreTest, FactoryResetSurvivesARestart) {
     WriteCopy("qxsnvram1", 11, 500);
     WriteCopy("qxsnvram2", 11, 501);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "attitude/ahrs.h"
 #include "attitude/airdata.h"
 #include "core/clock.h"
 #include "core/files.h"
@@ -221,6 +222,42 @@ TEST_F(PowerTest, FanFollowsLinePower) {
     EXPECT_EQ(CountOf(Log(), "FAN OFF @"), 1);
 }
 
+// The AHRS power line is asked for on every call while it is not high; the
+// line goes to the log once per change, not on every call.
+TEST_F(PowerTest, AhrsPowerLineIsLoggedOncePerChange) {
+    const std::string line = "INFO: Enable AHRS Power\n";
+    G_AhrsStatus.powerOff = 0;
+    Started();
+    Run(2.0, true, kLineRaw);
+    EXPECT_EQ(CountOf(Log(), line), 1);
+    EXPECT_EQ(testsupport::GpioText(root, 180), "1");
+
+    // Low again, and no GPIO file to raise it (a root without the board's
+    // files): one line for 10 s of calls.
+    ASSERT_EQ(SetGpio(180, 0), 1);
+    testsupport::RemoveTree(root.Path("/sys/class/gpio"));
+    Run(10.0, true, kLineRaw);
+    EXPECT_EQ(CountOf(Log(), line), 2);
+    // On battery the same.
+    Run(1.0, true, 0);
+    EXPECT_EQ(CountOf(Log(), line), 2);
+
+    // The file back: raised without a new line; low once more: a new line.
+    testsupport::MakeGpioPins(root);
+    Run(1.0, true, kLineRaw);
+    EXPECT_EQ(testsupport::GpioText(root, 180), "1");
+    EXPECT_EQ(CountOf(Log(), line), 2);
+    ASSERT_EQ(SetGpio(180, 0), 1);
+    Run(1.0, true, kLineRaw);
+    EXPECT_EQ(CountOf(Log(), line), 3);
+    // Switched off on purpose: not asked for.
+    ASSERT_EQ(SetGpio(180, 0), 1);
+    G_AhrsStatus.powerOff = 1;
+    Run(1.0, true, kLineRaw);
+    EXPECT_EQ(CountOf(Log(), line), 3);
+    G_AhrsStatus.powerOff = 0;
+}
+
 // ---- GPIO and backlight ----
 
 TEST_F(PowerTest, GpioWrites) {
@@ -279,6 +316,35 @@ TEST_F(PowerTest, BacklightClampsAndWritesOnlyOnChange) {
     EXPECT_EQ(ReadFile(path), "0");
     EXPECT_EQ(testsupport::GpioText(root, 90), "0");
     FileClose(kSlotBacklight);
+}
+
+// ---- heartbeat ----
+
+// The file holds the latest letter only: a letter of an earlier run is gone at
+// the open, each letter replaces the last, and "i"/"x" wait 0.25 s.
+TEST_F(PowerTest, HeartbeatHoldsTheLatestLetterOnly) {
+    const std::string path = root.Path(kHeartbeatPath);
+    ASSERT_TRUE(testsupport::WriteFile(path, "ixxxxs"));
+    OpenHeartbeat();
+    ASSERT_GE(G_heartbeatFd, 0);
+    EXPECT_EQ(ReadFile(path), "");
+    TickAdvanceManual(8193);
+    SendHeartbeat(0);
+    EXPECT_EQ(ReadFile(path), "i");
+    TickAdvanceManual(8192);
+    SendHeartbeat(1);
+    EXPECT_EQ(ReadFile(path), "i") << "within 0.25 s of the last i";
+    TickAdvanceManual(1);
+    SendHeartbeat(1);
+    EXPECT_EQ(ReadFile(path), "x");
+    SendHeartbeat(2);
+    EXPECT_EQ(ReadFile(path), "c") << "c at once";
+    SendHeartbeat(3);
+    EXPECT_EQ(ReadFile(path), "s");
+    SendHeartbeat(4);
+    EXPECT_EQ(ReadFile(path), "s");
+    FileClose(kSlotHeartbeat);
+    G_heartbeatFd = -1;
 }
 
 // ---- the power-down ----

@@ -1,0 +1,410 @@
+#!/usr/bin/env bash
+# Runs the README's recipes headless in a fresh clone, as a new user would
+# type them, and checks that each gives its picture or its log line. Not run by
+# ./test.sh: it builds build/run and runs the program a few minutes in all.
+#
+#   tools/check_recipes.sh [CLONE]
+#
+# Without CLONE the committed state of this checkout is cloned into a temporary
+# folder /tmp/cockpit-recipes-XXXXXX/cockpit (removed at the end unless KEEP=1;
+# the pictures and logs of each recipe stay in /tmp/cockpit-recipes-XXXXXX/
+# recipes-out); with CLONE, that folder is used as it stands and the pictures
+# and logs go to CLONE/recipes-out. The public data comes from
+# COCKPIT_TESTDATA_DIR, else from ../shared/testdata beside this checkout.
+# Every wait is bounded; exit status 1 when any recipe failed.
+set -euo pipefail
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+TESTDATA="${COCKPIT_TESTDATA_DIR:-$SRC/../shared/testdata}"
+[ -d "$TESTDATA" ] || { echo "check_recipes: no test data at $TESTDATA (set COCKPIT_TESTDATA_DIR)" >&2; exit 2; }
+export COCKPIT_TESTDATA_DIR
+COCKPIT_TESTDATA_DIR=$(cd "$TESTDATA" && pwd)
+TD=$COCKPIT_TESTDATA_DIR
+
+TMP=""
+if [ $# -ge 1 ]; then
+  CLONE=$(cd "$1" && pwd)
+else
+  TMP=$(mktemp -d /tmp/cockpit-recipes-XXXXXX)
+  git clone -q "$SRC" "$TMP/cockpit"
+  CLONE="$TMP/cockpit"
+fi
+cd "$CLONE"
+# The pictures, logs and output of each recipe: beside the temporary clone
+# (kept when the clone is removed), or in the given folder.
+if [ -n "$TMP" ]; then OUT="$TMP/recipes-out"; else OUT="$CLONE/recipes-out"; fi
+rm -rf "$OUT" sandbox sandbox-176
+mkdir -p "$OUT"
+
+# Headless, one run at a time, on ports of their own.
+unset DISPLAY
+export EGL_PLATFORM=surfaceless
+export COCKPIT_JOBS="${COCKPIT_JOBS:-4}"
+export COCKPIT_PORT_OFFSET="${COCKPIT_PORT_OFFSET:-700}"
+set -m  # each ./run.sh in its own process group, so that Ctrl-C can be sent to it
+
+H=sandbox/home/root
+LOG=$H/logs/SYSLOG.QLS
+SHOT=$H/screenshots/latest.png
+NV="$H/qxsnvram1 $H/qxsnvram2"
+T=build/run/tools
+RUN_PID=""
+FAILED=()
+PASSED=()
+CURRENT=""
+
+note() { echo "check_recipes: $*"; }
+fail() {
+  note "FAIL $CURRENT: $*"
+  FAILED+=("$CURRENT: $*")
+}
+begin() {
+  CURRENT=$1
+  note "---- $CURRENT"
+}
+finish() {
+  local n=${#FAILED[@]}
+  if [ "$n" -eq 0 ] || [[ "${FAILED[$((n - 1))]}" != "$CURRENT:"* ]]; then
+    PASSED+=("$CURRENT")
+    note "ok $CURRENT"
+  fi
+}
+
+# ./run.sh with the environment and arguments given, in the background, with
+# a fresh log and screenshot.
+start_run() {  # [VAR=value ...] -- [args]
+  local envs=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do envs+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift
+  rm -f "$LOG" "$SHOT" sandbox-176/home/root/logs/SYSLOG.QLS sandbox-176/home/root/screenshots/latest.png
+  env "${envs[@]}" ./run.sh "$@" >"$OUT/$CURRENT.run.txt" 2>&1 &
+  RUN_PID=$!
+}
+# Ctrl-C to the run and its program; true when it ended within the bound.
+stop_run() {
+  [ -n "$RUN_PID" ] || return 0
+  kill -INT -- "-$RUN_PID" 2>/dev/null || true
+  local i
+  for i in $(seq 600); do
+    kill -0 "$RUN_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$RUN_PID" 2>/dev/null; then
+    kill -KILL -- "-$RUN_PID" 2>/dev/null || true
+    fail "./run.sh did not end within 60 s of Ctrl-C"
+  fi
+  wait "$RUN_PID" 2>/dev/null || true
+  RUN_PID=""
+  [ -f "$LOG" ] && cp "$LOG" "$OUT/$CURRENT.SYSLOG.QLS"
+  [ -f "$SHOT" ] && cp "$SHOT" "$OUT/$CURRENT.png"
+  return 0
+}
+# Waits until the file holds the text (bounded, default 180 s: the first run
+# builds).
+wait_text() {  # FILE TEXT [SECONDS]
+  local file=$1 text=$2 secs=${3:-180} i
+  for i in $(seq $((secs * 10))); do
+    grep -qF -- "$text" "$file" 2>/dev/null && return 0
+    if [ -n "$RUN_PID" ] && ! kill -0 "$RUN_PID" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  grep -qF -- "$text" "$file" 2>/dev/null && return 0
+  fail "no \"$text\" in $file"
+  return 1
+}
+wait_log() { wait_text "$LOG" "$@"; }
+wait_file() {  # PATH [SECONDS]
+  local path=$1 secs=${2:-60} i
+  for i in $(seq $((secs * 10))); do
+    [ -s "$path" ] && return 0
+    sleep 0.1
+  done
+  fail "no file $path"
+  return 1
+}
+# A frame saved after now: the screenshot of the run is taken anew.
+fresh_shot() {  # [SECONDS]
+  rm -f "$SHOT"
+  wait_file "$SHOT" "${1:-30}"
+}
+is_png() {  # FILE
+  [ "$(head -c 8 "$1" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "$1 is not a PNG"
+}
+nv_get() { $T/nvram_tool get $H/qxsnvram1 "$1" | tr -d ' \n'; }
+
+cleanup() {
+  [ -z "$RUN_PID" ] || kill -KILL -- "-$RUN_PID" 2>/dev/null || true
+  if [ -n "$TMP" ] && [ "${KEEP:-0}" != 1 ]; then rm -rf "$TMP/cockpit"; fi
+}
+trap cleanup EXIT
+
+# ---- Two commands / Running cockpit: the first ./run.sh of a fresh clone.
+begin first-run
+start_run -- 0
+wait_log "INFO: Map Loaded --> " 900 || true
+wait_log "PAGE: InitScreenConfig(40)" 60 || true
+wait_text "$OUT/$CURRENT.run.txt" "cockpit: map data from $TD" 10 || true
+wait_file "$SHOT" 60 && is_png "$SHOT"
+stop_run
+grep -qF "cockpit: ended by Ctrl-C" "$OUT/$CURRENT.run.txt" || fail "no clean end reported"
+finish
+
+# ---- The map's data elsewhere: what ./run.sh says without it.
+begin no-data
+COCKPIT_ROOT="$CLONE/sandbox-nodata" COCKPIT_TESTDATA_DIR=/nonexistent COCKPIT_EXIT_AFTER_FRAMES=20 \
+  ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 || true
+grep -qF "cockpit: no map data: looked for /nonexistent/airports" "$OUT/$CURRENT.run.txt" ||
+  fail "./run.sh does not say where it looked"
+grep -qF "No Map File" "$OUT/$CURRENT.run.txt" || fail "./run.sh does not name the map's message"
+rm -rf sandbox-nodata
+finish
+
+# ---- The instruments in a minute: simulation mode, then I AGREE (F3), and the
+# air-data commands of Air data and Tape flight display.
+begin simulation
+start_run COCKPIT_SYSTEM_MODE=4 --
+wait_log "PAGE: InitScreenConfig(40)" || true
+$T/iop_sim --root=sandbox --send "press 3 0.3" || fail "iop_sim --send"
+wait_log "PAGE: InitScreenConfig(3)" 60 || true
+wait_log "BARO: " 60 || true
+for c in "ramp 0 17000 60" "ramp 3 5000 20" "analog 6 20000"; do
+  $T/iop_sim --root=sandbox --send "$c" || fail "iop_sim --send \"$c\""
+done
+fresh_shot && is_png "$SHOT"
+stop_run
+finish
+
+# ---- The instruments in a minute: GPS instruments on a generated leg.
+begin gps-leg
+mkdir -p sandbox/home/root/cfg
+printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
+build/run/tools/nmea_leg --from=47.45,-122.31 --to=46.97,-122.90 --speed=120 \
+    --offset=0.5 --from-id=KSEA --to-id=KOLM --seconds=1200 --out=leg.txt || fail "nmea_leg"
+build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 navSel=0 >/dev/null ||
+  fail "nvram_tool set navSel=0"
+start_run COCKPIT_SYSTEM_MODE=3 "COCKPIT_SERIAL_FEED=1 $PWD/leg.txt --lines=4" -- 1
+wait_log "NAV: Src1: GPS1, Port: 1" || true
+wait_log "INFO: Serial Data Recvd on Port:1 switch to SERIAL" 60 || true
+wait_log "PAGE: InitScreenConfig(" 60 || true
+sleep 5  # a few fixes
+fresh_shot && is_png "$SHOT"
+stop_run
+rm -f sandbox/home/root/cfg/SYSTEM.QXD leg.txt
+finish
+
+# ---- Moving map: page 8 at a stored position; then with the knob on ZOOM.
+begin moving-map
+build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
+build/run/tools/nvram_tool set $NV screenConfig=8 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
+  fail "nvram_tool set"
+start_run -- 1
+wait_log "INFO: Map Loaded --> " || true
+wait_log "PAGE: InitScreenConfig(8)" 60 || true
+sleep 3  # the background picture is painted in slices
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-zoom8.png"
+stop_run
+build/run/tools/nvram_tool set $NV knobFuncs=9 >/dev/null || fail "nvram_tool set knobFuncs=9"
+start_run -- 1
+wait_log "PAGE: InitScreenConfig(8)" || true
+$T/iop_sim --root=sandbox --send "xkey 0x3d 1" && $T/iop_sim --root=sandbox --send "xkey 0x3d 0" ||
+  fail "iop_sim --send xkey"
+sleep 2
+fresh_shot && is_png "$SHOT"
+stop_run
+# Ctrl-C keeps the changed view: zoom 9.
+[ "$(nv_get mapView)" = 41 ] || fail "= did not zoom in (mapView $(nv_get mapView), wanted 41)"
+finish
+
+# ---- Walking the pages and menus: the key script of the README.
+begin walk
+printf 'waitlog PAGE: InitScreenConfig(40)\npress 3 0.3\nwaitlog PAGE: InitScreenConfig(\nwait 1\npress 4 0.3\nwait 1\npress 2 0.3\n' > keys.txt
+start_run "IOP_SIM_ARGS=--script=$PWD/keys.txt" -- 0
+wait_log "PAGE: InitScreenConfig(40)" || true
+sleep 6  # the script's presses and waits
+fresh_shot && is_png "$SHOT"
+stop_run
+rm -f keys.txt
+finish
+
+# ---- Power: line power taken away and given back; a screen shot by softkey 5.
+begin battery-and-shot
+start_run -- 1
+wait_log "PAGE: InitScreenConfig(" || true
+$T/iop_sim --root=sandbox --send "analog 5 0" && $T/iop_sim --root=sandbox --send "analog 7 0" ||
+  fail "iop_sim --send analog"
+wait_log "ON BAT PWR 13.0V" 60 || true
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-warning.png"
+$T/iop_sim --root=sandbox --send "analog 5 2800" || fail "iop_sim --send analog 5 2800"
+wait_log "Resuming line power at" 60 || true
+$T/iop_sim --root=sandbox --send "hold 5 1.5" || fail "iop_sim --send hold"
+for i in $(seq 100); do ls sandbox/media/card/SS*.png >/dev/null 2>&1 && break; sleep 0.1; done
+ls sandbox/media/card/SS*.png >/dev/null 2>&1 || fail "no screen shot SS*.png on the card"
+stop_run
+finish
+
+# ---- No card.
+begin no-card
+start_run COCKPIT_CARD=0 COCKPIT_EXIT_AFTER_FRAMES=30 -- 0
+wait_log "INFO: Init SD: No Card Detected" || true
+stop_run
+finish
+
+# ---- Synthetic vision in the simulation mode south of Mount Washington.
+begin svn-page
+build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 \
+    systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 screenConfig=3 >/dev/null ||
+  fail "nvram_tool set"
+start_run -- 1
+wait_log "SVN_init Building Shaders" || true
+wait_log "PAGE: InitScreenConfig(3)" 60 || true
+sleep 5  # the mesh is built one step per frame
+fresh_shot && is_png "$SHOT"
+stop_run
+build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null
+finish
+
+# ---- svn_view, efis_shots, the GRL2 pattern and sample sheet.
+begin still-pictures
+EGL_PLATFORM=surfaceless build/run/tools/svn_view \
+    "$TD/terrain/N44W072.hgt" 44.18 -71.30 6500 0 -3 0 "$OUT/svn.png" >"$OUT/$CURRENT.txt" 2>&1 ||
+  fail "svn_view"
+is_png "$OUT/svn.png"
+EGL_PLATFORM=surfaceless build/run/tools/efis_shots "$OUT/efis" level bank approach stall lost nav \
+  >>"$OUT/$CURRENT.txt" 2>&1 || fail "efis_shots"
+for st in level bank approach stall lost nav; do
+  [ -f "$OUT/efis/tape-$st.png" ] || fail "no tape-$st.png"
+done
+[ -f "$OUT/efis/round-level.png" ] || fail "no round-level.png"
+is_png "$OUT/efis/tape-nav.png"
+EGL_PLATFORM=surfaceless build/run/tools/grl2_pattern "$OUT/pattern.png" >>"$OUT/$CURRENT.txt" 2>&1 ||
+  fail "grl2_pattern"
+is_png "$OUT/pattern.png"
+EGL_PLATFORM=surfaceless build/run/tools/grl2_samples "$OUT/samples.png" >>"$OUT/$CURRENT.txt" 2>&1 ||
+  fail "grl2_samples"
+is_png "$OUT/samples.png"
+finish
+
+# ---- Serial devices: the Garmin 48 log on port 1, with a raw capture asked for.
+begin serial-feed
+printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
+build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 serialCapture=2 >/dev/null ||
+  fail "nvram_tool set serialCapture=2"
+start_run "COCKPIT_SERIAL_FEED=1 $TD/nmea/garmin48.log --lines=13" -- 1
+wait_log "NAV: Src1: GPS1, Port: 1" || true
+wait_log "INFO: Serial Data Recvd on Port:1 switch to SERIAL" 60 || true
+wait_log "RMC Message Timeout" 60 || true
+wait_file sandbox/media/card/SERIAL_1RX.QSR 10 || true
+stop_run
+rm -f sandbox/home/root/cfg/SYSTEM.QXD
+finish
+
+# ---- Display link: a second display, and linkmon.
+begin second-display
+rm -rf sandbox-176
+start_run COCKPIT_SECOND_DISPLAY=1 -- 0
+wait_log "PAGE: InitScreenConfig(40)" || true
+wait_text sandbox-176/home/root/logs/SYSLOG.QLS "PAGE: InitScreenConfig(40)" 120 || true
+wait_text sandbox-176/home/root/logs/SYSLOG.QLS "INFO: Map Loaded --> " 10 || true
+timeout 30 $T/linkmon 5 >"$OUT/$CURRENT.linkmon.txt" 2>&1 || fail "linkmon printed no 5 datagrams in 30 s"
+$T/iop_sim --root=sandbox --send "press 3 0.3" || fail "iop_sim --send"
+wait_text sandbox-176/home/root/logs/SYSLOG.QLS "PAGE: InitScreenConfig(3)" 60 || true
+sleep 10  # fifty monitor calls
+wait_file sandbox-176/home/root/screenshots/latest.png 10 && cp sandbox-176/home/root/screenshots/latest.png "$OUT/$CURRENT-176.png"
+n=$(grep -c "INFO: Enable AHRS Power" sandbox-176/home/root/logs/SYSLOG.QLS || true)
+[ "$n" -le 1 ] || fail "the second display logs \"INFO: Enable AHRS Power\" $n times"
+for f in cfg/AIRDATA.QXD cfg/ENGINE.QXD map/QX2MAPUS.QXM; do
+  [ -f "sandbox-176/home/root/$f" ] || fail "the second root has no $f"
+done
+[ "$(cat sandbox-176/sys/class/gpio/gpio180/value 2>/dev/null)" = 1 ] || fail "the second display's GPIO 180 is not 1"
+cp sandbox-176/home/root/logs/SYSLOG.QLS "$OUT/$CURRENT-176.SYSLOG.QLS"
+stop_run
+rm -f sandbox/home/root/cfg/SYSTEM.QXD
+finish
+
+# ---- Flight-data store: the export of the last 30 minutes.
+begin datastore-export
+out=$(build/run/tools/datastore_export --root=sandbox 30 2>&1) || fail "datastore_export: $out"
+echo "$out" >"$OUT/$CURRENT.txt"
+f=$(echo "$out" | tail -1)
+[ -f "$f" ] || [ -f "sandbox$f" ] || fail "the export file \"$f\" is not there"
+finish
+
+# ---- Settings and the record tool.
+begin nvram-tool
+build/run/tools/nvram_tool show sandbox/home/root/qxsnvram1 >"$OUT/$CURRENT.txt" || fail "nvram_tool show"
+build/run/tools/nvram_tool set  sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 systemMode=3 >/dev/null ||
+  fail "nvram_tool set"
+[ "$(build/run/tools/nvram_tool get sandbox/home/root/qxsnvram1 systemMode | tr -d ' \n')" = 3 ] || fail "nvram_tool get"
+build/run/tools/nvram_tool init sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 >/dev/null ||
+  fail "nvram_tool init"
+finish
+
+# ---- Engine page: demonstration values, then normal mode with the simulator.
+begin engine-page
+mkdir -p sandbox/home/root
+N="sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2"
+[ -f sandbox/home/root/qxsnvram1 ] || build/run/tools/nvram_tool init $N
+build/run/tools/nvram_tool set $N screenConfig=1 >/dev/null || fail "nvram_tool set"
+start_run COCKPIT_SYSTEM_MODE=3 -- 1
+wait_log "INFO: Engine Type: STD_4CYL, 4 EGT, 4 CHT, 0 TIT" || true
+wait_log "PAGE: InitScreenConfig(1)" 60 || true
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-demo.png"
+stop_run
+printf 'waitlog PAGE: InitScreenConfig(1)\nanalog 16 600\npulse 10 40\n' > engine.keys
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/engine.keys" -- 1
+wait_log "PAGE: InitScreenConfig(1)" || true
+sleep 3
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-normal.png"
+stop_run
+rm -f engine.keys
+finish
+
+# ---- Running cockpit: the set-up request ends the program in order.
+begin setup-request
+printf 'waitlog PAGE: InitScreenConfig(40)\ndown 3\ndown 5\nwaitlog INFO: Going to Calibration\nup 3\nup 5\n' > setup.keys
+rm -f "$LOG"
+IOP_SIM_ARGS="--script=$PWD/setup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+  fail "./run.sh did not end with status 0"
+grep -qF "INFO: Going to Calibration" "$LOG" || fail "no \"INFO: Going to Calibration\""
+[ "$(cat $H/heartbeat)" = c ] || fail "heartbeat \"$(cat $H/heartbeat)\", wanted c"
+rm -f setup.keys
+finish
+
+# ---- Ctrl-C keeps a setting changed just before.
+begin sigint-save
+start_run -- 1
+wait_log "BARO: " || true
+b0=$(nv_get baro)
+$T/iop_sim --root=sandbox --send "turn 0 2" || fail "iop_sim --send turn"
+sleep 1
+stop_run
+[ "$(nv_get baro)" = $((b0 + 20)) ] || fail "baro $(nv_get baro) after Ctrl-C, wanted $((b0 + 20))"
+finish
+
+# ---- Screenshots: tools/screenshots.sh writes every picture of docs/screenshots
+# (in the clone) anew.
+begin screenshots
+rm -rf "$OUT/.shots-before" && cp -a docs/screenshots "$OUT/.shots-before"
+touch "$OUT/.shots-start"
+timeout 1200 tools/screenshots.sh >"$OUT/$CURRENT.txt" 2>&1 || fail "tools/screenshots.sh did not end well"
+mkdir -p "$OUT/screenshots"
+for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map tape-pfd \
+            tape-pfd-nav svn-pfd; do
+  f=docs/screenshots/$name.png
+  if [ "$f" -nt "$OUT/.shots-start" ]; then
+    is_png "$f" && cp "$f" "$OUT/screenshots/"
+  else
+    fail "$f not written"
+  fi
+done
+# The clone's own pictures back as they were.
+rm -rf docs/screenshots && mv "$OUT/.shots-before" docs/screenshots
+finish
+
+echo
+note "${#PASSED[@]} recipe(s) passed: ${PASSED[*]}"
+if [ ${#FAILED[@]} -gt 0 ]; then
+  note "${#FAILED[@]} failure(s):"
+  printf '  %s\n' "${FAILED[@]}"
+  exit 1
+fi
+note "all recipes passed (pictures and logs in $OUT)"
