@@ -38,6 +38,10 @@ void SVN_buildFaceNormals(SVN_MESH* mesh);
 void SVN_buildSurfaceNormals(SVN_MESH* mesh);
 void SVN_normalizeVertexNormals(SVN_MESH* mesh);
 void SVN_buildMesh(SVN_MESH* mesh, const float* attitude);
+// Diagnostic dumps of the mesh on standard output, one line per element.
+void SVN_DumpFaceNormals(const SVN_MESH* mesh);
+void SVN_DumpTriangles(const SVN_MESH* mesh);
+void SVN_DumpVertices(const SVN_MESH* mesh);
 // The cosine of a latitude (2^-18 degree) reduced to its 5-degree band.
 float SVN_LonScale(int32_t lat);
 
