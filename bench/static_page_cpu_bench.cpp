@@ -2,7 +2,8 @@
 // on the start-up screen in a temporary root, and the figure is the CPU time of
 // the whole process (main loop, tick sampler, Mesa's rasteriser threads) per
 // second of wall time; 1.0 is one core kept busy. Reported as the counter
-// cpu_per_wall_second.
+// cpu_per_wall_second. The same figure for page 3 with the synthetic-vision
+// scene behind its instruments.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -46,13 +47,12 @@ double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void BM_StaticPageCpuPerWallSecond(benchmark::State& state) {
-    char dir[] = "/tmp/cockpit-bench-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string root = dir;
+int Run(const std::string& command) { return system(command.c_str()); }
+
+// Starts cockpit headless in the root with the given argument, waits for the
+// log line, lets it settle and sets the counter from three windows of 3 s.
+void MeasureCockpit(benchmark::State& state, const std::string& root, const char* arg, const char* upLine,
+                    int settleSeconds) {
     const std::string log = root + "/home/root/logs/SYSLOG.QLS";
     pid_t pid = fork();
     if (pid == 0) {
@@ -63,17 +63,16 @@ void BM_StaticPageCpuPerWallSecond(benchmark::State& state) {
         }
         setenv("EGL_PLATFORM", "surfaceless", 1);
         const std::string rootArg = "--root=" + root;
-        execl(COCKPIT_BIN, COCKPIT_BIN, rootArg.c_str(), "0", static_cast<char*>(nullptr));
+        execl(COCKPIT_BIN, COCKPIT_BIN, rootArg.c_str(), arg, static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Up and on the start-up page, then a moment to settle.
     bool up = false;
     for (int i = 0; i < 600 && !up; ++i) {
-        up = ReadAll(log).find("CONFIG: MOD_ADSB: ") != std::string::npos;
+        up = ReadAll(log).find(upLine) != std::string::npos;
         if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (!up) state.SkipWithError("cockpit did not start");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
 
     double cpu = 0, wall = 0;
     for (auto _ : state) {
@@ -91,6 +90,67 @@ void BM_StaticPageCpuPerWallSecond(benchmark::State& state) {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }
+
+std::string TempRoot() {
+    char dir[] = "/tmp/cockpit-bench-XXXXXX";
+    return mkdtemp(dir) != nullptr ? std::string(dir) : std::string();
+}
+
+void BM_StaticPageCpuPerWallSecond(benchmark::State& state) {
+    const std::string root = TempRoot();
+    if (root.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    // Up and on the start-up page, then a moment to settle.
+    MeasureCockpit(state, root, "0", "CONFIG: MOD_ADSB: ", 1);
+}
 BENCHMARK(BM_StaticPageCpuPerWallSecond)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Page 3 with synthetic vision on, as the README's recipe runs it: simulation
+// mode at the stored position south of Mount Washington, heading 15, the map
+// database and its terrain written from the shared test data, restarted past
+// the liability screen. The scene's first mesh is built in the first frame.
+void BM_SvnPageCpuPerWallSecond(benchmark::State& state) {
+    const char* env = getenv("COCKPIT_TESTDATA_DIR");
+    const std::string data = env != nullptr && env[0] != '\0' ? env : COCKPIT_TESTDATA_DIR;
+    if (!std::filesystem::exists(data + "/terrain/N44W072.hgt")) {
+        state.SkipWithError("no shared test data (COCKPIT_TESTDATA_DIR)");
+        return;
+    }
+    const std::string root = TempRoot();
+    if (root.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string home = root + "/home/root";
+    std::filesystem::create_directories(home + "/cfg");
+    std::filesystem::create_directories(home + "/map");
+    std::filesystem::create_directories(root + "/media/card");
+    std::error_code ec;
+    for (const char* f : {"tools/cfg/AIRDATA.QXD", "tools/cfg/AIRDATA.QXC", "scripts/samples/ENGINE.QXD"})
+        std::filesystem::copy_file(std::string(COCKPIT_SOURCE_DIR) + "/" + f,
+                                   home + "/cfg/" + std::filesystem::path(f).filename().string(), ec);
+    std::string terrain;
+    for (const auto& e : std::filesystem::directory_iterator(data + "/terrain", ec)) {
+        const std::string name = e.path().string();
+        if (name.ends_with(".hgt") || name.ends_with(".hgt.zip")) terrain += " --terrain=" + name;
+    }
+    const std::string nv = home + "/qxsnvram1 " + home + "/qxsnvram2";
+    const bool made =
+        Run(std::string(MAPDB_BUILD_BIN) + " " + data + "/airports " + home + "/map" + terrain + " >/dev/null") ==
+            0 &&
+        Run(std::string(NVRAM_TOOL_BIN) + " init " + nv + " >/dev/null") == 0 &&
+        Run(std::string(NVRAM_TOOL_BIN) + " set " + nv +
+            " systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 screenConfig=3"
+            " >/dev/null") == 0;
+    if (!made) {
+        state.SkipWithError("root not made (mapdb_build, nvram_tool)");
+        std::filesystem::remove_all(root, ec);
+        return;
+    }
+    MeasureCockpit(state, root, "1", "PAGE: InitScreenConfig(3)", 3);
+}
+BENCHMARK(BM_SvnPageCpuPerWallSecond)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -3,7 +3,9 @@
 // the instructions each run retires (the "instr" counter, from the processor's
 // counter where the kernel allows it; bench/svn_instr.sh counts them under
 // callgrind, which collects only inside the counted calls); one frame of page 3 with the mesh built,
-// synthetic vision on and off.
+// synthetic vision on and off; and each pass of the renderer drawn alone on
+// page 3 (BM_SvnPass), finished with glFinish, its CPU time that of the whole
+// process (this thread and Mesa's rasteriser threads).
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 #include <linux/perf_event.h>
@@ -159,5 +161,74 @@ void BM_SvnPage3Frame(benchmark::State& state) {
     G_NVRam.svnFlags = 0;
 }
 BENCHMARK(BM_SvnPage3Frame)->Arg(0)->Arg(1)->ArgName("svn")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The renderer's passes, each alone after a frame's clear of colour and depth:
+// 0 the clear alone, 1 backdrop, 2 terrain, 3 vector areas, 4 obstacles and
+// traffic, 5 overlay lines, triangles and glyphs, 6 highway in the sky,
+// 7 runways, 8 the whole scene (SVN_draw); 9 the whole frame (clear, scene,
+// the page's lists) and 10 the frame without the scene. A pass's own cost is its figure less
+// that of the clear. Page 3 over the White Mountains, heading 15, 6500 ft.
+void BM_SvnPass(benchmark::State& state) {
+    const int pass = static_cast<int>(state.range(0));
+    BenchUiUp(0);
+    if (G_svn.vertBuf == 0) SVN_Init();
+    if (!WhiteMountains(15.0f)) {
+        state.SkipWithError("no N44W072.hgt");
+        return;
+    }
+    G_pageId = 3;
+    InitScreenConfig();
+    SVN_ResetBuild();
+    G_NVRam.svnFlags = 3;
+    G_NVRam.svnTawsMinSpd = 60;
+    G_svnStepsPerCall = 8;
+    SVN_buildScene();
+    // One frame as the main loop draws it leaves every list and state in place.
+    G_framePacing.sceneBuilt = 1;
+    const uint32_t now = GetNowTicks();
+    G_framePacing.startTick = now - kFrameIntervalTicks - 1;
+    G_framePacing.endTick = now - kFrameGapTicks;
+    G_framePacing.pending = 0;
+    DrawFrame();
+    glFinish();
+    for (auto _ : state) {
+        if (pass >= 9) {
+            // The whole frame as the main loop draws it, with or without the scene.
+            G_NVRam.svnFlags = pass == 9 ? 3 : 0;
+            const uint32_t t = GetNowTicks();
+            G_framePacing.startTick = t - kFrameIntervalTicks - 1;
+            G_framePacing.endTick = t - kFrameGapTicks;
+            G_framePacing.pending = 0;
+            DrawFrame();
+            glFinish();
+            continue;
+        }
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (pass == 8) {
+            SVN_draw();
+        } else if (pass != 0) {
+            SVN_DrawBegin();
+            switch (pass) {
+                case 1: SVN_DrawBackdrop(); break;
+                case 2: SVN_DrawTerrainPass(); break;
+                case 3: SVN_DrawVectorPass(); break;
+                case 4: SVN_DrawObjectPass(); break;
+                case 5: SVN_DrawOverlayPass(); break;
+                case 6: SVN_DrawPathPass(); break;
+                default: SVN_DrawRunwayPass(); break;
+            }
+            SVN_DrawEnd();
+        }
+        glFinish();
+    }
+    state.counters["triangles"] = G_svn.drawnTriangles;
+    G_NVRam.svnFlags = 0;
+}
+BENCHMARK(BM_SvnPass)
+    ->DenseRange(0, 10)
+    ->ArgName("pass")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace

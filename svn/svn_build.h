@@ -38,6 +38,10 @@ void SVN_buildFaceNormals(SVN_MESH* mesh);
 void SVN_buildSurfaceNormals(SVN_MESH* mesh);
 void SVN_normalizeVertexNormals(SVN_MESH* mesh);
 void SVN_buildMesh(SVN_MESH* mesh, const float* attitude);
+// Diagnostic dumps of the mesh on standard output, one line per element.
+void SVN_DumpFaceNormals(const SVN_MESH* mesh);
+void SVN_DumpTriangles(const SVN_MESH* mesh);
+void SVN_DumpVertices(const SVN_MESH* mesh);
 // The cosine of a latitude (2^-18 degree) reduced to its 5-degree band.
 float SVN_LonScale(int32_t lat);
 
@@ -59,6 +63,18 @@ float SVN_ViewGridRow(const int32_t* position);
 // The view arithmetic of a frame without GL: eye, view box, planes, matrices.
 void SVN_SetupView();
 void SVN_DrawTerrain(uint32_t triangles, int32_t stride);
+// SVN_draw's passes, in its order; each sets the depth test it needs, so that
+// one can be drawn alone after SVN_DrawBegin (the pass benchmark does).
+void SVN_DrawBegin();  // first-draw build, view, viewport, line width, buffers unbound
+int SVN_DrawActive();  // the frame of the last SVN_DrawBegin draws a scene (else backdrop only)
+void SVN_DrawBackdrop();
+void SVN_DrawTerrainPass();
+void SVN_DrawVectorPass();
+void SVN_DrawObjectPass();
+void SVN_DrawOverlayPass();
+void SVN_DrawPathPass();
+void SVN_DrawRunwayPass();
+void SVN_DrawEnd();  // depth test off, flush, error check, full-screen viewport
 void SVN_FirstDraw();
 void SVN_DrawAglText(float x, float y);
 // The text SVN_DrawAglText prints; 0 (nothing) while synthetic vision is off.

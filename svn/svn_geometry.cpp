@@ -3,6 +3,7 @@
 // normals, and the view wedge. None keeps state.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/geodesy.h"
@@ -100,6 +101,22 @@ void GridBoxAroundPoint(GRID_BOX* box, const int32_t* position, float halfSize) 
     box->maxRow = SvnSaturate16(row + k);
 }
 
+void GridBoxAddCell(GRID_BOX* box, const int16_t* cell) { BoxAddCell(box, cell[0], cell[1]); }
+
+void GridBoxFromTwoPositions(GRID_BOX* box, const int32_t* a, const int32_t* b) {
+    GridBoxFromPosition(box, a);
+    GridBoxAddPosition(box, b);
+}
+
+void GridBoxFromThreePositions(GRID_BOX* box, const int32_t* a, const int32_t* b, const int32_t* c) {
+    GridBoxFromTwoPositions(box, a, b);
+    GridBoxAddPosition(box, c);
+}
+
+void GridBoxPrint(const GRID_BOX* box) { printf("(%d,%d,%d,%d)\n", box->minCol, box->minRow, box->maxCol, box->maxRow); }
+
+void GridCellPrint(const int16_t* cell) { printf("(%d,%d)\n", cell[0], cell[1]); }
+
 int GridBoxesDisjoint(const GRID_BOX* a, const GRID_BOX* b) {
     return a->minCol > b->maxCol || a->maxCol < b->minCol || a->minRow > b->maxRow || a->maxRow < b->minRow ? 1 : 0;
 }
@@ -146,6 +163,14 @@ void Vec3RotateY(float* v, float s, float angle) {
     const float x = v[0], z = v[2];
     v[0] = ca * x + sa * z;
     v[2] = ca * z - sa * x;
+}
+
+void Vec3RotateZ(float* v, float s, float angle) {
+    const float sa = static_cast<float>(s * sin(static_cast<double>(angle)));
+    const float ca = static_cast<float>(s * cos(static_cast<double>(angle)));
+    const float x = v[0], y = v[1];
+    v[0] = ca * x - sa * y;
+    v[1] = sa * x + ca * y;
 }
 
 float* Vec3Normalize(float* v) {

@@ -1,8 +1,9 @@
 // The terrain mesh: the region of the terrain grid ahead of the aircraft as
 // lookup lines (step 0), airport flattening and vertices (step 1), triangles
-// (step 2) and the normals (steps 3 to 5).
+// (step 2) and the normals (steps 3 to 5); diagnostic dumps of the mesh.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/syslog.h"
@@ -271,4 +272,39 @@ void SVN_buildMesh(SVN_MESH* mesh, const float* attitude) {
     SVN_buildFaceNormals(mesh);
     SVN_buildSurfaceNormals(mesh);
     SVN_normalizeVertexNormals(mesh);
+}
+
+// ---- diagnostic dumps on standard output --------------------------------------------
+
+namespace {
+
+uint32_t Used(uint32_t count, uint32_t limit) { return count < limit ? count : limit; }
+
+}  // namespace
+
+void SVN_DumpFaceNormals(const SVN_MESH* mesh) {
+    const uint32_t n = Used(mesh->numtriangles, kSvnMaxTriangles);
+    for (uint32_t i = 0; i < n; ++i) {
+        const float* f = mesh->faceNormals[i];
+        printf("%6d - (%f,%f,%f)\n", static_cast<int>(i), static_cast<double>(f[0]), static_cast<double>(f[1]),
+               static_cast<double>(f[2]));
+    }
+}
+
+void SVN_DumpTriangles(const SVN_MESH* mesh) {
+    const uint32_t n = Used(mesh->numtriangles, kSvnMaxTriangles);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint16_t* t = mesh->triangles[i].v;
+        printf("%6d - (%d,%d,%d)\n", static_cast<int>(i), t[0], t[1], t[2]);
+    }
+}
+
+void SVN_DumpVertices(const SVN_MESH* mesh) {
+    const uint32_t n = Used(mesh->numvertices, kSvnMaxVertices);
+    for (uint32_t i = 0; i < n; ++i) {
+        const SVN_VERTEX& v = mesh->vertices[i];
+        printf("%6d (%d) - (%f,%f,%f)(%f,%f,%f)\n", static_cast<int>(i), mesh->useCount[i], static_cast<double>(v.x),
+               static_cast<double>(v.y), static_cast<double>(v.z), static_cast<double>(v.nx),
+               static_cast<double>(v.ny), static_cast<double>(v.nz));
+    }
 }

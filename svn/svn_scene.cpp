@@ -441,7 +441,7 @@ void LineSet(const float (*lines)[2][3], uint32_t count, const float* color) {
 
 }  // namespace
 
-void SVN_draw() {
+void SVN_DrawBegin() {
     SVN_STATE& s = G_svn;
     if (G_svnFirstDraw != 0) {
         G_svnFirstDraw = 0;
@@ -453,116 +453,167 @@ void SVN_draw() {
     GRL2_LineWidth(1.0f);
     GRL2_BindBuffer(GL_ARRAY_BUFFER, 0);
     GRL2_BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+int SVN_DrawActive() { return g_active ? 1 : 0; }
+
+void SVN_DrawBackdrop() {
+    const SVN_STATE& s = G_svn;
 
     // The backdrop stands behind everything: it neither tests nor writes
     // depth, so that terrain below sea level still shows in front of its
     // ground, and its sky at 95 % of the far plane is not lost to the depth
-    // buffer's rounding at the far end.
+    // buffer's rounding at the far end. Its colours are opaque (alpha 1), so
+    // blending would give the same pixels at the price of reading each one
+    // back: it is drawn with blending off, which also lets Mesa's rasteriser
+    // drop the frame's colour clear under it.
     GRL2_EnableDepthTest(0);
     glDepthMask(GL_FALSE);
     glUseProgram(s.colorProgram.program);
     glUniformMatrix4fv(s.colorProgram.modelLoc, 1, GL_FALSE, s.skyMatrix);
     glVertexAttribPointer(GRL2_ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, 28, &s.skyVertices[0][0]);
     glVertexAttribPointer(GRL2_ATTR_COLOR, 4, GL_FLOAT, GL_FALSE, 28, &s.skyVertices[0][3]);
+    glDisable(GL_BLEND);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 11);
+    glEnable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    GRL2_EnableDepthTest(1);
+}
 
-    if (g_active) {
-        // Without its buffers (no GL objects made) the terrain is not drawn.
-        if (s.drawnTriangles != 0 && s.vertBuf != 0 && s.triBuf != 0) {
-            SVN_TawsCheck();
-            GRL2_BindBuffer(GL_ARRAY_BUFFER, s.vertBuf);
-            GRL2_BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.triBuf);
-            const SVN_PROGRAM& t = s.terrainProgram;
-            glUseProgram(t.program);
-            glUniformMatrix4fv(t.modelLoc, 1, GL_FALSE, s.sceneMatrix);
-            glUniform4fv(t.colorLoc, 256, &G_svnTerrainColors[0][0]);
-            glUniform3fv(t.lightLoc, 1, G_svnLight);
-            glUniform4fv(t.specAreaLoc, 1, s.vSpecArea);
-            glUniform4fv(t.specColorLoc, 1, s.vSpecColor);
-            GRL2_BindTexture(1, GL_TEXTURE_2D, s.groundTex);
-            glUniform1i(t.samplerLoc, 1);
-            SVN_DrawTerrain(s.drawnTriangles, 36);
-        }
-        if (s.numVectorVerts != 0) {
-            GRL2_BindBuffer(GL_ARRAY_BUFFER, 0);
-            GRL2_BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-            glUseProgram(s.litProgram.program);
-            glUniformMatrix4fv(s.litProgram.modelLoc, 1, GL_FALSE, s.sceneMatrix);
-            glUniform3fv(s.litProgram.lightLoc, 1, G_svnLight);
-            const float water[4] = {G_svnTerrainColors[0][0], G_svnTerrainColors[0][1], G_svnTerrainColors[0][2], 1};
-            glUniform4fv(s.litProgram.colorLoc, 1, water);
-            glVertexAttribPointer(GRL2_ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, 24, &s.vectorVerts[0][0]);
-            glVertexAttribPointer(GRL2_ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, 24, &s.vectorVerts[0][3]);
-            GRL2_EnableDepthTest(0);
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.numVectorVerts > 10000 ? 10000 : s.numVectorVerts));
-            GRL2_EnableDepthTest(1);
-        }
-        GRL2_BindBuffer(GL_ARRAY_BUFFER, 0);
-        GRL2_BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        const uint32_t blink20 = G_svnBuild.frameCount % 20, blink10 = G_svnBuild.frameCount % 10;
-        if (s.obstacles100.numInstances + s.obstacles600.numInstances + s.obstacles2000.numInstances != 0) {
-            glUseProgram(s.litProgram.program);
-            glUniformMatrix4fv(s.litProgram.modelLoc, 1, GL_FALSE, s.sceneMatrix);
-            glUniform3fv(s.litProgram.lightLoc, 1, G_svnObjectLight);
-            DrawObjectList(s.obstacles100, blink20 == 0 ? kWhite : kRed);
-            DrawObjectList(s.obstacles600, blink20 == 0 ? kWhite : kYellow);
-            DrawObjectList(s.obstacles2000, blink20 == 0 ? kWhite : kGrey);
-        }
-        if (s.trafficSpheres.numInstances + s.trafficDiamonds.numInstances != 0) {
-            glUseProgram(s.litProgram.program);
-            glUniformMatrix4fv(s.litProgram.modelLoc, 1, GL_FALSE, s.sceneMatrix);
-            glUniform3fv(s.litProgram.lightLoc, 1, G_svnObjectLight);
-            DrawObjectList(s.trafficSpheres, blink10 == 0 ? kWhite : kYellow);
-            DrawObjectList(s.trafficDiamonds, blink10 == 0 ? kWhite : kYellow);
-        }
-        GRL2_EnableDepthTest(0);
-        if (s.numOverlayLines != 0) LineSet(s.overlayLines, s.numOverlayLines > 200 ? 200 : s.numOverlayLines, kWhite);
-        ++G_svnBuild.frameCount;
-        if (s.numOverlayVerts >= 1 && s.numOverlayVerts <= 1999) {
-            glUseProgram(s.colorProgram.program);
-            glUniformMatrix4fv(s.colorProgram.modelLoc, 1, GL_FALSE, s.sceneMatrix);
-            glVertexAttribPointer(GRL2_ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, 28, &s.overlayVerts[0][0]);
-            glVertexAttribPointer(GRL2_ATTR_COLOR, 4, GL_FLOAT, GL_FALSE, 28, &s.overlayVerts[0][3]);
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.numOverlayVerts));
-            if (s.numSceneTextVerts >= 1 && s.numSceneTextVerts <= 359)
-                GlyphPass(s.sceneTextVerts, s.numSceneTextVerts);
-            else
-                s.numSceneTextVerts = 0;
-        } else {
-            s.numOverlayVerts = 0;
-            s.numSceneTextVerts = 0;
-        }
-        if (G_NVRam.displayOpts & 0x04) {
-            for (int k = 0; k < 3; ++k) {
-                const SVN_PATH_SET& set = s.pathSets[k];
-                if (set.numLines != 0) {
-                    GRL2_LineWidth(2.0f);
-                    LineSet(set.lines, set.numLines > 400 ? 400 : set.numLines,
-                            k == 2 && blink10 == 0 ? kWhite : set.pathColor);
-                    GRL2_LineWidth(1.0f);
-                }
-                if (set.numTextVerts != 0) GlyphPass(set.textVerts, set.numTextVerts > 480 ? 480 : set.numTextVerts);
-            }
-        }
-        if (s.numRunwayVerts != 0) {
-            GRL2_EnableDepthTest(1);
-            glUseProgram(s.colorProgram.program);
-            glUniformMatrix4fv(s.colorProgram.modelLoc, 1, GL_FALSE, s.sceneMatrix);
-            glVertexAttribPointer(GRL2_ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, 28, &s.runwayVerts[0][0]);
-            glVertexAttribPointer(GRL2_ATTR_COLOR, 4, GL_FLOAT, GL_FALSE, 28, &s.runwayVerts[0][3]);
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.numRunwayVerts > 720 ? 720 : s.numRunwayVerts));
-            if (s.numRunwayTextVerts != 0)
-                GlyphPass(s.runwayTextVerts, s.numRunwayTextVerts > 720 ? 720 : s.numRunwayTextVerts);
-            GRL2_EnableDepthTest(0);
-        }
-    } else {
-        GRL2_EnableDepthTest(0);
+void SVN_DrawTerrainPass() {
+    SVN_STATE& s = G_svn;
+    // Without its buffers (no GL objects made) the terrain is not drawn.
+    if (s.drawnTriangles == 0 || s.vertBuf == 0 || s.triBuf == 0) return;
+    SVN_TawsCheck();
+    GRL2_EnableDepthTest(1);
+    GRL2_BindBuffer(GL_ARRAY_BUFFER, s.vertBuf);
+    GRL2_BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.triBuf);
+    const SVN_PROGRAM& t = s.terrainProgram;
+    glUseProgram(t.program);
+    glUniformMatrix4fv(t.modelLoc, 1, GL_FALSE, s.sceneMatrix);
+    glUniform4fv(t.colorLoc, 256, &G_svnTerrainColors[0][0]);
+    glUniform3fv(t.lightLoc, 1, G_svnLight);
+    glUniform4fv(t.specAreaLoc, 1, s.vSpecArea);
+    glUniform4fv(t.specColorLoc, 1, s.vSpecColor);
+    GRL2_BindTexture(1, GL_TEXTURE_2D, s.groundTex);
+    glUniform1i(t.samplerLoc, 1);
+    // Terrain is opaque (alpha 1.0 times opaque texels): blending off gives the
+    // same pixels without reading the frame back under every fragment.
+    glDisable(GL_BLEND);
+    SVN_DrawTerrain(s.drawnTriangles, 36);
+    glEnable(GL_BLEND);
+}
+
+void SVN_DrawVectorPass() {
+    const SVN_STATE& s = G_svn;
+    if (s.numVectorVerts == 0) return;
+    GRL2_BindBuffer(GL_ARRAY_BUFFER, 0);
+    GRL2_BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glUseProgram(s.litProgram.program);
+    glUniformMatrix4fv(s.litProgram.modelLoc, 1, GL_FALSE, s.sceneMatrix);
+    glUniform3fv(s.litProgram.lightLoc, 1, G_svnLight);
+    const float water[4] = {G_svnTerrainColors[0][0], G_svnTerrainColors[0][1], G_svnTerrainColors[0][2], 1};
+    glUniform4fv(s.litProgram.colorLoc, 1, water);
+    glVertexAttribPointer(GRL2_ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, 24, &s.vectorVerts[0][0]);
+    glVertexAttribPointer(GRL2_ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, 24, &s.vectorVerts[0][3]);
+    GRL2_EnableDepthTest(0);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.numVectorVerts > 10000 ? 10000 : s.numVectorVerts));
+}
+
+void SVN_DrawObjectPass() {
+    const SVN_STATE& s = G_svn;
+    GRL2_BindBuffer(GL_ARRAY_BUFFER, 0);
+    GRL2_BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    const uint32_t blink20 = G_svnBuild.frameCount % 20, blink10 = G_svnBuild.frameCount % 10;
+    if (s.obstacles100.numInstances + s.obstacles600.numInstances + s.obstacles2000.numInstances != 0) {
+        GRL2_EnableDepthTest(1);
+        glUseProgram(s.litProgram.program);
+        glUniformMatrix4fv(s.litProgram.modelLoc, 1, GL_FALSE, s.sceneMatrix);
+        glUniform3fv(s.litProgram.lightLoc, 1, G_svnObjectLight);
+        DrawObjectList(s.obstacles100, blink20 == 0 ? kWhite : kRed);
+        DrawObjectList(s.obstacles600, blink20 == 0 ? kWhite : kYellow);
+        DrawObjectList(s.obstacles2000, blink20 == 0 ? kWhite : kGrey);
     }
+    if (s.trafficSpheres.numInstances + s.trafficDiamonds.numInstances != 0) {
+        GRL2_EnableDepthTest(1);
+        glUseProgram(s.litProgram.program);
+        glUniformMatrix4fv(s.litProgram.modelLoc, 1, GL_FALSE, s.sceneMatrix);
+        glUniform3fv(s.litProgram.lightLoc, 1, G_svnObjectLight);
+        DrawObjectList(s.trafficSpheres, blink10 == 0 ? kWhite : kYellow);
+        DrawObjectList(s.trafficDiamonds, blink10 == 0 ? kWhite : kYellow);
+    }
+}
+
+void SVN_DrawOverlayPass() {
+    SVN_STATE& s = G_svn;
+    GRL2_EnableDepthTest(0);
+    if (s.numOverlayLines != 0) LineSet(s.overlayLines, s.numOverlayLines > 200 ? 200 : s.numOverlayLines, kWhite);
+    if (s.numOverlayVerts >= 1 && s.numOverlayVerts <= 1999) {
+        glUseProgram(s.colorProgram.program);
+        glUniformMatrix4fv(s.colorProgram.modelLoc, 1, GL_FALSE, s.sceneMatrix);
+        glVertexAttribPointer(GRL2_ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, 28, &s.overlayVerts[0][0]);
+        glVertexAttribPointer(GRL2_ATTR_COLOR, 4, GL_FLOAT, GL_FALSE, 28, &s.overlayVerts[0][3]);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.numOverlayVerts));
+        if (s.numSceneTextVerts >= 1 && s.numSceneTextVerts <= 359)
+            GlyphPass(s.sceneTextVerts, s.numSceneTextVerts);
+        else
+            s.numSceneTextVerts = 0;
+    } else {
+        s.numOverlayVerts = 0;
+        s.numSceneTextVerts = 0;
+    }
+}
+
+void SVN_DrawPathPass() {
+    const SVN_STATE& s = G_svn;
+    if ((G_NVRam.displayOpts & 0x04) == 0) return;
+    GRL2_EnableDepthTest(0);
+    const uint32_t blink10 = G_svnBuild.frameCount % 10;
+    for (int k = 0; k < 3; ++k) {
+        const SVN_PATH_SET& set = s.pathSets[k];
+        if (set.numLines != 0) {
+            GRL2_LineWidth(2.0f);
+            LineSet(set.lines, set.numLines > 400 ? 400 : set.numLines,
+                    k == 2 && blink10 == 0 ? kWhite : set.pathColor);
+            GRL2_LineWidth(1.0f);
+        }
+        if (set.numTextVerts != 0) GlyphPass(set.textVerts, set.numTextVerts > 480 ? 480 : set.numTextVerts);
+    }
+}
+
+void SVN_DrawRunwayPass() {
+    const SVN_STATE& s = G_svn;
+    if (s.numRunwayVerts == 0) return;
+    GRL2_EnableDepthTest(1);
+    glUseProgram(s.colorProgram.program);
+    glUniformMatrix4fv(s.colorProgram.modelLoc, 1, GL_FALSE, s.sceneMatrix);
+    glVertexAttribPointer(GRL2_ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, 28, &s.runwayVerts[0][0]);
+    glVertexAttribPointer(GRL2_ATTR_COLOR, 4, GL_FLOAT, GL_FALSE, 28, &s.runwayVerts[0][3]);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.numRunwayVerts > 720 ? 720 : s.numRunwayVerts));
+    if (s.numRunwayTextVerts != 0)
+        GlyphPass(s.runwayTextVerts, s.numRunwayTextVerts > 720 ? 720 : s.numRunwayTextVerts);
+}
+
+void SVN_DrawEnd() {
+    GRL2_EnableDepthTest(0);
     glFlush();
     GRL2_CheckGLError("SVN_draw");
     glViewport(0, 0, 640, 480);
+}
+
+void SVN_draw() {
+    SVN_DrawBegin();
+    SVN_DrawBackdrop();
+    if (g_active) {
+        SVN_DrawTerrainPass();
+        SVN_DrawVectorPass();
+        SVN_DrawObjectPass();
+        SVN_DrawOverlayPass();
+        SVN_DrawPathPass();
+        SVN_DrawRunwayPass();
+        // The blink phase of the next frame.
+        ++G_svnBuild.frameCount;
+    }
+    SVN_DrawEnd();
 }
 
 int SVN_FormatAglText(char* text, size_t size) {

@@ -289,6 +289,13 @@ void GridBoxFromPosition(GRID_BOX* box, const int32_t* position);
 void GridBoxAddPosition(GRID_BOX* box, const int32_t* position);
 void GridBoxAroundPoint(GRID_BOX* box, const int32_t* position, float halfSize);
 int GridBoxesDisjoint(const GRID_BOX* a, const GRID_BOX* b);
+// The same on a cell (column, row) and on two and three positions, and the
+// diagnostic prints of a box and a cell on standard output.
+void GridBoxAddCell(GRID_BOX* box, const int16_t* cell);
+void GridBoxFromTwoPositions(GRID_BOX* box, const int32_t* a, const int32_t* b);
+void GridBoxFromThreePositions(GRID_BOX* box, const int32_t* a, const int32_t* b, const int32_t* c);
+void GridBoxPrint(const GRID_BOX* box);
+void GridCellPrint(const int16_t* cell);
 
 int SamePoint(const int32_t* a, const int32_t* b);
 int SamePosition(const void* a, const void* b);
@@ -296,6 +303,7 @@ float AngleDiffDeg(float a, float b);
 
 void Vec3RotateX(float* v, float s, float angle);
 void Vec3RotateY(float* v, float s, float angle);
+void Vec3RotateZ(float* v, float s, float angle);
 float* Vec3Normalize(float* v);
 void TriangleNormal(float* out, const float* a, const float* b, const float* c);
 

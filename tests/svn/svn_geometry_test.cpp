@@ -141,6 +141,60 @@ TEST(SvnGeometry, BoxesPointsAndAngles) {
     EXPECT_NEAR(n[1], 1.0f, 1e-6);
 }
 
+TEST(SvnGeometry, BoxesOfACellAndOfTwoAndThreePositions) {
+    G_svn.svn = SVN_MESH{};  // the frame before any mesh: (10, 20) is cell (2400, -1200)
+    const int32_t p[2] = {Units(10.0), Units(20.0)};
+    const int32_t ne[2] = {Units(10.05), Units(20.1)};   // cell (2412, -1206)
+    const int32_t sw[2] = {Units(9.9), Units(19.95)};    // cell (2394, -1188)
+    const int16_t cellIn[2] = {2401, -1199}, cellOut[2] = {2390, -1210};
+    struct Case {
+        const char* what;
+        GRID_BOX start;
+        int op;  // 0 add cellIn, 1 add cellOut, 2 two positions, 3 three positions, 4 two equal positions
+        GRID_BOX box;
+    };
+    const GRID_BOX single{2400, -1200, 2400, -1200};
+    for (const Case& c : {
+             Case{"a cell inside moves nothing", single, 0, {2400, -1200, 2401, -1199}},
+             Case{"a cell outside moves the lower bounds", single, 1, {2390, -1210, 2400, -1200}},
+             Case{"a cell into the empty box", GRID_BOX{10000, 10000, -10000, -10000}, 0, {2401, -1199, 2401, -1199}},
+             Case{"two positions", GRID_BOX{}, 2, {2400, -1206, 2412, -1200}},
+             Case{"three positions", GRID_BOX{}, 3, {2394, -1206, 2412, -1188}},
+             Case{"the same position twice", GRID_BOX{}, 4, single},
+         }) {
+        GRID_BOX box = c.start;
+        switch (c.op) {
+            case 0: GridBoxAddCell(&box, cellIn); break;
+            case 1: GridBoxAddCell(&box, cellOut); break;
+            case 2: GridBoxFromTwoPositions(&box, p, ne); break;
+            case 3: GridBoxFromThreePositions(&box, p, ne, sw); break;
+            default: GridBoxFromTwoPositions(&box, p, p); break;
+        }
+        EXPECT_EQ(box.minCol, c.box.minCol) << c.what;
+        EXPECT_EQ(box.minRow, c.box.minRow) << c.what;
+        EXPECT_EQ(box.maxCol, c.box.maxCol) << c.what;
+        EXPECT_EQ(box.maxRow, c.box.maxRow) << c.what;
+    }
+}
+
+TEST(SvnGeometry, RotationAboutZTurnsXTowardsYAndScales) {
+    struct Case {
+        float v[3], s, angle, out[3];
+    };
+    const float half = static_cast<float>(M_PI / 2);
+    for (const Case& c : {
+             Case{{1, 0, 5}, 1.0f, half, {0, 1, 5}},      // z is kept
+             Case{{0, 1, 0}, 1.0f, half, {-1, 0, 0}},
+             Case{{1, 0, 0}, 2.0f, static_cast<float>(M_PI), {-2, 0, 0}},
+             Case{{70, 0, -95}, 1.0f, 0.5235988f, {60.62f, 35.0f, -95}},
+             Case{{3, 4, 1}, 1.0f, 0.0f, {3, 4, 1}},
+         }) {
+        float v[3] = {c.v[0], c.v[1], c.v[2]};
+        Vec3RotateZ(v, c.s, c.angle);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], c.out[k], 0.01) << c.v[0] << "," << c.v[1] << " axis " << k;
+    }
+}
+
 // ---- the view wedge -----------------------------------------------------------------
 
 TEST(SvnGeometry, TheWedgeHoldsItsApexAndEndsAtItsRange) {

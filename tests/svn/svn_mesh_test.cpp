@@ -3,9 +3,11 @@
 // the flattening of airports, the normals, and positions far off the grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/syslog.h"
 #include "map/mapqueue.h"
@@ -283,6 +285,57 @@ TEST_F(SvnMesh, ATriangleIndexOutOfRangeIsSkippedAndTheOthersStillCount) {
     EXPECT_NEAR(mesh.vertices[3].ny, 1.0f, 1e-6);
     EXPECT_NE(testsupport::LogText(root).find("WARNING: SVN_buildSurfaceNormals triangle index out-of-range\n"),
               std::string::npos);
+}
+
+// The diagnostic prints and dumps: one line per element on standard output.
+TEST_F(SvnMesh, PrintsAndDumpsWriteOneLinePerElement) {
+    mesh.numvertices = 2;
+    mesh.vertices[0] = SVN_VERTEX{1.5f, 0.25f, -2.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 7.0f};
+    mesh.vertices[1] = SVN_VERTEX{-3.0f, 0.0f, 4.0f, 0.6f, 0.8f, 0.0f, 1.0f, 0.0f, 0.0f};
+    mesh.useCount[0] = 6;
+    mesh.useCount[1] = 1;
+    mesh.numtriangles = 2;
+    mesh.triangles[0] = SVN_TRIANGLE{{0, 1, 2}};
+    mesh.triangles[1] = SVN_TRIANGLE{{65535, 3, 1}};
+    mesh.faceNormals[0][0] = 0.0f, mesh.faceNormals[0][1] = 1.0f, mesh.faceNormals[0][2] = 0.0f;
+    mesh.faceNormals[1][0] = -0.5f, mesh.faceNormals[1][1] = 0.5f, mesh.faceNormals[1][2] = 0.125f;
+    const GRID_BOX box{-3, 12, 250, 1500};
+    const int16_t cell[2] = {-7, 2999};
+    struct Case {
+        const char* what;
+        void (*print)(const SVN_MESH*, const GRID_BOX*, const int16_t*);
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{"box", [](const SVN_MESH*, const GRID_BOX* b, const int16_t*) { GridBoxPrint(b); },
+                  "(-3,12,250,1500)\n"},
+             Case{"cell", [](const SVN_MESH*, const GRID_BOX*, const int16_t* k) { GridCellPrint(k); },
+                  "(-7,2999)\n"},
+             Case{"face normals", [](const SVN_MESH* m, const GRID_BOX*, const int16_t*) { SVN_DumpFaceNormals(m); },
+                  "     0 - (0.000000,1.000000,0.000000)\n     1 - (-0.500000,0.500000,0.125000)\n"},
+             Case{"triangles", [](const SVN_MESH* m, const GRID_BOX*, const int16_t*) { SVN_DumpTriangles(m); },
+                  "     0 - (0,1,2)\n     1 - (65535,3,1)\n"},
+             Case{"vertices", [](const SVN_MESH* m, const GRID_BOX*, const int16_t*) { SVN_DumpVertices(m); },
+                  "     0 (6) - (1.500000,0.250000,-2.000000)(0.000000,1.000000,0.000000)\n"
+                  "     1 (1) - (-3.000000,0.000000,4.000000)(0.600000,0.800000,0.000000)\n"},
+         }) {
+        ::testing::internal::CaptureStdout();
+        c.print(&mesh, &box, cell);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.text) << c.what;
+    }
+    // An empty mesh prints nothing; counts beyond the arrays stop at their ends.
+    mesh.numvertices = 0;
+    mesh.numtriangles = 0;
+    ::testing::internal::CaptureStdout();
+    SVN_DumpFaceNormals(&mesh);
+    SVN_DumpTriangles(&mesh);
+    SVN_DumpVertices(&mesh);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    mesh.numtriangles = kSvnMaxTriangles + 5;
+    ::testing::internal::CaptureStdout();
+    SVN_DumpTriangles(&mesh);
+    const std::string all = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), static_cast<long>(kSvnMaxTriangles));
 }
 
 }  // namespace

@@ -237,4 +237,39 @@ TEST_F(SvnRender, NearRidgeHidesATallerFarRidge) {
     EXPECT_LT(p[2], 20) << p[0] << "," << p[1] << "," << p[2];
 }
 
+// The opaque passes are drawn without blending; the lists over the scene still
+// blend, on the whole screen and without the depth test. The passes drawn one by
+// one (as the pass benchmark draws them) make the same frame as SVN_draw.
+TEST_F(SvnRender, TheSceneLeavesBlendingOnAndItsPassesMakeTheSameFrame) {
+    Grid(150);
+    G_FlightData.pitch = -10.0f;
+    Heights(9500, 1300, 120);
+    SVN_buildScene();
+    ASSERT_EQ(s.built, 1u);
+    const Frame whole = Draw();
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 640);
+    EXPECT_EQ(viewport[3], 480);
+
+    --G_svnBuild.frameCount;  // the same blink phase
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SVN_DrawBegin();
+    ASSERT_EQ(SVN_DrawActive(), 1);
+    SVN_DrawBackdrop();
+    SVN_DrawTerrainPass();
+    SVN_DrawVectorPass();
+    SVN_DrawObjectPass();
+    SVN_DrawOverlayPass();
+    SVN_DrawPathPass();
+    SVN_DrawRunwayPass();
+    SVN_DrawEnd();
+    Frame passes;
+    ASSERT_TRUE(passes.Read());
+    EXPECT_TRUE(whole.rgba == passes.rgba);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+}
+
 }  // namespace
