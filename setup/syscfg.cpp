@@ -33,6 +33,8 @@ void* NavPortByte(int source) {
 
 }  // namespace
 
+int32_t G_adminCode = kAdminCodeDefault;
+
 // The order of the lines of SYSTEM.QXD.
 const CFG_KEY_DESC G_systemKeys[kSystemKeyCount] = {
     {"SYSTEM_TYPE", CFG_TYPE_INT8, 2, &G_NVRam.systemType, kSysFile},
@@ -81,7 +83,7 @@ const CFG_KEY_DESC G_systemKeys[kSystemKeyCount] = {
     {"INPUT_LABEL_2", CFG_TYPE_SPECIAL, 4, G_inputs[1].label, kSysFile},
     {"INPUT_LABEL_3", CFG_TYPE_SPECIAL, 4, G_inputs[2].label, kSysFile},
     {"VPX_INSTALLED", CFG_TYPE_INT32, 4, &G_modules[MOD_VPX].hwMode, 0},
-    {"", 0, 0, nullptr, 0},
+    {"ADMIN_CODE", CFG_TYPE_INT32, 4, &G_adminCode, kSysFile},
     {"", 0, 0, nullptr, 0},
 };
 
@@ -393,6 +395,7 @@ int StageSystemKeys(int32_t set) {
 void ApplyCfgKeys(int32_t set) {
     switch (set) {
         case CFG_SET_SYSTEM:
+            G_adminCode = kAdminCodeDefault;  // a file without the key keeps the built-in code
             for (int i = 0; i < G_cfgNumPairs; ++i) ApplySystemPair(G_cfgKeys[i], G_cfgValues[i]);
             ApplyVoltageLimits();
             break;

@@ -22,6 +22,10 @@ struct CFG_KEY_DESC {
 };
 
 constexpr int kSystemKeyCount = 48;
+// The administrator and reboot code of the admin page (SYSTEM key ADMIN_CODE,
+// 4826 when the file has none). It is never written to the log.
+constexpr int32_t kAdminCodeDefault = 4826;
+extern int32_t G_adminCode;
 extern const CFG_KEY_DESC G_systemKeys[kSystemKeyCount];
 
 // Key sets.
