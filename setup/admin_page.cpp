@@ -264,8 +264,9 @@ void Save(int32_t item) {
     if (item == 29) G_NVRam.systemType = static_cast<uint8_t>(PosMod(g_admin.workType, kTypeCount));
     if (item == 30) G_NVRam.systemMode = static_cast<uint8_t>(PosMod(g_admin.workMode, kModeCount));
     WriteNVRam(1);
-    WriteSystemCfg();
-    ApplySystemConfig();
+    // A file that could not be written is not read back over the edits, which
+    // stay live for another SAVE.
+    if (WriteSystemCfg()) ApplySystemConfig();
     if (item == 29) InitBacklight();
 }
 

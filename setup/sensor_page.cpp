@@ -278,24 +278,43 @@ int32_t CursorRow(const Layout& l) {
     return row >= 0 && row < l.points ? row : -1;
 }
 
+struct FileWriter {
+    bool (*write)();
+    const char* file;  // as its message names it
+};
+
+// Runs the writers in order (each shows its own result) and then the loads,
+// which read the files back into the live records. When a write failed, its
+// ERROR stays on the screen (a later writer's DONE would replace it) and
+// nothing is loaded, so the edits stay live for another SAVE.
+template <size_t N>
+void WriteAndLoad(const FileWriter (&writers)[N], void (*const (&loads)[2])()) {
+    const char* failed = nullptr;
+    for (const FileWriter& w : writers)
+        if (!w.write() && failed == nullptr) failed = w.file;
+    if (failed != nullptr) {
+        ShowMessage(kRed, 320, 240, 32768, "Writing %s ... ERROR", failed);
+        return;
+    }
+    for (void (*load)() : loads) load();
+}
+
 void Save(int32_t inst) {
     ShowMessage(kMessage, 320, 240, 32768, "Writing Calibration Data to FLASH");
     if (inst == SENSORTEMP) {
-        SaveAirdataConfig();
-        SaveAirdataCal();
-        LoadAirdataConfig();
-        LoadAirdataCal();
+        static constexpr FileWriter kWriters[] = {{SaveAirdataConfig, "AIRDATA.QXD"}, {SaveAirdataCal, "AIRDATA.QXC"}};
+        static constexpr void (*kLoads[2])() = {LoadAirdataConfig, LoadAirdataCal};
+        WriteAndLoad(kWriters, kLoads);
     } else if (IsVoltage(inst)) {
-        WriteSystemCfg();
-        WriteSystemCal();
-        ApplySystemConfig();
-        LoadSystemCal();
+        static constexpr FileWriter kWriters[] = {{WriteSystemCfg, "SYSTEM.QXD"}, {WriteSystemCal, "SYSTEM.QXC"}};
+        static constexpr void (*kLoads[2])() = {ApplySystemConfig, LoadSystemCal};
+        WriteAndLoad(kWriters, kLoads);
     } else if (inst == MANIFOLD || IsPressure(inst) || IsCurrent(inst) || inst == OIL_TEMP || inst == CARB_TEMP ||
                inst == COOL_TEMP) {
-        WriteEngineCalFile();
-        WriteEngineCfgFile();
-        LoadEngineCalFile();
-        LoadEngineCfgFile();
+        static constexpr FileWriter kWriters[] = {{WriteEngineCalFile, "ENGINE.QXC"},
+                                                  {WriteEngineCfgFile, "ENGINE.QXD"}};
+        static constexpr void (*kLoads[2])() = {LoadEngineCalFile, LoadEngineCfgFile};
+        WriteAndLoad(kWriters, kLoads);
     }
 }
 

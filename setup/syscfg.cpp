@@ -283,11 +283,12 @@ bool ApplyCalPair(int32_t inst, const char* key, const char* value) {
     return false;
 }
 
-void Message(bool ok, const char* ext) {
+bool Message(bool ok, const char* ext) {
     if (ok)
         ShowMessage(6, 320, 240, 32768, "Writing %s.%s ... DONE", "SYSTEM", ext);
     else
         ShowMessage(2, 320, 240, 32768, "Writing %s.%s ... ERROR", "SYSTEM", ext);
+    return ok;
 }
 
 // The module roles from the loaded modes and the system mode, and the sockets.
@@ -476,14 +477,14 @@ void ApplyCalKeys(int32_t set) {
     }
 }
 
-void WriteSystemCfg() {
+bool WriteSystemCfg() {
     const int n = StageSystemKeys(CFG_SET_SYSTEM);
-    Message(writedatabyline(n, CFG_SYSTEM, CFG_EXT_QXD) > 0, "QXD");
+    return Message(writedatabyline(n, CFG_SYSTEM, CFG_EXT_QXD) > 0, "QXD");
 }
 
-void WriteSystemCal() {
+bool WriteSystemCal() {
     const int n = StageCalKeys(CFG_SET_SYSTEM);
-    Message(writedatabyline(n, CFG_SYSTEM, CFG_EXT_QXC) > 0, "QXC");
+    return Message(writedatabyline(n, CFG_SYSTEM, CFG_EXT_QXC) > 0, "QXC");
 }
 
 void LoadSystemCal() {

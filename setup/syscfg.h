@@ -46,8 +46,10 @@ int StageCalKeys(int32_t set);
 // Applies the staged calibration keys of a set and rebuilds the curves.
 void ApplyCalKeys(int32_t set);
 
-void WriteSystemCfg();
-void WriteSystemCal();
+// Write SYSTEM.QXD and SYSTEM.QXC with their message on the screen; false
+// when the file could not be written (the old one is then left whole).
+bool WriteSystemCfg();
+bool WriteSystemCal();
 // Reads SYSTEM.QXC (recreates it when missing).
 void LoadSystemCal();
 // Re-reads SYSTEM.QXD, derives every module's roles, opens the module sockets,

@@ -2,6 +2,7 @@
 // the stepping of serial kinds and AHRS models, SAVE into SYSTEM.QXD and the
 // settings record, and the administrator code from the SYSTEM configuration.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <functional>
@@ -252,6 +253,10 @@ TEST_F(AdminPage, FailedWriteShowsErrorAndKeepsTheOldFile) {
     Key(5);
     EXPECT_TRUE(MessageShown("Writing SYSTEM.QXD ... ERROR"));
     EXPECT_EQ(File("cfg/SYSTEM.QXD"), before);
+    EXPECT_EQ(G_logInterval, 6) << "the edit stays live";
+    rmdir(root_.Path("cfg/SYSTEM.QXD.tmp").c_str());
+    Key(5);
+    EXPECT_NE(File("cfg/SYSTEM.QXD").find("LOG_ENABLE, 6\n"), std::string::npos) << "a second SAVE writes it";
 }
 
 TEST_F(AdminPage, AdministratorCodeComesFromTheSystemFile) {
