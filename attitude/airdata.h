@@ -39,7 +39,7 @@ extern AIR_DATA G_AirData;
 // the airspeed scale.
 void ReadAirdataConfig();
 // Writes cfg/AIRDATA.QXD from the tables.
-void SaveAirdataConfig();
+bool SaveAirdataConfig();  // false when the file could not be written
 // Unit defaults, then cfg/AIRDATA.QXD (marks the air module present when it
 // held a pair).
 void LoadAirdataConfig();
@@ -47,7 +47,7 @@ void LoadAirdataConfig();
 // the four-times coarser converter are converted once.
 void LoadAirdataCal();
 // Stages calibration set 2 and writes AIRDATA.QXC.
-void SaveAirdataCal();
+bool SaveAirdataCal();  // false when the file could not be written
 // Applies the staged AOA.QXC pairs.
 void ApplyAoaCal();
 // Repairs the 0 kt and 40 kt points of the airspeed curve, once, 6 s after

@@ -149,7 +149,7 @@ void ReadAirdataConfig() {
     }
 }
 
-void SaveAirdataConfig() {
+bool SaveAirdataConfig() {
     ClearCfgPairs();
     int n = 0;
     const INST_LIMITS& alt = G_instLimits[ALTITUDE];
@@ -181,6 +181,7 @@ void SaveAirdataConfig() {
     const bool ok = writedatabyline(n, CFG_AIRDATA, CFG_EXT_QXD) > 0;
     WriteMessage(ok, "QXD");
     if (ok) WriteLogCfgSD();
+    return ok;
 }
 
 void LoadAirdataConfig() {
@@ -190,10 +191,12 @@ void LoadAirdataConfig() {
     ReadAirdataConfig();
 }
 
-void SaveAirdataCal() {
+bool SaveAirdataCal() {
     int n = StageCalKeys(CFG_SET_AIRDATA);
     StageCfgPair(n++, kOatConvertedKey, "%d", 1);
-    WriteMessage(writedatabyline(n, CFG_AIRDATA, CFG_EXT_QXC) > 0, "QXC");
+    const bool ok = writedatabyline(n, CFG_AIRDATA, CFG_EXT_QXC) > 0;
+    WriteMessage(ok, "QXC");
+    return ok;
 }
 
 void LoadAirdataCal() {

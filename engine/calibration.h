@@ -23,11 +23,11 @@ void ResetCalSegmentLog();
 // ENGINE.QXD: stages its pairs (returns the count), writes, applies the staged
 // pairs, and loads it with the repairs and derived words.
 int StageEngineCfg();
-void WriteEngineCfgFile();
+bool WriteEngineCfgFile();  // false when the file could not be written
 void ParseEngineCfg();
 void LoadEngineCfgFile();
 // ENGINE.QXC: calibration set 0.
-void WriteEngineCalFile();
+bool WriteEngineCalFile();  // false when the file could not be written
 // EGTCHT.QXC: the EGT, TIT and CHT curves.
 void WriteEgtChtCalFile();
 void ParseEgtChtCal();

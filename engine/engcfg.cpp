@@ -243,11 +243,12 @@ int StageEngineCfg() {
     return n;
 }
 
-void WriteEngineCfgFile() {
+bool WriteEngineCfgFile() {
     const int n = StageEngineCfg();
     const bool ok = writedatabyline(n, CFG_ENGINE, CFG_EXT_QXD) > 0;
     WriteMessage(ok, "ENGINE.QXD");
     if (ok) WriteLogCfgSD();
+    return ok;
 }
 
 void ParseEngineCfg() {
@@ -361,9 +362,11 @@ void LoadEngineCfgFile() {
     }
 }
 
-void WriteEngineCalFile() {
+bool WriteEngineCalFile() {
     const int n = StageCalKeys(CFG_SET_ENGINE);
-    WriteMessage(writedatabyline(n, CFG_ENGINE, CFG_EXT_QXC) > 0, "ENGINE.QXC");
+    const bool ok = writedatabyline(n, CFG_ENGINE, CFG_EXT_QXC) > 0;
+    WriteMessage(ok, "ENGINE.QXC");
+    return ok;
 }
 
 void LoadEngineCalFile() {

@@ -1,5 +1,6 @@
 // Placeholders for the set-up mode and the aircraft-data pages until they are built.
 #include "setup/setup.h"
+#include "setup/config_pages.h"
 #include "core/pending_calls.h"
 #include "engine/instruments.h"
 #include "ui/screen.h"
@@ -15,6 +16,8 @@ void LoadMaintFile() {}
 // The set-up mode has no pages yet: leaving it at once ends the program.
 void RunCalibrationMode() {}
 void CheckScreenDraw() {}
+// The live value line of the set-up pages: nothing drawn yet.
+void DrawCalLiveValue(int32_t, int32_t, int32_t) {}
 
 // CHECK screen: the first checklist page; the region shows its frame only.
 int32_t G_checkPage = 0;

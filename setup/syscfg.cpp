@@ -33,6 +33,8 @@ void* NavPortByte(int source) {
 
 }  // namespace
 
+int32_t G_adminCode = kAdminCodeDefault;
+
 // The order of the lines of SYSTEM.QXD.
 const CFG_KEY_DESC G_systemKeys[kSystemKeyCount] = {
     {"SYSTEM_TYPE", CFG_TYPE_INT8, 2, &G_NVRam.systemType, kSysFile},
@@ -81,7 +83,7 @@ const CFG_KEY_DESC G_systemKeys[kSystemKeyCount] = {
     {"INPUT_LABEL_2", CFG_TYPE_SPECIAL, 4, G_inputs[1].label, kSysFile},
     {"INPUT_LABEL_3", CFG_TYPE_SPECIAL, 4, G_inputs[2].label, kSysFile},
     {"VPX_INSTALLED", CFG_TYPE_INT32, 4, &G_modules[MOD_VPX].hwMode, 0},
-    {"", 0, 0, nullptr, 0},
+    {"ADMIN_CODE", CFG_TYPE_INT32, 4, &G_adminCode, kSysFile},
     {"", 0, 0, nullptr, 0},
 };
 
@@ -281,11 +283,12 @@ bool ApplyCalPair(int32_t inst, const char* key, const char* value) {
     return false;
 }
 
-void Message(bool ok, const char* ext) {
+bool Message(bool ok, const char* ext) {
     if (ok)
         ShowMessage(6, 320, 240, 32768, "Writing %s.%s ... DONE", "SYSTEM", ext);
     else
         ShowMessage(2, 320, 240, 32768, "Writing %s.%s ... ERROR", "SYSTEM", ext);
+    return ok;
 }
 
 // The module roles from the loaded modes and the system mode, and the sockets.
@@ -393,6 +396,7 @@ int StageSystemKeys(int32_t set) {
 void ApplyCfgKeys(int32_t set) {
     switch (set) {
         case CFG_SET_SYSTEM:
+            G_adminCode = kAdminCodeDefault;  // a file without the key keeps the built-in code
             for (int i = 0; i < G_cfgNumPairs; ++i) ApplySystemPair(G_cfgKeys[i], G_cfgValues[i]);
             ApplyVoltageLimits();
             break;
@@ -473,14 +477,14 @@ void ApplyCalKeys(int32_t set) {
     }
 }
 
-void WriteSystemCfg() {
+bool WriteSystemCfg() {
     const int n = StageSystemKeys(CFG_SET_SYSTEM);
-    Message(writedatabyline(n, CFG_SYSTEM, CFG_EXT_QXD) > 0, "QXD");
+    return Message(writedatabyline(n, CFG_SYSTEM, CFG_EXT_QXD) > 0, "QXD");
 }
 
-void WriteSystemCal() {
+bool WriteSystemCal() {
     const int n = StageCalKeys(CFG_SET_SYSTEM);
-    Message(writedatabyline(n, CFG_SYSTEM, CFG_EXT_QXC) > 0, "QXC");
+    return Message(writedatabyline(n, CFG_SYSTEM, CFG_EXT_QXC) > 0, "QXC");
 }
 
 void LoadSystemCal() {

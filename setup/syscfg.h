@@ -22,6 +22,10 @@ struct CFG_KEY_DESC {
 };
 
 constexpr int kSystemKeyCount = 48;
+// The administrator and reboot code of the admin page (SYSTEM key ADMIN_CODE,
+// 4826 when the file has none). It is never written to the log.
+constexpr int32_t kAdminCodeDefault = 4826;
+extern int32_t G_adminCode;
 extern const CFG_KEY_DESC G_systemKeys[kSystemKeyCount];
 
 // Key sets.
@@ -42,8 +46,10 @@ int StageCalKeys(int32_t set);
 // Applies the staged calibration keys of a set and rebuilds the curves.
 void ApplyCalKeys(int32_t set);
 
-void WriteSystemCfg();
-void WriteSystemCal();
+// Write SYSTEM.QXD and SYSTEM.QXC with their message on the screen; false
+// when the file could not be written (the old one is then left whole).
+bool WriteSystemCfg();
+bool WriteSystemCal();
 // Reads SYSTEM.QXC (recreates it when missing).
 void LoadSystemCal();
 // Re-reads SYSTEM.QXD, derives every module's roles, opens the module sockets,

@@ -63,14 +63,14 @@ TEST_F(SysCfgTest, KeyTableHoldsTheSystemKeysInFileOrder) {
         "GPSNAV2_PORT", "GPSNAV3_PORT", "LOG_ENABLE", "BARO_UNITS", "INPUT_USAGE_1", "INPUT_USAGE_2",
         "INPUT_USAGE_3", "INPUT_LOGIC_1", "INPUT_LOGIC_2", "INPUT_LOGIC_3", "INPUT_TIMEOUT_1",
         "INPUT_TIMEOUT_2", "INPUT_TIMEOUT_3", "INPUT_AUDIO_1", "INPUT_AUDIO_2", "INPUT_AUDIO_3", "INPUT_1",
-        "INPUT_2", "INPUT_3", "INPUT_LABEL_1", "INPUT_LABEL_2", "INPUT_LABEL_3", "VPX_INSTALLED", "", "",
+        "INPUT_2", "INPUT_3", "INPUT_LABEL_1", "INPUT_LABEL_2", "INPUT_LABEL_3", "VPX_INSTALLED", "ADMIN_CODE", "",
     };
     int used = 0;
     for (int i = 0; i < kSystemKeyCount; ++i) {
         EXPECT_STREQ(G_systemKeys[i].name, names[i]) << i;
         used += G_systemKeys[i].size != 0;
     }
-    EXPECT_EQ(used, 46);
+    EXPECT_EQ(used, 47);
     for (const char* alias : {"NET_IP_ADR", "BARO_UNITS", "INPUT_1", "INPUT_2", "INPUT_3"})
         for (const CFG_KEY_DESC& d : G_systemKeys)
             if (std::strcmp(d.name, alias) == 0) { EXPECT_EQ(d.size, 1) << alias; }

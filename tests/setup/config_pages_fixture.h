@@ -1,0 +1,185 @@
+// A common start for the tests of the admin, sensor and file pages: a fresh
+// root with cfg/, the manual tick clock, the settings record at its defaults,
+// the shared records saved and put back, and passes of a page run the way the
+// set-up loop runs them (lists cleared, G_fontList current, a key event or
+// knob counts pending). The texts a pass drew are read back from the glyph
+// quads of G_fontList.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "attitude/ahrs.h"
+#include "core/datastore.h"
+#include "core/files.h"
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "core/syslog.h"
+#include "core/tick.h"
+#include "devices/navdata.h"
+#include "devices/serial.h"
+#include "engine/instruments.h"
+#include "grl2/backend.h"
+#include "grl2/grl2_text.h"
+#include "grl2/lists.h"
+#include "panel/buttons.h"
+#include "panel/iop.h"
+#include "setup/config_pages.h"
+#include "setup/setup.h"
+#include "setup/syscfg.h"
+#include "tests/support/test_support.h"
+#include "ui/knobs.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+
+namespace setuptest {
+
+// One text as drawn: its characters, left and right end and top (pixels).
+struct DrawnText {
+    std::string text;
+    float left, right, top;
+};
+
+// The texts of a font list: glyph quads mapped back to their characters by
+// their texture cells, joined while each starts where the last one ended.
+inline std::vector<DrawnText> ReadTexts(const GRL2_FONT_LIST& list) {
+    std::map<std::pair<float, float>, char> cells;
+    for (int i = kGrl2Glyphs - 1; i >= 0; --i)
+        cells[{G_font.glyphs[i].uLeft, G_font.glyphs[i].vTop}] = static_cast<char>(kGrl2FirstChar + i);
+    std::vector<DrawnText> out;
+    for (uint32_t v = 0; v + 6 <= list.numverts; v += 6) {
+        const GRL2_TEXVERTEX& tl = list.vertaddr[v];
+        const GRL2_TEXVERTEX& tr = list.vertaddr[v + 2];
+        const auto c = cells.find({tl.u, tl.v});
+        const char ch = c == cells.end() ? '#' : c->second;
+        const float left = static_cast<float>(tl.x / 0.003125 + 319.5);
+        const float right = static_cast<float>(tr.x / 0.003125 + 319.5);
+        const float top = static_cast<float>(tl.y / -0.004166666666666667 + 240.6);
+        if (!out.empty() && std::fabs(out.back().right - left) < 0.01f && std::fabs(out.back().top - top) < 0.01f) {
+            out.back().text += ch;
+            out.back().right = right;
+        } else {
+            out.push_back({std::string(1, ch), left, right, top});
+        }
+    }
+    return out;
+}
+
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::InitGraphicsOnce();
+        InitSysLog();
+        TickUseManualClock(1000000);
+        mkdir(root_.Path("cfg").c_str(), 0755);
+        std::memcpy(savedModules_, G_modules, sizeof savedModules_);
+        std::memcpy(savedSerial_, G_Serial, sizeof savedSerial_);
+        std::memcpy(&savedNav_, &G_Nav, sizeof savedNav_);
+        std::memcpy(&savedAddr_, &G_netAddr, sizeof savedAddr_);
+        std::memcpy(savedLimits_, G_instLimits, sizeof savedLimits_);
+        std::memcpy(savedCal_, G_instCal, sizeof savedCal_);
+        std::memcpy(savedAnalog_, G_analogChannels, sizeof savedAnalog_);
+        savedLinkOn_ = G_NetLinkOn;
+        savedAhrs_ = G_AhrsModel;
+        savedLog_ = G_logInterval;
+        ResetNVRamState();
+        std::memset(&G_NVRam, 0, sizeof G_NVRam);
+        SetNVRamDefaults();
+        ResetKnobState();
+        ResetMessageState();
+        ResetAdminPageState();
+        ResetSensorPageState();
+        ResetFilesPageState();
+        G_adminCode = kAdminCodeDefault;
+        G_keyEvent = 0;
+        G_calPage = 0;
+        for (int p = 0; p < kSerialPortCount; ++p) G_Serial[p].port = p;
+        G_netAddr.ownUnit = 175;
+        G_netAddr.srcUnit = 176;
+        for (int m : {MOD_AIR, MOD_AHRS, MOD_ENG}) {
+            G_modules[m].hwMode = INTERNAL;
+            G_modules[m].netMode = NET_OFF;
+        }
+    }
+    void TearDown() override {
+        for (const MODULE_CFG& m : G_modules)
+            if (FileIsOpen(m.sockSlot)) FileClose(m.sockSlot);
+        std::memcpy(G_modules, savedModules_, sizeof savedModules_);
+        std::memcpy(G_Serial, savedSerial_, sizeof savedSerial_);
+        std::memcpy(&G_Nav, &savedNav_, sizeof savedNav_);
+        std::memcpy(&G_netAddr, &savedAddr_, sizeof savedAddr_);
+        std::memcpy(G_instLimits, savedLimits_, sizeof savedLimits_);
+        std::memcpy(G_instCal, savedCal_, sizeof savedCal_);
+        std::memcpy(G_analogChannels, savedAnalog_, sizeof savedAnalog_);
+        G_NetLinkOn = savedLinkOn_;
+        G_AhrsModel = savedAhrs_;
+        G_logInterval = savedLog_;
+        G_adminCode = kAdminCodeDefault;
+        G_keyEvent = 0;
+        G_calPage = 0;
+    }
+
+    // One pass of a page as the set-up loop runs it.
+    template <typename Page>
+    void Pass(Page page) {
+        for (GRL2_DRAW_LIST* d : {&G_drawList, &G_drawList2}) GRL2_ClearDrawList(d);
+        GRL2_ClearFontList(&G_fontList);
+        GRL2_SetCurFontList(&G_fontList);
+        page();
+    }
+    template <typename Page>
+    void Key(Page page, int32_t event) {
+        G_keyEvent = event;
+        Pass(page);
+        EXPECT_EQ(G_keyEvent, 0) << "the page takes its key";
+    }
+    template <typename Page>
+    void Turn(Page page, int32_t right, int32_t left = 0) {
+        G_knobRight.detents = right;
+        G_knobLeft.detents = left;
+        Pass(page);
+    }
+
+    std::vector<DrawnText> Texts() const { return ReadTexts(G_fontList); }
+    // The first text drawn that contains what, or null.
+    const DrawnText* Find(const std::string& what) {
+        texts_ = Texts();
+        for (const DrawnText& t : texts_)
+            if (t.text.find(what) != std::string::npos) return &t;
+        return nullptr;
+    }
+    // The text whose top is at y and whose right end is at x (right-aligned values).
+    std::string RightAt(float x, float y) {
+        texts_ = Texts();
+        for (const DrawnText& t : texts_)
+            if (std::fabs(t.top - y) < 0.5f && std::fabs(t.right - x) < 1.0f) return t.text;
+        return "";
+    }
+    std::string Log() const { return testsupport::LogText(root_); }
+    std::string File(const char* p) const { return testsupport::ReadFile(root_.Path(p)); }
+    bool MessageShown(const std::string& text) const {
+        for (const MSG_ENTRY& m : G_msgRing)
+            if (m.inUse && text == m.text) return true;
+        return false;
+    }
+
+    testsupport::TempRoot root_;
+    std::vector<DrawnText> texts_;
+    MODULE_CFG savedModules_[MODULE_COUNT];
+    SERIAL_PORT savedSerial_[kSerialPortCount];
+    NAV_DATA savedNav_;
+    NET_ADDR savedAddr_;
+    INST_LIMITS savedLimits_[INST_COUNT];
+    INST_CAL savedCal_[INST_COUNT];
+    ANALOG_CHANNEL savedAnalog_[kAnalogChannelCount];
+    int32_t savedLinkOn_ = 0, savedAhrs_ = 0, savedLog_ = 0;
+};
+
+}  // namespace setuptest
