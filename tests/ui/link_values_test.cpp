@@ -89,7 +89,7 @@ class LinkValuesTest : public uitest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        static const std::string offset = std::to_string(5000 + getpid() % 12000);
+        static const std::string offset = std::to_string(1000 + getpid() % 14000);  // the link ports stay below 65536
         setenv("COCKPIT_PORT_OFFSET", offset.c_str(), 1);
         static constexpr NetRecvFn kHandlers[MODULE_COUNT] = {
             NetRxAir,    NetRxAhrs,    NetRxAoa,    NetRxEngine, NetRxNavSrc, NetRxNavSrc, NetRxNavSrc,
