@@ -50,9 +50,12 @@ int32_t Mod(int32_t v, int32_t n) { return ((v % n) + n) % n; }
 int InputOf(int32_t item) { return (item - 1) / kItemsPerInput; }
 int KindOf(int32_t item) { return (item - 1) % kItemsPerInput; }
 
+// Without its leading and trailing blanks, and at most 11 characters.
 void TidyLabel(char* label) {
+    constexpr int kSize = static_cast<int>(sizeof G_inputs[0].label);
+    label[kSize - 1] = '\0';
+    TrimLeadingSpace(label, kSize);
     label[kLabelChars] = '\0';
-    TrimLeadingSpace(label, static_cast<int>(sizeof G_inputs[0].label));
     TrimTrailingSpace(label, kLabelChars);
 }
 
@@ -124,9 +127,14 @@ void Key(int32_t event) {
     case kCalKeyPush + kCalKeyHeld:
         if (labelItem) {
             int32_t& cur = p.labelCursor[input];
-            cur = cur >= kLabelChars - 1 ? 0 : cur + 1;
+            cur = Mod(cur + 1, kLabelChars);  // from 10 back to 0
             char* label = G_inputs[input].label;
-            if (label[cur] == '\0') label[cur] = ' ';
+            // The label grows by a blank; nothing left behind an earlier,
+            // longer label may show after it.
+            if (label[cur] == '\0') {
+                label[cur] = ' ';
+                for (int32_t k = cur + 1; k <= kLabelChars; ++k) label[k] = '\0';
+            }
         }
         break;
     default: break;
@@ -185,6 +193,40 @@ char NextEditChar(char c, int32_t steps) {
     return kEditAlphabet[WrapIndex(at, kEditChars, steps % kEditChars)];
 }
 
+void InputsItemTexts(int item, char* label, size_t labelSize, char* value, size_t valueSize) {
+    if (item < 1 || item > kItems) {
+        snprintf(label, labelSize, "%s", "");
+        snprintf(value, valueSize, "%s", "");
+        return;
+    }
+    const int i = InputOf(item);
+    const INPUT_CFG& in = G_inputs[i];
+    switch (KindOf(item)) {
+    case 0:
+        snprintf(label, labelSize, "%d. Input %d Label", item, i + 1);
+        snprintf(value, valueSize, "%.*s", static_cast<int>(kLabelChars), in.label);
+        break;
+    case 1:
+        snprintf(label, labelSize, "%d. Input %d Usage", item, i + 1);
+        snprintf(value, valueSize, " %s ", kUsageNames[Mod(in.usage, kUsages)]);
+        break;
+    case 2:
+        snprintf(label, labelSize, "%d. Input %d Logic", item, i + 1);
+        snprintf(value, valueSize, " %s ", in.logic == 0 ? "Norm Open" : "Norm Closed");
+        break;
+    case 3: {
+        snprintf(label, labelSize, "%d. Input %d Timeout  (mm:ss)", item, i + 1);
+        const int32_t t = in.timeout < 0 ? 0 : in.timeout;
+        snprintf(value, valueSize, " %d:%02d ", static_cast<int>(t / 60), static_cast<int>(t % 60));
+        break;
+    }
+    default:
+        snprintf(label, labelSize, "%d. Input %d Audio OFF/ON/etc", item, i + 1);
+        snprintf(value, valueSize, " %s ", kAudioNames[Mod(in.audio, kAudios)]);
+        break;
+    }
+}
+
 void ResetInputsConfigState() { g_inputsPage = INPUTS_PAGE{1, kTop, {}, 0, kItems}; }
 
 void InputsConfigPage() {
@@ -208,44 +250,20 @@ void InputsConfigPage() {
     DrawInputStates();
 
     p.itemCount = 0;
-    for (int i = 0; i < kInputCount; ++i) {
+    for (int item = 1; item <= kItems; ++item) {
+        const int i = InputOf(item);
         INPUT_CFG& in = G_inputs[i];
         in.label[kLabelChars] = '\0';
-        const int first = i * kItemsPerInput + 1;
+        const int32_t y = kTop + kRow * (item - 1);
         char label[48];
         char value[40];
-        for (int kind = 0; kind < kItemsPerInput; ++kind) {
-            const int item = first + kind;
-            const int32_t y = kTop + kRow * (item - 1);
-            const bool boxed = y == p.cursorY;
-            ++p.itemCount;
-            switch (kind) {
-            case 0:
-                snprintf(label, sizeof label, "%d. Input %d Label", item, i + 1);
-                CalItem(static_cast<float>(y), label, 640.0f, nullptr, false);
-                DrawEditText(14, 14, 16.0f, in.label, kLabelChars, 640, y, Mod(p.labelCursor[i], kLabelChars),
-                             p.cursorY);
-                continue;
-            case 1:
-                snprintf(label, sizeof label, "%d. Input %d Usage", item, i + 1);
-                snprintf(value, sizeof value, " %s ", kUsageNames[Mod(in.usage, kUsages)]);
-                break;
-            case 2:
-                snprintf(label, sizeof label, "%d. Input %d Logic", item, i + 1);
-                snprintf(value, sizeof value, " %s ", in.logic == 0 ? "Norm Open" : "Norm Closed");
-                break;
-            case 3: {
-                snprintf(label, sizeof label, "%d. Input %d Timeout  (mm:ss)", item, i + 1);
-                const int32_t t = in.timeout < 0 ? 0 : in.timeout;
-                snprintf(value, sizeof value, " %d:%02d ", static_cast<int>(t / 60), static_cast<int>(t % 60));
-                break;
-            }
-            default:
-                snprintf(label, sizeof label, "%d. Input %d Audio OFF/ON/etc", item, i + 1);
-                snprintf(value, sizeof value, " %s ", kAudioNames[Mod(in.audio, kAudios)]);
-                break;
-            }
-            CalItem(static_cast<float>(y), label, 640.0f, value, boxed);
+        InputsItemTexts(item, label, sizeof label, value, sizeof value);
+        ++p.itemCount;
+        if (KindOf(item) == 0) {
+            CalItem(static_cast<float>(y), label, 640.0f, nullptr, false);
+            DrawEditText(14, 14, 16.0f, in.label, kLabelChars, 640, y, Mod(p.labelCursor[i], kLabelChars), p.cursorY);
+        } else {
+            CalItem(static_cast<float>(y), label, 640.0f, value, y == p.cursorY);
         }
     }
     CalCursor(static_cast<float>(p.cursorY));

@@ -41,6 +41,8 @@ void ResetSvnConfigState();
 // sounds, with their live states.
 void InputsConfigPage();
 void ResetInputsConfigState();
+// Item 1..15's label and value texts as the page shows them.
+void InputsItemTexts(int item, char* label, size_t labelSize, char* value, size_t valueSize);
 // The text-entry alphabet " A..Za..z0..9_-+" stepped by steps places, wrapping
 // at both ends; the terminator counts as the place after "+", and a character
 // not in the alphabet gives a blank.
