@@ -137,6 +137,7 @@ TEST(CockpitProcess, SetupModeIsEnteredWalkedAndLeftByReturn) {
                           "up 3\n"
                           "up 5\n"
                           "waitlog Entering Calibration\n"
+                          "wait 0.5\n"  // the keys' release taken apart from the next press
                           "press 3 0.3\n"  // PREV from item 1: item 36 on the second list
                           "press 2 0.3\n"  // NEXT: item 1 again
                           "press 2 0.3\n"  // item 2
