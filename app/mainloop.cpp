@@ -94,16 +94,22 @@ void CaptureFrameNow() {
     if (PlatformFrameCaptureSeconds() > 0 && G_framePacing.pending) SaveCapture();
 }
 
+bool CaptureFrameDue(uint32_t now) {
+    return g_captureInterval != 0 && TicksSince(now, g_lastCapture) >= g_captureInterval;
+}
+
 void CaptureFrameIfDue() {
     const uint32_t now = G_framePacing.endTick;
-    if (g_captureInterval != 0 && TicksSince(now, g_lastCapture) >= g_captureInterval) {
+    if (CaptureFrameDue(now)) {
         g_lastCapture = now;
         SaveCapture();
     }
 }
 
+bool FrameLimitReached() { return g_exitAfterFrames != 0 && G_framePacing.frames >= g_exitAfterFrames; }
+
 void CheckFrameLimit() {
-    if (g_exitAfterFrames != 0 && G_framePacing.frames >= g_exitAfterFrames) G_sigIntPending = 1;
+    if (FrameLimitReached()) G_sigIntPending = 1;
 }
 
 int MainLoopPass() {

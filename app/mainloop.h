@@ -48,7 +48,10 @@ void WaitCalPassEnd(uint32_t t0);
 // every few seconds, and the last one at the end.
 void InitFrameCapture();
 void CaptureFrameNow();
-// The periodic screenshot of the frame just rendered, when it is due.
+// The periodic screenshot of the frame just rendered, when it is due (at the
+// frame's end tick); whether one is due at a tick.
 void CaptureFrameIfDue();
-// The frame limit of a test run reached: asks for the SIGINT end.
+bool CaptureFrameDue(uint32_t now);
+// The frame limit of a test run: reached, and the SIGINT end asked for then.
+bool FrameLimitReached();
 void CheckFrameLimit();

@@ -64,7 +64,8 @@ wait 4"
 
 # The set-up mode, entered with softkeys 3 and 5 held on the start-up screen:
 # the menu with the cursor on item 3, the synthetic-vision page (item 35) and
-# the inputs page (item 34), reached backwards from item 1.
+# the inputs page (item 34, input 1 made GENERIC, input 2 on), reached
+# backwards from item 1.
 setup='waitlog PAGE: InitScreenConfig(40)
 down 3
 down 5
@@ -87,6 +88,9 @@ press 3 0.3
 press 3 0.3
 press 3 0.3
 press 4 0.3
+input 2 on
+press 2 0.3
+turn 0 1
 wait 2"
 
 # The moving map on page 8 at the stored position (44.4 N, 71.4 W: the White

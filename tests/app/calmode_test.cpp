@@ -127,6 +127,29 @@ TEST_F(CalModeTest, ReturnOnAPageOrHeldDoesNotLeave) {
     EXPECT_EQ(passes, 1);
 }
 
+// A pass whose lists hold what the screen shows draws nothing new: it counts
+// as a frame, but is neither rendered nor swapped.
+TEST_F(CalModeTest, AStillPageIsNotDrawnAgain) {
+    int32_t passes = 1;
+    WaitCalPassEnd(CalibrationModePass(&passes));
+    WaitCalPassEnd(CalibrationModePass(&passes));
+    const uint32_t shownAt = G_framePacing.endTick;
+    const uint32_t frames = G_framePacing.frames;
+    WaitCalPassEnd(CalibrationModePass(&passes));
+    WaitCalPassEnd(CalibrationModePass(&passes));
+    EXPECT_EQ(G_framePacing.endTick, shownAt) << "nothing changed: no frame rendered";
+    EXPECT_EQ(G_framePacing.frames, frames + 2);
+    // NEXT arrives in one pass, moves the cursor after the menu is drawn in the
+    // next, and the pass after that draws it.
+    Send(2);
+    WaitCalPassEnd(CalibrationModePass(&passes));
+    WaitCalPassEnd(CalibrationModePass(&passes));
+    EXPECT_EQ(G_calMenu.item, 2);
+    EXPECT_EQ(G_framePacing.endTick, shownAt);
+    WaitCalPassEnd(CalibrationModePass(&passes));
+    EXPECT_NE(G_framePacing.endTick, shownAt) << "the moved cursor is drawn";
+}
+
 // A pass that ran long is not stretched; a quick one waits out 1080 ticks, also
 // across the wrap of the tick counter.
 TEST_F(CalModeTest, WaitEndsMoreThan1080TicksAfterThePassStart) {

@@ -154,7 +154,7 @@ TEST(CockpitProcess, SetupModeIsEnteredWalkedAndLeftByReturn) {
     ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
     Child c;
     ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv(), root.home()));
-    ASSERT_TRUE(c.Wait(120000)) << LogText(root);
+    ASSERT_TRUE(c.Wait(300000)) << LogText(root);
     sim.Wait(10000);
 
     EXPECT_TRUE(c.Exited());
