@@ -64,7 +64,8 @@ double ThreadCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Arg: the page shown right of the menu (0 the menu alone). pass_share is the
+// Arg: the page shown right of the menu (0 the menu alone); each pass is
+// rendered and shown (a still page's passes are not). pass_share is the
 // main thread's processor time of a pass; wall_share its wall time, which on a
 // PC also holds the dispatcher's rest (platform/dispatch_wait.h) and the wait
 // for Mesa's software rasteriser at the swap.
@@ -76,8 +77,12 @@ void BM_CalibrationModePass(benchmark::State& state) {
     for (int i = 0; i < kInputCount; ++i) snprintf(G_inputs[i].label, sizeof G_inputs[i].label, "INPUT-%d", i + 1);
     const int32_t page = static_cast<int32_t>(state.range(0));
     double cpu = 0, wall = 0;
+    bool second = false;
     for (auto _ : state) {
         G_calPage = page;
+        // The cursor moves between items 1 and 2: every pass draws a new frame.
+        G_calMenu = second ? CAL_MENU{1, 66, 2} : CAL_MENU{1, 50, 1};
+        second = !second;
         const double c0 = ThreadCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         int32_t passes = 1;
