@@ -30,6 +30,7 @@
 #include "core/clock.h"
 #include "core/nvram.h"
 #include "core/tick.h"
+#include "engine/instruments.h"
 #include "grl2/grl2.h"
 #include "panel/discrete.h"
 #include "platform/egl.h"
@@ -75,6 +76,12 @@ void BM_CalibrationModePass(benchmark::State& state) {
     G_enterCal = 1;
     G_NVRam.adminUser = 1;
     for (int i = 0; i < kInputCount; ++i) snprintf(G_inputs[i].label, sizeof G_inputs[i].label, "INPUT-%d", i + 1);
+    // The sensor page at its longest: the oil-pressure table with 19 points.
+    G_instCal[OIL_PSI].NUM_CAL_PTS = 19;
+    for (int i = 0; i < 19; ++i) {
+        G_instCal[OIL_PSI].points[i].DISPLAY_VALUE = 50 * i;
+        G_instCal[OIL_PSI].points[i].AD_VALUE = 100 + 200 * i;
+    }
     const int32_t page = static_cast<int32_t>(state.range(0));
     double cpu = 0, wall = 0;
     bool second = false;
