@@ -94,6 +94,24 @@ void CaptureFrameNow() {
     if (PlatformFrameCaptureSeconds() > 0 && G_framePacing.pending) SaveCapture();
 }
 
+bool CaptureFrameDue(uint32_t now) {
+    return g_captureInterval != 0 && TicksSince(now, g_lastCapture) >= g_captureInterval;
+}
+
+void CaptureFrameIfDue() {
+    const uint32_t now = G_framePacing.endTick;
+    if (CaptureFrameDue(now)) {
+        g_lastCapture = now;
+        SaveCapture();
+    }
+}
+
+bool FrameLimitReached() { return g_exitAfterFrames != 0 && G_framePacing.frames >= g_exitAfterFrames; }
+
+void CheckFrameLimit() {
+    if (FrameLimitReached()) G_sigIntPending = 1;
+}
+
 int MainLoopPass() {
     // A window on a PC: its key events go to the simulated I/O processor.
     PlatformPumpWindowEvents();
@@ -124,7 +142,7 @@ int MainLoopPass() {
     SVN_MergeFlightData();
     MapQueueRun();
     DrawFrame();
-    if (g_exitAfterFrames != 0 && G_framePacing.frames >= g_exitAfterFrames) G_sigIntPending = 1;
+    CheckFrameLimit();
     CheckSigInt();
     if (G_enterCal) return 0;
     ++G_passCount;
@@ -207,10 +225,7 @@ int DrawFrame() {
     ++fp.frames;
     FrameMarkHook(0);
 
-    if (g_captureInterval != 0 && TicksSince(fp.endTick, g_lastCapture) >= g_captureInterval) {
-        g_lastCapture = fp.endTick;
-        SaveCapture();
-    }
+    CaptureFrameIfDue();
     return 1;
 }
 

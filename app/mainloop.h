@@ -32,7 +32,26 @@ int MainLoopPass();
 int DrawFrame();
 void DrawPageContent();
 
+// The set-up mode: its own loop after the main loop ended on a set-up request.
+// It runs the system, air-data and engine tasks, the dispatcher and the card
+// poll, one pass at most every kCalPassTicks, and returns when the pilot
+// leaves it by RETURN on the menu.
+constexpr uint32_t kCalPassTicks = 1080;
+void RunCalibrationMode();
+// One pass; passesLeft counts the leaving page's passes down. Returns the
+// tick the pass started at.
+uint32_t CalibrationModePass(int32_t* passesLeft);
+// Sleeps until more than kCalPassTicks have passed since t0.
+void WaitCalPassEnd(uint32_t t0);
+
 // Headless screenshots on a PC (platform/run_options.h): the frame just drawn
 // every few seconds, and the last one at the end.
 void InitFrameCapture();
 void CaptureFrameNow();
+// The periodic screenshot of the frame just rendered, when it is due (at the
+// frame's end tick); whether one is due at a tick.
+void CaptureFrameIfDue();
+bool CaptureFrameDue(uint32_t now);
+// The frame limit of a test run: reached, and the SIGINT end asked for then.
+bool FrameLimitReached();
+void CheckFrameLimit();

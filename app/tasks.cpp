@@ -30,6 +30,7 @@
 #include "map/mappan.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
+#include "setup/calpage_table.h"
 #include "setup/setup.h"
 #include "svn/svn.h"
 #include "ui/alerts.h"
@@ -436,7 +437,7 @@ void TaskNavSrc() {
     uint32_t now = GetNowTicks();
     MODULE_CFG& map = G_modules[MOD_MAP];
     bool apDue = false;
-    if (IntervalDue(now, map.tick[2], kTicks50ms) && !(G_enterCal && G_calPage == 57)) {
+    if (IntervalDue(now, map.tick[2], kTicks50ms) && !(G_enterCal && G_calPage == kCalPageNavPanelTest)) {
         map.tick[2] = now;
         for (int m = MOD_NAVSRC1; m <= MOD_NAVSRC3; ++m) {
             const int s = m - MOD_NAVSRC1;

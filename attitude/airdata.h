@@ -55,6 +55,12 @@ void ApplyAoaCal();
 // the aircraft may be moving.
 void FixAirspeedCal(int32_t restartArg);
 
+// ---- Set-up pages (set-up mode); their RETURN goes back to the menu ----
+void AltitudeConfigPage();
+void AirspeedConfigPage();
+void AoaConfigPage();
+void OatConfigPage();
+
 // ---- Start-up and sampling ----
 void LoadAoaCal();
 void InitAirData();

@@ -3,6 +3,7 @@
 #include "attitude/airdata.h"
 #include "core/pending_calls.h"
 #include "devices/serial.h"
+#include "setup/setup_pages.h"
 
 // AHRS drivers: no aiding output, no alignment page, no packet counter yet.
 void SendAhrs500Aiding(int32_t port) { NotePendingCall("SendAhrs500Aiding %d", port); }
@@ -49,3 +50,10 @@ void FrameVnMsg(int32_t port) { SerialFlushRx(port); }
 void ParseVnMsg(uint8_t*, int32_t, int32_t) {}
 void FrameAhrs500Msg(int32_t port) { SerialFlushRx(port); }
 void ParseAhrs500Msg(uint8_t*, int32_t, int32_t) {}
+
+// Air-data set-up pages: stand-ins that paint their area, draw their title and
+// go back to the menu on RETURN.
+void AltitudeConfigPage() { PendingCalPage("Configure Altitude"); }
+void AirspeedConfigPage() { PendingCalPage("Configure Airspeed"); }
+void AoaConfigPage() { PendingCalPage("Configure AOA"); }
+void OatConfigPage() { PendingCalPage("Configure OAT"); }

@@ -8,6 +8,8 @@
 #include "devices/protocols.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
+#include "setup/calpage_table.h"
+#include "setup/setup_pages.h"
 
 // Navigation-source paths of the aviation format, the ARINC adapter and the
 // SL30: nothing converted yet; the update goes on to its end steps.
@@ -69,3 +71,9 @@ void UpdateBioTimeouts() {}
 // CO monitor: the record and the hold count of data from the other display.
 BIO_RECORD G_Bio;
 int32_t G_BioRemoteHold = 0;
+
+// ARINC adapter software loads: a stand-in below the files menu that draws its
+// title and goes back to the files menu on RETURN.
+void ArincUpgradePage(int32_t y, int32_t page) {
+    PendingCalPage(page == kCalPageArincTcasUpgrade ? "Upgrade ARINC TCAS software" : "Upgrade ARINC software", y);
+}

@@ -7,6 +7,8 @@
 #include "engine/page.h"
 #include "ui/screen.h"
 #include "devices/serial.h"
+#include "engine/config_pages.h"
+#include "setup/setup_pages.h"
 
 // Fuel-flow state: cleared until the fuel computations are built.
 FUEL_FLOW_STATE G_fuelFlow;
@@ -97,3 +99,24 @@ void ResetPendingEngineState() {
 void FadecFrameRx(int32_t port) { SerialFlushRx(port); }
 void FadecParseMsg(uint8_t*, int32_t, int32_t) {}
 void InitEngineDataOutput() {}
+
+// Engine set-up pages: stand-ins that paint their area, draw their title and
+// go back to the menu on RETURN.
+void ConfigRpmPage() { PendingCalPage("Configure RPM"); }
+void ConfigFuelFlowPage() { PendingCalPage("Configure Fuel Flow"); }
+void ConfigFuelComputerPage() { PendingCalPage("Configure Fuel Computer"); }
+void ConfigHorsepowerPage() { PendingCalPage("Configure Horsepower"); }
+void ConfigFlapPage() { PendingCalPage("Configure Flap Position"); }
+void ConfigEngineTimersPage() { PendingCalPage("Set Tach and Hobbs Time"); }
+void ConfigEgtChtPage(int32_t inst) {
+    PendingCalPage(inst == CHT_1 ? "Configure CHT" : inst == TIT_1 ? "Configure TIT" : "Configure EGT");
+}
+void ConfigFuelTankPage(int32_t inst) {
+    static constexpr const char* kTitles[] = {"Configure Tank 1", "Configure Tank 2", "Configure Tank 3",
+                                              "Configure Tank 4"};
+    const int32_t tank = inst - TANK_1;
+    PendingCalPage(tank >= 0 && tank < 4 ? kTitles[tank] : "Configure Tank");
+}
+void ConfigTrimPage(int32_t inst) {
+    PendingCalPage(inst == AIL_TRIM ? "Configure Aileron Trim" : "Configure Elevator Trim");
+}

@@ -1,5 +1,7 @@
 #include "panel/discrete.h"
 
+#include <poll.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -45,8 +47,13 @@ void InitInputs() {
     g_debounce = {};
     if (FileExists(kDiscreteNodePath) &&
         FileOpen(kDiscreteNodePath, kSlotDiscretes, kFileRead | kFileWrite | kFileNonblock, InputsRx)) {
+        // The state byte when the device has one ready: a read that finds
+        // none would mark the slot failed and the dispatcher would never read
+        // the inputs again.
         uint8_t state = G_inputState;
-        if (FileRead(kSlotDiscretes, &state, 1) == 1) G_inputState = state;
+        pollfd ready{FileGetFd(kSlotDiscretes), POLLIN, 0};
+        if (poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0 && FileRead(kSlotDiscretes, &state, 1) == 1)
+            G_inputState = state;
         SysLog("INFO: Inputs Initialized, State:%02x\n", G_inputState);
     }
     for (int n = 1; n <= kInputCount; ++n) {

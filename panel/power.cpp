@@ -22,6 +22,7 @@
 #include "panel/discrete.h"
 #include "panel/iop.h"
 #include "platform/host.h"
+#include "setup/calpage_table.h"
 #include "setup/setup.h"
 #include "ui/alerts.h"
 #include "ui/knobs.h"
@@ -39,7 +40,6 @@ constexpr int32_t kLinePowerLevel = 1499;  // filtered channel 5 or 7 above it
 constexpr int32_t kFlyingAirspeed = 249;   // tenths of a knot
 constexpr int32_t kFlyingRpm = 4000;       // tenths of a revolution per minute
 constexpr int32_t kLowBattery = 67;        // tenths of a volt
-constexpr int32_t kSetupPageFanTest = 44;
 
 struct POWER_MONITOR {
     int32_t calls = 1;
@@ -205,7 +205,7 @@ void OnLinePower(uint32_t now) {
 // The fan runs while the power state is line power (a short loss, below the
 // 2 s of the battery decision, leaves it running).
 void UpdateFan() {
-    const bool run = G_powerState == POWER_LINE && !(G_enterCal != 0 && G_calPage != kSetupPageFanTest);
+    const bool run = G_powerState == POWER_LINE && !(G_enterCal != 0 && G_calPage != kCalPageAutoCal);
     if (run == (g_mon.fanOn != 0)) return;
     g_mon.fanOn = run ? 1 : 0;
     G_inputState = static_cast<uint8_t>(run ? (G_inputState | 1) : (G_inputState & ~1));

@@ -15,6 +15,7 @@
 #include "grl2/drawtext.h"
 #include "panel/buttons.h"
 #include "panel/power.h"
+#include "setup/calpage_table.h"
 #include "setup/config_pages.h"
 #include "setup/config_pages_util.h"
 #include "setup/setup.h"
@@ -31,9 +32,6 @@ const char* const G_ahrsTypeNames[kAhrsNameCount] = {"58211 XBOW AHRS", "DYNON A
 namespace {
 
 // Pages this page opens.
-constexpr int32_t kPageMenu = 0, kPageEngineTimers = 35, kPageFiles = 36, kPageDiagnostics = 38,
-                  kPageTransfer = 47;
-constexpr int32_t kSoftkeyPage = 51;
 
 constexpr int32_t kFirstY = 41, kRow = 13;
 constexpr int32_t kUserItems = 24, kAdminItems = 31;
@@ -239,7 +237,7 @@ void Draw() {
         s.entered = 1;
     }
     DrawText(kGreen, kTitleSize, DT_TEXT_LEFT, kLabelX, 25.0f, "Configure Admin Settings");
-    G_pageId = kSoftkeyPage;
+    G_pageId = kPageSetupSelect;
     UpdateSoftkeys();
     PaintArea(250.0f, 25.0f, 640.0f, 459.0f);
     KeepInRange();
@@ -273,10 +271,10 @@ void Save(int32_t item) {
 void Select(int32_t item) {
     AdminPageState& s = g_admin;
     switch (item) {
-        case 1: G_calPage = kPageTransfer; break;
-        case 21: G_calPage = kPageFiles; break;
-        case 22: G_calPage = kPageDiagnostics; break;
-        case 23: G_calPage = kPageEngineTimers; break;
+        case 1: G_calPage = kCalPageTransfer; break;
+        case 21: G_calPage = kCalPageFiles; break;
+        case 22: G_calPage = kCalPageDiagnostics; break;
+        case 23: G_calPage = kCalPageEngineTimers; break;
         case 24:
             s.adminDialling = 0;
             G_NVRam.adminUser = s.adminDial == G_adminCode ? 1 : 0;
@@ -309,7 +307,7 @@ void HandleKey(int32_t event) {
     switch (ShortKey(event)) {
         case kKeyReturn:
             s.entered = 0;
-            G_calPage = kPageMenu;
+            G_calPage = kCalPageMenu;
             s.cursorY = kFirstY;
             s.item = 1;
             break;

@@ -42,10 +42,6 @@ bool SenderOffered(int32_t inst, int32_t partNum);
 // and rebuilds the curve.
 void LoadSenderCurve(int32_t inst, int32_t partNum);
 
-// The live reading of an instrument, right-aligned at (x, y) (the live value
-// line of the set-up pages).
-void DrawCalLiveValue(int32_t inst, int32_t x, int32_t y);
-
 // ---- file pages (set-up pages 36, 49 and the upper pane of 50, 51, 56) ----
 
 void FilesMenuPage(int32_t keysEnabled);

@@ -12,6 +12,7 @@
 #include "grl2/grl2_prims.h"
 #include "panel/buttons.h"
 #include "platform/paths.h"
+#include "setup/calpage_table.h"
 #include "setup/config_pages.h"
 #include "setup/config_pages_util.h"
 #include "setup/setup.h"
@@ -22,8 +23,6 @@ using namespace setuppage;
 
 namespace {
 
-constexpr int32_t kPageAdmin = 1, kPageFilesMenu = 36;
-constexpr int32_t kSoftkeyPage = 53;
 constexpr float kLabelX = 260.0f, kCursorX = 250.0f, kSelectX = 619.0f;
 
 struct FilesEntry {
@@ -154,7 +153,7 @@ int32_t ListDirTree(int32_t* x, int32_t* y, int32_t columnWidth, int32_t rowStep
 }
 
 void FilesMenuPage(int32_t keysEnabled) {
-    G_pageId = kSoftkeyPage;
+    G_pageId = kPageSetupSelectSave;
     UpdateSoftkeys();
     SetSoftkeyLabel(5, "");
     SetSoftkeyLabel(6, "");
@@ -169,14 +168,14 @@ void FilesMenuPage(int32_t keysEnabled) {
     GRL2_AddPoints(&G_drawList2, line, 2, 2, 0.0f, 0.0f, GRL2_MODE_LINES);
 
     if (keysEnabled == 0 || G_keyEvent == 0) return;
-    const bool menuPage = G_calPage == kPageFilesMenu;
+    const bool menuPage = G_calPage == kCalPageFiles;
     const int i = EntryIndex();
     switch (ShortKey(G_keyEvent)) {
         case kKeyReturn:
             if (menuPage) {
-                G_calPage = kPageAdmin;
+                G_calPage = kCalPageAdmin;
             } else {
-                G_calPage = kPageFilesMenu;
+                G_calPage = kCalPageFiles;
                 MoveTo(0);
             }
             break;

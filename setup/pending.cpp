@@ -3,6 +3,8 @@
 #include "setup/config_pages.h"
 #include "core/pending_calls.h"
 #include "engine/instruments.h"
+#include "setup/calmenu.h"
+#include "setup/setup_pages.h"
 #include "ui/screen.h"
 
 int32_t G_enterCal = 0;
@@ -13,11 +15,7 @@ void InitVersionInfo() {}
 void LoadChecklistFile() {}
 void LoadAircraftFile() {}
 void LoadMaintFile() {}
-// The set-up mode has no pages yet: leaving it at once ends the program.
-void RunCalibrationMode() {}
 void CheckScreenDraw() {}
-// The live value line of the set-up pages: nothing drawn yet.
-void DrawCalLiveValue(int32_t, int32_t, int32_t) {}
 
 // CHECK screen: the first checklist page; the region shows its frame only.
 int32_t G_checkPage = 0;
@@ -37,9 +35,35 @@ void SelectChecklistByRpm() {
     G_checkPage = rpm == 0 ? 0 : rpm < 15000 ? 2 : 5;
 }
 
+// Set-up pages of this folder not built yet: each a stand-in that paints its
+// area, draws its title and goes back on RETURN.
+void AircraftInfoPage() { PendingCalPage("Aircraft Information"); }
+void TransferFilesPage() { PendingCalPage("Transfer Files TO/FROM SD Card"); }
+void DiagnosticsMenu(int32_t takeKeys) {
+    if (takeKeys != 0) {
+        PendingCalPage("Perform Diagnostics Tests");
+        return;
+    }
+    CalPageArea(250.0f, 25.0f);
+    CalPageTitle("Perform Diagnostics Tests");
+}
+void LoopBackTestPage(int32_t, int32_t, int32_t y) { PendingCalPage("Serial Port Loop Back Test", y); }
+void AutoCalPage(int32_t, int32_t, int32_t y) { PendingCalPage("Airdata Auto-Calibration", y); }
+void ArincTestPage(int32_t, int32_t y, int32_t mode) {
+    PendingCalPage(mode == 0 ? "ARINC VOR Test" : "ARINC GPS Test", y);
+}
+void BatteryTestPage(int32_t y) { PendingCalPage("Battery Test", y); }
+void NavPanelTestPage(int32_t, int32_t y) { PendingCalPage("NAV Panel Test", y); }
+
 void ResetSetupState() {
     G_enterCal = 0;
     G_calPage = 0;
+    ResetCalMenuState();
+    ResetSvnConfigState();
+    ResetInputsConfigState();
+    ResetAdminPageState();
+    ResetSensorPageState();
+    ResetFilesPageState();
     G_checkPage = 0;
     G_dataCopyMinutes = 0;
 }

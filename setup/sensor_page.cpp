@@ -15,8 +15,10 @@
 #include "panel/buttons.h"
 #include "panel/iop.h"
 #include "panel/power.h"
+#include "setup/calpage_table.h"
 #include "setup/config_pages.h"
 #include "setup/config_pages_util.h"
+#include "setup/setup_pages.h"
 #include "setup/setup.h"
 #include "setup/syscfg.h"
 #include "ui/knobs.h"
@@ -74,8 +76,6 @@ void LoadSenderCurve(int32_t inst, int32_t partNum) {
 
 namespace {
 
-constexpr int32_t kPageMenu = 0;
-constexpr int32_t kSoftkeyPage = 52;
 constexpr int32_t kFirstY = 55, kRow = 13;
 constexpr float kLabelX = 260.0f, kValueX = 590.0f, kCursorX = 250.0f, kDisplayColX = 360.0f, kAdColX = 473.0f;
 constexpr int32_t kColumnDisplay = 0, kColumnAd = 1;
@@ -202,7 +202,7 @@ void Draw(int32_t inst, const Layout& l) {
     SensorPageState& s = g_sensor;
     INST_LIMITS& lim = G_instLimits[inst];
     INST_CAL& cal = G_instCal[inst];
-    G_pageId = kSoftkeyPage;
+    G_pageId = kPageSetupCopySave;
     UpdateSoftkeys();
     PaintArea(260.0f, 41.0f, 590.0f, 459.0f);
     DrawText(inst == HP && !EngineMeasuredHere() ? kGrey : kGreen, kTitleSize, DT_TEXT_LEFT, kLabelX, 25.0f, "%s",
@@ -331,7 +331,7 @@ void HandleKey(int32_t inst, const Layout& l, int32_t event) {
         case kKeyReturn:
             s.item = 1;
             s.cursorY = kFirstY;
-            G_calPage = kPageMenu;
+            G_calPage = kCalPageMenu;
             break;
         case kKeyNext:
             if (l.table && s.item == k + 2) s.cursorY += 2 * kRow;
@@ -425,7 +425,7 @@ void SensorConfigPage(int32_t inst) {
         PaintArea(260.0f, 41.0f, 590.0f, 459.0f);
         DrawText(kGreen, kTitleSize, DT_TEXT_LEFT, kLabelX, 25.0f, "%s", Title(inst));
         if (G_keyEvent != 0) {
-            if (ShortKey(G_keyEvent) == kKeyReturn) G_calPage = kPageMenu;
+            if (ShortKey(G_keyEvent) == kKeyReturn) G_calPage = kCalPageMenu;
             G_keyEvent = 0;
         }
         return;

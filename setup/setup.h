@@ -15,8 +15,6 @@ void InitVersionInfo();
 void LoadChecklistFile();
 void LoadAircraftFile();
 void LoadMaintFile();
-// The set-up mode's own loop; returns when the pilot leaves the set-up mode.
-void RunCalibrationMode();
 // Per-frame drawing of the CHECK screens (pages 10 to 16).
 void CheckScreenDraw();
 
@@ -31,7 +29,8 @@ constexpr int kCheckHandles = 18;
 extern int32_t G_checkHandles[kCheckHandles];
 // Minutes of recorded flight data to copy to the card (maintenance page).
 extern int32_t G_dataCopyMinutes;
-// No set-up request, set-up page 0, the first CHECK sub-page (tests).
+// No set-up request, set-up page 0 with the menu and the set-up pages at
+// their start, the first CHECK sub-page (tests).
 void ResetSetupState();
 // Builds the static part of the current CHECK sub-page in the CHECK region.
 void BuildCheckScreen();

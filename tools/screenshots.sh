@@ -62,6 +62,37 @@ analog 16 600
 pulse 10 40
 wait 4"
 
+# The set-up mode, entered with softkeys 3 and 5 held on the start-up screen:
+# the menu with the cursor on item 3, the synthetic-vision page (item 35) and
+# the inputs page (item 34, input 1 made GENERIC, input 2 on), reached
+# backwards from item 1.
+setup='waitlog PAGE: InitScreenConfig(40)
+down 3
+down 5
+waitlog INFO: Going to Calibration
+up 3
+up 5
+waitlog Entering Calibration
+wait 0.5'
+shot setup-menu 300 "$setup
+press 2 0.3
+press 2 0.3
+wait 2"
+shot setup-svn 300 "$setup
+press 3 0.3
+press 3 0.3
+press 4 0.3
+wait 2"
+shot setup-inputs 300 "$setup
+press 3 0.3
+press 3 0.3
+press 3 0.3
+press 4 0.3
+input 2 on
+press 2 0.3
+turn 0 1
+wait 2"
+
 # The moving map on page 8 at the stored position (44.4 N, 71.4 W: the White
 # Mountains), zoom 8, north-up, the liability screen skipped: a root whose
 # settings record says so before the start.

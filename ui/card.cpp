@@ -26,6 +26,7 @@
 #include "panel/buttons.h"
 #include "platform/host.h"
 #include "platform/paths.h"
+#include "setup/calpage_table.h"
 #include "setup/setup.h"
 #include "ui/screen.h"
 #include "ui/knobs.h"
@@ -38,8 +39,6 @@ int32_t G_sdFileCount = 0;
 
 namespace {
 
-constexpr int32_t kSetupPageMenu = 51;
-constexpr int32_t kSetupPageSoundTest = 55;
 constexpr int32_t kAlertOutputPin = 181;
 constexpr uint32_t kSoundTestCycle = 163840;  // 5 s per sound
 constexpr uint32_t kSoundTestPulse = 65536;   // the alert output high for 2 s
@@ -61,7 +60,7 @@ void Mount(const SD_DEVICE& d) { PlatformMount(d.partition, d.mountPoint, d.fsTy
 void TakeOver() {
     G_sdCard.state = kSdCardReady;
     MapFilesUnloaded();
-    if (G_pageId != kSetupPageMenu) MapInit();
+    if (G_pageId != kPageSetupSelect) MapInit();
     UpdateSoftkeys();
     G_softkeyRefresh = 1;
 }
@@ -225,7 +224,7 @@ SD_LIST_POS ListSDDir(SD_LIST_POS pos, const char* dir, int32_t* offset) {
 void DrawSDCardDir(int32_t topY) {
     G_sdFileCount = 0;
     if (G_keyEvent != 0) {
-        if (G_keyEvent == 1 || G_keyEvent == 17) G_calPage = 36;
+        if (G_keyEvent == 1 || G_keyEvent == 17) G_calPage = kCalPageFiles;
         G_keyEvent = 0;
     }
     G_sdListSkip += G_knobRight.detents;
@@ -311,7 +310,7 @@ void DrawSoundTest(int32_t topY) {
         }
         loopEnd = id;
     }
-    G_pageId = kSetupPageSoundTest;
+    G_pageId = kPageSetupSave;
     UpdateSoftkeys();
 
     const float x = static_cast<float>(DrawText(5, 17.0f, DT_TEXT_LEFT, 260.0f, static_cast<float>(topY), "Now Playing...  "));
@@ -341,7 +340,7 @@ void DrawSoundTest(int32_t topY) {
     }
 
     if (G_keyEvent != 0) {
-        if (G_keyEvent == 1 || G_keyEvent == 17) G_calPage = 0;
+        if (G_keyEvent == 1 || G_keyEvent == 17) G_calPage = kCalPageMenu;
         if (G_keyEvent == 5 || G_keyEvent == 21) {
             WriteNVRam(1);
             ExportNVRam();

@@ -41,6 +41,11 @@ constexpr int32_t kPageUnselected = 20;
 constexpr int32_t kPagePageConfigFirst = 30, kPagePageConfigLast = 33;
 constexpr int32_t kPageKnobConfigFirst = 34, kPageKnobConfigLast = 37;
 constexpr int32_t kPageStartup = 40;
+// The set-up mode's softkey sets: 51 RETURN NEXT PREV SELECT, 52 with COPY and
+// SAVE, 53 with SELECT and SAVE, 54 with ZERO and SAVE, 55 RETURN and SAVE, 61
+// RETURN alone.
+constexpr int32_t kPageSetupSelect = 51, kPageSetupCopySave = 52, kPageSetupSelectSave = 53, kPageSetupZeroSave = 54,
+                  kPageSetupSave = 55, kPageSetupReturn = 61;
 constexpr bool CheckScreenPage(int32_t page) { return page >= kPageCheckFirst && page <= kPageCheckLast; }
 // The pages whose softkeys follow the menu tree: the flight pages, the
 // alignment page, page 20 and the configuration overlays.

@@ -3,6 +3,7 @@
 
 #include "core/pending_calls.h"
 #include "devices/serial.h"
+#include "setup/setup_pages.h"
 
 // No VP-X configuration: no position instrument is on.
 int VPX_TrimFlapPosition(int32_t, int32_t*) { return 0; }
@@ -46,3 +47,7 @@ void VPX_FrameRx(int32_t port) { SerialFlushRx(port); }
 void VPX_ParseMsg(uint8_t*, int32_t, int32_t) {}
 // VP-X frames from the display link: the buffer.
 uint8_t G_vpxMsg[kVpxFrameSize];
+
+// The VP-X menu of the set-up mode: a stand-in that paints its area, draws its
+// title and goes back to the menu on RETURN.
+void VPX_ConfigMenuPage(int32_t, int32_t, int32_t, int32_t) { PendingCalPage("VP-X Configuration"); }

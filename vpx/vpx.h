@@ -7,6 +7,9 @@
 // on in the VP-X configuration: returns 1 and the position byte, else 0.
 int VPX_TrimFlapPosition(int32_t channel, int32_t* position);
 
+// The VP-X menu of the set-up mode in the rectangle (x, y)-(640, bottom); the
+// third argument is not used.
+void VPX_ConfigMenuPage(int32_t x, int32_t y, int32_t unused, int32_t bottom);
 // Start-up when the VP-X module is configured.
 void VPX_Init();
 // The link watch (once a second).

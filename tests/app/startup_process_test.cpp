@@ -1,6 +1,6 @@
 // cockpit as a process: the start-up order and its log lines, the command-line
-// argument, the heartbeat, the three ends (set-up request, SIGINT, frame limit
-// of a test run) and the weather servers left from an earlier run.
+// argument, the heartbeat, the three ends (leaving the set-up mode, SIGINT,
+// frame limit of a test run) and the weather servers left from an earlier run.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -126,8 +126,9 @@ TEST(CockpitProcess, WithoutArgumentStartsInOrderAfterStoppingStaleServers) {
 }
 
 // Argument 0: the warning stays until the pilot answers; softkeys 3 and 5 held
-// together ask for the set-up mode, after which the program ends in order.
-TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
+// together open the set-up mode. There the menu is walked, a page opened and
+// left, and RETURN on the menu ends the program in order.
+TEST(CockpitProcess, SetupModeIsEnteredWalkedAndLeftByReturn) {
     if (!Exists(kSimBin)) GTEST_SKIP() << "tools/iop_sim is not built";
     ProcessTestLock lock;
     TempRoot root;
@@ -139,6 +140,17 @@ TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
                           "waitlog INFO: Going to Calibration\n"  // held until taken, however slow the program
                           "up 3\n"
                           "up 5\n"
+                          "waitlog Entering Calibration\n"
+                          "wait 0.5\n"  // the keys' release taken apart from the next press
+                          "press 3 0.3\n"  // PREV from item 1: item 36 on the second list
+                          "press 2 0.3\n"  // NEXT: item 1 again
+                          "press 2 0.3\n"  // item 2
+                          "press 4 0.3\n"  // SELECT: the altitude page
+                          "wait 0.5\n"
+                          "press 1 0.3\n"  // RETURN on the page: back to the menu
+                          "wait 0.5\n"
+                          "press 1 0.3\n"  // RETURN on the menu: the program ends
+                          "waitlog Exiting Calibration\n"
                           "quit\n"));
     Child sim;
     ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--script=" + root.Path("keys.txt"), "--quiet"}, {},
@@ -146,7 +158,7 @@ TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
     ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
     Child c;
     ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv(), root.home()));
-    ASSERT_TRUE(c.Wait(90000)) << LogText(root);
+    ASSERT_TRUE(c.Wait(300000)) << LogText(root);
     sim.Wait(10000);
 
     EXPECT_TRUE(c.Exited());
@@ -157,12 +169,15 @@ TEST(CockpitProcess, SetupRequestEndsInOrderWithHeartbeatC) {
     // The simulator answers on the SPI node: no SPI error line.
     order.erase(std::find(order.begin(), order.end(), "ERROR: Unable to open SPI driver"));
     order.push_back("INFO: Going to Calibration\n");
+    order.push_back("Entering Calibration\n");
+    order.push_back("Exiting Calibration\n");
     EXPECT_TRUE(InOrder(log, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << log;
     EXPECT_EQ(log.find("Not first run"), std::string::npos);
     // The warning page stayed until the request: it was the only page laid out.
     EXPECT_EQ(log.find("PAGE: InitScreenConfig(", log.find("PAGE: InitScreenConfig(40)") + 1), std::string::npos);
 
-    // A heartbeat of an earlier run (written before the start) is gone.
+    // A heartbeat of an earlier run (written before the start) is gone; each
+    // letter replaces the one before, and the orderly end writes the last.
     EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")), "c");
 }
 

@@ -2,10 +2,17 @@
 // push-button inputs, the on-time counters and the labels.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
+#include "core/dispatch.h"
+#include "core/files.h"
 #include "core/syslog.h"
+#include "core/tick.h"
 #include "tests/support/test_support.h"
 #include "panel/buttons.h"
 #include "panel/discrete.h"
@@ -143,6 +150,32 @@ TEST_F(Discrete, LabelsPreparedAtStart) {
     EXPECT_NE(log.find("INFO: INPUT1: use:2, Label:TANK3 XFR\n"), std::string::npos);
     EXPECT_NE(log.find("INFO: INPUT1: use:1, Label:INPUT-2\n"), std::string::npos);
     EXPECT_EQ(log.find("Inputs Initialized"), std::string::npos);  // no device: no line
+}
+
+// A device that has sent nothing yet when the inputs start: its slot stays
+// with the dispatcher, and the first byte it sends is taken.
+TEST_F(Discrete, DeviceSilentAtStartIsReadLater) {
+    ASSERT_EQ(mkdir(root.Path("/dev").c_str(), 0755), 0);
+    const std::string node = root.Path("/dev/qx4_duartio");
+    ASSERT_EQ(mkfifo(node.c_str(), 0600), 0);
+    TickUseManualClock(1000000);
+    G_inputState = 0;
+    InitInputs();
+    ASSERT_TRUE(FileIsOpen(kSlotDiscretes));
+    EXPECT_NE(ReadFile(root.Path("logs/SYSLOG.QLS")).find("INFO: Inputs Initialized, State:00\n"), std::string::npos);
+    const int writer = open(node.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const uint8_t b = Pins(false, true, false);
+    // One byte per dispatch, as the device sends them; the debounce wants two.
+    for (int i = 0; i < 10 && G_inputBits != 2; ++i) {
+        ASSERT_EQ(write(writer, &b, 1), 1);
+        QXS_fileDispatch();
+        TickAdvanceManual(3277);  // the dispatcher's re-arm interval
+    }
+    EXPECT_EQ(G_inputState, b);
+    EXPECT_EQ(G_inputBits, 2);
+    close(writer);
+    FileClose(kSlotDiscretes);
 }
 
 TEST_F(Discrete, ClearingTheBlockClearsBitsAndCounters) {

@@ -1,0 +1,110 @@
+// The drawing rules shared by the set-up pages, the stand-in of a page not
+// built yet, and the live value line.
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+
+#include "attitude/airdata.h"
+#include "engine/instruments.h"
+#include "grl2/drawtext.h"
+#include "grl2/grl2_prims.h"
+#include "grl2/lists.h"
+#include "panel/buttons.h"
+#include "setup/calpage_table.h"
+#include "setup/setup.h"
+#include "setup/setup_pages.h"
+#include "ui/screen.h"
+#include "ui/softkeys.h"
+
+void CalPageArea(float x0, float y0) {
+    GRL2_SetColorIndex(&G_drawList, 0);
+    GRL2_Rect(&G_drawList, x0, y0, 640.0f, 459.0f, GRL2_MODE_TRIFAN);
+}
+
+void CalPageTitle(const char* title, float y) { DrawText(5, 17.0f, DT_TEXT_LEFT, 260.0f, y, "%s", title); }
+
+void CalItem(float y, const char* label, float valueX, const char* value, bool boxed) {
+    DrawText(31, 16.0f, DT_TEXT_LEFT, 260.0f, y, "%s", label);
+    if (value != nullptr)
+        DrawText(14, 16.0f, DT_TEXT_RIGHT | (boxed ? DT_BOX : 0u), valueX, y, "%s", value);
+}
+
+void CalCursor(float y) { DrawText(14, 16.0f, DT_TEXT_LEFT, 250.0f, y, "*"); }
+
+void PendingCalPage(const char* title, int32_t top) {
+    G_pageId = kPageSetupReturn;
+    UpdateSoftkeys();
+    CalPageArea(250.0f, static_cast<float>(top));
+    CalPageTitle(title, static_cast<float>(top));
+    if (G_keyEvent == 0) return;
+    if (CalKey(G_keyEvent) == kCalKeyReturn) G_calPage = CalPageParent(G_calPage);
+    G_keyEvent = 0;
+}
+
+namespace {
+
+int Nearest(double v) { return static_cast<int>(std::lround(v)); }
+
+}  // namespace
+
+int FormatCalLiveValue(int32_t inst, char* out, size_t size, float* textSize) {
+    *textSize = 16.0f;
+    const double v = inst >= 0 && inst < INST_COUNT ? G_instValue[inst].value : 0;
+    int n = -1;
+    switch (inst) {
+    case ALTITUDE: {
+        const int32_t alt = G_AirData.pressAlt;
+        *textSize = 13.0f;
+        n = snprintf(out, size, "        PALT: %3d M / %3d FT", Nearest(alt * 0.3048), static_cast<int>(alt));
+        break;
+    }
+    case AIRSPEED: {
+        const int32_t ias = G_AirData.ias;
+        if (G_instLimits[AIRSPEED].UNITS == 2)
+            n = snprintf(out, size, "   IAS: %3d KPH / %3d KTS", Nearest(ias * 0.1852), Nearest(ias * 0.1));
+        else
+            n = snprintf(out, size, "   IAS: %3d MPH / %3d KTS", Nearest(ias * 0.11507795), Nearest(ias * 0.1));
+        break;
+    }
+    case SENSORTEMP:
+    case OAT:
+    case OIL_TEMP:
+    case CARB_TEMP:
+    case EGT_1:
+    case TIT_1:
+    case CHT_1:
+    case COOL_TEMP:
+        n = snprintf(out, size, "    %3.1f degC / %3.1f degF", (v * 0.1 - 32.0) * 5.0 / 9.0, v * 0.1);
+        break;
+    case BATVOLTS:
+    case VOLTS:
+    case BACKVOLTS: n = snprintf(out, size, "    %3.1f Volts", v * 0.1); break;
+    case RPM: n = snprintf(out, size, "    %3d RPM", static_cast<int>(G_instValue[RPM].value / 10)); break;
+    case MANIFOLD: n = snprintf(out, size, "     %.1f MBAR / %3.1f INHG", v * 3.386388, v * 0.1); break;
+    case FUEL_PSI:
+    case OIL_PSI: n = snprintf(out, size, "    %3.2f BAR / %3.1f PSI", v * 0.006894, v * 0.1); break;
+    case FUEL_FLOW: n = snprintf(out, size, "     %3.1f LPH / %3.1f GPH", v * 0.3785412, v * 0.1); break;
+    case AMPS_SHUNT:
+    case AMPS_HALL: n = snprintf(out, size, "    %3.1f AMPS", v * 0.1); break;
+    case TANK_1:
+    case TANK_2:
+    case TANK_3:
+    case TANK_4: n = snprintf(out, size, "    %3.1f LITERS / %3.1f GALLONS", v * 0.3785412, v * 0.1); break;
+    case ELEV_TRIM:
+    case AIL_TRIM:
+    case FLAP_ANG: n = snprintf(out, size, "    Pos: %3d %%", static_cast<int>(G_instValue[inst].value / 10)); break;
+    default: break;
+    }
+    if (n < 0) {
+        if (size > 0) out[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+void DrawCalLiveValue(int32_t inst, int32_t x, int32_t y) {
+    char text[80];
+    float size = 16.0f;
+    if (!FormatCalLiveValue(inst, text, sizeof text, &size)) return;
+    DrawText(14, size, DT_TEXT_RIGHT, static_cast<float>(x), static_cast<float>(y), "%s", text);
+}

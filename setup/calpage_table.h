@@ -1,0 +1,104 @@
+// The set-up mode's pages, written once: a constant row per page id (G_calPage)
+// holds the pane drawn above the page, the call of the page's own function
+// with its arguments and the page its RETURN goes back to; a second table
+// holds the 36 items of the set-up menu and the page each opens. The set-up
+// loop (app/) dispatches through the first, the menu (setup/calmenu.cpp)
+// draws and selects through the second, and no other code names a page id
+// but by the names below.
+#pragma once
+#include <cstdint>
+#include <span>
+
+// Page ids. 0 is the menu alone; any id without a row shows the menu alone.
+enum : int32_t {
+    kCalPageMenu = 0,
+    kCalPageAdmin = 1,
+    kCalPageAltitude = 2,
+    kCalPageAirspeed = 3,
+    kCalPageAoa = 4,
+    kCalPageBatVolts = 5,
+    kCalPageVolts = 6,
+    kCalPageBackVolts = 7,
+    kCalPageManifold = 8,
+    kCalPageOat = 9,
+    kCalPageAircraftInfo = 10,
+    kCalPageRpm = 11,
+    kCalPageFuelFlow = 12,
+    kCalPageFuelComputer = 13,
+    kCalPageFuelPsi = 14,
+    kCalPageAmpsShunt = 15,
+    kCalPageAmpsHall = 16,
+    kCalPageOilPsi = 17,
+    kCalPageOilTemp = 18,
+    kCalPageEgt = 19,
+    kCalPageCht = 20,
+    kCalPageTit = 21,
+    kCalPageHorsepower = 22,
+    kCalPageCarbTemp = 23,
+    kCalPageTank1 = 24,
+    kCalPageTank2 = 25,
+    kCalPageTank3 = 26,
+    kCalPageTank4 = 27,
+    kCalPageElevTrim = 28,
+    kCalPageAilTrim = 29,
+    kCalPageFlap = 30,
+    kCalPageCoolTemp = 31,
+    kCalPageInternalTemp = 32,
+    kCalPageSoundTest = 33,
+    kCalPageInputs = 34,
+    kCalPageEngineTimers = 35,
+    kCalPageFiles = 36,
+    kCalPageDiagnostics = 38,
+    kCalPageLoopBack0 = 39,  // to 43: serial ports 0 to 4
+    kCalPageLoopBack4 = 43,
+    kCalPageAutoCal = 44,
+    kCalPageArincVor = 45,
+    kCalPageArincGps = 46,
+    kCalPageTransfer = 47,
+    kCalPageLeaving = 48,
+    kCalPageInternalFiles = 49,
+    kCalPageSdCard = 50,
+    kCalPageArincUpgrade = 51,
+    kCalPageSvn = 53,
+    kCalPageBatteryTest = 54,
+    kCalPageVpx = 55,
+    kCalPageArincTcasUpgrade = 56,
+    kCalPageNavPanelTest = 57,
+};
+
+// What is drawn above a page opened from the files menu or the diagnostics
+// menu; only the files menu of pages 36 and 49 takes the keys.
+enum class CalPane : uint8_t { None, FilesMenuKeys, FilesMenu, DiagMenu };
+
+struct CAL_PAGE_ROW {
+    int32_t page;
+    CalPane pane;
+    void (*draw)();  // the page's function with its arguments; none for 48
+    int32_t parent;  // where its RETURN goes
+    const char* name;
+};
+// The rows in ascending page order.
+std::span<const CAL_PAGE_ROW> CalPageRows();
+// The row of a page id, nullptr for an id without one (the menu alone).
+const CAL_PAGE_ROW* FindCalPage(int32_t page);
+// The page that RETURN on a page goes back to (0 for an id without a row).
+int32_t CalPageParent(int32_t page);
+// Draws the pane and then the page of a row (not the leaving page).
+void DrawCalPage(const CAL_PAGE_ROW& row);
+
+// Colour of a menu item, by the modules and the engine type it depends on.
+enum class CalItemRule : uint8_t { Normal, Grey, Air, Aoa, Oat, Engine, Egt, Tit };
+
+struct CAL_MENU_ITEM {
+    const char* text;
+    const char* subaruText;  // item 23 with engine type 7; else none
+    CalItemRule rule;
+    int32_t page;
+};
+constexpr int kCalMenuItems = 36;
+// Item k (1..36) at index k - 1.
+std::span<const CAL_MENU_ITEM> CalMenuItems();
+// The palette colour of item k: 31, or 21 when greyed.
+int CalMenuItemColour(int item);
+// Its text (item 23 depends on the engine type).
+const char* CalMenuItemText(int item);

@@ -1,0 +1,60 @@
+// The set-up pages of this folder and the drawing rules every set-up page
+// follows: the page paints its area black, draws its title in colour 5 at
+// (260, 25), its items as labels in colour 31 from x 260 with the value
+// right-aligned in colour 14 (boxed on the cursor's row) and the cursor "*"
+// at x 250; RETURN writes the page it goes back to into G_calPage.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Key events on the set-up pages; a held key (+16) acts as the short press.
+constexpr int32_t kCalKeyReturn = 1, kCalKeyNext = 2, kCalKeyPrev = 3, kCalKeySelect = 4, kCalKeySave = 5,
+                  kCalKeyPush = 6, kCalKeyHeld = 16;
+constexpr int32_t CalKey(int32_t event) { return event > kCalKeyHeld ? event - kCalKeyHeld : event; }
+
+// Paints (x0, y0)-(640, 459) black in G_drawList.
+void CalPageArea(float x0, float y0);
+// The title of a page: colour 5, size 17, at (260, y).
+void CalPageTitle(const char* title, float y = 25.0f);
+// An item row: the label (colour 31, size 16, x 260) and, when value is given,
+// the value right-aligned at valueX in colour 14, boxed when boxed.
+void CalItem(float y, const char* label, float valueX, const char* value, bool boxed);
+// The cursor "*" (colour 14, size 16) at (250, y).
+void CalCursor(float y);
+
+// A page not built yet: paints its area from top, draws its title there and
+// goes back to its parent page on RETURN, with the RETURN softkey alone.
+void PendingCalPage(const char* title, int32_t top = 25);
+
+// The live reading of an instrument in its display unit and a second unit,
+// right-aligned at (x, y) in the current text list (nothing for an instrument
+// without a reading line).
+void DrawCalLiveValue(int32_t inst, int32_t x, int32_t y);
+// Its text and size; 0 (and an empty text) for an instrument without one.
+int FormatCalLiveValue(int32_t inst, char* out, size_t size, float* textSize);
+
+// Page 53: synthetic vision on/off, its altitude source, terrain warning
+// on/off and the speed below which the warning is off.
+void SvnConfigPage();
+void ResetSvnConfigState();
+// Page 34: the three discrete inputs' labels, usages, logic, time-outs and
+// sounds, with their live states.
+void InputsConfigPage();
+void ResetInputsConfigState();
+// Item 1..15's label and value texts as the page shows them.
+void InputsItemTexts(int item, char* label, size_t labelSize, char* value, size_t valueSize);
+// The text-entry alphabet " A..Za..z0..9_-+" stepped by steps places, wrapping
+// at both ends; the terminator counts as the place after "+", and a character
+// not in the alphabet gives a blank.
+char NextEditChar(char c, int32_t steps);
+
+// Pages built later in this folder; until then each is a stand-in.
+void AircraftInfoPage();
+void TransferFilesPage();
+// The diagnostics menu (keys only when takeKeys is non-zero) and its tests.
+void DiagnosticsMenu(int32_t takeKeys);
+void LoopBackTestPage(int32_t port, int32_t x, int32_t y);
+void AutoCalPage(int32_t port, int32_t x, int32_t y);
+void ArincTestPage(int32_t x, int32_t y, int32_t mode);
+void BatteryTestPage(int32_t y);
+void NavPanelTestPage(int32_t x, int32_t y);
