@@ -358,13 +358,16 @@ stop_run
 rm -f engine.keys
 finish
 
-# ---- Running cockpit: the set-up request ends the program in order.
-begin setup-request
-printf 'waitlog PAGE: InitScreenConfig(40)\ndown 3\ndown 5\nwaitlog INFO: Going to Calibration\nup 3\nup 5\n' > setup.keys
+# ---- Set-up mode: entered by the held keys, a page opened and left, and
+# RETURN on the menu ends the program in order.
+begin setup-mode
+printf 'waitlog PAGE: InitScreenConfig(40)\ndown 3\ndown 5\nwaitlog INFO: Going to Calibration\nup 3\nup 5\nwaitlog Entering Calibration\nwait 0.5\npress 2 0.3\npress 4 0.3\nwait 1\npress 1 0.3\nwait 0.5\npress 1 0.3\nwaitlog Exiting Calibration\n' > setup.keys
 rm -f "$LOG"
 IOP_SIM_ARGS="--script=$PWD/setup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
   fail "./run.sh did not end with status 0"
-grep -qF "INFO: Going to Calibration" "$LOG" || fail "no \"INFO: Going to Calibration\""
+for line in "INFO: Going to Calibration" "Entering Calibration" "Exiting Calibration"; do
+  grep -qF "$line" "$LOG" || fail "no \"$line\""
+done
 [ "$(cat $H/heartbeat)" = c ] || fail "heartbeat \"$(cat $H/heartbeat)\", wanted c"
 rm -f setup.keys
 finish
