@@ -41,14 +41,7 @@ void RenderLists() {
     GRL2_PushDrawList(&G_drawList);
     GRL2_PushFontList(&G_fontList);
     GRL2_PushDrawList(&G_drawList2);
-    GRL2_RenderDrawList(&G_drawList);
-    GRL2_RenderFontList(&G_fontList);
-    GRL2_RenderDrawList(&G_drawList2);
-    GRL2_RenderFontList(&G_fontList2);
-    GRL2_RenderDrawList(&G_drawList3);
-    GRL2_RenderFontList(&G_fontList3);
-    GRL2_RenderDrawList(&G_drawList4);
-    GRL2_RenderFontList(&G_fontList4);
+    RenderPageLists();
     GRL2_RenderFontList(&G_fontListMapSymbols);
 }
 

@@ -149,6 +149,17 @@ int MainLoopPass() {
     return 1;
 }
 
+void RenderPageLists() {
+    GRL2_RenderDrawList(&G_drawList);
+    GRL2_RenderFontList(&G_fontList);
+    GRL2_RenderDrawList(&G_drawList2);
+    GRL2_RenderFontList(&G_fontList2);
+    GRL2_RenderDrawList(&G_drawList3);
+    GRL2_RenderFontList(&G_fontList3);
+    GRL2_RenderDrawList(&G_drawList4);
+    GRL2_RenderFontList(&G_fontList4);
+}
+
 void MainLoop() {
     InitFrameCapture();
     while (MainLoopPass()) {
@@ -211,14 +222,7 @@ int DrawFrame() {
         GRL2_RenderDrawList(&G_drawListMap3);
         GRL2_RenderFontList(&G_fontListMap3);
     }
-    GRL2_RenderDrawList(&G_drawList);
-    GRL2_RenderFontList(&G_fontList);
-    GRL2_RenderDrawList(&G_drawList2);
-    GRL2_RenderFontList(&G_fontList2);
-    GRL2_RenderDrawList(&G_drawList3);
-    GRL2_RenderFontList(&G_fontList3);
-    GRL2_RenderDrawList(&G_drawList4);
-    GRL2_RenderFontList(&G_fontList4);
+    RenderPageLists();
 
     fp.pending = 1;
     fp.endTick = GetNowTicks();

@@ -26,6 +26,8 @@ void ResetMainLoopState();
 
 // Runs passes until G_enterCal is set at the end of a pass.
 void MainLoop();
+// Renders the page's lists (draw and font lists 1 to 4) in their fixed order.
+void RenderPageLists();
 // One pass; returns 0 when the loop ends (G_enterCal set).
 int MainLoopPass();
 // At most one frame; returns 1 when one was drawn.
