@@ -10,6 +10,7 @@
 
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
+#include "grl2/grl2_text.h"
 #include "panel/buttons.h"
 #include "platform/paths.h"
 #include "setup/calpage_table.h"
@@ -75,13 +76,16 @@ bool IsDirectory(const dirent* e, const char* path) {
     return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void DrawName(int32_t x, int32_t y, const char* name) {
+// A name of at most 12 characters, and no wider than maxWidth: twelve capitals
+// of this font are wider than a column, and would run into the next one.
+void DrawName(int32_t x, int32_t y, const char* name, float maxWidth) {
     char shown[kNameShown + 1];
     size_t n = 0;
     for (; n < kNameShown && name[n] != '\0'; ++n) {
         const unsigned char c = static_cast<unsigned char>(name[n]);
         shown[n] = c >= 32 && c < 127 ? static_cast<char>(c) : '?';
     }
+    while (n > 1 && GRL2_TextWidth(&G_font, shown, static_cast<int>(n), kSmallSize) > maxWidth) --n;
     shown[n] = '\0';
     DrawText(kWhite, kSmallSize, DT_TEXT_LEFT, static_cast<float>(x), static_cast<float>(y), "%s", shown);
 }
@@ -91,8 +95,9 @@ void FreeList(dirent** list, int n) {
     free(list);
 }
 
-// Lists g_treePath, whose text is len characters long.
-int32_t ListLevel(int32_t* x, int32_t* y, const TreeArea& a, size_t len) {
+// Lists g_treePath, whose text is len characters long, depth folders below the
+// top of the listing.
+int32_t ListLevel(int32_t* x, int32_t* y, const TreeArea& a, size_t len, int32_t depth) {
     dirent** list = nullptr;
     const int n = scandir(g_treePath, &list, nullptr, alphasort);
     if (n < 0) {
@@ -102,7 +107,8 @@ int32_t ListLevel(int32_t* x, int32_t* y, const TreeArea& a, size_t len) {
     for (int i = 0; i < n; ++i) {
         const dirent* e = list[i];
         if (e->d_name[0] == '.') continue;
-        DrawName(*x, *y, e->d_name);
+        // The room up to the next column's names, which may be indented less.
+        DrawName(*x, *y, e->d_name, static_cast<float>(a.columnWidth - kIndent * (depth + 1)));
         *y += a.rowStep;
         if (*y >= a.bottomY) {
             *y = a.newColumnTop;
@@ -123,7 +129,7 @@ int32_t ListLevel(int32_t* x, int32_t* y, const TreeArea& a, size_t len) {
                                   static_cast<float>(*x + kMarkLength), static_cast<float>(*y - 2)};
             GRL2_AddPoints(&G_drawList2, mark, 2, 2, 0.0f, 0.0f, GRL2_MODE_LINES);
             *x += kIndent;
-            result = ListLevel(x, y, a, len + 1 + nameLen);
+            result = ListLevel(x, y, a, len + 1 + nameLen, depth + 1);
         }
         g_treePath[len] = '\0';
         if (result < 0) {
@@ -149,7 +155,7 @@ int32_t ListDirTree(int32_t* x, int32_t* y, int32_t columnWidth, int32_t rowStep
     if (len >= sizeof g_treePath) return 0;
     memcpy(g_treePath, local, len + 1);
     const TreeArea area{columnWidth, rowStep, newColumnTop, maxX, bottomY};
-    return ListLevel(x, y, area, len);
+    return ListLevel(x, y, area, len, 0);
 }
 
 void FilesMenuPage(int32_t keysEnabled) {

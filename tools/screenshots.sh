@@ -93,6 +93,48 @@ press 2 0.3
 turn 0 1
 wait 2"
 
+# Administrator mode on before the start (the settings record says so), as the
+# installer has it after dialling the code on admin item 24: the admin page
+# then shows all 31 items, and the sensor pages their calibration tables.
+admin_shot() {  # name frames script
+  local name=$1 frames=$2 script=$3 home="$work/$1/home/root"
+  mkdir -p "$home"
+  build/run/tools/nvram_tool init "$home/qxsnvram1" "$home/qxsnvram2" >/dev/null
+  build/run/tools/nvram_tool set "$home/qxsnvram1" "$home/qxsnvram2" adminUser=1 >/dev/null
+  shot "$name" "$frames" "$script"
+}
+next() {  # n: n presses of NEXT
+  local i
+  for ((i = 0; i < $1; i++)); do echo 'press 2 0.3'; done
+}
+cmake --build build/run --target nvram_tool >/dev/null
+# The admin page (item 1) with the cursor on the logging interval (item 4).
+admin_shot setup-admin 400 "$setup
+press 4 0.3
+$(next 3)
+wait 2"
+# The oil-pressure page (item 17) with its calibration table: the sender
+# (item 11) stepped on and back loads the factory curve of the VDO 0-150.
+admin_shot setup-oil-psi 700 "$setup
+$(next 16)
+press 4 0.3
+wait 0.5
+$(next 10)
+wait 0.5
+turn 0 1
+wait 0.5
+turn 0 -1
+wait 2"
+# The internal files: admin item 21 opens the files menu, whose first item
+# lists the folders of the unit.
+admin_shot setup-internal-files 700 "$setup
+press 4 0.3
+$(next 20)
+press 4 0.3
+wait 0.5
+press 4 0.3
+wait 2"
+
 # The moving map on page 8 at the stored position (44.4 N, 71.4 W: the White
 # Mountains), zoom 8, north-up, the liability screen skipped: a root whose
 # settings record says so before the start.

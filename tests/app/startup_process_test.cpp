@@ -181,6 +181,62 @@ TEST(CockpitProcess, SetupModeIsEnteredWalkedAndLeftByReturn) {
     EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")), "c");
 }
 
+// The admin page in the set-up mode: the logging interval (item 4) turned by
+// three detents and saved reaches SYSTEM.QXD in cfg/ before RETURN on the page
+// and RETURN on the menu end the program in order.
+TEST(CockpitProcess, SetupModeAdminSavesTheLoggingInterval) {
+    if (!Exists(kSimBin)) GTEST_SKIP() << "tools/iop_sim is not built";
+    ProcessTestLock lock;
+    TempRoot root;
+    // A stored interval of 7 s, so that the turn cannot meet a wrap.
+    ::mkdir(root.Path("cfg").c_str(), 0755);
+    ASSERT_TRUE(WriteFile(root.Path("cfg/SYSTEM.QXD"), "LOG_ENABLE, 7\n"));
+    ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
+                          "waitlog PAGE: InitScreenConfig(40)\n"
+                          "down 3\n"
+                          "down 5\n"
+                          "waitlog INFO: Going to Calibration\n"
+                          "up 3\n"
+                          "up 5\n"
+                          "waitlog Entering Calibration\n"
+                          "wait 0.5\n"
+                          "press 4 0.3\n"  // SELECT on item 1: the admin page
+                          "press 2 0.3\n"  // NEXT: item 2
+                          "press 2 0.3\n"  // item 3
+                          "press 2 0.3\n"  // item 4, the logging interval
+                          "wait 0.5\n"     // the page drops detents that come with a key
+                          "turn 0 3\n"
+                          "wait 0.5\n"
+                          "press 5 0.3\n"  // SAVE
+                          "waitlog into cfg/SYSTEM.QXD\n"
+                          "press 1 0.3\n"  // RETURN on the page: the menu
+                          "wait 0.5\n"
+                          "press 1 0.3\n"  // RETURN on the menu: the program ends
+                          "waitlog Exiting Calibration\n"
+                          "quit\n"));
+    Child sim;
+    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--script=" + root.Path("keys.txt"), "--quiet"}, {},
+                          root.home()));
+    ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
+    Child c;
+    ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv(), root.home()));
+    ASSERT_TRUE(c.Wait(300000)) << LogText(root);
+    sim.Wait(10000);
+
+    EXPECT_TRUE(c.Exited());
+    EXPECT_EQ(c.ExitCode(), 0);
+    const std::string log = LogText(root);
+    std::vector<std::string> order = {"Entering Calibration\n", "INFO: Writing ", "into cfg/SYSTEM.QXD",
+                                      "Exiting Calibration\n"};
+    size_t failed = 0;
+    EXPECT_TRUE(InOrder(log, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << log;
+    const std::string cfg = ReadFile(root.Path("cfg/SYSTEM.QXD"));
+    EXPECT_NE(cfg.find("LOG_ENABLE, 10\n"), std::string::npos) << cfg;
+    // The whole file was written, not only the key that changed.
+    EXPECT_NE(cfg.find("AHRS_TYPE, "), std::string::npos) << cfg;
+    EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")), "c");
+}
+
 void SimSend(const TempRoot& root, const std::string& command) {
     EXPECT_EQ(testsupport::RunProcess({kSimBin, "--root=" + root.root(), "--send", command}, {}, root.home(), 20000)
                   .exitCode,

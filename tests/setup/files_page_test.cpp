@@ -94,6 +94,28 @@ TEST_F(FilesPage, NamesAreCutCleanedAndSorted) {
     EXPECT_EQ(Lines(G_drawList2).size(), 1u);
 }
 
+// Twelve capitals are wider than a column: the name is cut further, so that
+// it ends before the next column's names, also inside a folder.
+TEST_F(FilesPage, WideNamesStayInTheirColumn) {
+    MakeDir("wide");
+    Make("wide/LOGCFGSD.QXD");
+    MakeDir("wide/SUB");
+    Make("wide/SUB/APDISENGAGE.xmfifo");
+    int32_t x = 260, y = 170;
+    EXPECT_EQ(List("wide", &x, &y, 447), 0);
+    const struct {
+        float left, top;
+        const char* name;
+    } rows[] = {{260.0f, 170.0f, "LOGCFGSD.QXD"}, {260.0f, 183.0f, "SUB"}, {264.0f, 196.0f, "APDISENGAGE."}};
+    for (const auto& r : rows) {
+        const setuptest::DrawnText* t = At(r.left, r.top);
+        ASSERT_NE(t, nullptr) << r.name;
+        EXPECT_LE(t->right, 350.0f) << t->text;
+        EXPECT_FALSE(t->text.empty());
+        EXPECT_EQ(std::string(r.name).compare(0, t->text.size(), t->text), 0) << t->text << " of " << r.name;
+    }
+}
+
 TEST_F(FilesPage, ColumnsMarksAndAFullArea) {
     MakeDir("col");
     Make("col/a1");
