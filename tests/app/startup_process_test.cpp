@@ -127,12 +127,17 @@ TEST(CockpitProcess, WithoutArgumentStartsInOrderAfterStoppingStaleServers) {
 
 // Argument 0: the warning stays until the pilot answers; softkeys 3 and 5 held
 // together open the set-up mode. There the menu is walked, a page opened and
-// left, and RETURN on the menu ends the program in order.
-TEST(CockpitProcess, SetupModeIsEnteredWalkedAndLeftByReturn) {
+// left; on the admin page the logging interval (item 4) turned by three
+// detents and saved reaches SYSTEM.QXD in cfg/; RETURN on the page and RETURN
+// on the menu end the program in order.
+TEST(CockpitProcess, SetupModeIsEnteredWalkedSavedAndLeftByReturn) {
     if (!Exists(kSimBin)) GTEST_SKIP() << "tools/iop_sim is not built";
     ProcessTestLock lock;
     TempRoot root;
     ASSERT_TRUE(WriteFile(root.Path("/home/root/heartbeat"), "ixxxxs"));
+    // A stored interval of 7 s, so that the turn cannot meet a wrap.
+    ::mkdir(root.Path("cfg").c_str(), 0755);
+    ASSERT_TRUE(WriteFile(root.Path("cfg/SYSTEM.QXD"), "LOG_ENABLE, 7\n"));
     ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
                           "waitlog PAGE: InitScreenConfig(40)\n"
                           "down 3\n"
@@ -149,58 +154,8 @@ TEST(CockpitProcess, SetupModeIsEnteredWalkedAndLeftByReturn) {
                           "wait 0.5\n"
                           "press 1 0.3\n"  // RETURN on the page: back to the menu
                           "wait 0.5\n"
-                          "press 1 0.3\n"  // RETURN on the menu: the program ends
-                          "waitlog Exiting Calibration\n"
-                          "quit\n"));
-    Child sim;
-    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--script=" + root.Path("keys.txt"), "--quiet"}, {},
-                          root.home()));
-    ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
-    Child c;
-    ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv(), root.home()));
-    ASSERT_TRUE(c.Wait(300000)) << LogText(root);
-    sim.Wait(10000);
-
-    EXPECT_TRUE(c.Exited());
-    EXPECT_EQ(c.ExitCode(), 0);
-    const std::string log = LogText(root);
-    size_t failed = 0;
-    std::vector<std::string> order = kStartupOrder;
-    // The simulator answers on the SPI node: no SPI error line.
-    order.erase(std::find(order.begin(), order.end(), "ERROR: Unable to open SPI driver"));
-    order.push_back("INFO: Going to Calibration\n");
-    order.push_back("Entering Calibration\n");
-    order.push_back("Exiting Calibration\n");
-    EXPECT_TRUE(InOrder(log, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << log;
-    EXPECT_EQ(log.find("Not first run"), std::string::npos);
-    // The warning page stayed until the request: it was the only page laid out.
-    EXPECT_EQ(log.find("PAGE: InitScreenConfig(", log.find("PAGE: InitScreenConfig(40)") + 1), std::string::npos);
-
-    // A heartbeat of an earlier run (written before the start) is gone; each
-    // letter replaces the one before, and the orderly end writes the last.
-    EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")), "c");
-}
-
-// The admin page in the set-up mode: the logging interval (item 4) turned by
-// three detents and saved reaches SYSTEM.QXD in cfg/ before RETURN on the page
-// and RETURN on the menu end the program in order.
-TEST(CockpitProcess, SetupModeAdminSavesTheLoggingInterval) {
-    if (!Exists(kSimBin)) GTEST_SKIP() << "tools/iop_sim is not built";
-    ProcessTestLock lock;
-    TempRoot root;
-    // A stored interval of 7 s, so that the turn cannot meet a wrap.
-    ::mkdir(root.Path("cfg").c_str(), 0755);
-    ASSERT_TRUE(WriteFile(root.Path("cfg/SYSTEM.QXD"), "LOG_ENABLE, 7\n"));
-    ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
-                          "waitlog PAGE: InitScreenConfig(40)\n"
-                          "down 3\n"
-                          "down 5\n"
-                          "waitlog INFO: Going to Calibration\n"
-                          "up 3\n"
-                          "up 5\n"
-                          "waitlog Entering Calibration\n"
-                          "wait 0.5\n"
-                          "press 4 0.3\n"  // SELECT on item 1: the admin page
+                          "press 3 0.3\n"  // PREV: item 1
+                          "press 4 0.3\n"  // SELECT: the admin page
                           "press 2 0.3\n"  // NEXT: item 2
                           "press 2 0.3\n"  // item 3
                           "press 2 0.3\n"  // item 4, the logging interval
@@ -226,14 +181,27 @@ TEST(CockpitProcess, SetupModeAdminSavesTheLoggingInterval) {
     EXPECT_TRUE(c.Exited());
     EXPECT_EQ(c.ExitCode(), 0);
     const std::string log = LogText(root);
-    std::vector<std::string> order = {"Entering Calibration\n", "INFO: Writing ", "into cfg/SYSTEM.QXD",
-                                      "Exiting Calibration\n"};
     size_t failed = 0;
+    std::vector<std::string> order = kStartupOrder;
+    // The simulator answers on the SPI node: no SPI error line.
+    order.erase(std::find(order.begin(), order.end(), "ERROR: Unable to open SPI driver"));
+    order.push_back("INFO: Going to Calibration\n");
+    order.push_back("Entering Calibration\n");
+    order.push_back("INFO: Writing ");
+    order.push_back("into cfg/SYSTEM.QXD");
+    order.push_back("Exiting Calibration\n");
     EXPECT_TRUE(InOrder(log, order, &failed)) << "missing or out of order: " << order[failed] << "\n" << log;
+    EXPECT_EQ(log.find("Not first run"), std::string::npos);
+    // The warning page stayed until the request: it was the only page laid out.
+    EXPECT_EQ(log.find("PAGE: InitScreenConfig(", log.find("PAGE: InitScreenConfig(40)") + 1), std::string::npos);
+
     const std::string cfg = ReadFile(root.Path("cfg/SYSTEM.QXD"));
     EXPECT_NE(cfg.find("LOG_ENABLE, 10\n"), std::string::npos) << cfg;
     // The whole file was written, not only the key that changed.
     EXPECT_NE(cfg.find("AHRS_TYPE, "), std::string::npos) << cfg;
+
+    // A heartbeat of an earlier run (written before the start) is gone; each
+    // letter replaces the one before, and the orderly end writes the last.
     EXPECT_EQ(ReadFile(root.Path("/home/root/heartbeat")), "c");
 }
 
