@@ -1,28 +1,17 @@
 // The set-up mode's cost. One pass (menu, page, softkey bar, lists rendered,
 // dispatcher, the three tasks, card poll, swap) of a few pages, with the
 // counter pass_share: the pass's processor time as a share of the 1080-tick
-// pace (at most 0.10 wanted). And the program itself in set-up mode: entered with
-// the held softkeys through the simulated I/O processor, the CPU time of the
-// whole process per second of wall time (counter cpu_per_wall_second, to be
-// set beside BM_StaticPageCpuPerWallSecond).
+// pace (at most 0.10 wanted). The program's own figure in set-up mode is
+// BM_CalibrationModeCpuPerWallSecond, beside the static page's.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "app/mainloop.h"
 #include "app/startup.h"
@@ -112,88 +101,5 @@ BENCHMARK(BM_CalibrationModePass)
     ->Arg(kCalPageSvn)
     ->Unit(benchmark::kMillisecond);
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-double ProcessCpuSeconds(pid_t pid) {
-    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    const size_t rp = stat.rfind(')');
-    if (rp == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(rp + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) fields >> skip;
-    unsigned long long utime = 0, stime = 0;
-    fields >> utime >> stime;
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-pid_t Spawn(const std::vector<std::string>& args, const std::string& cwd) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        setenv("EGL_PLATFORM", "surfaceless", 1);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// The program in set-up mode on the menu: CPU per wall second.
-void BM_CalibrationModeCpuPerWallSecond(benchmark::State& state) {
-    char dir[] = "/tmp/cockpit-bench-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string root = dir;
-    std::filesystem::create_directories(root + "/home/root");
-    const std::string script = root + "/keys.txt";
-    std::ofstream(script) << "waitlog PAGE: InitScreenConfig(40)\ndown 3\ndown 5\n"
-                             "waitlog INFO: Going to Calibration\nup 3\nup 5\n";
-    const pid_t sim = Spawn({IOP_SIM_BIN, "--root=" + root, "--script=" + script, "--quiet"}, root + "/home/root");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const pid_t pid = Spawn({COCKPIT_BIN, "--root=" + root, "0"}, root + "/home/root");
-    const std::string log = root + "/home/root/logs/SYSLOG.QLS";
-    bool in = false;
-    for (int i = 0; i < 1200 && !in; ++i) {
-        in = ReadAll(log).find("Entering Calibration") != std::string::npos;
-        if (!in) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!in) state.SkipWithError("cockpit did not enter the set-up mode");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-
-    double cpu = 0, wall = 0;
-    for (auto _ : state) {
-        if (!in) break;
-        const double c0 = ProcessCpuSeconds(pid), w0 = Now();
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        cpu += ProcessCpuSeconds(pid) - c0;
-        wall += Now() - w0;
-    }
-    state.counters["cpu_per_wall_second"] = wall > 0 ? cpu / wall : 0;
-
-    for (pid_t p : {pid, sim}) {
-        kill(p, SIGINT);
-        int status = 0;
-        waitpid(p, &status, 0);
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-}
-BENCHMARK(BM_CalibrationModeCpuPerWallSecond)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -3,7 +3,7 @@
 // the whole process (main loop, tick sampler, Mesa's rasteriser threads) per
 // second of wall time; 1.0 is one core kept busy. Reported as the counter
 // cpu_per_wall_second. The same figure for page 3 with the synthetic-vision
-// scene behind its instruments.
+// scene behind its instruments, and in the set-up mode.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -49,11 +50,8 @@ double Now() {
 
 int Run(const std::string& command) { return system(command.c_str()); }
 
-// Starts cockpit headless in the root with the given argument, waits for the
-// log line, lets it settle and sets the counter from three windows of 3 s.
-void MeasureCockpit(benchmark::State& state, const std::string& root, const char* arg, const char* upLine,
-                    int settleSeconds) {
-    const std::string log = root + "/home/root/logs/SYSLOG.QLS";
+// Starts a program headless in the folder, its output to /dev/null.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& cwd) {
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
@@ -61,17 +59,40 @@ void MeasureCockpit(benchmark::State& state, const std::string& root, const char
             dup2(null, 1);
             dup2(null, 2);
         }
+        if (chdir(cwd.c_str()) != 0) _exit(127);
         setenv("EGL_PLATFORM", "surfaceless", 1);
-        const std::string rootArg = "--root=" + root;
-        execl(COCKPIT_BIN, COCKPIT_BIN, rootArg.c_str(), arg, static_cast<char*>(nullptr));
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+// Starts cockpit headless in the root with the given argument (after the
+// simulated I/O processor with the key script, when one is given), waits for
+// the log line, lets it settle and sets the counter from three windows of 3 s.
+void MeasureCockpit(benchmark::State& state, const std::string& root, const char* arg, const char* upLine,
+                    int settleSeconds, const std::string& keys = {}) {
+    const std::string home = root + "/home/root";
+    std::filesystem::create_directories(home);
+    const std::string log = home + "/logs/SYSLOG.QLS";
+    pid_t sim = -1;
+    if (!keys.empty()) {
+        const std::string script = root + "/keys.txt";
+        std::ofstream(script) << keys;
+        sim = Spawn({IOP_SIM_BIN, "--root=" + root, "--script=" + script, "--quiet"}, home);
+        for (int i = 0; i < 600 && !std::filesystem::exists(root + "/dev/qx4spi1.0"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const pid_t pid = Spawn({COCKPIT_BIN, "--root=" + root, arg}, home);
     bool up = false;
-    for (int i = 0; i < 600 && !up; ++i) {
+    for (int i = 0; i < 1200 && !up; ++i) {
         up = ReadAll(log).find(upLine) != std::string::npos;
         if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (!up) state.SkipWithError("cockpit did not start");
+    if (!up) state.SkipWithError("cockpit did not come to its page");
     std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
 
     double cpu = 0, wall = 0;
@@ -84,9 +105,12 @@ void MeasureCockpit(benchmark::State& state, const std::string& root, const char
     }
     state.counters["cpu_per_wall_second"] = wall > 0 ? cpu / wall : 0;
 
-    kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    for (pid_t p : {pid, sim}) {
+        if (p <= 0) continue;
+        kill(p, SIGINT);
+        int status = 0;
+        waitpid(p, &status, 0);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }
@@ -152,5 +176,19 @@ void BM_SvnPageCpuPerWallSecond(benchmark::State& state) {
     MeasureCockpit(state, root, "1", "PAGE: InitScreenConfig(3)", 3);
 }
 BENCHMARK(BM_SvnPageCpuPerWallSecond)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The set-up mode on its menu, entered with the held softkeys through the
+// simulated I/O processor.
+void BM_CalibrationModeCpuPerWallSecond(benchmark::State& state) {
+    const std::string root = TempRoot();
+    if (root.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    MeasureCockpit(state, root, "0", "Entering Calibration", 1,
+                   "waitlog PAGE: InitScreenConfig(40)\ndown 3\ndown 5\n"
+                   "waitlog INFO: Going to Calibration\nup 3\nup 5\n");
+}
+BENCHMARK(BM_CalibrationModeCpuPerWallSecond)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
