@@ -239,7 +239,7 @@ void Draw() {
     DrawText(kGreen, kTitleSize, DT_TEXT_LEFT, kLabelX, 25.0f, "Configure Admin Settings");
     G_pageId = kPageSetupSelect;
     UpdateSoftkeys();
-    PaintArea(250.0f, 25.0f, 640.0f, 459.0f);
+    CalPageArea(250.0f, 25.0f);
     KeepInRange();
     const int32_t count = ItemCount();
     char value[48];

@@ -4,13 +4,15 @@
 
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"
+#include "setup/setup_pages.h"
 
 namespace setuppage {
 
-// Key events of the set-up pages; a key held longer than 1 s arrives as the
-// same number plus 16.
-constexpr int32_t kKeyReturn = 1, kKeyNext = 2, kKeyPrev = 3, kKeyFourth = 4, kKeySave = 5, kKeyKnobPush = 6;
-constexpr int32_t kKeyHeld = 16;
+// Key events of the set-up pages (setup/setup_pages.h); a key held longer
+// than 1 s arrives as the same number plus 16.
+constexpr int32_t kKeyReturn = kCalKeyReturn, kKeyNext = kCalKeyNext, kKeyPrev = kCalKeyPrev,
+                  kKeyFourth = kCalKeySelect, kKeySave = kCalKeySave, kKeyKnobPush = kCalKeyPush;
+constexpr int32_t kKeyHeld = kCalKeyHeld;
 constexpr int32_t kKeyKnobPushHeld = kKeyKnobPush + kKeyHeld;
 // A held softkey (17..21) counts as its short press; the knob push keeps its
 // own held number.

@@ -13,6 +13,7 @@
 #include "panel/discrete.h"
 #include "setup/calpage_table.h"
 #include "setup/setup.h"
+#include "setup/config_pages_util.h"
 #include "setup/setup_pages.h"
 #include "setup/syscfg.h"
 #include "ui/knobs.h"
@@ -43,8 +44,6 @@ struct INPUTS_PAGE {
     int32_t itemCount;
 };
 INPUTS_PAGE g_inputsPage = {1, kTop, {}, 0, kItems};
-
-int32_t Mod(int32_t v, int32_t n) { return ((v % n) + n) % n; }
 
 // Input (0..2) and its item kind (0 label, 1 usage, 2 logic, 3 timeout, 4 audio).
 int InputOf(int32_t item) { return (item - 1) / kItemsPerInput; }
@@ -78,7 +77,7 @@ void DefaultLabel(int input) {
 
 void DeleteChar(int input) {
     char* label = G_inputs[input].label;
-    const int32_t cur = Mod(g_inputsPage.labelCursor[input], kLabelChars);  // below 11
+    const int32_t cur = setuppage::PosMod(g_inputsPage.labelCursor[input], kLabelChars);  // below 11
     label[kLabelChars] = '\0';
     memmove(label + cur, label + cur + 1, static_cast<size_t>(kLabelChars - cur));
     TrimLeadingSpace(label, static_cast<int>(sizeof G_inputs[0].label));
@@ -127,7 +126,7 @@ void Key(int32_t event) {
     case kCalKeyPush + kCalKeyHeld:
         if (labelItem) {
             int32_t& cur = p.labelCursor[input];
-            cur = Mod(cur + 1, kLabelChars);  // from 10 back to 0
+            cur = setuppage::PosMod(cur + 1, kLabelChars);  // from 10 back to 0
             char* label = G_inputs[input].label;
             // The label grows by a blank; nothing left behind an earlier,
             // longer label may show after it.
@@ -147,21 +146,21 @@ void Knob(int32_t count) {
     INPUT_CFG& in = G_inputs[input];
     switch (KindOf(p.item)) {
     case 0: {
-        const int32_t cur = Mod(p.labelCursor[input], kLabelChars);
+        const int32_t cur = setuppage::PosMod(p.labelCursor[input], kLabelChars);
         in.label[cur] = NextEditChar(in.label[cur], count);
         break;
     }
     case 1:
-        in.usage = WrapIndex(Mod(in.usage, kUsages), kUsages, count);
+        in.usage = WrapIndex(setuppage::PosMod(in.usage, kUsages), kUsages, count);
         DefaultLabel(input);
         break;
-    case 2: in.logic = WrapIndex(Mod(in.logic, 2), 2, count); break;
+    case 2: in.logic = WrapIndex(setuppage::PosMod(in.logic, 2), 2, count); break;
     case 3: {
         const int64_t t = static_cast<int64_t>(in.timeout) + count;
         in.timeout = t < 0 ? 0 : t > INT32_MAX ? INT32_MAX : static_cast<int32_t>(t);
         break;
     }
-    case 4: in.audio = WrapIndex(Mod(in.audio, kAudios), kAudios, count); break;
+    case 4: in.audio = WrapIndex(setuppage::PosMod(in.audio, kAudios), kAudios, count); break;
     default: break;
     }
 }
@@ -208,7 +207,7 @@ void InputsItemTexts(int item, char* label, size_t labelSize, char* value, size_
         break;
     case 1:
         snprintf(label, labelSize, "%d. Input %d Usage", item, i + 1);
-        snprintf(value, valueSize, " %s ", kUsageNames[Mod(in.usage, kUsages)]);
+        snprintf(value, valueSize, " %s ", kUsageNames[setuppage::PosMod(in.usage, kUsages)]);
         break;
     case 2:
         snprintf(label, labelSize, "%d. Input %d Logic", item, i + 1);
@@ -222,7 +221,7 @@ void InputsItemTexts(int item, char* label, size_t labelSize, char* value, size_
     }
     default:
         snprintf(label, labelSize, "%d. Input %d Audio OFF/ON/etc", item, i + 1);
-        snprintf(value, valueSize, " %s ", kAudioNames[Mod(in.audio, kAudios)]);
+        snprintf(value, valueSize, " %s ", kAudioNames[setuppage::PosMod(in.audio, kAudios)]);
         break;
     }
 }
@@ -261,7 +260,7 @@ void InputsConfigPage() {
         ++p.itemCount;
         if (KindOf(item) == 0) {
             CalItem(static_cast<float>(y), label, 640.0f, nullptr, false);
-            DrawEditText(14, 14, 16.0f, in.label, kLabelChars, 640, y, Mod(p.labelCursor[i], kLabelChars), p.cursorY);
+            DrawEditText(14, 14, 16.0f, in.label, kLabelChars, 640, y, setuppage::PosMod(p.labelCursor[i], kLabelChars), p.cursorY);
         } else {
             CalItem(static_cast<float>(y), label, 640.0f, value, y == p.cursorY);
         }
