@@ -496,7 +496,7 @@ void TaskNavSrc() {
     }
     const int32_t crs = G_Nav.crsSel;
     if (crs >= 0 && crs <= 4 && G_Nav.srcChanged[crs]) FltPlanUpdate();
-    if (G_mapNav.routeActive && G_mapNav.directActive && IntervalDue(now, map.tick[0], kTicks100ms)) {
+    if (G_mapNav.gotoActive && G_mapNav.routeActive && IntervalDue(now, map.tick[0], kTicks100ms)) {
         map.tick[0] = now;
         QXS_fileBroadcast(17);
     }

@@ -68,15 +68,15 @@ void NetRxNavSrc(const uint8_t* datagram, int32_t) {
         G_Nav.srcChanged[type - 14] = 1;
     } else if (type == 17) {
         if (!NetIsNewer(datagram, &G_netItems[17])) return;
-        if (G_mapNav.routeActive && G_mapNav.directActive && TicksSince(now, G_mapNav.changeTick) < kOwnRouteTicks)
+        if (G_mapNav.gotoActive && G_mapNav.routeActive && TicksSince(now, G_mapNav.startTick) < kOwnRouteTicks)
             return;
         if (!RouteCountOk(p)) return;
         TakeSource(3, p);
         const NAV_SOURCE* s = NavSource(3);
         for (int k = 0; k < s->routeCount; ++k)
             if ((s->route[k].flags & 3) == 3) G_mapNav.leg = k;
-        G_mapNav.routeActive = 1;
-        G_mapNav.directActive = 0;  // the route is the other display's: not sent back
+        G_mapNav.gotoActive = 1;
+        G_mapNav.routeActive = 0;  // the route is the other display's: not sent back
         G_Nav.srcChanged[3] = 1;
     } else if (type >= 29 && type <= 31) {
         // A source's own plan is rebuilt on every display from its record; a
@@ -84,6 +84,6 @@ void NetRxNavSrc(const uint8_t* datagram, int32_t) {
         // range (never, as the ports are assigned).
         if (G_Nav.srcPort[type - 29] > 5 && !recentEdit) CopyPlan(p, type - 29);
     } else if (type == 32) {
-        if (!G_mapNav.directActive && !recentEdit) CopyPlan(p, 3);
+        if (!G_mapNav.routeActive && !recentEdit) CopyPlan(p, 3);
     }
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "map/fltplan.h"
+
 constexpr int kNavSourceSize = 362;  // one NAV_SOURCE record, also a display-link item
 
 #pragma pack(push, 1)
@@ -23,12 +25,12 @@ struct NAV_DATA {
     int32_t brgSel;          // source record on the bearing pointer; 4 none
     int32_t mapSrc;
     int32_t mapGps;
-    int32_t activePlan;      // the flight plan shown and followed (a reserved word of the record)
+    int32_t reserved62;
     int32_t srcChanged[5];
     int32_t locCourseSeeded[3];
     uint8_t reserved98[8];
     uint8_t src[5][kNavSourceSize];  // the NAV_SOURCE records
-    uint8_t fltPlan[9304];           // the five flight plans and the vertical target (the map's)
+    FLT_PLAN_AREA fltPlan;           // the five flight plans, the vertical target, the active plan
 };
 #pragma pack(pop)
 static_assert(offsetof(NAV_DATA, hdgBug) == 2 && offsetof(NAV_DATA, altBug) == 6);
@@ -38,7 +40,7 @@ static_assert(offsetof(NAV_DATA, srcPort) == 30 && offsetof(NAV_DATA, crsSel) ==
 static_assert(offsetof(NAV_DATA, brgSel) == 50 && offsetof(NAV_DATA, mapSrc) == 54);
 static_assert(offsetof(NAV_DATA, mapGps) == 58 && offsetof(NAV_DATA, srcChanged) == 66);
 static_assert(offsetof(NAV_DATA, locCourseSeeded) == 86 && offsetof(NAV_DATA, src) == 106);
-static_assert(sizeof(NAV_DATA) == 11220);
+static_assert(offsetof(NAV_DATA, fltPlan) == 1916 && sizeof(NAV_DATA) == 11220);
 
 extern NAV_DATA G_Nav;
 

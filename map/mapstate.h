@@ -41,12 +41,16 @@ void MapAddTrackPoint(int32_t lat, int32_t lon);
 void FltPlanUpdate();
 // Resets the five flight plans and the vertical-navigation target (start-up).
 void FltPlanResetAll();
-// The map's own route: a route or direct-to exists, it was started here.
+// The map's own navigation: a direct-to or route is flown (gotoActive), its
+// route is this display's own (routeActive; the two are set and cleared
+// together, a route taken from the other display has only gotoActive), the
+// next leg is armed, the leg flown to, the tick of the last start.
 struct MAP_NAV {
+    uint8_t gotoActive;
     uint8_t routeActive;
-    uint8_t directActive;
+    int32_t armed;
     int32_t leg;
-    uint32_t changeTick;
+    uint32_t startTick;
 };
 extern MAP_NAV G_mapNav;
 // The Flight Guide import request and its tick.

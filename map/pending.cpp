@@ -93,8 +93,6 @@ void MapStartGoto(const int32_t*, int32_t count) { NotePendingCall("MapStartGoto
 void MapNavUpdate() {}
 void MapAddTrackPoint(int32_t, int32_t) {}
 void FltPlanUpdate() {}
-// The flight plans live in G_Nav, which the start-up clear has zeroed already.
-void FltPlanResetAll() {}
 MAP_NAV G_mapNav = {};
 FLT_GUIDE_REQ G_fltGuide = {};
 void FltGuideImport() {}
@@ -112,7 +110,6 @@ void FltPlanConfirmVnavAlt(const int32_t* args, int32_t count) {
 }
 void FltPlanConfirmFollow(const int32_t*, int32_t) {}
 void FltPlanConfirmHold(const int32_t*, int32_t) {}
-void FltPlanMarkChanged(int32_t plan) { NotePendingCall("FltPlanMarkChanged %d", plan); }
 
 // Map pages: the menu effects of the map's own operations, without a database.
 MAP_INFO_PAGE G_mapInfo = {};
@@ -208,18 +205,17 @@ void ResetMapState() {
     for (const MAP_AIRPORT*& a : G_mapDrawnApt) a = nullptr;
     G_mapDrawnAptCount = 0;
 }
-// Flight plans: the records; the plan model is not built yet.
+// Flight plans: no history, no autopilot coupling yet.
 #include "map/fltplan.h"
-FLT_PLAN G_fltPlans[kFltPlanCount];
-void FltPlanSetActive(int32_t) {}
-void FltPlanHistSave(const char*) {}
+int FltPlanHistSave(const FLT_PLAN_WP*) { return 1; }
+int FltPlanHistFind(const char*, int32_t, FLT_PLAN_WP*) { return 0; }
 void FltPlanSetApFollow(int32_t plan) {
     if (plan >= 0 && plan < kFltPlanCount) NotePendingCall("FltPlanSetApFollow %d", plan);
 }
 void FltPlanSetApHold(int32_t plan) {
     if (plan >= 0 && plan < kFltPlanCount) NotePendingCall("FltPlanSetApHold %d", plan);
 }
-void MapSetSource(int32_t) {}
+int MapSetSource(int32_t) { return 0; }
 
 // The map centre follows the own ship; no range ring is drawn yet.
 int32_t MapCentreHeld() { return 0; }

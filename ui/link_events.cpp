@@ -136,18 +136,17 @@ void InstValue(const uint8_t* datagram, const NET_EVENT_MSG& m) {
 void Waypoint(const NET_EVENT_MSG& m) {
     const int32_t plan = m.arg[0], wpt = m.arg[1];
     if (!InRange(m, "plan", plan, 0, 3) || !InRange(m, "waypoint", wpt, 0, kFltPlanWpts - 1)) return;
-    FLT_PLAN& p = G_fltPlans[plan];
-    FLT_PLAN_WP& w = p.wpts[wpt];
-    w.altConstraint = m.arg[2];
-    w.value1 = static_cast<float>(m.arg[3] * 0.01);
-    w.flags = static_cast<uint32_t>(m.arg[4]);
+    FLT_PLAN& p = G_Nav.fltPlan.plans[plan];
+    FLT_PLAN_WP& w = p.wp[wpt];
+    w.alt = m.arg[2];
+    w.crossBefore = static_cast<float>(m.arg[3] * 0.01);
+    uint32_t flags = static_cast<uint32_t>(m.arg[4]);
+    memcpy(&w.seqFlags, &flags, 4);
     memcpy(w.ident, &m.arg[5], 4);
     memcpy(w.ident + 4, &m.arg[6], 4);
-    w.value2 = static_cast<float>(m.arg[7] * 0.01);
+    w.pathAngle = static_cast<float>(m.arg[7] * 0.01);
     p.changed = 1;
-    char ident[9] = {};
-    memcpy(ident, w.ident, 8);
-    FltPlanHistSave(ident);
+    FltPlanHistSave(&w);
     FltPlanMarkChanged(plan);
 }
 

@@ -118,12 +118,12 @@ void FlightPlanPageLabels(int32_t path) {
         SetSoftkeyLabel(6, "");
         break;
     case 53: {
-        const bool following = G_Nav.crsSel == G_Nav.activePlan && G_NVRam.apVertMode == 7 && G_NVRam.apLatMode == 2;
+        const bool following = G_Nav.crsSel == G_Nav.fltPlan.activePlan && G_NVRam.apVertMode == 7 && G_NVRam.apLatMode == 2;
         Set4("SRCSEL", following ? "SUSPEND" : "ACTIVATE", "CHART", "EDIT");
         break;
     }
     case 535:
-        if (G_Nav.activePlan <= 2)
+        if (G_Nav.fltPlan.activePlan <= 2)
             Set6("XFR INTFP", " ", " ", " ", "<-(SEL)->", nullptr);
         else
             Set6("FLY LEG", "-D->", "INSERT", "REMOVE", "<-(SEL)->", nullptr);

@@ -44,7 +44,10 @@ TEST_F(NavSourcesTest, ClearedRecordHasEverySourceNoneOnNoPort) {
         EXPECT_EQ(+src->routeCount, 0);
     }
     EXPECT_EQ(+G_Nav.crsSel, 0);
-    EXPECT_EQ(+G_Nav.fltPlan[sizeof G_Nav.fltPlan - 1], 0);
+    // The plans are reset: no row selected, no vertical target.
+    EXPECT_EQ(+G_Nav.fltPlan.plans[4].sel, -1);
+    EXPECT_EQ(+G_Nav.fltPlan.plans[4].wp[14].alt, kFltAltNone);
+    EXPECT_EQ(+G_Nav.fltPlan.vnav.targetAlt, kFltAltNone);
 }
 
 TEST_F(NavSourcesTest, SourceRecordBytesAreTheWireLayout) {

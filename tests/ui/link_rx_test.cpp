@@ -49,7 +49,7 @@ protected:
         NetSetAddress();
         G_upTime = 100;
         // Records the handlers write start clear in every test, whatever ran before.
-        for (FLT_PLAN& p : G_fltPlans) p = FLT_PLAN{};
+        FltPlanResetAll();
         G_Ahrs = AHRS_DATA{};
         G_AhrsRemote = AHRS_DATA{};
         G_AhrsStatus = AHRS_STATUS{};
@@ -192,18 +192,18 @@ TEST_F(LinkRxTest, RouteCountsBeyondTheRecordChangeNothing) {
     Send(MOD_MAP, 17, 1, Bytes(s));
     EXPECT_EQ(+NavSource(3)->present, 1);
     EXPECT_EQ(+G_mapNav.leg, 7);
-    EXPECT_EQ(+G_mapNav.routeActive, 1);
+    EXPECT_EQ(+G_mapNav.gotoActive, 1);
 
     uint8_t block[kFltPlanBlockSize] = {};
     int32_t count = 16;
     memcpy(block + 8, &count, 4);
     Send(MOD_MAP, 32, 1, std::string(reinterpret_cast<char*>(block), sizeof block));
-    EXPECT_EQ(+G_fltPlans[3].count, 0);
+    EXPECT_EQ(+G_Nav.fltPlan.plans[3].count, 0);
     count = 3;
     memcpy(block + 8, &count, 4);
     Send(MOD_MAP, 32, 1, std::string(reinterpret_cast<char*>(block), sizeof block));  // no sequence check
-    EXPECT_EQ(+G_fltPlans[3].count, 3);
-    EXPECT_EQ(+G_fltPlans[3].changed, 1);
+    EXPECT_EQ(+G_Nav.fltPlan.plans[3].count, 3);
+    EXPECT_EQ(+G_Nav.fltPlan.plans[3].changed, 1);
 }
 
 TEST_F(LinkRxTest, WeatherStatusOfItsOwnLengthFromThisDisplay) {
@@ -261,7 +261,7 @@ TEST_F(LinkRxTest, Events) {
         {"plan followed", Event(NET_EV_FPL_AP, {4, 1}), [] { return PendingCallMade("FltPlanSetApFollow 4"); }, 0, 0},
         {"waypoint 15", Event(NET_EV_FPL_WAYPOINT, {0, 15, 1000}), [] { return true; }, 1, 0},
         {"waypoint 14", Event(NET_EV_FPL_WAYPOINT, {1, 14, 1000}),
-         [] { return G_fltPlans[1].wpts[14].altConstraint == 1000; }, 0, 0},
+         [] { return G_Nav.fltPlan.plans[1].wp[14].alt == 1000; }, 0, 0},
         {"instrument 48", Event(NET_EV_INST_VALUE, {48, 5}), [] { return true; }, 0, 0},
         {"lateral gains", Event(NET_EV_AP_LAT_GAINS, {11, 12, 13, 14}),
          [] { return G_NVRam.apGains[1] == 11 && G_NVRam.apGains[0] == 14; }, 0, 0},
@@ -341,18 +341,18 @@ TEST_F(LinkRxTest, MapPlanNotOverOwnRouteNorARecentWaypointEdit) {
     int32_t count = 4;
     memcpy(block + 8, &count, 4);
     const std::string plan(reinterpret_cast<char*>(block), sizeof block);
-    G_mapNav.directActive = 1;  // this display started the map route
+    G_mapNav.routeActive = 1;  // this display started the map route
     Send(MOD_MAP, 32, 9, plan);
-    EXPECT_EQ(+G_fltPlans[3].count, 0);
-    G_mapNav.directActive = 0;
+    EXPECT_EQ(+G_Nav.fltPlan.plans[3].count, 0);
+    G_mapNav.routeActive = 0;
     G_netEvent.sentCode = NET_EV_FPL_WAYPOINT;
     G_netEvent.sentTick = GetNowTicks();
     TickAdvanceManual(8191);
     Send(MOD_MAP, 32, 9, plan);
-    EXPECT_EQ(+G_fltPlans[3].count, 0);
+    EXPECT_EQ(+G_Nav.fltPlan.plans[3].count, 0);
     TickAdvanceManual(1);
     Send(MOD_MAP, 32, 1, plan);  // an old sequence number is no reason to drop it
-    EXPECT_EQ(+G_fltPlans[3].count, 4);
+    EXPECT_EQ(+G_Nav.fltPlan.plans[3].count, 4);
 }
 
 TEST_F(LinkRxTest, OwnAdsbReceiverStillShowsTcasFromTheOtherDisplay) {

@@ -329,7 +329,7 @@ const KnobCase kHeldPushes[] = {
     {"SPD at 123.4 kt", KNOB_SPD, 0, [] { G_AirData.ias = 1234; }, [] { return G_Nav.spdBug; }, 125,
      "event 12 (125,0,0,0) apply 0"},
     {"VSPD", KNOB_VSPD, 0, [] { G_AirData.vs = -740; G_AirData.ias = 1200; },
-     [] { return G_NVRam.vsBug * 10000 + G_Autopilot.vsLimit; }, 7000700, "FltPlanMarkChanged 4"},
+     [] { return G_NVRam.vsBug * 10000 + G_Autopilot.vsLimit + G_Nav.fltPlan.plans[4].changed; }, 7000701, nullptr},
     {"VSPD outside the speed band", KNOB_VSPD, 0, [] { G_AirData.vs = 50; G_AirData.ias = 3000; },
      [] { return G_NVRam.vsBug * 10000 + G_Autopilot.vsLimit; }, 1200000, nullptr},
     {"open list only closes", KNOB_BARO, 0, [] { G_knobRight.listOpen = 1; G_AirData.baro = 30100; },

@@ -188,7 +188,7 @@ TEST_F(SoftkeyLabels, ByPageAndMenuPath) {
          [] {
              G_checkPage = 26;
              G_Nav.crsSel = 3;
-             G_Nav.activePlan = 3;
+             G_Nav.fltPlan.activePlan = 3;
              G_NVRam.apVertMode = 7;
              G_NVRam.apLatMode = 2;
          },
@@ -247,7 +247,7 @@ TEST_F(SoftkeyLabels, CheckScreenExtraLabels) {
 
     G_checkPage = 26;
     G_menuPath = 535;
-    G_Nav.activePlan = 1;
+    G_Nav.fltPlan.activePlan = 1;
     UpdateSoftkeys();
     EXPECT_EQ(Labels(2, 6), (std::vector<std::string>{"XFR INTFP", " ", " ", " ", "<-(SEL)->"}));
 }
