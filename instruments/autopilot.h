@@ -16,6 +16,10 @@ struct AUTOPILOT_STATE {
     int32_t vsLimit;      // working vertical-speed limit, ft/min
     float gains[20];      // the apGains words x 0.001, by controller and term
     float locTerm;        // lateral localiser term: lateral D word x 0.001 x 4.5
+    // 1 while the autopilot holds a captured vertical path; the flight plans'
+    // vertical navigation reads it. Stays 0 until the autopilot's vertical
+    // modes are built.
+    uint8_t vertCapture;
 };
 constexpr int32_t kApVertStateAltHold = 4;
 extern AUTOPILOT_STATE G_Autopilot;

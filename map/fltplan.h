@@ -131,6 +131,8 @@ static_assert(sizeof(FLT_HIST) == 1416);
 
 // A float to int32 by truncation, held at the int32 ends; NaN gives 0.
 int32_t FltSatInt(double v);
+// Rounded half away from zero, held at the int32 ends; NaN gives 0.
+int32_t FltRoundInt(double v);
 // Degrees to 2^-18 degree by truncation; 0 (no position) when not finite or
 // beyond limitDeg either way (90 for a latitude, 180 for a longitude).
 int32_t FltDegToUnits(double deg, double limitDeg);

@@ -92,16 +92,9 @@ MAP_ITEM G_navWptItems[3] = {};
 void MapStartGoto(const int32_t*, int32_t count) { NotePendingCall("MapStartGoto %d", count); }
 void MapNavUpdate() {}
 void MapAddTrackPoint(int32_t, int32_t) {}
-void FltPlanUpdate() {}
 MAP_NAV G_mapNav = {};
 FLT_GUIDE_REQ G_fltGuide = {};
 void FltGuideImport() {}
-
-// No flight plan is followed yet: no vertical target.
-int MapVnavTarget(int32_t* targetAlt) {
-    *targetAlt = 0x7FFF;
-    return 0;
-}
 
 // Navigation prompts' actions and flight-plan marks: nothing followed yet.
 void MapClearNav(const int32_t*, int32_t count) { NotePendingCall("MapClearNav %d", count); }
