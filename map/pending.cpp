@@ -179,6 +179,7 @@ void MapFindCursorMove(int32_t count) { NotePendingCall("MapFindCursorMove %d", 
 void FltPlanPageKey(int32_t keyEvent) { NotePendingCall("FltPlanPageKey %d", keyEvent); }
 
 void ResetMapState() {
+    ResetFltHistState();
     ResetMapDbState();
     ResetMapViewState();
     ResetMagvarState();
@@ -198,10 +199,8 @@ void ResetMapState() {
     for (const MAP_AIRPORT*& a : G_mapDrawnApt) a = nullptr;
     G_mapDrawnAptCount = 0;
 }
-// Flight plans: no history, no autopilot coupling yet.
+// Flight plans: no autopilot coupling yet.
 #include "map/fltplan.h"
-int FltPlanHistSave(const FLT_PLAN_WP*) { return 1; }
-int FltPlanHistFind(const char*, int32_t, FLT_PLAN_WP*) { return 0; }
 void FltPlanSetApFollow(int32_t plan) {
     if (plan >= 0 && plan < kFltPlanCount) NotePendingCall("FltPlanSetApFollow %d", plan);
 }
