@@ -43,6 +43,7 @@ class FltPlanBase : public MapDbTest {
 protected:
     void SetUp() override {
         MapDbTest::SetUp();
+        std::filesystem::create_directories(MapDir());  // where fphist lives
         TickUseManualClock(1000000);
         ResetNavState();
         FltPlanResetAll();
@@ -158,14 +159,20 @@ TEST_F(FltPlanUs, RouteWaypointsResolve) {
 }
 
 TEST_F(FltPlanUs, DestinationApproachDefaults) {
+    // The history remembers an approach to runway 18 (the first end of KBML's
+    // only runway) from an earlier flight.
+    FLT_PLAN_WP kept{};
+    FltPlanWpInit(&kept);
+    std::memcpy(kept.ident, "KBML", 4);
+    kept.vnavFlags = kVnavApproach;
+    ASSERT_EQ(FltPlanHistSave(&kept), 1);
+    ResetFltHistState();  // read back from fphist
+
     SetRoute(0, {{3, "", 44.1, -71.2}, {5, "KBML", kBmlLat, kBmlLon}});
     FltPlanUpdate();
-    // The pilot chooses runway 18 at the destination, as the plan page does.
-    FLT_PLAN_WP& wp = Plan().wp[1];
-    wp.vnavFlags |= kVnavApproach;
-    FltPlanMarkChanged(0);
-    FltPlanUpdate();
+    const FLT_PLAN_WP& wp = Plan().wp[1];
     EXPECT_EQ(Ident(wp), "KBML");
+    EXPECT_NE(wp.vnavFlags & kVnavApproach, 0);
     EXPECT_FLOAT_EQ(wp.pathAngle, 3.0f);
     EXPECT_EQ(wp.alt, 2161);
     EXPECT_EQ(wp.vnavFlags & kVnavKindMask, kVnavAt);
@@ -184,15 +191,26 @@ TEST_F(FltPlanUs, DestinationApproachDefaults) {
     EXPECT_NEAR(CalcBearingDeg(t, wp.glidePos), CalcBearingDeg(o, t), 0.1);
     EXPECT_NEAR(CalcDistanceNm(t, wp.aimPos) * kFeetPerNm, 500.0, 2.0);  // positions are 1.4 ft steps
     EXPECT_NEAR(CalcBearingDeg(t, wp.aimPos), CalcBearingDeg(t, o), 0.1);
+    // The defaults went back into the history.
+    FLT_PLAN_WP found{};
+    ASSERT_EQ(FltPlanHistFind("KBML", 8, &found), 1);
+    EXPECT_EQ(found.alt, 2161);
+    EXPECT_FLOAT_EQ(found.crossBefore, 5.0f);
+
+    // Not the destination: no approach, whatever the history says.
+    FltPlanResetAll();
+    SetRoute(0, {{3, "", 44.1, -71.2}, {1, "KBML", kBmlLat, kBmlLon}, {5, "KLEB", 43.6261, -72.3042}});
+    FltPlanUpdate();
+    EXPECT_EQ(Plan().wp[1].vnavFlags & kVnavApproach, 0);
 
     // Within 5 NM a new plan crosses at the airport.
+    ResetFltHistState();
     FltPlanResetAll();
+    ASSERT_EQ(FltPlanHistSave(&kept), 1);
     SetPresent(kBmlLat - 0.05, kBmlLon);
     SetRoute(0, {{3, "", kBmlLat - 0.05, kBmlLon}, {5, "KBML", kBmlLat, kBmlLon}});
     FltPlanUpdate();
-    Plan().wp[1].vnavFlags |= kVnavApproach;
-    FltPlanMarkChanged(0);
-    FltPlanUpdate();
+    EXPECT_NE(Plan().wp[1].vnavFlags & kVnavApproach, 0);
     EXPECT_FLOAT_EQ(Plan().wp[1].crossBefore, 0.0f);
 }
 
@@ -233,6 +251,26 @@ TEST_F(FltPlanUs, RebuildOnlyOnANewBlockAndLogOnce) {
 // ---- faults, without a database ----
 
 using FltPlanFaults = FltPlanBase;
+
+TEST_F(FltPlanFaults, HistoryConstraintsFillTheRoute) {
+    FLT_PLAN_WP kept{};
+    FltPlanWpInit(&kept);
+    std::memcpy(kept.ident, "QQQQ1", 5);
+    kept.alt = 4000;
+    kept.crossBefore = 2.0f;
+    kept.vnavFlags = kVnavAltSet | kVnavAbove | kVnavApproach;  // no approach away from the destination
+    kept.setFlags = kSetCrossBefore | kSetKind;
+    ASSERT_EQ(FltPlanHistSave(&kept), 1);
+    SetRoute(0, {{3, "", 44.0, -71.0}, {1, "QQQQ1", 44.3, -71.0}, {5, "QQQQ2", 44.5, -71.0}});
+    FltPlanUpdate();
+    const FLT_PLAN_WP& wp = Plan().wp[1];
+    EXPECT_EQ(wp.alt, 4000);
+    EXPECT_FLOAT_EQ(wp.crossBefore, 2.0f);
+    EXPECT_EQ(wp.vnavFlags & (kVnavKindMask | kVnavAltSet | kVnavApproach), kVnavAbove | kVnavAltSet);
+    EXPECT_EQ(wp.setFlags, 0);  // kept only with an approach
+    EXPECT_NEAR(CalcDistanceNm(wp.crossPos, WpPos(wp)), 2.0, 0.01);
+    EXPECT_EQ(Plan().wp[2].alt, kAltBug);  // nothing remembered: the altitude bug
+}
 
 TEST_F(FltPlanFaults, OversizedCountTakesFifteenAndLogsOnce) {
     std::vector<Rec> recs;

@@ -33,6 +33,7 @@ protected:
         ResetNavState();
         FltPlanResetAll();
         ResetFltPlanRouteState();
+        ResetFltHistState();
         ResetFlightData();
         G_NVRam.vsBug = 700;
         G_Autopilot.vsLimit = 700;
@@ -42,6 +43,7 @@ protected:
     void TearDown() override {
         G_NVRam.vsBug = 0;
         G_Autopilot = {};
+        ResetFltHistState();
     }
     testsupport::TempRoot root_;
     static void SetPresent(const GEO_POS& p) {
