@@ -238,8 +238,8 @@ void LegGeometry(int32_t i, FLT_PLAN_WP* wp, const FLT_PLAN_WP* p) {
     const double altDiff = static_cast<double>(wp->alt) - static_cast<double>(p->alt);
     wp->altDiff = static_cast<float>(altDiff);
     // A crossing distance longer than the leg puts the crossing point on the
-    // previous waypoint, never behind it.
-    const double before = wp->crossBefore < dist ? wp->crossBefore : dist;
+    // previous waypoint, never behind it; a negative one, on the waypoint.
+    const double before = wp->crossBefore < 0.0f ? 0.0 : wp->crossBefore < dist ? wp->crossBefore : dist;
     const double remaining = dist - before > 0.0 ? dist - before : 0.0;
     if (wp->crossBefore == 0.0f) {
         wp->crossPos = Pos(*wp);

@@ -358,6 +358,10 @@ TEST_F(FltPlanFaults, BadInputIsHeldInRange) {
     EXPECT_EQ(Plan(1).changed, 0);
     EXPECT_EQ(Sent(30), 0);  // not built here: not sent back
     for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(Plan(1).wp[k].crossBefore)) << k;
+    // A negative crossing distance crosses at the waypoint, on the leg.
+    const FLT_PLAN_WP& last = Plan(1).wp[2];
+    EXPECT_LT(CalcDistanceNm(last.crossPos, WpPos(last)), 0.01);
+    EXPECT_LT(last.legAngle, 90.0f);
     Plan(1).curLeg = -5;
     Plan(1).wp[2].prev = 1000;
     FltPlanMarkChanged(1);
