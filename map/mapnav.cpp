@@ -270,8 +270,7 @@ void MapNavUpdate() {
     }
 }
 
-void MapClearNav(const int32_t* args, int32_t count) {
-    (void)args;
+void MapClearNav(const int32_t*, int32_t count) {
     // The YES of the map's own prompt tells the other display; the link's
     // event handler clears without sending it back.
     if (count != 0) NetSendEvent(NET_EV_CLEAR_ROUTE, 0);
