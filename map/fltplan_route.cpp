@@ -319,12 +319,15 @@ void WaypointPass(FLT_PLAN* plan, bool local, bool newRoute) {
                     mark = true;
                 }
             }
-            if (!(wp->vnavFlags & kVnavAltSet)) wp->alt = G_Nav.altBug;
+            // A waypoint that came without any altitude (a new one the
+            // history does not know) is stored with the bug's; one whose
+            // altitude was never set follows the bug.
             if (wp->alt == kFltAltNone) {
                 wp->alt = G_Nav.altBug;
                 wp->vnavFlags = static_cast<uint8_t>(wp->vnavFlags & ~kVnavAltSet);
                 mark = true;
             }
+            if (!(wp->vnavFlags & kVnavAltSet)) wp->alt = G_Nav.altBug;
         }
 
         LegGeometry(i, wp, p);

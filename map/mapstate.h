@@ -31,11 +31,22 @@ extern MAP_NEAREST G_mapNearest;
 extern MAP_ITEM G_mapSelItem, G_mapGotoItem;
 // The active waypoint of each of the three navigation sources.
 extern MAP_ITEM G_navWptItems[3];
-// Starts the map's own navigation to the selected item (count non-zero).
+// Starts the map's own navigation (INTFP) to G_mapGotoItem: a direct-to from
+// the present position; nothing without args or with count 0.
 void MapStartGoto(const int32_t* args, int32_t count);
 
-// The map's navigation step and track ring.
+// One step of the map's own navigation (every 100 ms from the navigation task).
 void MapNavUpdate();
+struct NAV_SOURCE;
+// Copies the GPS fields of src into dst (the INTFP record from the map's GPS).
+void MapUpdateGpsData(NAV_SOURCE* dst, const NAV_SOURCE* src);
+// Writes the INTFP route block of a direct-to to item: PPOS, then the item.
+void MapBuildRoute(const MAP_ITEM* item);
+// The item's position (latitude, then longitude, 2^-18 degree) and identifier
+// for an airport, navaid or intersection; null for any other kind.
+const int32_t* MapItemPos(const MAP_ITEM* item);
+const char* MapItemName(const MAP_ITEM* item);
+// The track ring.
 void MapAddTrackPoint(int32_t lat, int32_t lon);
 // The route builder.
 void FltPlanUpdate();
@@ -61,8 +72,10 @@ struct FLT_GUIDE_REQ {
 extern FLT_GUIDE_REQ G_fltGuide;
 void FltGuideImport();
 
-// YES actions of the navigation prompts.
+// Ends the map's own navigation; with a count (the YES of the map's prompt)
+// it first tells the other display (link event 16).
 void MapClearNav(const int32_t* args, int32_t count);
+// YES actions of the flight-plan prompts.
 void FltPlanConfirmVnavAlt(const int32_t* args, int32_t count);
 void FltPlanConfirmFollow(const int32_t* args, int32_t count);
 void FltPlanConfirmHold(const int32_t* args, int32_t count);
@@ -102,8 +115,9 @@ struct MAP_LATLON {
 };
 // The position under a screen point.
 void MapScreenToLatLon(int32_t x, int32_t y, MAP_LATLON* out);
-// Distance in tenths of a nautical mile; 9999 when the map is not ready.
-int32_t MapDistanceTo(const MAP_LATLON* pos, const MAP_ITEM* wpt);
+// Great-circle distance in tenths of a nautical mile; 9999 while the map is
+// not ready or for an invalid position.
+int32_t MapDistanceTo(const MAP_LATLON* pos, const MAP_LATLON* wpt);
 // The map's own pages: back to the map (path 6), the info page of the selected
 // item (path 622 or 632), the airport nearest the pan cursor (path 62), the
 // FIND page preset with the destination (path 63), the weather pages of the

@@ -85,19 +85,15 @@ int32_t MapFindPage() { return 0; }
 uint8_t G_mapPageFlags = 0;
 void MapPanTimeout() {}
 
-// Items and navigation: nothing found, nothing followed.
+// Items, the route builder and the track ring: nothing found, nothing built.
 MAP_NEAREST G_mapNearest = {};
-MAP_ITEM G_mapSelItem = {}, G_mapGotoItem = {};
+MAP_ITEM G_mapSelItem = {};
 MAP_ITEM G_navWptItems[3] = {};
-void MapStartGoto(const int32_t*, int32_t count) { NotePendingCall("MapStartGoto %d", count); }
-void MapNavUpdate() {}
 void MapAddTrackPoint(int32_t, int32_t) {}
-MAP_NAV G_mapNav = {};
 FLT_GUIDE_REQ G_fltGuide = {};
 void FltGuideImport() {}
 
-// Navigation prompts' actions and flight-plan marks: nothing followed yet.
-void MapClearNav(const int32_t*, int32_t count) { NotePendingCall("MapClearNav %d", count); }
+// The flight-plan prompts' actions: nothing followed yet.
 void FltPlanConfirmVnavAlt(const int32_t* args, int32_t count) {
     if (count >= 1) G_Nav.altBug = args[0];
 }
@@ -111,16 +107,6 @@ namespace {
 bool MapUsable() { return G_mapFileState == 0 && G_mapReady != 0; }
 }  // namespace
 
-// Flat distance (no projection yet).
-int32_t MapDistanceTo(const MAP_LATLON* pos, const MAP_ITEM* wpt) {
-    if (!G_mapReady || pos == nullptr || wpt == nullptr) return 9999;
-    int32_t lat, lon;
-    MapItemPosition(wpt, &lat, &lon);
-    const double dLat = (static_cast<double>(lat) - pos->lat) / 262144.0;
-    const double dLon = (static_cast<double>(lon) - pos->lon) / 262144.0;
-    const double tenths = std::sqrt(dLat * dLat + dLon * dLon) * 600.0;
-    return tenths > 9999.0 ? 9999 : static_cast<int32_t>(tenths);
-}
 void MapInfoClose() {
     NotePendingCall("MapInfoClose");
     G_menuPath = 6;
@@ -207,7 +193,6 @@ void FltPlanSetApFollow(int32_t plan) {
 void FltPlanSetApHold(int32_t plan) {
     if (plan >= 0 && plan < kFltPlanCount) NotePendingCall("FltPlanSetApHold %d", plan);
 }
-int MapSetSource(int32_t) { return 0; }
 
 // The map centre follows the own ship; no range ring is drawn yet.
 int32_t MapCentreHeld() { return 0; }

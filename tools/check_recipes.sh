@@ -191,6 +191,35 @@ stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD leg.txt
 finish
 
+# ---- Direct-to: the moving map's settings on the tapes-and-map page, the
+# simulation mode, then MAP (F2), -D-> (F3), GOTO (F5), YES (F1); linkmon sees
+# the internal source (item 17) and its plan (item 32), and the history file
+# holds both waypoints.
+begin direct-to
+build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
+build/run/tools/nvram_tool set $NV screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
+  fail "nvram_tool set"
+rm -f $H/map/fphist
+start_run COCKPIT_SYSTEM_MODE=4 -- 1
+wait_log "PAGE: InitScreenConfig(5)" || true
+timeout 60 $T/linkmon 100000 >"$OUT/$CURRENT.linkmon.txt" 2>&1 &
+LINKMON_PID=$!
+sleep 2  # the map's first picture
+for k in 2 3 5 1; do
+  $T/iop_sim --root=sandbox --send "press $k 0.3" || fail "iop_sim --send press $k"
+  sleep 1
+done
+wait_log "DEBUG: Map Start Route <KBML>" 60 || true
+wait_text "$OUT/$CURRENT.linkmon.txt" " item 17 length 362 " 30 || true
+wait_text "$OUT/$CURRENT.linkmon.txt" " item 32 length 492 " 30 || true
+wait_file $H/map/fphist 30 && { grep -qa PPOS $H/map/fphist && grep -qa KBML $H/map/fphist ||
+  fail "fphist does not hold PPOS and KBML"; }
+fresh_shot && is_png "$SHOT"
+kill "$LINKMON_PID" 2>/dev/null || true
+wait "$LINKMON_PID" 2>/dev/null || true
+stop_run
+finish
+
 # ---- Moving map: page 8 at a stored position; then with the knob on ZOOM.
 begin moving-map
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
@@ -390,8 +419,8 @@ rm -rf "$OUT/.shots-before" && cp -a docs/screenshots "$OUT/.shots-before"
 touch "$OUT/.shots-start"
 timeout 1200 tools/screenshots.sh >"$OUT/$CURRENT.txt" 2>&1 || fail "tools/screenshots.sh did not end well"
 mkdir -p "$OUT/screenshots"
-for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map tape-pfd \
-            tape-pfd-nav svn-pfd; do
+for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map direct-to \
+            tape-pfd tape-pfd-nav svn-pfd; do
   f=docs/screenshots/$name.png
   if [ "$f" -nt "$OUT/.shots-start" ]; then
     is_png "$f" && cp "$f" "$OUT/screenshots/"

@@ -148,6 +148,31 @@ COCKPIT_ROOT="$map_root" COCKPIT_EXIT_AFTER_FRAMES=150 ./run.sh 1 > "$work/movin
 cp "$map_root/home/root/screenshots/latest.png" "$out/moving-map.png"
 echo "$out/moving-map.png"
 
+# Direct-to KBML, the map's start airport: the moving map's settings on the
+# tapes-and-map page (screenConfig 5) in the simulation mode, then MAP, -D->,
+# GOTO and YES; the frame a few seconds after the start of the route.
+dto_root="$work/direct-to"
+mkdir -p "$dto_root/home/root"
+build/run/tools/nvram_tool init "$dto_root/home/root/qxsnvram1" "$dto_root/home/root/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$dto_root/home/root/qxsnvram1" "$dto_root/home/root/qxsnvram2" \
+  screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null
+printf '%s\n' 'waitlog PAGE: InitScreenConfig(5)
+wait 2
+press 2 0.3
+wait 1
+press 3 0.3
+wait 1
+press 5 0.3
+wait 1
+press 1 0.3
+waitlog DEBUG: Map Start Route <KBML>' > "$work/direct-to.keys"
+COCKPIT_ROOT="$dto_root" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES=600 \
+  IOP_SIM_ARGS="--script=$work/direct-to.keys" ./run.sh 1 > "$work/direct-to.log" 2>&1 || true
+grep -qF "DEBUG: Map Start Route <KBML>" "$dto_root/home/root/logs/SYSLOG.QLS" ||
+  echo "screenshots: direct-to: no route to KBML started" >&2
+cp "$dto_root/home/root/screenshots/latest.png" "$out/direct-to.png"
+echo "$out/direct-to.png"
+
 # Synthetic vision behind the tape display on page 3: the simulation mode at
 # the stored position south of Mount Washington, track 015 from the heading bug.
 svn_root="$work/svn-pfd"

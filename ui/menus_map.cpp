@@ -50,11 +50,10 @@ void SelectNearestDrawnAirport() {
     int32_t best = -1;
     int32_t bestDistance = 9999;
     const int32_t count = G_mapDrawnAptCount < kMapDrawnAptMax ? G_mapDrawnAptCount : kMapDrawnAptMax;
-    static MAP_ITEM candidate;
     for (int32_t i = 0; i < count; ++i) {
         if (G_mapDrawnApt[i] == nullptr) continue;
-        MapItemFromAirport(&candidate, G_mapDrawnApt[i]);
-        const int32_t d = MapDistanceTo(&pos, &candidate);
+        const MAP_LATLON airport{G_mapDrawnApt[i]->lat, G_mapDrawnApt[i]->lon};
+        const int32_t d = MapDistanceTo(&pos, &airport);
         if (d < bestDistance) {
             bestDistance = d;
             best = i;

@@ -312,6 +312,7 @@ TEST_F(FltPlanFaults, CrossingBeyondTheLegStaysOnIt) {
     wp.alt = 3000;
     wp.vnavFlags |= kVnavAltSet;
     wp.crossBefore = 50.0f;
+    FltPlanHistSave(&wp);  // an edit is kept in the history, as the page does
     FltPlanMarkChanged(0);
     FltPlanUpdate();
     const FLT_PLAN_WP& p = Plan().wp[0];

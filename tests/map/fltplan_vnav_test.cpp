@@ -145,6 +145,7 @@ TEST_F(FltPlanVnavTest, DescentAlongTheLeg) {
     ASSERT_EQ(plan.curLeg, 1);
     plan.wp[1].alt = 3000;
     plan.wp[1].vnavFlags |= kVnavAltSet;
+    FltPlanHistSave(&plan.wp[1]);  // an edit is kept in the history, as the page does
     FltPlanMarkChanged(0);
     FltPlanUpdate();
     const FLT_PLAN_WP& w = plan.wp[1];

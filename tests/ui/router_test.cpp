@@ -784,17 +784,20 @@ TEST_F(RouterTest, PendingConfirmationTakesEveryKey) {
 
 TEST_F(RouterTest, StopNavigationAsksYesOrNo) {
     At(5, 62);
+    G_mapNav.gotoActive = G_mapNav.routeActive = 1;
     Key(4);
     ASSERT_TRUE(G_confirmRing[0].inUse);
     EXPECT_STREQ(G_confirmRing[0].text, " STOP INTERNAL NAVIGATION? ");
     Key(1);  // YES
-    EXPECT_TRUE(Called("MapClearNav 1")) << CallsText();
+    EXPECT_EQ(+G_mapNav.gotoActive, 0);
+    EXPECT_EQ(+G_mapNav.routeActive, 0);
     EXPECT_EQ(G_menuPath, 6);
 
     At(5, 62);
+    G_mapNav.gotoActive = G_mapNav.routeActive = 1;
     Key(4);
     Key(5);  // NO
-    EXPECT_FALSE(Called("MapClearNav 1"));
+    EXPECT_EQ(+G_mapNav.gotoActive, 1);
     EXPECT_FALSE(G_confirmRing[0].inUse);
 }
 
@@ -802,12 +805,17 @@ TEST_F(RouterTest, DirectToTheAirportNearestThePanCursorAfterAYes) {
     At(5, 62);
     G_mapFileState = 0;
     G_mapReady = 1;
-    // Drawn airports; the cursor on the own-ship point of a view centred at 0/0.
+    // Drawn airports; the cursor on the own-ship point of a view centred just
+    // north of the equator at 1 E, where a quarter degree north and a quarter
+    // degree west are equally far (a zero coordinate is no position).
     struct Drawn {
         const char* ident;
         int32_t lat, lon;
     };
-    const Drawn drawn[] = {{"KFAR", 262144 * 2, 0}, {"KNA", 262144 / 4, 0}, {"KNB", 0, -262144 / 4}};
+    constexpr int32_t kLat = 262144 / 100, kLon = 262144;
+    const Drawn drawn[] = {{"KFAR", kLat + 262144 * 2, kLon},
+                           {"KNA", kLat + 262144 / 4, kLon},
+                           {"KNB", kLat, kLon - 262144 / 4}};
     static MAP_AIRPORT records[3];
     for (int i = 0; i < 3; ++i) {
         records[i] = {};
@@ -818,7 +826,8 @@ TEST_F(RouterTest, DirectToTheAirportNearestThePanCursorAfterAYes) {
     }
     G_mapDrawnAptCount = 3;
     G_mapPan.active = 1;
-    G_mapView.centreLat = G_mapView.centreLon = 0;
+    G_mapView.centreLat = kLat;
+    G_mapView.centreLon = kLon;
     G_mapPan.x = G_mapOwnShipXY[G_mapOrient & 3][0];
     G_mapPan.y = G_mapOwnShipXY[G_mapOrient & 3][1];
     G_mapPageFlags = 0x13;
@@ -830,7 +839,8 @@ TEST_F(RouterTest, DirectToTheAirportNearestThePanCursorAfterAYes) {
     ASSERT_TRUE(G_confirmRing[0].inUse);
     EXPECT_STREQ(G_confirmRing[0].text, " SWITCH TO INTERNAL NAVIGATION? ");
     Key(1);
-    EXPECT_TRUE(Called("MapStartGoto 1")) << CallsText();
+    EXPECT_EQ(+G_mapNav.gotoActive, 1);
+    EXPECT_STREQ(NavSource(3)->route[1].id, "KNA");
 }
 
 TEST_F(RouterTest, ArrowKeyAskAnAutopilotModeConfirmedByTheSameKey) {

@@ -1,0 +1,276 @@
+// End to end: cockpit in the simulation mode on the tapes-and-map page at the
+// stored position in the White Mountains; the simulated I/O processor presses
+// MAP, -D->, GOTO and YES. The program flies direct to KBML (the map's start
+// airport): the log says so, the internal navigation source it broadcasts as
+// link item 17 holds the route PPOS -> KBML with the great-circle desired
+// track, and the saved frame shows the magenta course pointer.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/netlink.h"
+#include "core/syslog.h"
+#include "devices/navdata.h"
+#include "tests/support/cockpit_run.h"
+#include "tests/support/test_support.h"
+#include "tools/mapdb/mapwriter.h"
+
+using cockpitrun::Child;
+using cockpitrun::HeadlessEnv;
+using cockpitrun::ProcessTestLock;
+using cockpitrun::WaitForPath;
+using cockpitrun::WaitForText;
+using testsupport::LogText;
+using testsupport::ReadFile;
+using testsupport::TempRoot;
+
+namespace {
+
+const std::string kSimBin = std::string(COCKPIT_BUILD_DIR) + "/tools/iop_sim";
+const std::string kNvramBin = std::string(COCKPIT_BUILD_DIR) + "/tools/nvram_tool";
+constexpr int kBoundMs = 120000;
+constexpr int kMapPort = 50007;  // the map module's socket: items 17 and 32
+
+
+std::string TestData() {
+    const char* env = std::getenv("COCKPIT_TESTDATA_DIR");
+    return env != nullptr && env[0] != '\0' ? env : COCKPIT_TESTDATA_DIR;
+}
+
+bool PortFree(int port) {
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool ok = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (s >= 0) close(s);
+    return ok;
+}
+
+// A port offset whose link and transfer ports nobody holds now.
+int FreeOffset() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int offset = 1000 + (static_cast<int>(getpid()) * 11 + attempt * 137) % 14000;
+        bool free = true;
+        for (int p = 50000; p <= 50011 && free; ++p) free = PortFree(p + offset);
+        if (free && PortFree(50021 + offset)) return offset;
+    }
+    return -1;
+}
+
+// Listens on the map module's port as a third party would: the last item 17
+// (the internal navigation source) and item 32 (its flight plan).
+class MapLinkWatch {
+public:
+    explicit MapLinkWatch(int offset) {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(kMapPort + offset));
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~MapLinkWatch() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    bool ok() const { return ok_; }
+    // The last payload of the item (empty before one came).
+    std::vector<uint8_t> Last(int item) {
+        std::lock_guard<std::mutex> l(lock_);
+        return item == 17 ? item17_ : item32_;
+    }
+    template <typename Pred>
+    bool WaitFor(Pred pred) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+        while (std::chrono::steady_clock::now() < end) {
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return pred();
+    }
+
+private:
+    void Run() {
+        pollfd p{fd_, POLLIN, 0};
+        uint8_t buf[2048];
+        while (!stop_) {
+            if (poll(&p, 1, 100) <= 0) continue;
+            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n < kNetHeaderSize || buf[0] != 6 || buf[1] != 3) continue;
+            std::lock_guard<std::mutex> l(lock_);
+            if (buf[3] == 17 && n == kNetHeaderSize + kNavSourceSize)
+                item17_.assign(buf + kNetHeaderSize, buf + n);
+            else if (buf[3] == 32 && n == kNetHeaderSize + kFltPlanBlockSize)
+                item32_.assign(buf + kNetHeaderSize, buf + n);
+        }
+    }
+    int fd_ = -1;
+    bool ok_ = true;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::vector<uint8_t> item17_, item32_;
+    std::thread thread_;
+};
+
+template <typename T>
+T Get(const std::vector<uint8_t>& d, size_t offset) {
+    T v{};
+    if (offset + sizeof v <= d.size()) std::memcpy(&v, d.data() + offset, sizeof v);
+    return v;
+}
+std::string Ident(const std::vector<uint8_t>& d, size_t offset, size_t size) {
+    if (offset + size > d.size()) return {};
+    return std::string(reinterpret_cast<const char*>(d.data() + offset), strnlen(reinterpret_cast<const char*>(d.data() + offset), size));
+}
+
+// Initial great-circle bearing, degrees true.
+double Bearing(double lat1, double lon1, double lat2, double lon2) {
+    const double k = M_PI / 180.0;
+    const double y = std::sin((lon2 - lon1) * k) * std::cos(lat2 * k);
+    const double x = std::cos(lat1 * k) * std::sin(lat2 * k) - std::sin(lat1 * k) * std::cos(lat2 * k) * std::cos((lon2 - lon1) * k);
+    return std::fmod(std::atan2(y, x) / k + 360.0, 360.0);
+}
+
+// Magenta pixels (the GPS course pointer) in a box of the saved frame.
+int Magenta(const std::string& path, int x0, int y0, int x1, int y1) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+    image.format = PNG_FORMAT_RGB;
+    if (image.width != 640 || image.height != 480) {
+        png_image_free(&image);
+        return -1;
+    }
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return -1;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = &rgb[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3];
+            n += p[0] > 180 && p[1] < 90 && p[2] > 180 ? 1 : 0;
+        }
+    return n;
+}
+
+// The plan of the internal source as broadcast (item 32): two waypoints.
+void CheckPlanBroadcast(MapLinkWatch& watch) {
+    EXPECT_TRUE(watch.WaitFor([&] { return Get<int32_t>(watch.Last(32), 8) == 2; }))
+        << "item 32 count " << Get<int32_t>(watch.Last(32), 8);
+    const std::vector<uint8_t> plan = watch.Last(32);
+    EXPECT_EQ(Ident(plan, 12, 8), "PPOS");
+    EXPECT_EQ(Ident(plan, 12 + 32, 8), "KBML");
+}
+
+// The waypoint history keeps both waypoints of the direct-to.
+void CheckHistoryFile(const TempRoot& root) {
+    const std::string hist = root.Path("map/fphist");
+    EXPECT_TRUE(WaitForPath(hist, kBoundMs)) << hist;
+    const std::string text = ReadFile(hist);
+    EXPECT_NE(text.find("PPOS"), std::string::npos);
+    EXPECT_NE(text.find("KBML"), std::string::npos);
+}
+
+}  // namespace
+
+TEST(CockpitMapNav, DirectToKbmlFromTheMapMenu) {
+    const std::string airports = TestData() + "/airports";
+    if (!testsupport::Exists(airports)) GTEST_SKIP() << "shared test data absent: " << airports;
+    if (!testsupport::Exists(kSimBin) || !testsupport::Exists(kNvramBin)) GTEST_SKIP() << "tools not built";
+    ProcessTestLock lock;
+    const int offset = FreeOffset();
+    ASSERT_GT(offset, 0) << "no free port offset";
+    MapLinkWatch watch(offset);
+    ASSERT_TRUE(watch.ok());
+    TempRoot root;
+    std::filesystem::create_directories(root.Path("cfg"));
+    std::filesystem::create_directories(root.Path("map"));
+
+    // The US database of the White Mountains and around.
+    mapdb::Input in;
+    mapdb::Stats st;
+    in.name = "MAPUS test";
+    ASSERT_TRUE(mapdb::ImportOurAirports(airports, mapdb::Box{42, 47, -74, -69}, &in, &st));
+    const std::vector<uint8_t> map = mapdb::WriteMap(in, &st);
+    const MAP_HEADER h = mapdb::ReadHeader(map);
+    ASSERT_TRUE(mapdb::SaveFile(root.Path("map/QX2MAPUS.QXM"), map));
+    ASSERT_TRUE(mapdb::SaveFile(root.Path("map/QX2VECUS.QXM"), mapdb::WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {})));
+    ASSERT_TRUE(mapdb::SaveFile(root.Path("map/QX2TERUS.QXM"), mapdb::WriteTerrain()));
+
+    // The moving map's recipe on the tapes-and-map page, simulation mode.
+    const std::string nv = root.Path("qxsnvram1") + " " + root.Path("qxsnvram2");
+    ASSERT_EQ(std::system((kNvramBin + " init " + nv + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((kNvramBin + " set " + nv +
+                           " screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 systemMode=4 >/dev/null")
+                              .c_str()),
+              0);
+    // MAP (softkey 2), -D-> (3), GOTO (5), YES (1).
+    const std::string keys = root.Path("keys.txt");
+    ASSERT_TRUE(testsupport::WriteFile(keys, "waitlog PAGE: InitScreenConfig(5)\nwait 2\npress 2 0.3\nwait 1\n"
+                                             "press 3 0.3\nwait 1\npress 5 0.3\nwait 1\npress 1 0.3\n"));
+    const std::vector<std::string> env = {"COCKPIT_PORT_OFFSET=" + std::to_string(offset)};
+    Child sim;
+    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--quiet", "--script=" + keys}, env, root.home()));
+    ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
+    Child c;
+    std::vector<std::string> cenv = env;
+    cenv.push_back("COCKPIT_SCREENSHOT_SECONDS=1");
+    ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "1"}, HeadlessEnv(cenv), root.home()));
+    const std::string log = root.Path(kSysLogPath);
+    ASSERT_TRUE(WaitForText(log, "DEBUG: Map Start Route <KBML>", kBoundMs)) << LogText(root);
+
+    // Item 17: to KBML on the route PPOS -> KBML, the desired track the great
+    // circle's initial bearing made magnetic.
+    EXPECT_TRUE(watch.WaitFor([&] {
+        const std::vector<uint8_t> d = watch.Last(17);
+        return Ident(d, 43, 8) == "KBML" && (Get<uint32_t>(d, 25) & 0x40) != 0;
+    })) << "item 17 to " << Ident(watch.Last(17), 43, 8);
+    const std::vector<uint8_t> s = watch.Last(17);
+    ASSERT_EQ(s.size(), static_cast<size_t>(kNavSourceSize));
+    EXPECT_EQ(s[106], 2) << "route count";
+    EXPECT_EQ(Ident(s, 107 + 1, 6), "PPOS");
+    EXPECT_EQ(Ident(s, 107 + 15 + 1, 6), "KBML");
+    const double fromLat = Get<float>(s, 107 + 7), fromLon = Get<float>(s, 107 + 11);
+    const double toLat = Get<float>(s, 107 + 15 + 7), toLon = Get<float>(s, 107 + 15 + 11);
+    EXPECT_NEAR(toLat, 44.575, 0.01);
+    const double expected = std::fmod(Bearing(fromLat, fromLon, toLat, toLon) + Get<int16_t>(s, 41) * 0.1 + 360.0, 360.0);
+    double gap = std::fabs(Get<int16_t>(s, 29) * 0.1 - expected);
+    if (gap > 180.0) gap = 360.0 - gap;
+    EXPECT_LE(gap, 0.1 + 1e-9) << "dtk " << Get<int16_t>(s, 29) << " expected " << expected;
+
+    // The frame: the magenta course pointer across the compass of the tapes.
+    const std::string shot = root.Path("/home/root/screenshots/latest.png");
+    int magenta = 0;
+    for (int i = 0; i < 600 && magenta < 300; ++i) {
+        usleep(100000);
+        magenta = Magenta(shot, 80, 40, 310, 300);
+    }
+    EXPECT_GE(magenta, 300) << "magenta pixels of the course pointer";
+
+    CheckPlanBroadcast(watch);
+    CheckHistoryFile(root);
+    c.Signal(SIGINT);
+    EXPECT_TRUE(c.Wait(60000));
+    sim.Signal(SIGTERM);
+    sim.Wait(10000);
+}
