@@ -52,8 +52,8 @@ NAV_SOURCE* Intfp() { return NavSource(kIntfp); }
 
 int32_t HoldTo(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// Degrees (float, as the route records hold them) to 2^-18 degree, truncated.
-int32_t Units(float deg) { return static_cast<int32_t>(deg * 262144.0f); }
+// A magnetic direction in tenths, 0..3599, whatever variation came with the fix.
+int16_t Tenths3600(int32_t tenths) { return static_cast<int16_t>((tenths % 3600 + 3600) % 3600); }
 
 void SendNavEvents() {
     NetSendEvent(NET_EV_NAV_SOURCES, 1);
@@ -223,13 +223,15 @@ void MapNavUpdate() {
         return;
     }
 
-    const GEO_POS from{Units(s->fromLat), Units(s->fromLon)};
-    const GEO_POS to{Units(s->wptLat), Units(s->wptLon)};
+    // The route may come from the other display: a position that is no
+    // number or off the earth is no position.
+    const GEO_POS from{FltDegToUnits(s->fromLat, 90.0), FltDegToUnits(s->fromLon, 180.0)};
+    const GEO_POS to{FltDegToUnits(s->wptLat, 90.0), FltDegToUnits(s->wptLon, 180.0)};
     GEO_POS here{};
     MapOwnShipPosition(&here.lat, &here.lon);
     const int32_t magVar = s->magVar;
 
-    s->dtk = static_cast<int16_t>((CalcBearingTenths(from, to) + magVar + 3600) % 3600);
+    s->dtk = Tenths3600(CalcBearingTenths(from, to) + magVar);
     s->gpsFlags |= kFlagDtk;
     const MAP_LATLON p{here.lat, here.lon}, w{to.lat, to.lon};
     const int32_t distance = HoldTo(MapDistanceTo(&p, &w), 0, kDistanceMax);
@@ -239,7 +241,7 @@ void MapNavUpdate() {
     const int32_t phase = GetFlightPhase(distance);
     s->gpsFlags = (s->gpsFlags & ~kFlagPhase) | (static_cast<uint32_t>(phase) & 3u) << 7;
     s->cdiScale = static_cast<int16_t>(GetCdiFullScale(phase));
-    s->brgToWpt = static_cast<int16_t>((CalcBearingTenths(here, to) + magVar + 3600) % 3600);
+    s->brgToWpt = Tenths3600(CalcBearingTenths(here, to) + magVar);
     s->vmg = static_cast<int16_t>(CosComponent(s->brgToWpt, s->trackMag, s->gndSpeed));
     s->eteSec = CalcTimeToGo(here, to, s->gndSpeed);
 
