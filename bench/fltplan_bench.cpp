@@ -38,13 +38,9 @@ struct FltPlanDatabase {
         const std::string data = env != nullptr && env[0] != '\0' ? env : COCKPIT_TESTDATA_DIR;
         if (!mapdb::ImportOurAirports(data + "/airports", mapdb::Box{}, &in, &st)) return;
         map = mapdb::WriteMap(in, &st);
-        const MAP_HEADER h = mapdb::ReadHeader(map);
-        const std::string m = dir + "/home/root/map/";
         PlatformSetRoot(dir.c_str());
         PlatformMakeDirs("/home/root/map");
-        ok = mapdb::SaveFile(m + "QX2MAPUS.QXM", map) &&
-             mapdb::SaveFile(m + "QX2VECUS.QXM", mapdb::WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {})) &&
-             mapdb::SaveFile(m + "QX2TERUS.QXM", mapdb::WriteTerrain());
+        ok = mapdb::SaveUsSet(dir + "/home/root/map", map);
     }
     ~FltPlanDatabase() {
         std::string cmd = "rm -rf '" + dir + "'";

@@ -50,13 +50,7 @@ struct UsDatabase {
         const char* env = getenv("COCKPIT_TESTDATA_DIR");
         const std::string data = env != nullptr && env[0] != '\0' ? env : COCKPIT_TESTDATA_DIR;
         if (!mapdb::ImportOurAirports(data + "/airports", mapdb::Box{}, &in, &st)) return;
-        const std::vector<uint8_t> map = mapdb::WriteMap(in, &st);
-        const MAP_HEADER h = mapdb::ReadHeader(map);
-        const std::string m = dir + "/home/root/map/";
-        if (!mapdb::SaveFile(m + "QX2MAPUS.QXM", map) ||
-            !mapdb::SaveFile(m + "QX2VECUS.QXM", mapdb::WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {})) ||
-            !mapdb::SaveFile(m + "QX2TERUS.QXM", mapdb::WriteTerrain()))
-            return;
+        if (!mapdb::SaveUsSet(dir + "/home/root/map", mapdb::WriteMap(in, &st))) return;
         MapInit();
         if (G_mapFileState != 0) return;
         std::map<std::pair<int32_t, int32_t>, uint32_t> counts;

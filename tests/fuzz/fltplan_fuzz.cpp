@@ -67,12 +67,8 @@ void WriteDatabase() {
     n.typeBits = 1;
     in.navaids.push_back(n);
     in.runwayNames = {"", "18/36", "09"};
-    const std::vector<uint8_t> map = mapdb::WriteMap(in, nullptr);
-    const MAP_HEADER h = mapdb::ReadHeader(map);
     std::filesystem::create_directories(fuzz::Path("map"));
-    mapdb::SaveFile(fuzz::Path("map/QX2MAPUS.QXM"), map);
-    mapdb::SaveFile(fuzz::Path("map/QX2VECUS.QXM"), mapdb::WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {}));
-    mapdb::SaveFile(fuzz::Path("map/QX2TERUS.QXM"), mapdb::WriteTerrain());
+    mapdb::SaveUsSet(fuzz::Path("map"), mapdb::WriteMap(in, nullptr));
 }
 
 // The event block of a waypoint edit as the link handler receives it.

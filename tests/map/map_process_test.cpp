@@ -85,11 +85,7 @@ TEST(CockpitMap, BostonAtZoomSixShowsKbosAtItsProjectedPixel) {
         if (std::string(a.rec.ident, strnlen(a.rec.ident, 8)) == "KBOS")
             kbosLat = a.rec.lat / 262144.0, kbosLon = a.rec.lon / 262144.0;
     ASSERT_NE(kbosLat, 0.0) << "KBOS in the data";
-    const std::vector<uint8_t> map = mapdb::WriteMap(in, &st);
-    const MAP_HEADER h = mapdb::ReadHeader(map);
-    ASSERT_TRUE(mapdb::SaveFile(root.Path("map/QX2MAPUS.QXM"), map));
-    ASSERT_TRUE(mapdb::SaveFile(root.Path("map/QX2VECUS.QXM"), mapdb::WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {})));
-    ASSERT_TRUE(mapdb::SaveFile(root.Path("map/QX2TERUS.QXM"), mapdb::WriteTerrain()));
+    ASSERT_TRUE(mapdb::SaveUsSet(root.Path("map"), mapdb::WriteMap(in, &st)));
 
     // Page 8, the map a little south-west of the field, zoom 6 north-up.
     const double lat = 42.30, lon = -71.10;

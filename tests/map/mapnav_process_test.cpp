@@ -211,11 +211,7 @@ TEST(CockpitMapNav, DirectToKbmlFromTheMapMenu) {
     mapdb::Stats st;
     in.name = "MAPUS test";
     ASSERT_TRUE(mapdb::ImportOurAirports(airports, mapdb::Box{42, 47, -74, -69}, &in, &st));
-    const std::vector<uint8_t> map = mapdb::WriteMap(in, &st);
-    const MAP_HEADER h = mapdb::ReadHeader(map);
-    ASSERT_TRUE(mapdb::SaveFile(root.Path("map/QX2MAPUS.QXM"), map));
-    ASSERT_TRUE(mapdb::SaveFile(root.Path("map/QX2VECUS.QXM"), mapdb::WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {})));
-    ASSERT_TRUE(mapdb::SaveFile(root.Path("map/QX2TERUS.QXM"), mapdb::WriteTerrain()));
+    ASSERT_TRUE(mapdb::SaveUsSet(root.Path("map"), mapdb::WriteMap(in, &st)));
 
     // The moving map's recipe on the tapes-and-map page, simulation mode.
     const std::string nv = root.Path("qxsnvram1") + " " + root.Path("qxsnvram2");

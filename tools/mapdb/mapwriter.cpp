@@ -333,4 +333,11 @@ bool SaveFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
+bool SaveUsSet(const std::string& folder, const std::vector<uint8_t>& map) {
+    const MAP_HEADER h = ReadHeader(map);
+    return SaveFile(folder + "/QX2MAPUS.QXM", map) &&
+           SaveFile(folder + "/QX2VECUS.QXM", WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {})) &&
+           SaveFile(folder + "/QX2TERUS.QXM", WriteTerrain());
+}
+
 }  // namespace mapdb

@@ -117,5 +117,9 @@ bool ImportOurAirports(const std::string& folder, const Box& box, Input* in, Sta
 
 // Writes bytes to a file; false on failure.
 bool SaveFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// Writes the US set into a folder: the map file as QX2MAPUS.QXM with an empty
+// vector file over its bounds (QX2VECUS.QXM) and an empty terrain file
+// (QX2TERUS.QXM); false when one cannot be written.
+bool SaveUsSet(const std::string& folder, const std::vector<uint8_t>& map);
 
 }  // namespace mapdb
