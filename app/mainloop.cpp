@@ -22,7 +22,7 @@
 #include "core/tick.h"
 #include "devices/bio.h"
 #include "engine/instruments.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "map/maplayers.h"
 #include "map/mapstate.h"

@@ -25,7 +25,7 @@
 #include "devices/navdata.h"
 #include "devices/serial.h"
 #include "engine/instruments.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "map/mappan.h"
 #include "map/mapstate.h"

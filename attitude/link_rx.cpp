@@ -9,7 +9,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "engine/instruments.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
 

@@ -11,7 +11,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "svn/flightdata.h"
 

@@ -13,7 +13,7 @@
 #include "devices/protocols.h"
 #include "devices/serial.h"
 #include "engine/instruments.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "vpx/vpx.h"
 #include "weather/wxstate.h"
 

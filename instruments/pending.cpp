@@ -5,15 +5,13 @@
 #include "core/pending_calls.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "instruments/navinst.h"
 #include "ui/screen.h"
 
 
-// Autopilot: not present until the instruments are built.
-AUTOPILOT_STATE G_Autopilot = {};
 int32_t G_qxcuPort = -1;
 void ApLoadSettings() {}
 void ApAttitudeUpdate() {}
@@ -193,7 +191,7 @@ int32_t StandardRateBank(int32_t knots) {
 }
 
 void ResetInstrumentState() {
-    G_Autopilot = {};
+    ResetAutopilotState();
     G_qxcuPort = -1;
     G_fpm = {};
     G_wind = {};
@@ -207,8 +205,6 @@ void QXCU_FrameMsg(int32_t port) { SerialFlushRx(port); }
 void QXCU_ParseMsg(uint8_t*, int32_t, int32_t) {}
 void QXCU_PortInit() {}
 void ParseTruTrakMsg(uint8_t*, int32_t, int32_t) {}
-// Autopilot link: the state the display link writes.
-AP_LINK G_apLink;
 
 // The map pages' AOA inset: not built yet, nothing drawn (the tapes, G-meter,
 // slip ball and source box are the flight instruments').

@@ -10,7 +10,7 @@
 #include "engine/instruments.h"
 #include "grl2/drawtext.h"
 #include "grl2/palette.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "instruments/efis.h"
 #include "instruments/efis_draw.h"
 #include "ui/screen.h"
@@ -147,7 +147,7 @@ void DrawVsiTape() {
         if (!m) u = u > 1500 ? 1500 : u < -1500 ? -1500 : u;
         return static_cast<float>(u * factor);
     };
-    const float a = mark(std::llabs(static_cast<int64_t>(G_Autopilot.vsLimit)));
+    const float a = mark(std::llabs(static_cast<int64_t>(G_Autopilot.vert.vsLimit)));
     const float b = mark(G_NVRam.vsBug);
     ChangeTranslate(&G_drawList, h.vsiMark[0], R - 13, C - a);
     ChangeTranslate(&G_drawList, h.vsiMark[1], R - 13, C - b);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "devices/navdata.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "map/fltplan.h"
 #include "map/mapstate.h"
 

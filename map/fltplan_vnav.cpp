@@ -8,7 +8,7 @@
 #include "core/geodesy.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "map/fltplan.h"
 #include "map/mapstate.h"
@@ -112,7 +112,7 @@ void FltPlanComputeLegs(FLT_PLAN* plan, FLT_PLAN_WP* wp) {
     }
 
     // 7: steeper than the bug or the autopilot allow.
-    if (wp->vsFromHere > vsBug || static_cast<int64_t>(wp->vsFromHere) > std::llabs(G_Autopilot.vsLimit))
+    if (wp->vsFromHere > vsBug || static_cast<int64_t>(wp->vsFromHere) > std::llabs(G_Autopilot.vert.vsLimit))
         wp->vnavFlags |= kVnavTooSteep;
 
     // 8: leg time.
@@ -211,7 +211,7 @@ int32_t FltPlanTargetAlt(const FLT_PLAN_WP* wp, float x) {
         case 4:
         case 6: return altBug;
         case 5:
-        case 7: return G_Autopilot.vertCapture ? minsBug : alt;
+        case 7: return G_Autopilot.vert.gpCaptured ? minsBug : alt;
         default: return alt;
     }
 }
@@ -222,7 +222,7 @@ float FltPlanTargetAltDelta() {
         case 6: return static_cast<float>(G_Nav.altBug - PresentAlt());
         case 5:
         case 7:
-            return G_Autopilot.vertCapture ? static_cast<float>(G_Nav.minsBug - PresentAlt()) : FltPlanVnavCompute();
+            return G_Autopilot.vert.gpCaptured ? static_cast<float>(G_Nav.minsBug - PresentAlt()) : FltPlanVnavCompute();
         default: return 0.0f;
     }
 }

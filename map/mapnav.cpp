@@ -15,7 +15,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "instruments/navsource.h"
 #include "map/fltplan.h"
 #include "map/mapdb.h"

@@ -21,7 +21,7 @@
 #include "core/hooks.h"
 #include "core/nvram.h"
 #include "core/nvram_fields.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 
 namespace {
 

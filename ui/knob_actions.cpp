@@ -18,7 +18,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "engine/instruments.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "map/chart.h"
 #include "map/mappan.h"
 #include "map/mapstate.h"
@@ -92,11 +92,7 @@ void AdjustGain(const GainSpec& g, int32_t count) {
     const NVField* field = NVFieldAt(offsetof(NVRAM_RECORD, apGains) + 2 * static_cast<size_t>(index));
     v = ClampTo(v, 0, field != nullptr ? static_cast<int32_t>(field->max) : 0);
     G_NVRam.apGains[index] = static_cast<uint16_t>(v);
-    G_Autopilot.gains[index] = static_cast<float>(v * 0.001);
-    if (&g == &kLocGain || &g == &kGsGain) {
-        G_Autopilot.locTerm = static_cast<float>(GainWord(0, 3) * 0.001 * 4.5);
-        G_Autopilot.gains[ApGainIndex(3, 3)] = static_cast<float>(GainWord(3, 3) * 0.001);
-    }
+    ApApplyGains(g.controller);
     Refresh();
     SysLog("%s: %.2f\n", g.label, v * 0.001);
     const int c = g.controller;
@@ -549,7 +545,7 @@ void KnobPushAction(int32_t knobNum) {
         G_NVRam.vsBug = static_cast<uint16_t>(bug);
         FltPlanMarkChanged(G_Nav.crsSel);
         const int32_t ias = G_AirData.ias;
-        if (ias > G_NVRam.apMinSpd * 10 && ias < G_NVRam.apMaxSpd * 10) G_Autopilot.vsLimit = bug;
+        if (ias > G_NVRam.apMinSpd * 10 && ias < G_NVRam.apMaxSpd * 10) G_Autopilot.vert.vsLimit = bug;
         break;
     }
     default: break;

@@ -13,7 +13,7 @@
 #include "devices/bio.h"
 #include "devices/navdata.h"
 #include "engine/instruments.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "map/fltplan.h"
 #include "map/mapstate.h"
 #include "panel/buttons.h"
@@ -269,22 +269,22 @@ void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
         if (TruTrakFindPort()) {
             TruTrakRequestEngage(m.arg[0]);
         } else {
-            G_Autopilot.engaged = m.arg[0];
-            G_apLink.lastMsgTick = now;
+            G_Autopilot.apEngaged = m.arg[0];
+            G_Autopilot.apMsgTick = now;
         }
         break;
     case NET_EV_AP_TRIM:
         if (TruTrakFindPort()) break;
-        G_apLink.trim = m.arg[0];
-        G_apLink.lastMsgTick = now;
+        G_Autopilot.apTrim = m.arg[0];
+        G_Autopilot.apMsgTick = now;
         break;
     case NET_EV_AP_LINK:
         if (TruTrakFindPort()) break;
         G_Autopilot.present = static_cast<uint8_t>(m.arg[0]);
-        G_Autopilot.engaged = m.arg[1];
-        G_apLink.trim = m.arg[2];
-        G_apLink.alive = m.arg[3];
-        G_apLink.lastMsgTick = now;
+        G_Autopilot.apEngaged = m.arg[1];
+        G_Autopilot.apTrim = m.arg[2];
+        G_Autopilot.apLinkAlive = m.arg[3];
+        G_Autopilot.apMsgTick = now;
         break;
     case 11: case 19: case 32: case 40: case 41: case 42: case 43: case 44:
     case 46: case 47: case 48: case 49:
@@ -398,15 +398,15 @@ void NetSendEvent(NetEventCode code, int32_t flag) {
         m.apply = flag;
         break;
     case NET_EV_AP_ENGAGE:
-        m.arg[0] = G_Autopilot.engaged;
-        G_apLink.lastEngageEventTick = GetNowTicks();
+        m.arg[0] = G_Autopilot.apEngaged;
+        G_Autopilot.apEventTick = GetNowTicks();
         break;
-    case NET_EV_AP_TRIM: m.arg[0] = G_apLink.trim; break;
+    case NET_EV_AP_TRIM: m.arg[0] = G_Autopilot.apTrim; break;
     case NET_EV_AP_LINK:
         m.arg[0] = G_Autopilot.present;
-        m.arg[1] = G_Autopilot.engaged;
-        m.arg[2] = G_apLink.trim;
-        m.arg[3] = G_apLink.alive;
+        m.arg[1] = G_Autopilot.apEngaged;
+        m.arg[2] = G_Autopilot.apTrim;
+        m.arg[3] = G_Autopilot.apLinkAlive;
         break;
     default: break;
     }

@@ -12,7 +12,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "ui/knobs.h"
 #include "ui/menu_table.h"
 #include "ui/router.h"
@@ -402,7 +402,7 @@ void VerticalMode(int32_t) {
 }
 
 bool AutopilotEngaged() {
-    const int32_t engaged = G_Autopilot.engaged;
+    const int32_t engaged = G_Autopilot.apEngaged;
     return engaged == 1 || engaged == 2;
 }
 
@@ -416,7 +416,7 @@ void EngageOrFdHitsLabel(int n) {
 
 void EngageOrFdHits(int32_t) {
     if (TruTrakFindPort()) {
-        const int32_t engaged = G_Autopilot.engaged;
+        const int32_t engaged = G_Autopilot.apEngaged;
         if (engaged == 0) TruTrakRequestEngage(2);
         if (engaged == 1 || engaged == 2) TruTrakRequestEngage(0);
     } else {

@@ -21,7 +21,7 @@
 #include "core/tick.h"
 #include "engine/instruments.h"
 #include "engine/units.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "map/mappan.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"

@@ -10,7 +10,7 @@
 #include "devices/navdata.h"
 #include "engine/instruments.h"
 #include "engine/units.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "map/mapstate.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
@@ -121,7 +121,6 @@ void SetAltBug(int32_t value, int absolute) {
     G_Nav.altBug = bug;
     G_NVRam.altBug = static_cast<int16_t>(bug);
     G_Nav.altBugTime = GetNowTicks();
-    if (G_Autopilot.vertState == kApVertStateAltHold) G_Autopilot.altHoldTarget = static_cast<float>(G_Autopilot.altitude);
     FltPlanMarkChanged(G_Nav.crsSel);
 }
 
@@ -136,7 +135,7 @@ void SetVsBug(int32_t value, int absolute) {
     v = ClampTo(v, kVsBugMin, kVsBugMax);
     G_NVRam.vsBug = static_cast<uint16_t>(v);
     const int32_t ias = G_AirData.ias;
-    if (ias > G_NVRam.apMinSpd * 10 && ias < G_NVRam.apMaxSpd * 10) G_Autopilot.vsLimit = v;
+    if (ias > G_NVRam.apMinSpd * 10 && ias < G_NVRam.apMaxSpd * 10) G_Autopilot.vert.vsLimit = v;
     FltPlanMarkChanged(G_Nav.crsSel);
 }
 

@@ -18,7 +18,7 @@
 #include "devices/navdata.h"
 #include "engine/instruments.h"
 #include "engine/units.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
 #include "setup/setup.h"

@@ -19,7 +19,7 @@
 #include "devices/serial.h"
 #include "engine/instruments.h"
 #include "platform/paths.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "tests/core/files_fixture.h"
 #include "tests/support/fake_runner.h"
 #include "tools/pty_link.h"

@@ -16,7 +16,7 @@
 #include "grl2/backend.h"
 #include "grl2/grl2.h"
 #include "grl2/palette.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "svn/svn.h"
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     G_NVRam.displayOpts = in.Byte();
     G_NVRam.ahrsDebug = in.Byte() & 1;
     G_NVRam.svnAltMode = in.Byte() & 3;
-    G_Autopilot.vsLimit = static_cast<int32_t>(in.Le32());
+    G_Autopilot.vert.vsLimit = static_cast<int32_t>(in.Le32());
     for (int inst : {AIRSPEED, ALTITUDE}) {
         G_instLimits[inst].ENABLE = 1;
         G_instLimits[inst].UNITS = in.Byte() & 3;

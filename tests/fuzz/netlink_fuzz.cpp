@@ -15,7 +15,7 @@
 #include "core/xfer.h"
 #include "devices/navdata.h"
 #include "engine/instruments.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "map/mapstate.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "vpx/vpx.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/nvram.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 
 TEST(AutopilotDefaults, ModesSpeedsAndGainsOfTheFactoryRecord) {
     std::memset(&G_NVRam, 0xA5, sizeof G_NVRam);

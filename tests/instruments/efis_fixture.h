@@ -23,7 +23,7 @@
 #include "engine/instruments.h"
 #include "grl2/grl2.h"
 #include "grl2/palette.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "svn/svn.h"

@@ -308,12 +308,12 @@ TEST_F(TapePfdTest, VerticalSpeedBarAndMarks) {
         EXPECT_EQ(ArrowCount(), c.arrows) << c.vs;
     }
     G_NVRam.vsBug = 500;
-    G_Autopilot.vsLimit = -3000;  // limited to 1500 in feet
+    G_Autopilot.vert.vsLimit = -3000;  // limited to 1500 in feet
     Frame();
     EXPECT_NEAR(TransY(G_drawList, h.vsiMark[1]), 170 - 32.5f, 0.01);
     EXPECT_NEAR(TransY(G_drawList, h.vsiMark[3]), 170 + 32.5f, 0.01);
     EXPECT_NEAR(TransY(G_drawList, h.vsiMark[0]), 170 - 97.5f, 0.01);
-    G_Autopilot.vsLimit = 0;
+    G_Autopilot.vert.vsLimit = 0;
 }
 
 // ---- round-gauge screen ----
@@ -379,7 +379,7 @@ TEST_F(TapePfdTest, ExtremeValuesDrawClamped) {
         G_AirData.oatValid = 1;
         G_Nav.altBug = G_Nav.minsBug = G_Nav.spdBug = v;
         G_NVRam.vsBug = static_cast<uint16_t>(v);
-        G_Autopilot.vsLimit = v;
+        G_Autopilot.vert.vsLimit = v;
         G_Ahrs.validCount = v;
         G_FlightData.roll = G_FlightData.pitch = nan;
         G_FlightData.groundSpeed = std::numeric_limits<float>::infinity();
@@ -395,7 +395,7 @@ TEST_F(TapePfdTest, ExtremeValuesDrawClamped) {
         const float y = TransY(G_drawList, G_efisHandles.altTape);
         EXPECT_TRUE(std::isfinite(y));
     }
-    G_Autopilot.vsLimit = 0;
+    G_Autopilot.vert.vsLimit = 0;
 }
 
 // ---- pixels ----

@@ -12,7 +12,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "map/fltplan.h"
 #include "map/mapstate.h"
 #include "svn/flightdata.h"
@@ -36,8 +36,8 @@ protected:
         ResetFltHistState();
         ResetFlightData();
         G_NVRam.vsBug = 700;
-        G_Autopilot.vsLimit = 700;
-        G_Autopilot.vertCapture = 0;
+        G_Autopilot.vert.vsLimit = 700;
+        G_Autopilot.vert.gpCaptured = 0;
         G_FlightData.groundSpeed = 120.0f;
     }
     void TearDown() override {
@@ -242,7 +242,7 @@ TEST_F(FltPlanVnavTest, BlockLimitsAndTargets) {
     for (const auto& m : modes) {
         SCOPED_TRACE(int{m.mode});
         G_NVRam.apVertMode = m.mode;
-        G_Autopilot.vertCapture = m.capture;
+        G_Autopilot.vert.gpCaptured = m.capture;
         EXPECT_EQ(FltPlanTargetAlt(&wp, 3333.9f), m.alt);
         EXPECT_FLOAT_EQ(FltPlanTargetAltDelta(), m.delta);
     }

@@ -6,7 +6,7 @@
 #include "attitude/ahrs.h"
 #include "core/hooks.h"
 #include "grl2/backend.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "svn/svn.h"
 
 namespace {

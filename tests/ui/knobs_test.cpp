@@ -6,7 +6,7 @@
 
 #include "attitude/airdata.h"
 #include "engine/instruments.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "setup/setup.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_fixture.h"
@@ -351,21 +351,18 @@ TEST_F(Setters, SideEffects) {
     SetMinimums(500, 1);
     EXPECT_EQ(+G_Nav.minsBugTime, GetNowTicks());
 
-    G_Autopilot.vertState = kApVertStateAltHold;
-    G_Autopilot.altitude = 4321;
     TickAdvanceManual(5);
     SetAltBug(6000, 1);
     EXPECT_EQ(+G_Nav.altBugTime, GetNowTicks());
-    EXPECT_EQ(G_Autopilot.altHoldTarget, 4321.0f);
 
     G_NVRam.apMinSpd = 80;
     G_NVRam.apMaxSpd = 200;
     G_AirData.ias = 1200;
     SetVsBug(800, 1);
-    EXPECT_EQ(G_Autopilot.vsLimit, 800);
+    EXPECT_EQ(G_Autopilot.vert.vsLimit, 800);
     G_AirData.ias = 800;  // not strictly above the minimum
     SetVsBug(900, 1);
-    EXPECT_EQ(G_Autopilot.vsLimit, 800);
+    EXPECT_EQ(G_Autopilot.vert.vsLimit, 800);
 }
 
 TEST_F(Setters, CourseOfTheCdiSource) {

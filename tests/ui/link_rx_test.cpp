@@ -18,7 +18,7 @@
 #include "devices/navdata.h"
 #include "map/mapstate.h"
 #include "engine/instruments.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "map/fltplan.h"
 #include "panel/buttons.h"
 #include "tests/support/test_support.h"

@@ -19,7 +19,7 @@
 #include "devices/navdata.h"
 #include "devices/serial.h"
 #include "engine/instruments.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "map/chart.h"
 #include "map/mappan.h"
 #include "map/mapstate.h"

@@ -136,9 +136,9 @@ const KnobCase kTurns[] = {
      "event 27 (5010,0,0,500) apply 0"},
     {"ROLL/ALT elsewhere", KNOB_ROLL_ALT, 1, nullptr, [] { return Gain(0, 1) + Gain(1, 1); }, 5100, nullptr},
     {"LOC gain", KNOB_LOC_GS, -1, [] { G_menuPath = 4522; },
-     [] { return static_cast<int>(G_Autopilot.locTerm * 1000.0f + 0.5f); }, 2205, "event 26 (100,0,490,50) apply 0"},
+     [] { return static_cast<int>(G_Autopilot.lat.locGain * 1000.0f + 0.5f); }, 2205, "event 26 (100,0,490,50) apply 0"},
     {"GS gain", KNOB_LOC_GS, 2, [] { G_menuPath = 4523; },
-     [] { return static_cast<int>(G_Autopilot.gains[ApGainIndex(3, 3)] * 1000.0f + 0.5f); }, 3020,
+     [] { return static_cast<int>(G_Autopilot.vert.gsGain * 1000.0f + 0.5f); }, 3020,
      "event 29 (0,0,3020,0) apply 0"},
     {"FD gain", KNOB_FDGAIN, 1, [] { G_menuPath = 4523; }, [] { return Gain(4, 3); }, 510,
      "event 30 (400,300,510,100) apply 0"},
@@ -206,7 +206,7 @@ TEST_F(RouterTest, GainChangesAreLogged) {
     G_NVRam.apGains[ApGainIndex(0, 1)] = 1990;
     Turn(0, 3);
     EXPECT_TRUE(Logged("USER: Adjust ROLLGAIN: 2.00"));
-    EXPECT_FLOAT_EQ(G_Autopilot.gains[ApGainIndex(0, 1)], 2.0f);
+    EXPECT_FLOAT_EQ(G_Autopilot.lat.pid.kP, 2.0f);
 }
 
 // An open list chosen by turning steps once per 0.1 s and eats the detents.
@@ -329,9 +329,9 @@ const KnobCase kHeldPushes[] = {
     {"SPD at 123.4 kt", KNOB_SPD, 0, [] { G_AirData.ias = 1234; }, [] { return G_Nav.spdBug; }, 125,
      "event 12 (125,0,0,0) apply 0"},
     {"VSPD", KNOB_VSPD, 0, [] { G_AirData.vs = -740; G_AirData.ias = 1200; },
-     [] { return G_NVRam.vsBug * 10000 + G_Autopilot.vsLimit + G_Nav.fltPlan.plans[4].changed; }, 7000701, nullptr},
+     [] { return G_NVRam.vsBug * 10000 + G_Autopilot.vert.vsLimit + G_Nav.fltPlan.plans[4].changed; }, 7000701, nullptr},
     {"VSPD outside the speed band", KNOB_VSPD, 0, [] { G_AirData.vs = 50; G_AirData.ias = 3000; },
-     [] { return G_NVRam.vsBug * 10000 + G_Autopilot.vsLimit; }, 1200000, nullptr},
+     [] { return G_NVRam.vsBug * 10000 + G_Autopilot.vert.vsLimit; }, 1200000, nullptr},
     {"open list only closes", KNOB_BARO, 0, [] { G_knobRight.listOpen = 1; G_AirData.baro = 30100; },
      [] { return G_AirData.baro + G_knobRight.listOpen; }, 30100, nullptr},
     {"others nothing", KNOB_ZOOM, 0, nullptr, [] { return PendingCallCount(); }, 0, nullptr},

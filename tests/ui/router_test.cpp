@@ -279,7 +279,7 @@ const MenuCase kMenuWalk[] = {
     {"45 DISENGAGE", 3, 45, 5, 3, 45, nullptr, 0, 0, "TruTrakRequestEngage 0",
      [] {
          G_Serial[3].func = 31;
-         G_Autopilot.engaged = 1;
+         G_Autopilot.apEngaged = 1;
      }},
     {"452 RETURN", 3, 452, 1, 3, 45, nullptr, 0, 0, nullptr, nullptr},
     {"452 LATERAL", 3, 452, 2, 3, 4522, nullptr, 0, 0, nullptr, nullptr},

@@ -9,7 +9,7 @@
 #include "core/clock.h"
 #include "core/recorder.h"
 #include "engine/instruments.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 #include "map/mapstate.h"
 #include "setup/setup.h"
 #include "tests/ui/ui_fixture.h"

@@ -1,5 +1,5 @@
 #include "core/nvram.h"
-#include "instruments/autopilot.h"
+#include "instruments/autopilot/autopilot.h"
 
 // The autopilot defaults of the settings record.
 void ApSetDefaults() {
