@@ -85,7 +85,8 @@ void CalcGpsAttitude() {
         const bool stale = now - gpsTime > kTicksStale;
         AP_BANK_INPUTS ap{};
         GetApBankInputs(&ap);
-        const float target = stale ? static_cast<float>(ap.rollCmd) * 0.1f : 10.0f * Finite(ap.kP) * static_cast<float>(E);
+        const float e = static_cast<float>(E);
+        const float target = stale ? static_cast<float>(ap.rollCmd) * 0.1f : 10.0f * Finite(ApPidStep(&ap.pid, e, e, 0.0f));
         g_gps.bankFilt = Finite((target + 4.0f * g_gps.bankFilt) * 0.2f);
         float bank = g_gps.bankFilt;
         const float lo = static_cast<float>(ap.bankMin) * 0.1f, hi = static_cast<float>(ap.bankMax) * 0.1f;

@@ -11,6 +11,7 @@
 #include "grl2/grl2_prims.h"
 #include "grl2/palette.h"
 #include "grl2/lists.h"
+#include "instruments/autopilot/ap_guidance.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "map/maplayers.h"
@@ -254,7 +255,7 @@ void DrawAttitudeWindow() {
     if (ad.tas > 250 && ad.tas <= 3989 && ad.oatValid != 0 && ad.validCount > 0) {
         int32_t v = static_cast<int32_t>(std::lround(ad.tas * 0.1));
         v = v < 80 ? 80 : v > 250 ? 250 : v;
-        const float b = static_cast<float>(StandardRateBank(v)) * kPi / 1800.0f;
+        const float b = static_cast<float>(G_stdRateBank[v]) * kPi / 1800.0f;
         ChangeSkip(&G_drawList2, h.bankMarkJump, 0);
         ChangeTransRot(&G_drawList2, h.bankMark[0], cx - 320, cy - 240, b);
         ChangeTransRot(&G_drawList2, h.bankMark[1], cx - 320, cy - 240, -b);

@@ -113,7 +113,7 @@ void DrawSlipBall();
 void PlaceFpm();
 
 // The autopilot's part of the flight director: engagement, commands, bank
-// limits, the mode colours and the standard-rate bank table.
+// limits and the mode colours.
 struct FD_INPUTS {
     int32_t latEngaged, vertEngaged;
     int32_t rollCmd;   // hundredths of a degree
@@ -124,5 +124,3 @@ struct FD_INPUTS {
 void GetFdInputs(FD_INPUTS* out);
 int32_t ApLateralColor();
 int32_t ApVerticalColor(int32_t lateralColor);
-// Standard-rate bank angle in tenths of a degree for a true airspeed of 80..250 kt.
-int32_t StandardRateBank(int32_t knots);

@@ -5,6 +5,7 @@
 #include "core/pending_calls.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
+#include "instruments/autopilot/ap_guidance.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
@@ -16,8 +17,8 @@ int32_t G_qxcuPort = -1;
 void ApLoadSettings() {}
 void ApAttitudeUpdate() {}
 void ApNavUpdate() { NotePendingCall("ApNavUpdate"); }
-void ApVerticalStep() {}
-void ApRollCommand() {}
+// The mode names of the log lines.
+const char G_apModeNames[8][16] = {"OFFLINE", "HDGBUG", "HNAV", "HARM", "ALTBUG", "VNAV", "VARM", "VFPL"};
 
 namespace {
 bool HdgBugOn() { return (G_Nav.flags & 0x10) != 0; }
@@ -153,16 +154,9 @@ void QXCU_KeepAlive(int32_t) {}
 void SendAllBugs() { NotePendingCall("SendAllBugs"); }
 void SendNavSelections() { NotePendingCall("SendNavSelections"); }
 
+// Wind: none computed yet.
 void CalcWind() {}
-// The lateral controller's gain from the stored gains (P word x 0.001), bank
-// limits of 30 degrees either way, no roll command.
-void GetApBankInputs(AP_BANK_INPUTS* out) {
-    *out = AP_BANK_INPUTS{static_cast<float>(G_NVRam.apGains[1]) * 0.001f, -3000, 3000, 0};
-}
-// Wind and simulated GPS altitude: none computed yet (the simulated altitude
-// holds the altitude bug).
 WIND_STATE G_wind = {};
-float GetSimGpsAltitude() { return static_cast<float>(G_Nav.altBug); }
 
 // Instruments of the flight screens not built yet: they keep their place in
 // the screens' build and frame orders and draw nothing.
@@ -178,20 +172,11 @@ void BuildAoaIndicator() {}
 void DrawAoaIndicator() {}
 void BuildWindArrow() { NotePendingCall("BuildWindArrow"); }
 void DrawWindBox() {}
-void DrawApAnnunciator() {}
-
-// The flight director's autopilot inputs: disengaged, mode colours dark grey.
-void GetFdInputs(FD_INPUTS* out) { *out = FD_INPUTS{0, 0, 0, 0, -3000, 3000, 0}; }
-int32_t ApLateralColor() { return 21; }
-int32_t ApVerticalColor(int32_t) { return 21; }
-// The bank of a rate-one turn (3 degrees a second): atan(v x 3 degree/s / g).
-int32_t StandardRateBank(int32_t knots) {
-    const double v = knots * 0.514444 * 3.0 * 3.14159265358979 / 180.0 / 9.80665;
-    return static_cast<int32_t>(std::lround(std::atan(v) * 1800.0 / 3.14159265358979));
-}
 
 void ResetInstrumentState() {
     ResetAutopilotState();
+    ResetApLateralSteps();
+    ResetApVerticalSteps();
     G_qxcuPort = -1;
     G_fpm = {};
     G_wind = {};

@@ -155,10 +155,11 @@ void ApApplyGains(int32_t controller);
 void ResetAutopilotState();
 
 // What the substitute attitude of the GPS-instruments mode takes from the
-// lateral controller: its proportional gain, the bank limits and the roll
-// command (hundredths of a degree).
+// lateral controller: a copy of its terms (stepped in place of the
+// autopilot's own), the bank limits and the roll command (hundredths of a
+// degree).
 struct AP_BANK_INPUTS {
-    float kP;
+    AP_PID pid;
     int32_t bankMin, bankMax;
     int32_t rollCmd;
 };

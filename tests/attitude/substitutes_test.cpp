@@ -5,6 +5,7 @@
 
 #include "tests/attitude/attitude_fixture.h"
 #include "devices/navdata.h"
+#include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "svn/flightdata.h"
 
@@ -19,7 +20,14 @@ protected:
         AttitudeTest::SetUp();
         ResetNavState();
         G_fpm = {};
-        G_NVRam.apGains[1] = 100;  // lateral P 0.1
+        ResetAutopilotState();
+        AP_LATERAL& lat = G_Autopilot.lat;
+        lat.pid.kP = 0.1f;  // the default lateral P
+        lat.pid.kI = 0.5f;
+        lat.pid.iMin = -50;
+        lat.pid.iMax = 50;
+        lat.bankMin = -3000;
+        lat.bankMax = 3000;
         G_FlightData.gpsSrc = 0;
         Fly(100, 90);
         G_Ahrs.heading = 900;
@@ -88,6 +96,10 @@ TEST_F(SubstituteTest, TrackErrorIsLimitedTo60DegreesAndTheBankToTheLimits) {
     }
     for (int i = 0; i < 20; ++i) Step();
     EXPECT_EQ(G_Ahrs.roll, 300);  // 30 degrees, the bank limit
+    // The steps ran on a copy: the autopilot's own controller is untouched.
+    EXPECT_EQ(G_Autopilot.lat.pid.tick, 0u);
+    EXPECT_EQ(G_Autopilot.lat.pid.integ, 0.0f);
+    EXPECT_EQ(G_Autopilot.lat.pid.pTerm, 0.0f);
 }
 
 TEST_F(SubstituteTest, ClimbGivesPitchAndLoadFactorWalksBack) {

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/pending_calls.h"
 #include "grl2/drawtext.h"
+#include "instruments/autopilot/ap_guidance.h"
 #include "instruments/navinst.h"
 #include "instruments/navinst_util.h"
 #include "map/magvar.h"
@@ -88,7 +89,7 @@ TEST_F(TapePfdTest, BankMarksByTrueAirspeed) {
         Frame();
         EXPECT_EQ(Shown(G_drawList2, h.bankMarkJump), c.shown) << c.tas;
         if (!c.shown) continue;
-        const float b = static_cast<float>(StandardRateBank(c.knots)) * kPi / 1800;
+        const float b = static_cast<float>(G_stdRateBank[c.knots]) * kPi / 1800;
         EXPECT_NEAR(Angle(G_drawList2, h.bankMark[0]), b, 1e-4) << c.tas;
         EXPECT_NEAR(Angle(G_drawList2, h.bankMark[1]), -b, 1e-4) << c.tas;
     }

@@ -1,0 +1,333 @@
+// The autopilot's guidance on the manual clock: the standard-rate bank table,
+// the lateral capture and loss rules, the roll command, altitude hold, the
+// glide path and its level-off at the minimums, the commands while a sensor is
+// lost, and a small aircraft flown by the commands in a closed loop.
+#include <cmath>
+
+#include "instruments/autopilot/ap_guidance.h"
+#include "map/fltplan.h"
+#include "svn/flightdata.h"
+#include "tests/instruments/efis_fixture.h"
+
+namespace efistest {
+namespace {
+
+constexpr uint32_t kPass = 1638;  // the tasks' 50 ms
+
+class ApGuidanceTest : public EfisTest {
+protected:
+    void SetUp() override {
+        EfisTest::SetUp();
+        ResetAutopilotState();
+        ResetApLateralSteps();
+        ResetApVerticalSteps();
+        G_Nav.flags = static_cast<uint16_t>(G_Nav.flags | 0x30);  // heading and altitude bugs on
+        G_Nav.hdgBug = 0;
+        G_Nav.altBug = 5000;
+        ApLoadSettings();
+        for (int c = 0; c <= 4; ++c) ApApplyGains(c);  // the default gains
+        G_Autopilot.lat.gpsGain = G_Autopilot.lat.vorGain = 4.5f;
+        // No pilot request pending: the guidance may move the mode bytes.
+        TickAdvanceManual(0x20000);
+        G_FlightData.groundSpeed = 120;
+        G_FlightData.tas = 120;
+    }
+    static AP_LATERAL& Lat() { return G_Autopilot.lat; }
+    static AP_VERTICAL& Vert() { return G_Autopilot.vert; }
+    // Source record 0 on the course pointer as a GPS with the given flags.
+    static void GpsSource(uint32_t gpsFlags) {
+        G_Nav.crsSel = 0;
+        NAV_SOURCE* s = NavSource(0);
+        s->activePart = 1;
+        s->gpsFlags = gpsFlags;
+        s->rollSteerValid = 0;
+    }
+    static void NavRadio(uint16_t navFlags) {
+        G_Nav.crsSel = 0;
+        NAV_SOURCE* s = NavSource(0);
+        s->activePart = 2;
+        s->navFlags = navFlags;
+    }
+    static void Guide() { ApLateralGuidance(&G_Autopilot.lat); }
+    static void Roll() {
+        TickAdvanceManual(2196);
+        ApRollCommand();
+    }
+    static void Step() {
+        TickAdvanceManual(2196);
+        ApVerticalStep();
+    }
+};
+
+TEST_F(ApGuidanceTest, StandardRateBankTable) {
+    struct Case {
+        int knots, bank;
+    } cases[] = {{0, 0}, {80, 124}, {100, 154}, {102, 156}, {120, 182}, {250, 345}};
+    for (const Case& c : cases) EXPECT_EQ(G_stdRateBank[c.knots], c.bank) << c.knots;
+    for (int v = 1; v < kStdRateBankSize; ++v) EXPECT_GE(G_stdRateBank[v], G_stdRateBank[v - 1]) << v;
+}
+
+TEST_F(ApGuidanceTest, BankLimitsByTrueAirspeed) {
+    struct Case {
+        float tas;
+        int32_t bankMax;
+    } cases[] = {{60, 1240}, {80.5f, 1250}, {102, 1560}, {300, 3450}, {NAN, 1240}, {-1e30f, 1240}, {1e30f, 3450}};
+    for (const Case& c : cases) {
+        G_FlightData.tas = c.tas;
+        Guide();
+        EXPECT_EQ(Lat().bankMax, c.bankMax) << c.tas;
+        EXPECT_EQ(Lat().bankMin, -c.bankMax) << c.tas;
+    }
+}
+
+TEST_F(ApGuidanceTest, ArmedCaptureLimits) {
+    struct Case {
+        int32_t course, deviation;
+        float groundSpeed;
+        bool capture;
+    } cases[] = {
+        {500, 0, 120, true},    {-500 + 3600, 0, 120, true}, {900, 0, 120, false}, {2700, 0, 120, false},
+        {0, 79, 120, true},     {0, 80, 120, false},        {0, -79, 120, true},  {0, -80, 120, false},
+        {0, 0, 25.0f, false},   {0, 0, 25.1f, true},
+    };
+    for (const Case& c : cases) {
+        ResetAutopilotState();
+        G_NVRam.apLatMode = 3;
+        GpsSource(0x41);
+        Lat().track = 0;
+        Lat().course = c.course;
+        Lat().deviation = c.deviation;
+        G_FlightData.groundSpeed = c.groundSpeed;
+        Guide();
+        EXPECT_EQ(Lat().state, c.capture ? 2 : 1) << c.course << " " << c.deviation << " " << c.groundSpeed;
+        EXPECT_EQ(G_NVRam.apLatMode, c.capture ? 2 : 3);
+    }
+    // A NAV radio needs its deviation flag (bit 8) as well.
+    ResetAutopilotState();
+    G_NVRam.apLatMode = 3;
+    NavRadio(0x001);
+    Lat().track = Lat().course = 0;
+    Guide();
+    EXPECT_EQ(Lat().state, 1);
+    NavRadio(0x101);
+    Guide();
+    EXPECT_EQ(Lat().state, 2);
+}
+
+TEST_F(ApGuidanceTest, GpsLossInNavHoldsTheTrackFiveSeconds) {
+    G_NVRam.apLatMode = 2;
+    GpsSource(0x41);
+    Lat().track = 100;
+    Lat().course = 300;
+    Guide();
+    ASSERT_EQ(Lat().engaged, 1);
+    EXPECT_EQ(Lat().error, 200);
+    GpsSource(0x01);  // the desired track is lost
+    TickAdvanceManual(0x28000 - 2196 - 1);
+    Guide();
+    EXPECT_EQ(Lat().engaged, 1);
+    EXPECT_EQ(Lat().target, 100);
+    EXPECT_EQ(Lat().error, 0);
+    Roll();
+    EXPECT_EQ(Lat().rollCmd, 0);
+    Lat().track = 150;  // held: target follows the track
+    Guide();
+    TickAdvanceManual(2);
+    Guide();
+    EXPECT_EQ(Lat().engaged, 0);
+    Roll();
+    EXPECT_EQ(Lat().rollCmd, 0);
+    EXPECT_EQ(Lat().state, 2);
+    EXPECT_EQ(G_NVRam.apLatMode, 2);
+    EXPECT_EQ(ApLateralColor(), 2);
+}
+
+TEST_F(ApGuidanceTest, RollCommandLimitedButRollSteeringPassedOn) {
+    G_NVRam.apLatMode = 2;
+    GpsSource(0x41);
+    Lat().track = 0;
+    Lat().course = 100;
+    Guide();
+    Roll();
+    EXPECT_EQ(Lat().rollCmd, 1000);  // 10 degrees of course error: 10 degrees of bank
+    Lat().course = 500;
+    Guide();
+    Roll();
+    EXPECT_EQ(Lat().rollCmd, 1820);  // the standard-rate bank at 120 kt
+    NAV_SOURCE* s = NavSource(0);
+    s->rollSteerValid = 1;
+    s->rollSteer = 4500;
+    Guide();
+    Roll();
+    EXPECT_EQ(Lat().rollCmd, 4500);
+    // At most one step per 2195 ticks.
+    s->rollSteer = -300;
+    Guide();
+    TickAdvanceManual(2195);
+    ApRollCommand();
+    EXPECT_EQ(Lat().rollCmd, 4500);
+}
+
+TEST_F(ApGuidanceTest, AltitudeHoldCommands) {
+    G_NVRam.apLatMode = 1;
+    G_NVRam.apVertMode = 4;
+    ApVerticalLogic(&G_Autopilot.vert);
+    ASSERT_EQ(Vert().state, 4);
+    Vert().vsLimit = 500;
+    struct Case {
+        int32_t altErr;
+        float vsCmd;
+    } cases[] = {{3, 15}, {-3, -15}, {5, 25}, {6, 120}, {-6, -120}, {50, 250}, {2000, 500}, {-2000, -500}, {0, 0}};
+    for (const Case& c : cases) {
+        Vert().altErr = c.altErr;
+        Step();
+        EXPECT_EQ(Vert().vsCmd, c.vsCmd) << c.altErr;
+    }
+}
+
+TEST_F(ApGuidanceTest, GlidePathDescentAndMinimums) {
+    G_NVRam.apLatMode = 2;
+    G_NVRam.apVertMode = 5;
+    GpsSource(0x45);
+    Lat().track = Lat().course = 0;
+    Guide();
+    ASSERT_EQ(Lat().state, 2);
+    ApVerticalLogic(&G_Autopilot.vert);
+    ASSERT_EQ(Vert().state, 5);
+    ASSERT_EQ(Vert().vertEngaged, 1);
+    Vert().descentRate = -531;  // 100 kt
+    Vert().vsLimit = 500;
+    Vert().minsCopy = 1000;
+    Vert().altitude = 3000;
+    struct Case {
+        int32_t vdev;
+        float vsCmd;
+    } cases[] = {{0, -531}, {50, 0}, {20, -212}, {-50, -1328}, {-100, -1500}};
+    for (const Case& c : cases) {
+        Vert().vdev = c.vdev;
+        Step();
+        EXPECT_EQ(Vert().vsCmd, c.vsCmd) << c.vdev;
+        EXPECT_EQ(Vert().minsCapture, 0);
+    }
+    EXPECT_EQ(ApVerticalColor(14), 17);
+    // 199 ft above the minimums the level-off begins and stays.
+    Vert().vdev = 0;
+    Vert().altitude = 1199;
+    Vert().minsErr = -199;
+    Step();
+    EXPECT_EQ(Vert().minsCapture, 1);
+    EXPECT_EQ(Vert().vsCmd, -531);  // -995 from the controller, allowed the descent rate
+    EXPECT_EQ(ApVerticalColor(14), 22);
+    Vert().altitude = 1300;
+    Vert().minsErr = -10;
+    Step();
+    EXPECT_EQ(Vert().minsCapture, 1);
+    EXPECT_EQ(Vert().vsCmd, -120);  // the floor of a remaining error
+    EXPECT_EQ(ApVerticalColor(21), 21);
+    EXPECT_EQ(ApVerticalColor(2), 2);
+}
+
+TEST_F(ApGuidanceTest, GlidePathLostFallsBackToArmedAfterFiveSeconds) {
+    G_NVRam.apLatMode = 2;
+    G_NVRam.apVertMode = 5;
+    GpsSource(0x45);
+    Guide();
+    ApVerticalLogic(&G_Autopilot.vert);
+    ASSERT_EQ(Vert().state, 5);
+    GpsSource(0x41);  // no vertical deviation
+    TickAdvanceManual(0x28000 - 1);
+    ApVerticalLogic(&G_Autopilot.vert);
+    EXPECT_EQ(Vert().state, 5);
+    TickAdvanceManual(2);
+    ApVerticalLogic(&G_Autopilot.vert);
+    EXPECT_EQ(Vert().state, 4);
+    EXPECT_EQ(G_NVRam.apVertMode, 6);
+}
+
+// A lost sensor keeps the modes, commands nothing and shows red; the guidance
+// resumes with the data.
+TEST_F(ApGuidanceTest, LostSensorsStopTheCommands) {
+    G_NVRam.apLatMode = 1;
+    G_NVRam.apVertMode = 4;
+    Lat().hdgErrMean = 300;
+    Guide();
+    ApVerticalLogic(&G_Autopilot.vert);
+    Vert().vsLimit = 500;
+    Vert().altErr = 100;
+    Vert().curPitch = 200;
+    Roll();
+    Step();
+    ASSERT_EQ(Lat().rollCmd, 1820);
+    ASSERT_EQ(Vert().vsCmd, 500.0f);
+
+    G_Ahrs.validCount = 0;
+    Guide();
+    EXPECT_EQ(Lat().engaged, 0);
+    EXPECT_EQ(Lat().error, 0);
+    Roll();
+    EXPECT_EQ(Lat().rollCmd, 0);
+    EXPECT_EQ(G_NVRam.apLatMode, 1);
+    EXPECT_EQ(Lat().state, 1);
+    EXPECT_EQ(ApLateralAnnunciation().colour, 2);
+
+    G_AirData.validCount = 0;
+    ApVerticalLogic(&G_Autopilot.vert);
+    EXPECT_EQ(Vert().vertEngaged, 0);
+    Step();
+    EXPECT_EQ(Vert().vsCmd, 0.0f);
+    EXPECT_EQ(Vert().pitchCmd, 0);
+    EXPECT_EQ(Vert().state, 4);
+    EXPECT_EQ(G_NVRam.apVertMode, 4);
+    EXPECT_EQ(ApVerticalAnnunciation().colour, 2);
+
+    G_Ahrs.validCount = 40;
+    G_AirData.validCount = 40;
+    Guide();
+    ApVerticalLogic(&G_Autopilot.vert);
+    Roll();
+    Step();
+    EXPECT_EQ(Lat().rollCmd, 1820);
+    EXPECT_EQ(Vert().vsCmd, 500.0f);
+    EXPECT_EQ(ApLateralAnnunciation().colour, 14);
+    EXPECT_EQ(ApVerticalAnnunciation().colour, 14);
+}
+
+TEST_F(ApGuidanceTest, PitchTargetPulledIntoTheBand) {
+    G_NVRam.apLatMode = 1;
+    G_NVRam.apVertMode = 4;
+    ApVerticalLogic(&G_Autopilot.vert);
+    Vert().vsLimit = 500;
+    Vert().altErr = 2000;
+    Vert().curPitch = 100;
+    Vert().vs = 0;
+    Vert().pitchTarget = 5000;
+    Step();  // band +-200 around 100 (0.4 x 500), then +-150
+    EXPECT_EQ(Vert().pitchTarget, 250.0f);
+    EXPECT_EQ(Vert().pitchCmd, 250);
+    Vert().pitchTarget = -5000;
+    Step();
+    EXPECT_EQ(Vert().pitchTarget, -50.0f);
+    Vert().pitchTarget = NAN;
+    Step();
+    EXPECT_TRUE(std::isfinite(Vert().pitchTarget));
+}
+
+TEST_F(ApGuidanceTest, SimulatedGpsAltitudeIntegratesTheCommand) {
+    G_Nav.altBug = 3000;
+    EXPECT_EQ(GetSimGpsAltitude(), 3000.0f);
+    EXPECT_EQ(G_FlightData.gpsAlt, 3000.0f);
+    Vert().vsCmd = 600;
+    G_FlightData.groundSpeed = 100;
+    TickAdvanceManual(16384);  // half a second
+    EXPECT_NEAR(GetSimGpsAltitude(), 3005.0f, 0.01);
+    TickAdvanceManual(0x8000 + 10);  // too long: restarts without a step
+    EXPECT_NEAR(GetSimGpsAltitude(), 3005.0f, 0.01);
+    TickAdvanceManual(1000);  // too soon
+    EXPECT_NEAR(GetSimGpsAltitude(), 3005.0f, 0.01);
+    G_FlightData.groundSpeed = 20;
+    TickAdvanceManual(2000);
+    EXPECT_EQ(GetSimGpsAltitude(), 3000.0f);
+}
+
+}  // namespace
+}  // namespace efistest
