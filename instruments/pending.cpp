@@ -13,9 +13,9 @@
 
 
 int32_t G_qxcuPort = -1;
-void ApLoadSettings() {}
-void ApAttitudeUpdate() {}
-void ApNavUpdate() { NotePendingCall("ApNavUpdate"); }
+// The guidance passes of the input updates: none yet.
+void ApLateralGuidance(AP_LATERAL*) {}
+void ApVerticalLogic(AP_VERTICAL*) {}
 void ApVerticalStep() {}
 void ApRollCommand() {}
 
