@@ -14,9 +14,6 @@
 
 
 int32_t G_qxcuPort = -1;
-void ApLoadSettings() {}
-void ApAttitudeUpdate() {}
-void ApNavUpdate() { NotePendingCall("ApNavUpdate"); }
 // The mode names of the log lines.
 const char G_apModeNames[8][16] = {"OFFLINE", "HDGBUG", "HNAV", "HARM", "ALTBUG", "VNAV", "VARM", "VFPL"};
 
