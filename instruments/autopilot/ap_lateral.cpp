@@ -66,7 +66,7 @@ int32_t Intercept(int32_t deviation, float gain) { return Round(static_cast<doub
 // A capture needs a course within 60 degrees of the track, the deviation
 // inside 80 % and more than 25 kt over the ground.
 bool CaptureWindow(const AP_LATERAL& lat) {
-    const double gs = G_FlightData.groundSpeed;
+    const double gs = G_FlightData.gpsSpeed;
     return std::abs(lat.deviation) <= 79 && std::abs(AngleDiffTenths(lat.course, lat.track)) < 600 && gs > 25.0;
 }
 
@@ -239,7 +239,7 @@ void ApLateralGuidance(AP_LATERAL* latp) {
         lat.error = 0;
     }
 
-    const double tas = G_FlightData.tas;
+    const double tas = G_FlightData.airTas;
     const int32_t v = std::isnan(tas) ? 80 : Limit(Round(tas), 80, 250);
     lat.bankMax = G_stdRateBank[v] * 10;
     lat.bankMin = -lat.bankMax;

@@ -364,7 +364,7 @@ float GetSimGpsAltitude() {
     const uint32_t dt = now - g_vs.simTick;
     if (dt > 1638) {
         if (dt < 0x8000) {
-            const float gs = G_FlightData.groundSpeed;
+            const float gs = G_FlightData.gpsSpeed;
             if (!(gs >= 25.0f)) {
                 g_vs.simAlt = static_cast<float>(G_Nav.altBug);
             } else {

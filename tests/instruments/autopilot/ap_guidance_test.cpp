@@ -2,35 +2,34 @@
 // the lateral capture and loss rules, the roll command, altitude hold, the
 // glide path and its level-off at the minimums, the commands while a sensor is
 // lost, and a small aircraft flown by the commands in a closed loop.
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "instruments/autopilot/ap_guidance.h"
-#include "map/fltplan.h"
-#include "svn/flightdata.h"
-#include "tests/instruments/efis_fixture.h"
+#include "core/clock.h"
+#include "instruments/efis.h"
+#include "tests/instruments/autopilot/ap_fixture.h"
 
-namespace efistest {
+namespace aptest {
 namespace {
 
 constexpr uint32_t kPass = 1638;  // the tasks' 50 ms
 
-class ApGuidanceTest : public EfisTest {
+class ApGuidanceTest : public ApTest {
 protected:
     void SetUp() override {
-        EfisTest::SetUp();
-        ResetAutopilotState();
-        ResetApLateralSteps();
-        ResetApVerticalSteps();
-        G_Nav.flags = static_cast<uint16_t>(G_Nav.flags | 0x30);  // heading and altitude bugs on
+        ApTest::SetUp();
+        G_Ahrs.validCount = 40;
+        G_AirData.validCount = 40;
         G_Nav.hdgBug = 0;
         G_Nav.altBug = 5000;
         ApLoadSettings();
-        for (int c = 0; c <= 4; ++c) ApApplyGains(c);  // the default gains
-        G_Autopilot.lat.gpsGain = G_Autopilot.lat.vorGain = 4.5f;
         // No pilot request pending: the guidance may move the mode bytes.
         TickAdvanceManual(0x20000);
-        G_FlightData.groundSpeed = 120;
-        G_FlightData.tas = 120;
+        G_FlightData.gpsSpeed = 120;
+        G_FlightData.airTas = 120;
     }
     static AP_LATERAL& Lat() { return G_Autopilot.lat; }
     static AP_VERTICAL& Vert() { return G_Autopilot.vert; }
@@ -73,7 +72,7 @@ TEST_F(ApGuidanceTest, BankLimitsByTrueAirspeed) {
         int32_t bankMax;
     } cases[] = {{60, 1240}, {80.5f, 1250}, {102, 1560}, {300, 3450}, {NAN, 1240}, {-1e30f, 1240}, {1e30f, 3450}};
     for (const Case& c : cases) {
-        G_FlightData.tas = c.tas;
+        G_FlightData.airTas = c.tas;
         Guide();
         EXPECT_EQ(Lat().bankMax, c.bankMax) << c.tas;
         EXPECT_EQ(Lat().bankMin, -c.bankMax) << c.tas;
@@ -97,7 +96,7 @@ TEST_F(ApGuidanceTest, ArmedCaptureLimits) {
         Lat().track = 0;
         Lat().course = c.course;
         Lat().deviation = c.deviation;
-        G_FlightData.groundSpeed = c.groundSpeed;
+        G_FlightData.gpsSpeed = c.groundSpeed;
         Guide();
         EXPECT_EQ(Lat().state, c.capture ? 2 : 1) << c.course << " " << c.deviation << " " << c.groundSpeed;
         EXPECT_EQ(G_NVRam.apLatMode, c.capture ? 2 : 3);
@@ -317,17 +316,105 @@ TEST_F(ApGuidanceTest, SimulatedGpsAltitudeIntegratesTheCommand) {
     EXPECT_EQ(GetSimGpsAltitude(), 3000.0f);
     EXPECT_EQ(G_FlightData.gpsAlt, 3000.0f);
     Vert().vsCmd = 600;
-    G_FlightData.groundSpeed = 100;
+    G_FlightData.gpsSpeed = 100;
     TickAdvanceManual(16384);  // half a second
     EXPECT_NEAR(GetSimGpsAltitude(), 3005.0f, 0.01);
     TickAdvanceManual(0x8000 + 10);  // too long: restarts without a step
     EXPECT_NEAR(GetSimGpsAltitude(), 3005.0f, 0.01);
     TickAdvanceManual(1000);  // too soon
     EXPECT_NEAR(GetSimGpsAltitude(), 3005.0f, 0.01);
-    G_FlightData.groundSpeed = 20;
+    G_FlightData.gpsSpeed = 20;
     TickAdvanceManual(2000);
     EXPECT_EQ(GetSimGpsAltitude(), 3000.0f);
 }
 
+TEST_F(ApGuidanceTest, CaptureMovesTheModeByteOnly2sAfterARequest) {
+    G_NVRam.apLatMode = 3;
+    GpsSource(0x41);
+    Lat().track = Lat().course = 0;
+    Lat().latModeTick = GetNowTicks();  // the pilot's request
+    Lat().latModeFollow = 3;
+    Guide();
+    EXPECT_EQ(Lat().state, 2);
+    EXPECT_EQ(G_NVRam.apLatMode, 3);
+    EXPECT_TRUE(Logged("INFO: AP Lateral Mode switch from HNAV to HNAV @" + std::string(GetTimeString(4))));
+    TickAdvanceManual(0x10001);
+    Guide();
+    EXPECT_EQ(G_NVRam.apLatMode, 2);
+}
+
+// A small aircraft flown by the commands: roll follows the roll command with a
+// 1-s lag, the turn rate is g tan(roll) / V, the vertical speed follows the
+// vertical-speed command with a 2-s lag. It writes the attitude, the air data
+// and the snapshot; the tasks' calls run every 1638 ticks.
+class ApClosedLoopTest : public ApGuidanceTest {
+protected:
+    double roll = 0, heading = 0, vs = 0, alt = 5000, knots = 120;
+    double maxBank = 0, maxVs = 0, maxAlt = 0;
+
+    void Pass() {
+        constexpr double dt = kPass / 32768.0;
+        roll += (G_Autopilot.lat.rollCmd / 100.0 - roll) * dt / 1.0;
+        const double rate = 9.81 * std::tan(roll * M_PI / 180.0) / (knots * 0.514444) * 180.0 / M_PI;
+        heading = std::fmod(heading + rate * dt + 360.0, 360.0);
+        vs += (G_Autopilot.vert.vsCmd - vs) * dt / 2.0;
+        alt += vs * dt / 60.0;
+        maxBank = std::max(maxBank, std::fabs(roll));
+        maxVs = std::max(maxVs, vs);
+        maxAlt = std::max(maxAlt, alt);
+
+        G_Ahrs.roll = static_cast<int32_t>(std::lround(roll * 10));
+        G_Ahrs.heading = static_cast<int32_t>(std::lround(heading * 10)) % 3600;
+        G_Ahrs.validCount = 40;
+        G_AirData.tas = G_AirData.ias = static_cast<int32_t>(knots * 10);
+        G_AirData.vs = static_cast<int32_t>(std::lround(vs));
+        G_AirData.altitude = static_cast<int32_t>(std::lround(alt));
+        G_AirData.validCount = 40;
+        G_FlightData.ahrsHeading = static_cast<float>(heading);
+        G_FlightData.gpsTrack = static_cast<float>(heading);
+        G_FlightData.gpsSpeed = G_FlightData.airTas = static_cast<float>(knots);
+        G_FlightData.validMask = 0x00010101u;
+
+        ApAttitudeUpdate();
+        ApNavUpdate();
+        ApVerticalStep();
+        ApRollCommand();
+        TickAdvanceManual(kPass);
+    }
+    void Fly(double seconds, const std::function<void(double)>& each = nullptr) {
+        const int n = static_cast<int>(seconds * 32768.0 / kPass);
+        for (int i = 0; i < n; ++i) {
+            Pass();
+            if (each) each(i * kPass / 32768.0);
+        }
+    }
+};
+
+TEST_F(ApClosedLoopTest, HeadingChangeAtStandardRate) {
+    G_NVRam.apLatMode = 1;
+    G_Nav.hdgBug = 90;
+    double worst = 0;
+    Fly(180, [&](double t) {
+        if (t >= 120) worst = std::max(worst, std::fabs(AngleDiffTenths(900, static_cast<int32_t>(heading * 10)) / 10.0));
+    });
+    EXPECT_LE(maxBank, 18.2 + 1e-9);
+    EXPECT_GT(maxBank, 17.0);  // the turn is flown at about the standard rate
+    EXPECT_LE(worst, 1.0);
+    EXPECT_EQ(G_Autopilot.lat.state, 1);
+}
+
+TEST_F(ApClosedLoopTest, AltitudeChangeAtTheVerticalSpeedBug) {
+    G_NVRam.apLatMode = 1;
+    G_NVRam.apVertMode = 4;
+    G_NVRam.vsBug = 500;
+    G_Nav.altBug = 6000;
+    Fly(240);
+    EXPECT_NEAR(maxVs, 500, 10);
+    EXPECT_LT(maxAlt - 6000, 20);
+    EXPECT_NEAR(alt, 6000, 10);
+    EXPECT_EQ(G_Autopilot.vert.state, 4);
+    EXPECT_EQ(G_Autopilot.vert.vsLimit, 500);
+}
+
 }  // namespace
-}  // namespace efistest
+}  // namespace aptest
