@@ -54,6 +54,7 @@ protected:
         ResetFlightData();
         ResetMessageState();
         ResetEfisState();
+        ResetAutopilotState();
         G_Nav.crsSel = G_Nav.brgSel = 4;
         G_knobLeft.function = G_knobRight.function = 0;
         for (MODULE_CFG& m : G_modules) {
