@@ -67,7 +67,7 @@ int32_t Intercept(int32_t deviation, float gain) { return Round(static_cast<doub
 // inside 80 % and more than 25 kt over the ground.
 bool CaptureWindow(const AP_LATERAL& lat) {
     const double gs = G_FlightData.gpsSpeed;
-    return std::abs(lat.deviation) <= 79 && std::abs(AngleDiffTenths(lat.course, lat.track)) < 600 && gs > 25.0;
+    return std::llabs(lat.deviation) <= 79 && std::abs(AngleDiffTenths(lat.course, lat.track)) < 600 && gs > 25.0;
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ int32_t Trunc(double v) {
     if (v <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
+// -x that stays an int32 (INT32_MIN gives INT32_MAX).
+int32_t Neg(int32_t x) { return x == INT32_MIN ? INT32_MAX : -x; }
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 // A controller output that is no number commands nothing.
 float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
@@ -102,7 +104,7 @@ void VnavLaw(AP_VERTICAL& vert) {
     vert.vsVnav = takePath ? Round(f) : Round(p);
     vert.vsAllowed = vert.vsVnav;
     if (std::llabs(static_cast<int64_t>(vert.vsVnav)) > std::llabs(static_cast<int64_t>(vert.vsLimit)))
-        vert.vsAllowed = e <= 0 ? -vert.vsLimit : vert.vsLimit;
+        vert.vsAllowed = e <= 0 ? Neg(vert.vsLimit) : vert.vsLimit;
     vert.vsDemand = vert.vsDemandRaw = static_cast<float>(vert.vsAllowed);
     FloorRule(vert, e);
 }
@@ -225,8 +227,8 @@ void ApVerticalLogic(AP_VERTICAL* vertp) {
         case 6:
         case 7: {
             g_vs.lostPasses = 0;
-            const bool gps = part == 1 && (gpsFlags & 0x05) == 0x05 && std::abs(vert.vdev) <= 79;
-            const bool nav = part == 2 && (navFlags & 0x41) == 0x41 && std::abs(vert.vdev) <= 4;
+            const bool gps = part == 1 && (gpsFlags & 0x05) == 0x05 && std::llabs(vert.vdev) <= 79;
+            const bool nav = part == 2 && (navFlags & 0x41) == 0x41 && std::llabs(vert.vdev) <= 4;
             int32_t request = vert.vertModeFollow;
             if (haveSrc && latNav && (gps || nav)) {
                 if (gps) vert.gpCaptured = 1;
@@ -283,7 +285,7 @@ void ApVerticalStep() {
             break;
         case 4: {
             const int32_t e = vert.altErr;
-            vert.vsAllowed = e > 0 ? vert.vsLimit : -vert.vsLimit;
+            vert.vsAllowed = e > 0 ? vert.vsLimit : Neg(vert.vsLimit);
             const float p = AltStep(vert, e);
             vert.vsDemand = vert.vsDemandRaw = p;
             FloorRule(vert, e);
