@@ -3,6 +3,7 @@
 // the roll command limited to the bank of a standard-rate turn.
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "attitude/ahrs.h"
 #include "core/clock.h"
