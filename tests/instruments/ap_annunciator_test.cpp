@@ -185,5 +185,42 @@ TEST_F(ApAnnunciatorTest, RenderedVerticalBox) {
     }
 }
 
+// The flight director flies the autopilot's commands: the bars bank to the
+// roll command within the bank limits and sit off the horizon by the pitch
+// command; they take the mode colours.
+TEST_F(ApAnnunciatorTest, FlightDirectorFollowsTheCommands) {
+    Layout(2);
+    G_NVRam.displayOpts = 1;
+    AP_LATERAL& lat = G_Autopilot.lat;
+    AP_VERTICAL& vert = G_Autopilot.vert;
+    lat.state = 1;
+    lat.engaged = 1;
+    lat.bankMax = 1820;
+    lat.bankMin = -1820;
+    vert.state = 4;
+    vert.vertEngaged = 1;
+    vert.ias = 100;
+    vert.pitchCmd = 500;
+    struct Case {
+        int32_t rollCmd;
+        float bank;
+    } cases[] = {{1500, 15.0f}, {4000, 18.2f}, {-4000, -18.2f}};
+    for (const Case& c : cases) {
+        lat.rollCmd = c.rollCmd;
+        Frame();
+        const EFIS_HANDLES& h = G_efisHandles;
+        EXPECT_NEAR(Angle(G_drawList, h.fdTransform), -c.bank * 3.14159265f / 180.0f, 1e-4) << c.rollCmd;
+        EXPECT_NEAR(TransY(G_drawList, h.fdTransform), 170 - 240 - 5 * 12, 1e-2);
+        EXPECT_TRUE(ColorIs(G_drawList, h.fdUpperColor, 14));
+        EXPECT_TRUE(ColorIs(G_drawList, h.fdLowerColor, 14));
+    }
+    // Disengaged: level with the horizon.
+    lat.engaged = 0;
+    vert.vertEngaged = 0;
+    Frame();
+    EXPECT_NEAR(Angle(G_drawList, G_efisHandles.fdTransform), 0.0f, 1e-5);
+    EXPECT_NEAR(TransY(G_drawList, G_efisHandles.fdTransform), 170 - 240, 1e-3);
+}
+
 }  // namespace
 }  // namespace efistest
