@@ -168,7 +168,7 @@ void GetApBankInputs(AP_BANK_INPUTS* out);
 void ApLoadSettings();
 // Attitude and air data into the autopilot (every 1638 ticks).
 void ApAttitudeUpdate();
-// Navigation inputs and lateral guidance.
+// Navigation inputs, then the guidance passes.
 void ApNavUpdate();
 // The passes the input updates run after taking their inputs: the lateral
 // guidance and the vertical mode logic; and the requests of the controllers'

@@ -1,0 +1,106 @@
+// The autopilot over what devices, files and the other display hand it: the
+// input's bytes become the stored gains, speeds, modes and bugs, the air-data
+// and attitude records, the navigation record's bugs and selections, the five
+// source records, the snapshot's floats and the vertical target; the start-up
+// check runs, then both input updates on the manual clock, mode requests, the
+// selections, the syncs and the full-state broadcast.
+#include <cstdint>
+#include <cstring>
+
+#include "attitude/ahrs.h"
+#include "attitude/airdata.h"
+#include "core/nvram.h"
+#include "core/tick.h"
+#include "devices/navdata.h"
+#include "engine/instruments.h"
+#include "instruments/autopilot/autopilot.h"
+#include "instruments/instruments.h"
+#include "map/fltplan.h"
+#include "svn/flightdata.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+template <typename T>
+void Fill(fuzz::Reader& in, T* record) {
+    size_t got = 0;
+    const uint8_t* p = in.Take(sizeof *record, &got);
+    std::memset(static_cast<void*>(record), 0, sizeof *record);
+    std::memcpy(static_cast<void*>(record), p, got);
+}
+float Float(fuzz::Reader& in) {
+    const uint32_t bits = in.Le32();
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+int32_t Int(fuzz::Reader& in) { return static_cast<int32_t>(in.Le32()); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::BeginInput();
+    TickUseManualClock(0x40000000);
+    fuzz::Reader in(data, size);
+    std::memset(&G_NVRam, 0, sizeof G_NVRam);
+    ResetNavState();
+    ResetFlightData();
+    ResetInstrumentState();
+
+    NVRAM_RECORD& nv = G_NVRam;
+    nv.apInitDone = in.Byte();
+    nv.apVertMode = in.Byte();
+    nv.apLatMode = in.Byte();
+    nv.apMinSpd = in.Byte();
+    nv.apMaxSpd = in.Byte();
+    nv.vsBug = in.Le16();
+    for (int i = 0; i < 20; ++i) nv.apGains[i] = in.Le16();
+    nv.dimLevel = Int(in);
+    G_instLimits[ALTITUDE].UNITS = in.Byte() & 3;
+    G_airDataScale.vs1 = Int(in);
+    G_airDataScale.vne = Int(in);
+    Fill(in, &G_AirData);
+    Fill(in, &G_Ahrs);
+    // The bugs, flags and selections of the navigation record, then its five sources.
+    size_t got = 0;
+    const uint8_t* nav = in.Take(66, &got);
+    std::memcpy(&G_Nav, nav, got);
+    for (int s = 0; s < 5; ++s) {
+        const uint8_t* src = in.Take(kNavSourceSize, &got);
+        std::memcpy(G_Nav.src[s], src, got);
+    }
+    G_FlightData.validMask = in.Le32();
+    G_FlightData.ahrsHeading = Float(in);
+    G_FlightData.gpsTrack = Float(in);
+    G_FlightData.gpsSpeed = Float(in);
+    G_FlightData.gpsLat = Int(in);
+    G_FlightData.gpsLon = Int(in);
+    FltPlanVnav().targetAlt = Int(in);
+    FltPlanVnav().altDev = Float(in);
+
+    ApLoadSettings();
+    G_Autopilot.vert.vsLimit = Int(in);
+    G_Autopilot.vert.vsCmd = Float(in);
+    for (int pass = 0; pass < 4; ++pass) {
+        TickAdvanceManual(in.Le16() * 4u);
+        ApAttitudeUpdate();
+        ApNavUpdate();
+    }
+    SetApLateralMode(Int(in), in.Byte() & 1);
+    SetApVerticalMode(Int(in), in.Byte() & 1);
+    G_Nav.crsSel = NextCrsSource(Int(in), in.Byte() & 1);
+    ApplyCrsSel();
+    G_Nav.brgSel = NextBrgSource(Int(in), in.Byte() & 1);
+    ApplyBrgSel();
+    G_Nav.mapSrc = NextGpsSource(Int(in));
+    (void)GetGpsSourceNumber(Int(in));
+    ApNavUpdate();
+    SyncHdgBug();
+    SyncAltBug();
+    SyncMinsBug();
+    SyncSpdBug();
+    SendAllBugs();
+    SendNavSelections();
+    (void)RoundAltitude(Int(in));
+    return 0;
+}
