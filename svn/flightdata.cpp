@@ -11,6 +11,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
+#include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "map/magvar.h"
 #include "map/mapdb.h"
@@ -74,15 +75,7 @@ int32_t RoundToInt32(double v) {
 }
 
 // GPS number 1..3 of a record named GNAVn or GPSn, else 0.
-int32_t GpsNumberOf(int32_t src) {
-    if (src < 0 || src > 4) return 0;
-    switch (NavSource(src)->nameIdx) {
-        case 0: case 1: return 1;
-        case 3: case 4: return 2;
-        case 6: case 7: return 3;
-        default: return 0;
-    }
-}
+int32_t GpsNumberOf(int32_t src) { return GetGpsSourceNumber(src); }
 
 const char* SourceName(int32_t src) {
     const int32_t i = NavSource(src)->nameIdx;

@@ -503,9 +503,8 @@ void KnobPushAction(int32_t knobNum) {
         CourseChanged();
         break;
     case KNOB_HDG: {
-        int32_t bug = static_cast<int32_t>(std::lround(((heading + G_NVRam.headingAdj) % 3600) * 0.1));
-        if (bug < 0) bug += 360;
-        if (bug >= 360) bug -= 360;
+        // The attitude's heading already carries the heading adjustment.
+        const int32_t bug = ApHeadingBugOf(heading);
         G_Nav.hdgBug = bug;
         G_NVRam.hdgBug = static_cast<int16_t>(bug);
         SendEvent(NET_EV_HDG_BUG, bug);
@@ -591,10 +590,10 @@ void AuxKeyAction(int32_t keyEvent) {
     case KNOB_MINS:
     case KNOB_SPD:
     case KNOB_VSPD:
-        if (keyEvent == 11) AskApMode(keyEvent, ApConfirmVertAlt, " AP MODE V:ALT? ");
-        if (keyEvent == 10) AskApMode(keyEvent, ApConfirmVertArm, " AP MODE V:ARM? ");
-        if (keyEvent == 9) AskApMode(keyEvent, ApConfirmLatHdg, " AP MODE L:HDG? ");
-        if (keyEvent == 8) AskApMode(keyEvent, ApConfirmLatArm, " AP MODE L:ARM? ");
+        if (keyEvent == 11) AskApMode(keyEvent, ApConfirmAltHold, " AP MODE V:ALT? ");
+        if (keyEvent == 10) AskApMode(keyEvent, ApConfirmVarm, " AP MODE V:ARM? ");
+        if (keyEvent == 9) AskApMode(keyEvent, ApConfirmHdg, " AP MODE L:HDG? ");
+        if (keyEvent == 8) AskApMode(keyEvent, ApConfirmHarm, " AP MODE L:ARM? ");
         break;
     default: break;
     }

@@ -238,7 +238,7 @@ const char* MapSourceName(int32_t index) {
 void MapSourceLabel(int n) { FormatSoftkeyLabel(n, "SRC/%s", MapSourceName(G_Nav.mapSrc)); }
 
 void NextMapSource(int32_t) {
-    G_Nav.mapSrc = NextGpsSource(G_Nav.mapSrc, 1);
+    G_Nav.mapSrc = NextGpsSource(G_Nav.mapSrc);
     G_NVRam.mapSrc = static_cast<uint8_t>(G_Nav.mapSrc);
     SysLog("INFO: MapSrc:%d, MapGps:%d\n", static_cast<int>(G_Nav.mapSrc), static_cast<int>(G_Nav.mapGps));
     SendEvent(NET_EV_MAP_SOURCE, G_Nav.mapGps, G_Nav.mapSrc, 0, 0, 1);

@@ -43,8 +43,6 @@ namespace {
 constexpr int32_t kCheckScreenEntry = -999;  // what a CHECK screen receives when it opens
 }  // namespace
 
-namespace router {
-
 void SendEvent(int32_t code, int32_t a0, int32_t a1, int32_t a2, int32_t a3, int32_t apply) {
     std::memset(&G_netEvent, 0, sizeof G_netEvent);
     G_netEvent.msg.code = code;
@@ -57,6 +55,8 @@ void SendEvent(int32_t code, int32_t a0, int32_t a1, int32_t a2, int32_t a3, int
 }
 
 int32_t PrimaryApply() { return G_netAddr.ownUnit == 175 ? 1 : 0; }
+
+namespace router {
 
 void Knob0(int32_t function) { SetKnobFunction(&G_knobRight, function); }
 

@@ -3,13 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "ui/router.h"
+
 namespace router {
 
-// A display-link event (NET_EV_...): G_netEvent cleared, code, arguments and
-// the apply word set, broadcast as link item kNetItemEvent.
-void SendEvent(int32_t code, int32_t a0 = 0, int32_t a1 = 0, int32_t a2 = 0, int32_t a3 = 0, int32_t apply = 0);
-// The apply word of source and mode changes: 1 on the primary display (unit 175).
-int32_t PrimaryApply();
+using ::PrimaryApply;
+using ::SendEvent;
 // Knob 0 := function (0 none).
 void Knob0(int32_t function);
 // Saves the settings record now.

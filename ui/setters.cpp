@@ -45,13 +45,6 @@ int32_t BugStep(int32_t count, int32_t perStep, int32_t unit) {
     return 0;
 }
 
-// Feet rounded to the step, or in metric units to a whole number of metreStep
-// metres given back in feet.
-int32_t RoundAltitude(int32_t feet, int32_t feetStep, int32_t metreStep) {
-    if (!MetricAltitude()) return RoundToStep(static_cast<float>(feet), feetStep);
-    const int32_t metres = RoundToStep(static_cast<float>(feet) * 0.3048f, metreStep);
-    return static_cast<int32_t>(std::lround(static_cast<double>(metres) * 3.28084));
-}
 
 }  // namespace
 
@@ -109,7 +102,7 @@ void SetSpdBug(int32_t value, int absolute) {
 
 void SetMinimums(int32_t value, int absolute) {
     int32_t bug = absolute ? value : G_Nav.minsBug + BugStep(value, 3, MetricAltitude() ? 33 : 50);
-    bug = ClampTo(RoundAltitude(bug, 50, 10), kBugAltMin, kBugAltMax);
+    bug = ClampTo(RoundAltitudeStep(bug, 50, 10), kBugAltMin, kBugAltMax);
     G_Nav.minsBug = bug;
     G_NVRam.minsBug = static_cast<int16_t>(bug);
     G_Nav.minsBugTime = GetNowTicks();
@@ -117,7 +110,7 @@ void SetMinimums(int32_t value, int absolute) {
 
 void SetAltBug(int32_t value, int absolute) {
     int32_t bug = absolute ? value : G_Nav.altBug + BugStep(value, 3, MetricAltitude() ? 66 : 100);
-    bug = ClampTo(RoundAltitude(bug, 100, 20), kBugAltMin, kBugAltMax);
+    bug = ClampTo(RoundAltitudeStep(bug, 100, 20), kBugAltMin, kBugAltMax);
     G_Nav.altBug = bug;
     G_NVRam.altBug = static_cast<int16_t>(bug);
     G_Nav.altBugTime = GetNowTicks();

@@ -169,7 +169,7 @@ void GetApBankInputs(AP_BANK_INPUTS* out);
 void ApLoadSettings();
 // Attitude and air data into the autopilot (every 1638 ticks).
 void ApAttitudeUpdate();
-// Navigation inputs and lateral guidance.
+// Navigation inputs, then the guidance passes.
 void ApNavUpdate();
 // The passes the input updates run after taking their inputs: the lateral
 // guidance and the vertical mode logic; and the requests of the controllers'
@@ -206,12 +206,13 @@ void ParseTruTrakMsg(uint8_t* msg, int32_t length, int32_t port);
 void SendAllBugs();
 void SendNavSelections();
 
-// The YES actions of the one-key autopilot-mode prompts of the arrow keys:
-// vertical ALTBUG, vertical VARM, lateral HDGBUG, lateral HARM.
-void ApConfirmVertAlt(const int32_t* args, int32_t count);
-void ApConfirmVertArm(const int32_t* args, int32_t count);
-void ApConfirmLatHdg(const int32_t* args, int32_t count);
-void ApConfirmLatArm(const int32_t* args, int32_t count);
+// The YES actions of the one-key autopilot-mode prompts of the arrow keys
+// (vertical VARM and ALTBUG, lateral HARM and HDGBUG): the mode set, its bug
+// turned on, saved, sent (event 37), the softkeys rebuilt, the key taken.
+void ApConfirmVarm(const int32_t* args, int32_t count);
+void ApConfirmAltHold(const int32_t* args, int32_t count);
+void ApConfirmHarm(const int32_t* args, int32_t count);
+void ApConfirmHdg(const int32_t* args, int32_t count);
 // Engage (2) or disengage (0) request to the autopilot.
 void TruTrakRequestEngage(int32_t state);
 // The current value (or the modes) to the control head.
@@ -223,20 +224,30 @@ void QXCU_SendAltBug();
 void QXCU_SendVsBug();
 void QXCU_SendModes();
 // Source selection: with keep non-zero index itself, otherwise the next
-// present source record after index (4 when none).
+// present, named source record after index up to record 4, without wrapping
+// (4 when none; after 4 the search starts at 0).
 int32_t NextCrsSource(int32_t index, int32_t keep);
 int32_t NextBrgSource(int32_t index, int32_t keep);
-// The next source record after index that is a GNAV, GPS or INTFP source; index
-// when none (the flag has no effect).
-int32_t NextGpsSource(int32_t index, int32_t flag);
-// Apply crsSel and brgSel of G_Nav.
+// The next record 0..3 after index (round) that is a present GNAV, GPS or
+// INTFP source; index when none.
+int32_t NextGpsSource(int32_t index);
+// The GPS number 1..3 of a source record by its name, 0 for others.
+int32_t GetGpsSourceNumber(int32_t index);
+// Apply crsSel (the CDI flags and their copy, the CRS knob) and brgSel of
+// G_Nav; a selection outside 0..4 becomes 4 (none). The caller saves.
 void ApplyCrsSel();
 void ApplyBrgSel();
 // The next course-deviation mode of a source record (0 OFF, 1 GPS, 2 NAV, 3 AUTO).
 struct NAV_SOURCE;
 int32_t GetSourceClass(const NAV_SOURCE* source);
-// A bug becomes the present value.
+// A bug becomes the present value, saved and sent.
 void SyncHdgBug();
 void SyncAltBug();
 void SyncMinsBug();
 void SyncSpdBug();
+// The heading bug (whole degrees 0..359) of a heading in tenths.
+int32_t ApHeadingBugOf(int32_t headingTenths);
+// Altitude rounded to 100 ft, or in metric units to 20 m given back in feet;
+// the stepped form for the other bug steps.
+int32_t RoundAltitude(int32_t feet);
+int32_t RoundAltitudeStep(int32_t feet, int32_t feetStep, int32_t metreStep);

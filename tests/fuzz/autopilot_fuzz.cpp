@@ -1,10 +1,12 @@
-// The autopilot over records that devices, files and the other display fill:
-// the input's bytes become the attitude and air data, the snapshot, the bugs
-// and selections with the five source records, the flight plan's vertical
-// target, the stored modes and gains and then raw floats over the
-// controllers' gains; the settings check, both input updates, both steps and
-// the simulated GPS altitude run a few passes on the manual clock, and one
-// annunciator frame is drawn into the display lists (no GL: client memory).
+// The autopilot over what devices, files and the other display hand it: the
+// input's bytes become the stored gains, speeds, modes and bugs, the air-data
+// and attitude records, the navigation record's bugs and selections, the five
+// source records, the snapshot's floats and the vertical target; the start-up
+// check runs, then both input updates on the manual clock, mode requests, the
+// selections, the syncs and the full-state broadcast. Then raw floats over the
+// controllers' gains and any autopilot-link state; both steps and the
+// simulated GPS altitude run a few passes, and one annunciator frame is drawn
+// into the display lists (no GL: client memory).
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
+#include "engine/instruments.h"
 #include "grl2/grl2.h"
 #include "grl2/palette.h"
 #include "instruments/autopilot/ap_guidance.h"
@@ -27,6 +30,21 @@
 
 namespace {
 
+template <typename T>
+void Fill(fuzz::Reader& in, T* record) {
+    size_t got = 0;
+    const uint8_t* p = in.Take(sizeof *record, &got);
+    std::memset(static_cast<void*>(record), 0, sizeof *record);
+    std::memcpy(static_cast<void*>(record), p, got);
+}
+float Float(fuzz::Reader& in) {
+    const uint32_t bits = in.Le32();
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+int32_t Int(fuzz::Reader& in) { return static_cast<int32_t>(in.Le32()); }
+
 void ListsOnce() {
     static bool made = false;
     if (made) return;
@@ -38,84 +56,93 @@ void ListsOnce() {
     InitPalette();
 }
 
-template <typename T>
-void Fill(fuzz::Reader& in, T* record) {
-    size_t got = 0;
-    const uint8_t* p = in.Take(sizeof *record, &got);
-    std::memset(static_cast<void*>(record), 0, sizeof *record);
-    std::memcpy(static_cast<void*>(record), p, got);
-}
-
-float RawFloat(fuzz::Reader& in) {
-    const uint32_t bits = in.Le32();
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::BeginInput();
-    ListsOnce();
-    TickUseManualClock(1000000);
+    TickUseManualClock(0x40000000);
     fuzz::Reader in(data, size);
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
-    SetNVRamDefaults();
     ResetNavState();
     ResetFlightData();
     ResetInstrumentState();
 
+    NVRAM_RECORD& nv = G_NVRam;
+    nv.apInitDone = in.Byte();
+    nv.apVertMode = in.Byte();
+    nv.apLatMode = in.Byte();
+    nv.apMinSpd = in.Byte();
+    nv.apMaxSpd = in.Byte();
+    nv.vsBug = in.Le16();
+    for (int i = 0; i < 20; ++i) nv.apGains[i] = in.Le16();
+    nv.dimLevel = Int(in);
+    G_instLimits[ALTITUDE].UNITS = in.Byte() & 3;
+    G_airDataScale.vs1 = Int(in);
+    G_airDataScale.vne = Int(in);
     Fill(in, &G_AirData);
     Fill(in, &G_Ahrs);
-    // The snapshot's fields the autopilot reads, raw floats and words.
-    G_FlightData.validMask = in.Le32();
-    G_FlightData.gpsLat = static_cast<int32_t>(in.Le32());
-    G_FlightData.gpsLon = static_cast<int32_t>(in.Le32());
-    G_FlightData.gpsSpeed = RawFloat(in);
-    G_FlightData.gpsTrack = RawFloat(in);
-    G_FlightData.ahrsHeading = RawFloat(in);
-    G_FlightData.airTas = RawFloat(in);
-    // The bugs, flags and selections, then the five source records.
+    // The bugs, flags and selections of the navigation record, then its five sources.
     size_t got = 0;
-    const uint8_t* nav = in.Take(offsetof(NAV_DATA, src), &got);
+    const uint8_t* nav = in.Take(66, &got);
     std::memcpy(&G_Nav, nav, got);
     for (int s = 0; s < 5; ++s) {
         const uint8_t* src = in.Take(kNavSourceSize, &got);
         std::memcpy(G_Nav.src[s], src, got);
     }
-    const uint8_t* vnav = in.Take(sizeof(FLT_VNAV), &got);
-    std::memcpy(&FltPlanVnav(), vnav, got);
-    // The stored modes, speed limits, bug and gains.
-    G_NVRam.apVertMode = in.Byte();
-    G_NVRam.apLatMode = in.Byte();
-    G_NVRam.apMinSpd = in.Byte();
-    G_NVRam.apMaxSpd = in.Byte();
-    G_NVRam.vsBug = in.Le16();
-    for (int i = 0; i < 20; ++i) G_NVRam.apGains[i] = in.Le16();
+    G_FlightData.validMask = in.Le32();
+    G_FlightData.ahrsHeading = Float(in);
+    G_FlightData.gpsTrack = Float(in);
+    G_FlightData.gpsSpeed = Float(in);
+    G_FlightData.gpsLat = Int(in);
+    G_FlightData.gpsLon = Int(in);
+    FltPlanVnav().targetAlt = Int(in);
+    FltPlanVnav().altDev = Float(in);
+
+    ApLoadSettings();
+    G_Autopilot.vert.vsLimit = Int(in);
+    G_Autopilot.vert.vsCmd = Float(in);
+    for (int pass = 0; pass < 4; ++pass) {
+        TickAdvanceManual(in.Le16() * 4u);
+        ApAttitudeUpdate();
+        ApNavUpdate();
+    }
+    SetApLateralMode(Int(in), in.Byte() & 1);
+    SetApVerticalMode(Int(in), in.Byte() & 1);
+    G_Nav.crsSel = NextCrsSource(Int(in), in.Byte() & 1);
+    ApplyCrsSel();
+    G_Nav.brgSel = NextBrgSource(Int(in), in.Byte() & 1);
+    ApplyBrgSel();
+    G_Nav.mapSrc = NextGpsSource(Int(in));
+    (void)GetGpsSourceNumber(Int(in));
+    ApNavUpdate();
+    SyncHdgBug();
+    SyncAltBug();
+    SyncMinsBug();
+    SyncSpdBug();
+    SendAllBugs();
+    SendNavSelections();
+    (void)RoundAltitude(Int(in));
+
+    // Gains as the other display or the knobs might leave them, any link state.
+    AP_LATERAL& lat = G_Autopilot.lat;
+    AP_VERTICAL& vert = G_Autopilot.vert;
+    for (AP_PID* pid : {&lat.pid, &vert.altPid, &vert.pitchPid}) {
+        pid->kP = Float(in);
+        pid->kI = Float(in);
+        pid->kD = Float(in);
+    }
+    lat.locGain = Float(in);
+    lat.vorGain = Float(in);
+    lat.gpsGain = Float(in);
+    vert.gsGain = Float(in);
+    vert.pitchTarget = Float(in);
+    FltPlanVnav().requiredVs = Int(in);
+    G_FlightData.airTas = Float(in);
+    G_Autopilot.apLinkAlive = Int(in);
+    G_Autopilot.apEngaged = Int(in);
+    G_Autopilot.apTrim = Int(in);
     G_NVRam.displayOpts = in.Byte();
     G_pageId = in.Byte() & 1 ? 4 : 2;
-    ApLoadSettings();
-    // Gains as the other display or the knobs might leave them: any float.
-    if (in.Byte() & 1) {
-        AP_LATERAL& lat = G_Autopilot.lat;
-        AP_VERTICAL& vert = G_Autopilot.vert;
-        for (AP_PID* pid : {&lat.pid, &vert.altPid, &vert.pitchPid}) {
-            pid->kP = RawFloat(in);
-            pid->kI = RawFloat(in);
-            pid->kD = RawFloat(in);
-        }
-        lat.locGain = RawFloat(in);
-        lat.vorGain = RawFloat(in);
-        lat.gpsGain = RawFloat(in);
-        vert.gsGain = RawFloat(in);
-        vert.vsLimit = static_cast<int32_t>(in.Le32());
-        vert.pitchTarget = RawFloat(in);
-    }
-    G_Autopilot.apLinkAlive = static_cast<int32_t>(in.Le32());
-    G_Autopilot.apEngaged = static_cast<int32_t>(in.Le32());
-    G_Autopilot.apTrim = static_cast<int32_t>(in.Le32());
-
     const int passes = 1 + (in.Byte() & 7);
     for (int i = 0; i < passes; ++i) {
         ApAttitudeUpdate();
@@ -123,13 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TickAdvanceManual(in.Byte() & 1 ? 0x30000 : 2196);
         ApVerticalStep();
         ApRollCommand();
-        GetSimGpsAltitude();
+        (void)GetSimGpsAltitude();
     }
     FD_INPUTS fd;
     GetFdInputs(&fd);
-    ApLateralColor();
-    ApVerticalColor(ApLateralColor());
+    (void)ApVerticalColor(ApLateralColor());
 
+    ListsOnce();
     G_efisRegion.x1 = 640;
     G_efisRegion.y1 = 340;
     GRL2_ClearDrawList(&G_drawList3);

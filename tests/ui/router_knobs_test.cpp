@@ -317,10 +317,13 @@ const KnobCase kHeldPushes[] = {
          G_NVRam.headingAdj = 50;
      },
      [] { return static_cast<int>(NavSource(1)->obs); }, 124, "event 7 (124,1,2,0) apply 0"},
+    // The attitude's heading already carries the adjustment: the bug is the heading shown.
     {"HDG with the adjustment", KNOB_HDG, 0, [] { G_Ahrs.heading = 3590; G_NVRam.headingAdj = 20; },
-     [] { return G_Nav.hdgBug * 1000 + G_NVRam.hdgBug; }, 1001, "event 9 (1,0,0,0) apply 0"},
+     [] { return G_Nav.hdgBug * 1000 + G_NVRam.hdgBug; }, 359359, "event 9 (359,0,0,0) apply 0"},
     {"HDG negative adjustment", KNOB_HDG, 0, [] { G_Ahrs.heading = 10; G_NVRam.headingAdj = -30; },
-     [] { return G_Nav.hdgBug; }, 358, nullptr},
+     [] { return G_Nav.hdgBug; }, 1, nullptr},
+    {"HDG 359.5 folds to 0", KNOB_HDG, 0, [] { G_Ahrs.heading = 3595; }, [] { return G_Nav.hdgBug; }, 0,
+     "event 9 (0,0,0,0) apply 0"},
     {"ALT", KNOB_ALT, 0, [] { G_AirData.altitude = 4549; }, [] { return G_Nav.altBug; }, 4500,
      "event 10 (4500,0,0,0) apply 0"},
     {"ALT metric", KNOB_ALT, 0, [] { G_AirData.altitude = 4549; G_instLimits[ALTITUDE].UNITS = 1; },

@@ -265,12 +265,17 @@ const MenuCase kMenuWalk[] = {
     {"435 ALT OFF", 3, 435, 3, 3, 435, [] { return G_NVRam.apVertMode + (G_NVRam.navFlags & 0x20); }, 0, 2, nullptr,
      [] { G_NVRam.navFlags = 0x70; }},
     {"435 SPD OFF", 3, 435, 4, 3, 435, [] { return G_Nav.flags & 0x40; }, 0, 2, nullptr, nullptr},
-    {"435 SYNC BUGS", 3, 435, 5, 3, 435, nullptr, 0, 0, "SyncSpdBug", nullptr},
+    {"435 SYNC BUGS", 3, 435, 5, 3, 435, [] { return G_Nav.altBug; }, 4550, 0, "event 12 (125,0,0,0) apply 0",
+     [] {
+         G_AirData.altitude = 4549;
+         G_AirData.ias = 1234;
+     }},
     {"45 RETURN", 3, 45, 1, 3, 4, nullptr, 0, 0, nullptr, nullptr},
     {"45 SETTINGS", 3, 45, 2, 3, 452, nullptr, 0, 0, nullptr, nullptr},
     {"45 LAT", 3, 45, 3, 3, 45, [] { return static_cast<int>(G_NVRam.apLatMode); }, 2, 0,
      "event 37 (2,6,0,0) apply 1", nullptr},
-    {"45 VER", 3, 45, 4, 3, 45, nullptr, 0, 0, "SetApVerticalMode 6 0", nullptr},
+    {"45 VER", 3, 45, 4, 3, 45, [] { return static_cast<int>(G_NVRam.apVertMode); }, 0, 0,
+     "event 37 (3,0,0,0) apply 1", nullptr},
     {"45 FD/HITS", 3, 45, 5, 3, 45, [] { return G_NVRam.displayOpts & 0x05; }, 0x01, 2, nullptr,
      [] { G_NVRam.displayOpts = 0; }},
     {"45 FD/HITS wraps", 3, 45, 5, 3, 45, [] { return G_NVRam.displayOpts & 0x05; }, 0, 2, nullptr,
@@ -616,8 +621,8 @@ TEST_F(RouterTest, StartupPageAcceptsWithSoftkeyThreeOrAKnobPush) {
         EXPECT_EQ(G_pageId, 3);
         EXPECT_EQ(G_Autopilot.present, 1);
         EXPECT_TRUE(Called("event 13 (0,0,0,0) apply 0")) << CallsText();
-        EXPECT_TRUE(Called("SendAllBugs"));
-        EXPECT_TRUE(Called("SendNavSelections"));
+        EXPECT_TRUE(Called("event 22 (" + std::to_string(G_NVRam.vsBug) + ",0,0,0) apply 0")) << CallsText();
+        EXPECT_TRUE(Called("event 37 (3,6,0,0) apply 1")) << CallsText();
     }
     // Not the primary display: no bugs and selections sent; no attitude: no autopilot.
     Fresh();
@@ -629,7 +634,7 @@ TEST_F(RouterTest, StartupPageAcceptsWithSoftkeyThreeOrAKnobPush) {
     Key(3);
     EXPECT_EQ(G_pageId, 1);
     EXPECT_EQ(G_Autopilot.present, 0);
-    EXPECT_FALSE(Called("SendAllBugs"));
+    EXPECT_FALSE(Called("event 22 (" + std::to_string(G_NVRam.vsBug) + ",0,0,0) apply 0"));
 }
 
 TEST_F(RouterTest, StartupPageOtherKeysAndTurnsDoNothing) {
@@ -859,7 +864,7 @@ TEST_F(RouterTest, ArrowKeyAskAnAutopilotModeConfirmedByTheSameKey) {
     TickAdvanceManual(50000);
     Key(11);
     EXPECT_EQ(G_NVRam.apVertMode, 4);
-    EXPECT_TRUE(Called("ApConfirmVertAlt"));
+    EXPECT_TRUE(Called("event 37 (3,4,0,0) apply 1")) << CallsText();
 
     // Unanswered: the prompt ends and nothing changes.
     Fresh();
