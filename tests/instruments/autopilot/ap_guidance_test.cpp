@@ -350,7 +350,11 @@ TEST_F(ApGuidanceTest, CaptureMovesTheModeByteOnly2sAfterARequest) {
 class ApClosedLoopTest : public ApGuidanceTest {
 protected:
     double roll = 0, heading = 0, vs = 0, alt = 5000, knots = 120;
-    double maxBank = 0, maxVs = 0, maxAlt = 0;
+    double maxBank = 0, maxVs = 0, maxAlt = 0, minAlt = 1e9;
+    // A GPS course 000 on source record 0: the aircraft's distance right of it
+    // (NM) and, with a glide path, the path's altitude descending at 531 ft/min.
+    bool gps = false, glidePath = false;
+    double right = 0, path = 0;
 
     void Pass() {
         constexpr double dt = kPass / 32768.0;
@@ -362,6 +366,20 @@ protected:
         maxBank = std::max(maxBank, std::fabs(roll));
         maxVs = std::max(maxVs, vs);
         maxAlt = std::max(maxAlt, alt);
+        minAlt = std::min(minAlt, alt);
+        right += knots * std::sin(heading * M_PI / 180.0) * dt / 3600.0;
+        if (glidePath) path -= 531.0 * dt / 60.0;
+        if (gps) {
+            NAV_SOURCE* s = NavSource(0);
+            G_Nav.crsSel = 0;
+            s->activePart = 1;
+            s->gpsFlags = glidePath ? 0x45 : 0x41;
+            s->dtk = 0;
+            s->trackMag = static_cast<int16_t>(std::lround(heading * 10) % 3600);
+            s->xtk = static_cast<int16_t>(std::clamp(std::lround(-right * 100), -9999L, 9999L));
+            s->vdevScale = 150;  // full scale 150 ft, positive above the path
+            s->vdev = static_cast<int16_t>(std::clamp(std::lround(alt - path), -150L, 150L));
+        }
 
         G_Ahrs.roll = static_cast<int32_t>(std::lround(roll * 10));
         G_Ahrs.heading = static_cast<int32_t>(std::lround(heading * 10)) % 3600;
@@ -375,8 +393,8 @@ protected:
         G_FlightData.gpsSpeed = G_FlightData.airTas = static_cast<float>(knots);
         G_FlightData.validMask = 0x00010101u;
 
-        ApAttitudeUpdate();
         ApNavUpdate();
+        ApAttitudeUpdate();
         ApVerticalStep();
         ApRollCommand();
         TickAdvanceManual(kPass);
@@ -414,6 +432,44 @@ TEST_F(ApClosedLoopTest, AltitudeChangeAtTheVerticalSpeedBug) {
     EXPECT_NEAR(alt, 6000, 10);
     EXPECT_EQ(G_Autopilot.vert.state, 4);
     EXPECT_EQ(G_Autopilot.vert.vsLimit, 500);
+}
+
+TEST_F(ApClosedLoopTest, ArmedCaptureOfAGpsCourse) {
+    gps = true;
+    right = 1.0;
+    heading = 330;  // intercepting from the right on the heading bug
+    G_Nav.hdgBug = 330;
+    G_NVRam.apLatMode = 3;
+    double capturedAt = -1;
+    double worstAfter = 0;
+    Fly(300, [&](double t) {
+        if (capturedAt < 0 && G_Autopilot.lat.state == 2) {
+            capturedAt = right;
+            EXPECT_EQ(G_NVRam.apLatMode, 2);
+        }
+        if (t >= 150) worstAfter = std::max(worstAfter, std::fabs(right));
+    });
+    EXPECT_NEAR(capturedAt, 0.24, 0.02);
+    EXPECT_LE(worstAfter, 0.05);
+}
+
+TEST_F(ApClosedLoopTest, GlidePathFromArmedToTheMinimums) {
+    gps = glidePath = true;
+    knots = 100;
+    alt = path = 2500;
+    G_Nav.altBug = 2500;
+    G_Nav.minsBug = 1000;
+    G_NVRam.apLatMode = 2;
+    G_NVRam.apVertMode = 6;
+    double steadyVs = 0;
+    Fly(300, [&](double t) {
+        if (t > 60 && t < 61) steadyVs = vs;
+    });
+    EXPECT_EQ(G_NVRam.apVertMode, 5);
+    EXPECT_EQ(G_Autopilot.vert.minsCapture, 1);
+    EXPECT_NEAR(steadyVs, -531, 15);
+    EXPECT_NEAR(alt, 1000, 10);
+    EXPECT_GT(minAlt, 1000 - 20);
 }
 
 }  // namespace
