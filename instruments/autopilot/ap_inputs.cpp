@@ -75,7 +75,9 @@ void ApLoadSettings() {
 
     const int32_t minSpd = ap::Round(1.25 * G_airDataScale.vs1, 0, 255);
     if (nv.apMinSpd < minSpd) nv.apMinSpd = static_cast<uint8_t>(minSpd);
-    if (nv.apMaxSpd > G_airDataScale.vne) nv.apMaxSpd = static_cast<uint8_t>(ap::Sat(G_airDataScale.vne, 0, 255));
+    // Without a VNE (no airspeed scale configured) the stored limit stays.
+    const int32_t vne = G_airDataScale.vne;
+    if (vne > 0 && nv.apMaxSpd > vne) nv.apMaxSpd = static_cast<uint8_t>(ap::Sat(vne, 0, 255));
     if (Gain(4, 0) > 500 || Gain(4, 0) < 10) Gain(4, 0) = 100;
     if (nv.vsBug > 1500) nv.vsBug = 1500;
     if (nv.vsBug < 120) nv.vsBug = 120;

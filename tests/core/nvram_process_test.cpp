@@ -139,8 +139,10 @@ TEST(NVRamTool, SettingsSurviveARestartOfCockpit) {
     ASSERT_FALSE(second.timedOut);
     const std::string log2 = testsupport::LogText(root).substr(log1.size());
     EXPECT_EQ(log2.find("Bad CRCs"), std::string::npos) << log2;
-    // Saved by the recovery and by the upgrade; one start with missing copies.
-    EXPECT_NE(log2.find("INFO: Reading NVRAM_0 writes:4, errors:1\n"), std::string::npos) << log2;
+    // Saved by the recovery, by the upgrade and with the autopilot's start-up
+    // check (the vertical-speed bug raised to 120, the altitude-hold range
+    // replaced); one start with missing copies.
+    EXPECT_NE(log2.find("INFO: Reading NVRAM_0 writes:6, errors:1\n"), std::string::npos) << log2;
     EXPECT_NE(log2.find("INFO: System Mode GPS INSTRUMENTS\n"), std::string::npos) << log2;
     EXPECT_EQ(+OnDisk(root.Path("qxsnvram1")).masterVolume, 55);
 }

@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override {
         G_NVRam.vsBug = 0;
-        G_Autopilot = {};
+        ResetAutopilotState();
         ResetFltHistState();
     }
     testsupport::TempRoot root_;
