@@ -291,6 +291,31 @@ stop_run
 build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null
 finish
 
+# ---- Autopilot: the simulation mode on page 3 with both bugs on and the
+# modes armed; the strip shows L:ARM and V:ARM. On a two-knob panel the left
+# arrow and a knob push (YES) to " AP MODE L:HDG? " then make the lateral mode HDGBUG.
+begin autopilot
+build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
+build/run/tools/nvram_tool set $NV systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 \
+    screenConfig=3 displayOpts=1 navFlags=0x70 apLatMode=3 apVertMode=6 >/dev/null || fail "nvram_tool set"
+start_run -- 1
+wait_log "INFO: AP Settings SPEED: " 60 || true
+wait_log "PAGE: InitScreenConfig(3)" 60 || true
+sleep 2
+fresh_shot && is_png "$SHOT"
+stop_run
+build/run/tools/nvram_tool set $NV systemType=2 >/dev/null || fail "nvram_tool set systemType"
+start_run IOP_SIM_ARGS=--knobs=2 -- 1
+wait_log "PAGE: InitScreenConfig(3)" 60 || true
+sleep 2
+$T/iop_sim --root=sandbox --send "press 9 0.3" || fail "iop_sim --send press 9"
+sleep 1
+$T/iop_sim --root=sandbox --send "press 6 0.3" || fail "iop_sim --send press 6"
+wait_log "AP MODE L:HDG?  User Ack YES" 30 || true
+stop_run
+build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
+finish
+
 # ---- svn_view, efis_shots, the GRL2 pattern and sample sheet.
 begin still-pictures
 EGL_PLATFORM=surfaceless build/run/tools/svn_view \

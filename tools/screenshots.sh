@@ -184,6 +184,18 @@ COCKPIT_ROOT="$svn_root" COCKPIT_EXIT_AFTER_FRAMES=200 ./run.sh 1 > "$work/svn-p
 cp "$svn_root/home/root/screenshots/latest.png" "$out/svn-pfd.png"
 echo "$out/svn-pfd.png"
 
+# The autopilot strip on page 3: the simulation mode with both bugs on and
+# the modes armed (HARM, VARM), no autopilot link.
+ap_root="$work/autopilot-modes"
+mkdir -p "$ap_root/home/root"
+build/run/tools/nvram_tool init "$ap_root/home/root/qxsnvram1" "$ap_root/home/root/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$ap_root/home/root/qxsnvram1" "$ap_root/home/root/qxsnvram2" \
+  systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 screenConfig=3 displayOpts=1 \
+  navFlags=0x70 apLatMode=3 apVertMode=6 >/dev/null
+COCKPIT_ROOT="$ap_root" COCKPIT_EXIT_AFTER_FRAMES=200 ./run.sh 1 > "$work/autopilot-modes.log" 2>&1 || true
+cp "$ap_root/home/root/screenshots/latest.png" "$out/autopilot-modes.png"
+echo "$out/autopilot-modes.png"
+
 # The tape flight display from a named flight state (30 degrees right bank,
 # climbing), drawn headless by efis_shots (./run.sh has built build/run).
 cmake --build build/run --target efis_shots >/dev/null

@@ -107,27 +107,10 @@ void RecordFromPeer(const std::vector<std::string>& sent) {
     ResetRecorderState();
 }
 
-int FreeOffset() {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int offset = 1000 + (static_cast<int>(getpid()) * 11 + attempt * 137) % 14000;
-        bool free = true;
-        for (int p = 50000; p <= 50021 && free; ++p) {
-            int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<uint16_t>(p + offset));
-            free = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            if (s >= 0) close(s);
-        }
-        if (free) return offset;
-    }
-    return -1;
-}
-
 TEST(PlaybackProcess, ARecordingIsSentAtItsPace) {
     ProcessTestLock lock;
     TempRoot root;
-    const int offset = FreeOffset();
+    const int offset = cockpitrun::FreeLinkOffset(11);
     ASSERT_GT(offset, 0);
     ASSERT_EQ(mkdir(root.Path("cfg").c_str(), 0755), 0);
     ASSERT_TRUE(WriteFile(root.Path("cfg/SYSTEM.QXD"), "NET_ENABLE, 1\nNET_IP_ADR_LOCAL, 175\nNET_IP_ADR_OTHER, 176\n"));

@@ -46,32 +46,9 @@ const std::string kNvramBin = std::string(COCKPIT_BUILD_DIR) + "/tools/nvram_too
 constexpr int kBoundMs = 120000;
 constexpr int kMapPort = 50007;  // the map module's socket: items 17 and 32
 
-
 std::string TestData() {
     const char* env = std::getenv("COCKPIT_TESTDATA_DIR");
     return env != nullptr && env[0] != '\0' ? env : COCKPIT_TESTDATA_DIR;
-}
-
-bool PortFree(int port) {
-    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    const bool ok = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    if (s >= 0) close(s);
-    return ok;
-}
-
-// A port offset whose link and transfer ports nobody holds now.
-int FreeOffset() {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int offset = 1000 + (static_cast<int>(getpid()) * 11 + attempt * 137) % 14000;
-        bool free = true;
-        for (int p = 50000; p <= 50011 && free; ++p) free = PortFree(p + offset);
-        if (free && PortFree(50021 + offset)) return offset;
-    }
-    return -1;
 }
 
 // Listens on the map module's port as a third party would: the last item 17
@@ -198,7 +175,7 @@ TEST(CockpitMapNav, DirectToKbmlFromTheMapMenu) {
     if (!testsupport::Exists(airports)) GTEST_SKIP() << "shared test data absent: " << airports;
     if (!testsupport::Exists(kSimBin) || !testsupport::Exists(kNvramBin)) GTEST_SKIP() << "tools not built";
     ProcessTestLock lock;
-    const int offset = FreeOffset();
+    const int offset = cockpitrun::FreeLinkOffset(11);
     ASSERT_GT(offset, 0) << "no free port offset";
     MapLinkWatch watch(offset);
     ASSERT_TRUE(watch.ok());
