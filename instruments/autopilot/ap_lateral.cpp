@@ -12,6 +12,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "instruments/autopilot/ap_guidance.h"
+#include "instruments/autopilot/ap_math.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
@@ -45,14 +46,8 @@ uint32_t g_rollTick;  // the last roll command
 
 bool HdgBugOn() { return (G_Nav.flags & 0x10) != 0; }
 
-// Half away from zero; NaN gives 0; clamped to the int32 range.
-int32_t Round(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(std::lround(v));
-}
-int32_t Limit(int64_t v, int32_t lo, int32_t hi) { return static_cast<int32_t>(v < lo ? lo : v > hi ? hi : v); }
+using ap::Round;
+constexpr int32_t Limit(int64_t v, int32_t lo, int32_t hi) { return ap::Sat(v, lo, hi); }
 
 void HeadingReset(AP_LATERAL& lat) {
     lat.rollSteerOn = 0;

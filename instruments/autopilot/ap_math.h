@@ -25,6 +25,9 @@ inline int32_t Trunc(double x, int32_t lo, int32_t hi) {
     if (x >= hi) return hi;
     return static_cast<int32_t>(x);
 }
+// Over the whole int32 range.
+inline int32_t Round(double x) { return Round(x, INT32_MIN, INT32_MAX); }
+inline int32_t Trunc(double x) { return Trunc(x, INT32_MIN, INT32_MAX); }
 // A float that is a number, else 0.
 inline float Finite(float x) { return std::isfinite(x) ? x : 0.0f; }
 

@@ -15,6 +15,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "instruments/autopilot/ap_guidance.h"
+#include "instruments/autopilot/ap_math.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
@@ -41,18 +42,8 @@ VERT_STEP_STATE g_vs;
 
 bool AltBugOn() { return (G_Nav.flags & 0x20) != 0; }
 
-int32_t Round(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(std::lround(v));
-}
-int32_t Trunc(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
+using ap::Round;
+using ap::Trunc;
 // -x that stays an int32 (INT32_MIN gives INT32_MAX).
 int32_t Neg(int32_t x) { return x == INT32_MIN ? INT32_MAX : -x; }
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
