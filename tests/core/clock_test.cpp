@@ -90,6 +90,13 @@ protected:
 };
 
 TEST_F(ClockTest, SecondStepsFollowTheTickClock) {
+    // Start inside a minute: at a minute's change the clock takes the system
+    // time again, which stands still while the manual ticks move (a start at
+    // hh:mm:59 would make the step below read the host's second).
+    timeval start{};
+    start.tv_sec = 1700000010;  // hh:mm:10
+    PlatformSetSystemClock(start);
+    InitClock();
     const DATE_TIME before = G_dateTime;
     TickAdvanceManual(16384);
     UpdateClock();
