@@ -50,8 +50,6 @@ constexpr double kRelocateNm = 100.0;
 
 NAV_SOURCE* Intfp() { return NavSource(kIntfp); }
 
-int32_t HoldTo(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 // A magnetic direction in tenths, 0..3599, whatever variation came with the fix.
 int16_t Tenths3600(int32_t tenths) { return static_cast<int16_t>((tenths % 3600 + 3600) % 3600); }
 
@@ -234,10 +232,10 @@ void MapNavUpdate() {
     s->dtk = Tenths3600(CalcBearingTenths(from, to) + magVar);
     s->gpsFlags |= kFlagDtk;
     const MAP_LATLON p{here.lat, here.lon}, w{to.lat, to.lon};
-    const int32_t distance = HoldTo(MapDistanceTo(&p, &w), 0, kDistanceMax);
+    const int32_t distance = Clamp(MapDistanceTo(&p, &w), kDistanceMax, 0);
     s->distToWpt = static_cast<uint16_t>(distance);
     s->distToDest = static_cast<uint16_t>(distance);
-    s->xtk = static_cast<int16_t>(HoldTo(CalcCrossTrack(from, to, here), -kCrossTrackMax, kCrossTrackMax));
+    s->xtk = static_cast<int16_t>(Clamp(CalcCrossTrack(from, to, here), kCrossTrackMax, -kCrossTrackMax));
     const int32_t phase = GetFlightPhase(distance);
     s->gpsFlags = (s->gpsFlags & ~kFlagPhase) | (static_cast<uint32_t>(phase) & 3u) << 7;
     s->cdiScale = static_cast<int16_t>(GetCdiFullScale(phase));

@@ -101,6 +101,14 @@ void VnavLaw(AP_VERTICAL& vert) {
     FloorRule(vert, e);
 }
 
+// A mode that can be flown follows it in the given internal state; one that
+// cannot drops the guidance to off.
+void EngageOrOff(AP_VERTICAL& vert, bool can, uint8_t mode, uint8_t state) {
+    Follow(vert, can ? mode : 0);
+    vert.state = can ? state : 0;
+    vert.vertEngaged = can ? 1 : 0;
+}
+
 }  // namespace
 
 void ApSetVerticalState(AP_VERTICAL* vertp, int32_t request) {
@@ -124,27 +132,11 @@ void ApSetVerticalState(AP_VERTICAL* vertp, int32_t request) {
         case 6:
             vert.minsCapture = 0;
             ClearCaptures(vert);
-            if (AltBugOn()) {
-                Follow(vert, 6);
-                vert.state = 4;
-                vert.vertEngaged = 1;
-            } else {
-                Follow(vert, 0);
-                vert.state = 0;
-                vert.vertEngaged = 0;
-            }
+            EngageOrOff(vert, AltBugOn(), 6, 4);
             break;
         case 7:
             ClearCaptures(vert);
-            if (AltBugOn() && FltPlanVnavValid()) {
-                Follow(vert, 7);
-                vert.state = 7;
-                vert.vertEngaged = 1;
-            } else {
-                Follow(vert, 0);
-                vert.state = 0;
-                vert.vertEngaged = 0;
-            }
+            EngageOrOff(vert, AltBugOn() && FltPlanVnavValid(), 7, 7);
             break;
         default:
             vert.minsCapture = 0;
