@@ -18,42 +18,14 @@
 #include <cstring>
 #include <string>
 
+#include "tools/leg_geometry.h"
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kEarthNm = 3440.065;  // mean earth radius, nautical miles
-
-double Rad(double d) { return d * kPi / 180.0; }
-double Deg(double r) { return r * 180.0 / kPi; }
-double Wrap360(double d) { return std::fmod(std::fmod(d, 360.0) + 360.0, 360.0); }
-
-struct Pos {
-    double lat, lon;
-};
-
-// Great-circle distance (NM) and initial bearing (degrees true) from a to b.
-double Distance(Pos a, Pos b) {
-    const double p1 = Rad(a.lat), p2 = Rad(b.lat), dl = Rad(b.lon - a.lon);
-    const double h = std::sin((p2 - p1) / 2) * std::sin((p2 - p1) / 2) +
-                     std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
-    return 2 * kEarthNm * std::asin(std::sqrt(std::fmin(1.0, h)));
-}
-double Bearing(Pos a, Pos b) {
-    const double p1 = Rad(a.lat), p2 = Rad(b.lat), dl = Rad(b.lon - a.lon);
-    return Wrap360(Deg(std::atan2(std::sin(dl) * std::cos(p2), std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl))));
-}
-Pos Destination(Pos a, double bearing, double nm) {
-    const double p1 = Rad(a.lat), l1 = Rad(a.lon), d = nm / kEarthNm, t = Rad(bearing);
-    const double p2 = std::asin(std::sin(p1) * std::cos(d) + std::cos(p1) * std::sin(d) * std::cos(t));
-    const double l2 = l1 + std::atan2(std::sin(t) * std::sin(d) * std::cos(p1), std::cos(d) - std::sin(p1) * std::sin(p2));
-    return {Deg(p2), Wrap360(Deg(l2) + 180.0) - 180.0};
-}
-// Signed cross-track distance of p from the great circle a->b, NM, right positive.
-double CrossTrack(Pos a, Pos b, Pos p) {
-    const double d13 = Distance(a, p) / kEarthNm;
-    const double t13 = Rad(Bearing(a, p)), t12 = Rad(Bearing(a, b));
-    return std::asin(std::sin(d13) * std::sin(t13 - t12)) * kEarthNm;
-}
+using leg::Bearing;
+using leg::Distance;
+using leg::Pos;
+using leg::Wrap360;
 
 std::string Latitude(double lat) {
     const double a = std::fabs(lat);
@@ -137,19 +109,16 @@ int main(int argc, char** argv) {
                  fromId.c_str(), toId.c_str(), legLength, legTrue, speed, std::fabs(offset), offset >= 0 ? "right" : "left", alt);
     // The aircraft flies parallel to the leg, abeam its point on the leg by the
     // offset, from abeam the origin on.
-    auto abeam = [&](double along) {
-        const Pos onLeg = Destination(from, legTrue, along);
-        if (offset == 0) return onLeg;
-        const double side = Wrap360(Bearing(onLeg, to) + (offset > 0 ? 90 : -90));
-        return Destination(onLeg, side, std::fabs(offset));
-    };
+    leg::Leg flight;
+    flight.from = from;
+    flight.to = to;
+    flight.speed = speed;
+    flight.offset = offset;
     for (int s = 0; s < seconds; ++s) {
-        const double along = speed * s / 3600.0;
-        if (along > legLength) break;
-        const Pos here = abeam(along);
-        const double track = Bearing(here, abeam(along + speed / 3600.0));
-        const double range = Distance(here, to);
-        const double xte = CrossTrack(from, to, here);
+        const leg::LegState st = leg::StateAt(flight, s);
+        if (st.past) break;
+        const Pos here = st.here;
+        const double track = st.track, range = st.range, xte = st.xte;
         const int hh = (12 + s / 3600) % 24, mm = (s / 60) % 60, ss = s % 60;
         char t[16];
         std::snprintf(t, sizeof t, "%02d%02d%02d.00", hh, mm, ss);
