@@ -18,7 +18,7 @@ BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
 # The program, its stand-ins and every tool the README's recipes use.
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed sound_gen cmd_runner \
-  satwxd xm_box linkmon datastore_export nmea_leg svn_view efis_shots grl2_pattern grl2_samples ppmd_decode wx_samples
+  satwxd xm_box linkmon datastore_export nmea_leg nav_emu svn_view efis_shots grl2_pattern grl2_samples ppmd_decode wx_samples
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 if [ -z "${DISPLAY:-}" ]; then
@@ -160,6 +160,31 @@ if [ -n "${COCKPIT_SERIAL_FEED:-}" ]; then
   # shellcheck disable=SC2086
   "$BUILD/tools/serial_feed" --root="$ROOT" --port="$FEED_PORT" "$FEED_FILE" ${FEED_ARGS:-} &
   STOP="$STOP $!"
+fi
+
+# Navigation devices on serial ports (tools/nav_emu.cpp):
+# COCKPIT_NAV_EMU="PORT DEVICE [options]", several separated by ";", DEVICE
+# avtn (port kind 22), arinc (kind 5) or sl30 (kind 4); for example
+# COCKPIT_NAV_EMU="4 arinc --switch-after=30; 3 sl30". Each flies the leg of
+# COCKPIT_NAV_LEG (nav_emu's leg options; the default is a leg from KSEA to
+# Olympia, half a mile right of course) with its own options after it. What
+# the display sends back goes to <root>/home/root/logs/nav_emu_PORT.log; lines
+# written into the FIFO <root>/home/root/nav_emu_PORT.in are its commands
+# ("nav", "gps", "obs N").
+if [ -n "${COCKPIT_NAV_EMU:-}" ]; then
+  NAV_LEG="${COCKPIT_NAV_LEG:---from=47.45,-122.31 --to=46.97,-122.90 --from-id=KSEA --to-id=OLM --speed=120 --offset=0.5 --var=-15.5}"
+  IFS=';' read -ra NAV_EMUS <<<"$COCKPIT_NAV_EMU"
+  for EMU in "${NAV_EMUS[@]}"; do
+    read -r EMU_PORT EMU_DEVICE EMU_ARGS <<<"$EMU"
+    [ -n "${EMU_PORT:-}" ] || continue
+    EMU_IN="$ROOT/home/root/nav_emu_$EMU_PORT.in"
+    [ -p "$EMU_IN" ] || { rm -f "$EMU_IN"; mkfifo "$EMU_IN"; }
+    echo "cockpit: nav_emu $EMU_DEVICE on port $EMU_PORT (log in $ROOT/home/root/logs/nav_emu_$EMU_PORT.log)"
+    # shellcheck disable=SC2086
+    "$BUILD/tools/nav_emu" --device="$EMU_DEVICE" --root="$ROOT" --port="$EMU_PORT" $NAV_LEG ${EMU_ARGS:-} \
+      <>"$EMU_IN" >"$ROOT/home/root/logs/nav_emu_$EMU_PORT.log" 2>&1 &
+    STOP="$STOP $!"
+  done
 fi
 
 # The stand-in XM receiver box on 127.0.0.70 (options in XM_BOX_ARGS, see
