@@ -20,7 +20,8 @@
 //   --switch-after=S  ARINC: label 100 reports NAV instead of GPS after S seconds
 //   --version=TEXT    ARINC: the adapter's version (default V1.23)
 //   --integrity-fail  ARINC: label 261 reports an integrity failure
-//   --seconds=S       end after S seconds (default: until SIGINT or SIGTERM)
+//   --seconds=S       end after S seconds, or when the port has not been opened
+//                     within S seconds (default: until SIGINT or SIGTERM)
 //   --quiet           print nothing of what the display sends
 // Commands on standard input, one a line: "nav" and "gps" (ARINC: the active
 // part of the navigator), "obs N" (SL30: the receiver's OBS). SIGUSR1 and
@@ -159,7 +160,11 @@ int main(int argc, char** argv) {
         printf("nav_emu %s: port %d is %s -> %s; waiting for the port to be opened\n", prefix, port, link.c_str(),
                pty->slaveName().c_str());
         fflush(stdout);
-        while (!g_stop && !pty->SlaveIsRaw()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const double waitStart = Now();
+        while (!g_stop && !pty->SlaveIsRaw()) {
+            if (seconds > 0 && Now() - waitStart >= seconds) g_stop = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     } else {
         fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         termios t{};
@@ -196,6 +201,9 @@ int main(int argc, char** argv) {
         }
         pollfd p[2] = {{fd, POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
         poll(p, 2, 50);
+        // No program holds the port (it was closed): the master reports a
+        // hang-up at once, so wait the step all the same.
+        if (p[0].revents & POLLHUP) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         char buf[4096];
         const ssize_t n = read(fd, buf, sizeof buf);
         if (n > 0) {

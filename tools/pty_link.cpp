@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,16 +66,25 @@ unsigned PtyLink::SlaveSpeed() const {
 
 bool WriteAll(int fd, const void* data, size_t size, int timeoutMs) {
     const char* p = static_cast<const char*>(data);
+    auto stalledSince = std::chrono::steady_clock::now();
     while (size > 0) {
         const ssize_t n = write(fd, p, size);
         if (n > 0) {
             p += n;
             size -= static_cast<size_t>(n);
+            stalledSince = std::chrono::steady_clock::now();
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        // A pty whose slave side was closed reports a hang-up at once while
+        // its full queue takes nothing: that is no wait but the end.
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  stalledSince)
+                                .count();
+        if (waited >= timeoutMs) return false;
         pollfd pfd{fd, POLLOUT, 0};
-        if (poll(&pfd, 1, timeoutMs) <= 0) return false;
+        if (poll(&pfd, 1, static_cast<int>(timeoutMs - waited)) <= 0) return false;
+        if ((pfd.revents & POLLOUT) == 0) return false;
     }
     return true;
 }
