@@ -20,6 +20,12 @@
 //   --switch-after=S  ARINC: label 100 reports NAV instead of GPS after S seconds
 //   --version=TEXT    ARINC: the adapter's version (default V1.23)
 //   --integrity-fail  ARINC: label 261 reports an integrity failure
+//   --fault=sum|length --fault-every=N
+//                     spoil every N-th message: a wrong sum (aviation: an item
+//                     without its CR) or a wrong length (ARINC: a data count 4
+//                     too high; SL30: past 25 characters; aviation: a block cut
+//                     to 117 bytes)
+//   --silence=FROM,TO send nothing from FROM to TO seconds
 //   --seconds=S       end after S seconds, or when the port has not been opened
 //                     within S seconds (default: until SIGINT or SIGTERM)
 //   --quiet           print nothing of what the display sends
@@ -61,7 +67,8 @@ int Usage() {
             "usage: nav_emu --device=avtn|arinc|sl30 (--root=DIR --port=N | --tty=PATH | --out=FILE --seconds=S)\n"
             "               --from=LAT,LON --to=LAT,LON [--speed=KT] [--offset=NM] [--alt=FT] [--var=DEG]\n"
             "               [--from-id=ID] [--to-id=ID] [--freq=MHZ] [--standby=MHZ] [--loc] [--station-id=ID]\n"
-            "               [--obs=DEG] [--switch-after=S] [--version=TEXT] [--integrity-fail] [--seconds=S] [--quiet]\n");
+            "               [--obs=DEG] [--switch-after=S] [--version=TEXT] [--integrity-fail]\n"
+            "               [--fault=sum|length --fault-every=N] [--silence=FROM,TO] [--seconds=S] [--quiet]\n");
     return 2;
 }
 
@@ -105,7 +112,14 @@ int main(int argc, char** argv) {
         else if (const char* v = val("--switch-after=")) o.switchAfter = std::atof(v);
         else if (const char* v = val("--version=")) o.version = v;
         else if (std::strcmp(a, "--integrity-fail") == 0) o.integrityFail = true;
-        else if (const char* v = val("--seconds=")) seconds = std::atof(v);
+        else if (const char* v = val("--fault=")) {
+            if (std::strcmp(v, "sum") == 0) o.fault = navemu::Options::Fault::kSum;
+            else if (std::strcmp(v, "length") == 0) o.fault = navemu::Options::Fault::kLength;
+            else return Usage();
+        } else if (const char* v = val("--fault-every=")) o.faultEvery = std::atoi(v);
+        else if (const char* v = val("--silence=")) {
+            if (std::sscanf(v, "%lf,%lf", &o.silenceFrom, &o.silenceTo) != 2) return Usage();
+        } else if (const char* v = val("--seconds=")) seconds = std::atof(v);
         else if (std::strcmp(a, "--quiet") == 0) quiet = true;
         else {
             fprintf(stderr, "nav_emu: unknown argument %s\n", a);

@@ -86,6 +86,16 @@ bool Device::Due(double t, double period, double* next) {
     return true;
 }
 
+void Device::Emit(std::string* out, const std::string& message) {
+    ++messages_;
+    const bool spoil = opt_.fault != Options::Fault::kNone && opt_.faultEvery > 0 && messages_ % opt_.faultEvery == 0;
+    *out += spoil ? Spoil(message, opt_.fault) : message;
+}
+
+std::string Device::Sent(double t, const std::string& out) const {
+    return (t >= opt_.silenceFrom && t < opt_.silenceTo) ? std::string() : out;
+}
+
 // ---------------------------------------------------------------------------
 // Aviation format
 
@@ -137,7 +147,20 @@ std::string AvtnDevice::Block(double t) const {
     return b;
 }
 
-std::string AvtnDevice::Output(double t) { return Due(t, 1.0, &next_) ? Block(t) : std::string(); }
+std::string AvtnDevice::Output(double t) {
+    std::string out;
+    if (Due(t, 1.0, &next_)) Emit(&out, Block(t));
+    return Sent(t, out);
+}
+
+std::string AvtnDevice::Spoil(const std::string& m, Options::Fault fault) const {
+    std::string s = m;
+    // Cut, but still ending as a block ends (CR ETX), so that it is framed.
+    if (fault == Options::Fault::kLength) return s.substr(0, 115) + '\r' + kEtx;
+    const size_t cr = s.find('\r');
+    if (cr != std::string::npos) s[cr] = ' ';
+    return s;
+}
 
 // The display's blocks: STX, items ended by CR LF, ETX. A route item carries
 // nine binary bytes (which may look like CR, LF or ETX), so items are cut by
@@ -314,10 +337,21 @@ std::string ArincDevice::Output(double t) {
         nav_ = true;
     }
     std::string out;
-    if (Due(t, 5.0, &nextA_)) out += A0();
-    if (Due(t, 0.2, &nextFast_)) out += V1(t) + G1(t) + G2(t);
-    if (Due(t, 1.0, &nextG3_)) out += G3(t);
-    return out;
+    if (Due(t, 5.0, &nextA_)) Emit(&out, A0());
+    if (Due(t, 0.2, &nextFast_)) {
+        Emit(&out, V1(t));
+        Emit(&out, G1(t));
+        Emit(&out, G2(t));
+    }
+    if (Due(t, 1.0, &nextG3_)) Emit(&out, G3(t));
+    return Sent(t, out);
+}
+
+std::string ArincDevice::Spoil(const std::string& m, Options::Fault fault) const {
+    std::string s = m;
+    if (fault == Options::Fault::kLength) s[4] = static_cast<char>(s[4] + 4);
+    else s[s.size() - 4] = static_cast<char>(s[s.size() - 4] + 1);
+    return s;
 }
 
 bool ArincDevice::Command(const std::string& line) {
@@ -470,9 +504,25 @@ std::string Sl30Device::V28() const {
 
 std::string Sl30Device::Output(double t) {
     std::string out;
-    if (Due(t, 0.5, &nextFast_)) out += V21(t) + V22() + V23(t);
-    if (Due(t, 1.0, &nextSlow_)) out += V24() + V25() + V28();
-    return out;
+    if (Due(t, 0.5, &nextFast_)) {
+        Emit(&out, V21(t));
+        Emit(&out, V22());
+        Emit(&out, V23(t));
+    }
+    if (Due(t, 1.0, &nextSlow_)) {
+        Emit(&out, V24());
+        Emit(&out, V25());
+        Emit(&out, V28());
+    }
+    return Sent(t, out);
+}
+
+std::string Sl30Device::Spoil(const std::string& m, Options::Fault fault) const {
+    std::string s = m;
+    const size_t sum = s.size() - 4;  // the two sum characters before CR LF
+    if (fault == Options::Fault::kLength) return s.insert(sum, 10, '0');
+    s[sum + 1] = static_cast<char>(s[sum + 1] == '0' ? '1' : '0');
+    return s;
 }
 
 bool Sl30Device::Command(const std::string& line) {

@@ -31,6 +31,12 @@ struct Options {
     double switchAfter = -1;     // seconds until label 100 reports NAV; < 0 never
     bool integrityFail = false;  // label 261's integrity-failure discrete
     std::time_t utcStart = 0;    // UTC of t = 0 (the date and time labels); 0 the host's clock at start
+    // Scripted faults: every faultEvery-th message spoilt by `fault`, and
+    // nothing sent from silenceFrom to silenceTo seconds.
+    enum class Fault { kNone, kSum, kLength };
+    Fault fault = Fault::kNone;
+    int faultEvery = 0;
+    double silenceFrom = -1, silenceTo = -1;
 };
 
 // Degrees, minutes and hundredths of a minute of |angle| (hundredths truncated).
@@ -56,8 +62,15 @@ public:
 protected:
     // True when the event of the period is due at t (the first call is due).
     static bool Due(double t, double period, double* next);
+    // Appends one message, spoilt when the scripted fault is due for it.
+    void Emit(std::string* out, const std::string& message);
+    // The message with a wrong sum (kSum) or a wrong length (kLength).
+    virtual std::string Spoil(const std::string& message, Options::Fault fault) const = 0;
+    // Nothing goes out during the scripted silence.
+    std::string Sent(double t, const std::string& out) const;
     Options opt_;
     std::string rx_;
+    int messages_ = 0;
 };
 
 // The aviation-format navigator (device kinds 6, 8, 22, 30): one block a second.
@@ -69,6 +82,8 @@ public:
     // The block of the leg at t: STX, the items each ended by CR, ETX.
     std::string Block(double t) const;
     int blocksReceived() const { return blocks_; }
+    // A block without its first item's CR (kSum), or cut to 117 bytes (kLength).
+    std::string Spoil(const std::string& message, Options::Fault fault) const override;
     const std::vector<std::string>& lastItems() const { return lastItems_; }
 
 private:
@@ -103,6 +118,8 @@ public:
     std::string G1(double t) const;
     std::string G2(double t) const;
     std::string G3(double t) const;
+    // A frame with its sum off by one (kSum), or claiming 4 data bytes more (kLength).
+    std::string Spoil(const std::string& message, Options::Fault fault) const override;
     int framesReceived() const { return frames_; }
     int badFrames() const { return bad_; }
     // The six words of the last good frame from the display and its brightness.
@@ -136,6 +153,8 @@ public:
     std::string V24() const;
     std::string V25() const;
     std::string V28() const;
+    // A sentence with a wrong sum (kSum), or padded past 25 characters (kLength).
+    std::string Spoil(const std::string& message, Options::Fault fault) const override;
     int obs() const { return obs_; }
     // The courses taken from "$PMRRV34" sentences with a good sum, in order.
     const std::vector<int>& coursesReceived() const { return courses_; }

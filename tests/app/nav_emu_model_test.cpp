@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -159,4 +160,57 @@ TEST(NavEmuModel, Sl30SentencesAndTheCourseTheDisplaySends) {
     dev.Needle(0, &needle, &to);
     EXPECT_TRUE(to);
     EXPECT_LE(std::abs(needle), 127);
+}
+
+TEST(NavEmuModel, ScriptedFaultsSpoilEveryNthMessageAndSilenceKeepsQuiet) {
+    navemu::Options o = Leg();
+    o.faultEvery = 2;
+    struct Case {
+        navemu::Options::Fault fault;
+        navemu::Kind kind;
+        std::function<bool(const std::string& good, const std::string& bad)> spoilt;
+    };
+    const Case cases[] = {
+        {navemu::Options::Fault::kLength, navemu::Kind::kArinc,
+         [](const std::string& g, const std::string& b) {
+             return b.size() == g.size() && static_cast<unsigned char>(b[4]) == static_cast<unsigned char>(g[4]) + 4;
+         }},
+        {navemu::Options::Fault::kSum, navemu::Kind::kArinc,
+         [](const std::string& g, const std::string& b) { return b.size() == g.size() && b[b.size() - 4] != g[g.size() - 4]; }},
+        {navemu::Options::Fault::kLength, navemu::Kind::kSl30,
+         [](const std::string&, const std::string& b) { return b.size() > 25 && b.substr(b.size() - 2) == "\r\n"; }},
+        {navemu::Options::Fault::kSum, navemu::Kind::kSl30,
+         [](const std::string& g, const std::string& b) { return b.size() == g.size() && b != g; }},
+        {navemu::Options::Fault::kLength, navemu::Kind::kAvtn,
+         [](const std::string&, const std::string& b) { return b.size() == 117 && b.substr(115) == "\r\x03"; }},
+    };
+    for (const Case& c : cases) {
+        o.fault = c.fault;
+        auto clean = navemu::MakeDevice(c.kind, Leg());
+        auto faulty = navemu::MakeDevice(c.kind, o);
+        // The first second: the aviation format sends one block, so two.
+        const double t = c.kind == navemu::Kind::kAvtn ? 1.0 : 0.0;
+        std::string g = clean->Output(0), b = faulty->Output(0);
+        if (t > 0) {
+            g = clean->Output(t);
+            b = faulty->Output(t);
+        }
+        ASSERT_FALSE(g.empty());
+        // The second message of the burst (for the aviation format: the block).
+        auto second = [&c](const std::string& s) {
+            if (c.kind == navemu::Kind::kAvtn) return s;
+            const std::string end = c.kind == navemu::Kind::kArinc ? std::string("\r\n\x03") : "\r\n";
+            const size_t first = s.find(end) + end.size();
+            return s.substr(first, s.find(end, first) + end.size() - first);
+        };
+        EXPECT_TRUE(c.spoilt(second(g), second(b))) << static_cast<int>(c.kind) << " " << static_cast<int>(c.fault);
+    }
+    o.fault = navemu::Options::Fault::kNone;
+    o.silenceFrom = 1;
+    o.silenceTo = 3;
+    navemu::Sl30Device quiet(o);
+    EXPECT_FALSE(quiet.Output(0).empty());
+    EXPECT_TRUE(quiet.Output(1).empty());
+    EXPECT_TRUE(quiet.Output(2.5).empty());
+    EXPECT_FALSE(quiet.Output(3).empty());
 }
