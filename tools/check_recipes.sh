@@ -191,6 +191,29 @@ stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD leg.txt
 finish
 
+# ---- Navigation devices: the ARINC adapter's navigator on port 4 and the SL30
+# on port 3 (nav_emu), GPS-instruments mode, GNAV1 on the course and NAV2 on
+# the bearing pointer; after 30 s the navigator reports its NAV part, and the
+# course word it receives from the display falls to 0.
+begin gnav-leg
+mkdir -p sandbox/home/root/cfg
+printf 'SERIAL1_FUNC, 22\nSERIAL3_FUNC, 4\nSERIAL4_FUNC, 5\n' > sandbox/home/root/cfg/SYSTEM.QXD
+build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 navSel=32 >/dev/null ||
+  fail "nvram_tool set navSel=32"
+rm -f sandbox/home/root/logs/nav_emu_3.log sandbox/home/root/logs/nav_emu_4.log
+start_run COCKPIT_SYSTEM_MODE=3 "COCKPIT_NAV_EMU=4 arinc --switch-after=30; 3 sl30" -- 1
+wait_log "NAV: Src1: GNAV1, Port: 4" || true
+wait_log "NAV: Src3: NAV2, Port: 3" 10 || true
+wait_log "INFO: ARINC Version: V1.23" 60 || true
+wait_text sandbox/home/root/logs/nav_emu_4.log "arinc< 100:" 60 || true
+wait_text sandbox/home/root/logs/nav_emu_4.log "arinc< 000:00000000" 90 || true
+fresh_shot && is_png "$SHOT"
+stop_run
+rm -f sandbox/home/root/cfg/SYSTEM.QXD
+build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 navSel=0 >/dev/null ||
+  fail "nvram_tool set navSel=0"
+finish
+
 # ---- Direct-to: the moving map's settings on the tapes-and-map page, the
 # simulation mode, then MAP (F2), -D-> (F3), GOTO (F5), YES (F1); linkmon sees
 # the internal source (item 17) and its plan (item 32), and the history file
