@@ -237,15 +237,18 @@ TEST(CockpitNavDevices, GnavCoursePointerTurnsGreenWhenTheNavigatorSwitchesToNav
     int magenta = 0, green = 0;
     EXPECT_TRUE(waitShot([](const Shot& s) { return s.Count(false) > 150; }, &magenta, &green))
         << "magenta " << magenta << ", green " << green;
-    const int greenGps = green;
-    // ...and, once label 100 reports the NAV part, the green one.
+    const int greenGps = green, magentaGps = magenta;
+    // ...and, once label 100 reports the NAV part, the green one (the magenta
+    // track pointer on the arc stays).
     devices.With([&] {
         devices.arinc->SetNav(true);
         return 0;
     });
-    EXPECT_TRUE(waitShot([&](const Shot& s) { return s.Count(false) < 20 && s.Count(true) > greenGps + 150; },
-                         &magenta, &green))
-        << "magenta " << magenta << ", green " << green << " (GPS part: " << greenGps << ")";
+    EXPECT_TRUE(waitShot(
+        [&](const Shot& s) { return s.Count(false) < magentaGps / 4 && s.Count(true) > greenGps + 150; }, &magenta,
+        &green))
+        << "magenta " << magenta << ", green " << green << " (GPS part: magenta " << magentaGps << ", green "
+        << greenGps << ")";
     // The course word goes quiet: the NAV part's course is the receiver's own.
     EXPECT_TRUE(devices.WaitFor([&] {
         const auto& w = devices.arinc->lastWords();
