@@ -203,7 +203,7 @@ TEST(CockpitNavDevices, GnavCoursePointerTurnsGreenWhenTheNavigatorSwitchesToNav
     EXPECT_TRUE(LogHas(root, "NAV: Src2: GPS2, Port: 1\n", 5000)) << LogText(root);
     EXPECT_TRUE(LogHas(root, "NAV: Src3: NAV2, Port: 3\n", 5000)) << LogText(root);
     // The adapter's version message, sent every 5 s.
-    EXPECT_TRUE(LogHas(root, "INFO: ARINC Version: V1.23\n")) << LogText(root);
+    ASSERT_TRUE(LogHas(root, "INFO: ARINC Version: V1.23\n")) << LogText(root);
 
     // Aviation-format blocks come back on port 1, carrying the position flown.
     EXPECT_TRUE(devices.WaitFor([&] {
@@ -213,7 +213,7 @@ TEST(CockpitNavDevices, GnavCoursePointerTurnsGreenWhenTheNavigatorSwitchesToNav
     })) << devices.With([&] { return devices.avtn->blocksReceived(); }) << " blocks";
     // Adapter frames come back on port 4: with the GPS part of the CDI
     // source shown, the first word is the selected course (label 100).
-    EXPECT_TRUE(devices.WaitFor([&] {
+    ASSERT_TRUE(devices.WaitFor([&] {
         const auto& w = devices.arinc->lastWords();
         return devices.arinc->framesReceived() >= 5 && !w.empty() && (w[0] & 0xFF) == 0100 && (w[0] & 0x4000) != 0;
     })) << devices.With([&] { return devices.arinc->framesReceived(); }) << " frames";
@@ -235,7 +235,7 @@ TEST(CockpitNavDevices, GnavCoursePointerTurnsGreenWhenTheNavigatorSwitchesToNav
         return false;
     };
     int magenta = 0, green = 0;
-    EXPECT_TRUE(waitShot([](const Shot& s) { return s.Count(false) > 150; }, &magenta, &green))
+    ASSERT_TRUE(waitShot([](const Shot& s) { return s.Count(false) > 150; }, &magenta, &green))
         << "magenta " << magenta << ", green " << green;
     const int greenGps = green, magentaGps = magenta;
     // ...and, once label 100 reports the NAV part, the green one (the magenta
