@@ -196,6 +196,23 @@ COCKPIT_ROOT="$ap_root" COCKPIT_EXIT_AFTER_FRAMES=200 ./run.sh 1 > "$work/autopi
 cp "$ap_root/home/root/screenshots/latest.png" "$out/autopilot-modes.png"
 echo "$out/autopilot-modes.png"
 
+# The tape display with the other navigation devices (nav_emu, started by
+# run.sh): an ARINC adapter's navigator on port 4 (GNAV1) and an SL30 on port 3
+# (NAV2), GPS-instruments mode, GNAV1 on the course and NAV2 on the bearing
+# pointer. The navigator has switched from GPS to its VOR after 20 s: the
+# course pointer and its panel are green, the bearing pointer points at the
+# SL30's station.
+gnav_root="$work/tape-pfd-gnav"
+mkdir -p "$gnav_root/home/root/cfg"
+printf 'SERIAL1_FUNC, 22\nSERIAL3_FUNC, 4\nSERIAL4_FUNC, 5\n' > "$gnav_root/home/root/cfg/SYSTEM.QXD"
+build/run/tools/nvram_tool init "$gnav_root/home/root/qxsnvram1" "$gnav_root/home/root/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$gnav_root/home/root/qxsnvram1" "$gnav_root/home/root/qxsnvram2" \
+  systemMode=3 navSel=32 >/dev/null
+COCKPIT_ROOT="$gnav_root" COCKPIT_EXIT_AFTER_FRAMES=600 COCKPIT_NAV_EMU="4 arinc --switch-after=20; 3 sl30" \
+  ./run.sh 1 > "$work/tape-pfd-gnav.log" 2>&1 || true
+cp "$gnav_root/home/root/screenshots/latest.png" "$out/tape-pfd-gnav.png"
+echo "$out/tape-pfd-gnav.png"
+
 # The tape flight display from a named flight state (30 degrees right bank,
 # climbing), drawn headless by efis_shots (./run.sh has built build/run).
 cmake --build build/run --target efis_shots >/dev/null
