@@ -71,7 +71,7 @@ void AddRoutePoint(Block& blk, const ROUTE_POINT& p, int16_t magVar) {
     PrintableId(p.id, sizeof p.id, 5, id);
     const int start = blk.len;
     blk.Add("w%02dS%-5stttnnnnmm\r\n", static_cast<int>(number), id);
-    if (blk.len - start != 21) return;
+    if (blk.len - start != 20) return;
     uint8_t* item = reinterpret_cast<uint8_t*>(blk.buf + start);
     item[3] = static_cast<uint8_t>((number & 31) | ((p.flags & kRouteActive) ? 0x20 : 0) |
                                    ((p.flags & kRouteParity) ? 0x40 : 0));
