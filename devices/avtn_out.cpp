@@ -107,10 +107,12 @@ void SendAviationData(int32_t port) {
 
     Block blk;
     blk.buf[blk.len++] = 0x02;
-    if (AltitudeValid())
-        blk.Add("z%05d\r\n", static_cast<int>(Clamped(Clamped(G_AirData.altitude * 0.1, -100000, 100000) * 10.0, 0, 99999)));
-    else
+    if (AltitudeValid()) {
+        const int32_t tens = Clamped(G_AirData.altitude * 0.1, -100000, 100000);
+        blk.Add("z%05d\r\n", static_cast<int>(Clamped(tens * 10.0, 0, 99999)));
+    } else {
         blk.Add("z\r\n");
+    }
 
     if (gps) {
         const double lat = fd.gpsLat / 262144.0, lon = fd.gpsLon / 262144.0;
@@ -143,10 +145,12 @@ void SendAviationData(int32_t port) {
         blk.Add("K     \r\n");
     }
     blk.Add("L%04d\r\n", static_cast<int>(wptPos ? Clamped(r.brgToWpt, 0, 9999) : bugTenths));
-    if (gps)
-        blk.Add("Q%c%03d\r\n", fd.gpsMagVar < 0 ? 'E' : 'W', static_cast<int>(Clamped(std::fabs(fd.gpsMagVar) * 10.0, 0, 999)));
-    else
+    if (gps) {
+        const int32_t var = Clamped(std::fabs(fd.gpsMagVar) * 10.0, 0, 999);
+        blk.Add("Q%c%03d\r\n", fd.gpsMagVar < 0 ? 'E' : 'W', static_cast<int>(var));
+    } else {
         blk.Add("QE000\r\n");
+    }
     blk.Add("S----%c\r\n", fd.gpsValid != 0 && (fd.gpsFlags & 0x1000u) != 0 ? '-' : 'f');
     blk.Add("T---------\r\n");
     blk.Add("l%05d\r\n", wptPos ? static_cast<int>(r.distToDest) : 0);

@@ -133,7 +133,8 @@ NavPathResult UpdateAvtnSource(int32_t slot, int32_t port, NAV_SOURCE* s) {
         // eteSec, phase and full scale from the waypoint; phase 0 without one.
         NavTimeToGo(s);
         const double distDest = std::trunc(b.distDest * 10.0);
-        s->distToDest = static_cast<uint16_t>(std::isnan(distDest) || distDest < 0 ? 0 : distDest > 65535 ? 65535 : distDest);
+        s->distToDest =
+            static_cast<uint16_t>(std::isnan(distDest) || distDest < 0 ? 0 : distDest > 65535 ? 65535 : distDest);
 
         s->gpsFlags = s->gpsFlags & ~(kGpsVdevValid | kGpsArinc10 | kGpsVdevUsable);
         s->vdevWord = 79;

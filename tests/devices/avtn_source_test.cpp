@@ -57,7 +57,6 @@ TEST_F(AvtnSourceTest, OneBlockIntoTheRecord) {
     EXPECT_EQ(G_Serial[kPort].msgParsed, 0);
 
     // Left of course; a course set on the display; no identifier.
-    s = Src();
     NavSource(0)->obsMode = 1;
     NavSource(0)->obsCourse = 45;
     Second("GL0150\rK---\r" + kFix);

@@ -82,7 +82,8 @@ TEST_F(AvtnTest, ItemsAndTheCharactersEachTakes) {
     for (const ItemCase& c : cases) {
         AVTN_BLOCK b{};
         b.altitude = 0x7FFF;
-        const int got = ParseAvtnItem(&b, reinterpret_cast<const uint8_t*>(c.text.data()), static_cast<int32_t>(c.text.size()));
+        const auto* item = reinterpret_cast<const uint8_t*>(c.text.data());
+        const int got = ParseAvtnItem(&b, item, static_cast<int32_t>(c.text.size()));
         EXPECT_EQ(got, c.consumed) << c.text;
         EXPECT_EQ(b.valid, c.stored ? 1 : 0) << c.text;
         if (c.check) c.check(b);
@@ -151,7 +152,8 @@ TEST_F(AvtnTest, SlotRuleWithTheArincCompanion) {
         if (c.arincPort != 0) G_Serial[c.arincPort].func = 5;
         Feed(Block("C123\r"), c.port);
         for (int n = 0; n < kAvtnBlockCount; ++n)
-            EXPECT_EQ(Blk(n).track, n == c.slot ? 123.0f : 0.0f) << c.srcPort[0] << c.srcPort[1] << c.srcPort[2] << " " << n;
+            EXPECT_EQ(Blk(n).track, n == c.slot ? 123.0f : 0.0f)
+                << c.srcPort[0] << c.srcPort[1] << c.srcPort[2] << " slot " << n;
         EXPECT_EQ(G_Serial[c.port].msgParsed, c.slot >= 0 ? 1 : 0);
     }
 }
