@@ -82,6 +82,18 @@ void NavMissingGpsData(int32_t slot, NAV_SOURCE* s, const char* memSetLine) {
     c.goodCount = 0;
 }
 
+void NavMissingGpsDataCounted(int32_t slot, NAV_SOURCE* s, const char* memSetLine) {
+    if (slot < 0 || slot > 2) return;
+    MissingCounters& c = g_missing[slot];
+    if (c.invalidCount == 0) c.firstInvalidTick = GetNowTicks();
+    if (++c.invalidCount <= 5) return;
+    c.invalidCount = 0;
+    if (c.goodCount == 0) return;
+    SysLog(memSetLine, GetTimeString(4));
+    NavClearGpsPart(slot, s);
+    c.goodCount = 0;
+}
+
 void NavGoodUpdate(int32_t slot) {
     if (slot >= 0 && slot <= 2) ++g_missing[slot].goodCount;
 }
