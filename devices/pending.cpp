@@ -11,16 +11,13 @@
 #include "setup/calpage_table.h"
 #include "setup/setup_pages.h"
 
-// Navigation-source paths of the ARINC adapter and the SL30: nothing
-// converted yet; the update goes on to its end steps.
+// Navigation-source path of the ARINC adapter: nothing converted yet; the
+// update goes on to its end steps.
 #include "devices/navupdate.h"
 NavPathResult UpdateArincSource(int32_t, int32_t, NAV_SOURCE*) { return {}; }
-NavPathResult UpdateSl30Source(int32_t, int32_t, NAV_SOURCE*) { return {}; }
 
 // Device protocols: no parser yet.
-void ParseSl30Msg(uint8_t*, int32_t, int32_t) {}
 void ParseArincMsg(uint8_t*, int32_t, int32_t) {}
-void ClearSl30Blocks() {}
 void SendArincFrame(int32_t) {}
 void SendNmeaRmc(int32_t) {}
 
@@ -31,10 +28,6 @@ const int32_t* FilterGpsJump(const int32_t* fix) {
     kept[1] = fix[1];
     return kept;
 }
-
-// The last source row whose course was sent to an SL30 (-1 none); tests read it.
-int32_t G_pendingSl30CourseRow = -1;
-void SendSl30Course(int32_t row) { G_pendingSl30CourseRow = row; }
 
 // CO and blood-oxygen monitor: no device yet; the framer drops what arrives.
 int32_t G_bioPresent = 0;
