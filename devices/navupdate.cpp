@@ -82,6 +82,27 @@ void NavMissingGpsData(int32_t slot, NAV_SOURCE* s, const char* memSetLine) {
     c.goodCount = 0;
 }
 
+void NavClearNavPart(int32_t slot, NAV_SOURCE* s) {
+    std::memset(reinterpret_cast<uint8_t*>(s) + kNavPartOffset, 0, kNavPartSize);
+    s->navTime = GetNowTicks();
+    G_softkeyRefresh = 1;
+    if (slot >= 0 && slot < 5) G_Nav.srcChanged[slot] = 1;
+}
+
+void NavMissingNavData(int32_t slot, NAV_SOURCE* s, const char* memSetLine) {
+    if (slot < 0 || slot > 2) return;
+    MissingCounters& c = g_missing[slot];
+    const uint32_t now = GetNowTicks();
+    if (c.invalidCount == 0) c.firstInvalidTick = now;
+    ++c.invalidCount;
+    if (now - c.firstInvalidTick <= kNavDataTimeout) return;
+    c.invalidCount = 0;
+    if (c.goodCount == 0) return;
+    SysLog(memSetLine, GetTimeString(4));
+    NavClearNavPart(slot, s);
+    c.goodCount = 0;
+}
+
 void NavGoodUpdate(int32_t slot) {
     if (slot >= 0 && slot <= 2) ++g_missing[slot].goodCount;
 }

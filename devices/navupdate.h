@@ -33,6 +33,11 @@ GEO_POS NavUnits(float lat, float lon);
 // the part (with the path's log line) 10 s after the first of them when a
 // good update came since the last clear.
 void NavMissingGpsData(int32_t slot, NAV_SOURCE* s, const char* memSetLine);
+// The same for a NAV part, on the same counters of the slot: a GNAV source's
+// two parts share them.
+void NavMissingNavData(int32_t slot, NAV_SOURCE* s, const char* memSetLine);
+// Zeroes the NAV part and marks the change.
+void NavClearNavPart(int32_t slot, NAV_SOURCE* s);
 // A good update of the slot.
 void NavGoodUpdate(int32_t slot);
 // Zeroes the GPS part: altitude none, phase 0, full scale 200; marks the change.

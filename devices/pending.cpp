@@ -11,20 +11,17 @@
 #include "setup/calpage_table.h"
 #include "setup/setup_pages.h"
 
-// Navigation-source paths of the aviation format, the ARINC adapter and the
+// Navigation-source paths of the aviation format and the
 // SL30: nothing converted yet; the update goes on to its end steps.
 #include "devices/navupdate.h"
 NavPathResult UpdateAvtnSource(int32_t, int32_t, NAV_SOURCE*) { return {}; }
-NavPathResult UpdateArincSource(int32_t, int32_t, NAV_SOURCE*) { return {}; }
 NavPathResult UpdateSl30Source(int32_t, int32_t, NAV_SOURCE*) { return {}; }
 
 // Device protocols: no parser yet.
 void ParseSl30Msg(uint8_t*, int32_t, int32_t) {}
-void ParseArincMsg(uint8_t*, int32_t, int32_t) {}
 void ParseAvaiationMsg(uint8_t*, int32_t, int32_t) {}
 void ClearSl30Blocks() {}
 void ClearAvtnBlocks() {}
-void SendArincFrame(int32_t) {}
 void SendAviationData(int32_t) {}
 void SendNmeaRmc(int32_t) {}
 
