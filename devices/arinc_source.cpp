@@ -110,7 +110,7 @@ void UpdateNavPart(int32_t slot, ARINC_BLOCK& b, NAV_SOURCE* s, uint32_t now, bo
     }
     if (newData) {
         G_Nav.srcChanged[slot] = 1;
-        int32_t& seeded = G_Nav.locCourseSeeded[slot];
+        int32_t seeded = G_Nav.locCourseSeeded[slot];  // packed record: by value
         if (Use(b.gsDev, now)) {
             s->gsDev = Clamp16(NavRound(b.gsDev.value * 0.5714, -120, 120));
             f |= kNavGs;
@@ -135,6 +135,7 @@ void UpdateNavPart(int32_t slot, ARINC_BLOCK& b, NAV_SOURCE* s, uint32_t now, bo
             f = static_cast<uint16_t>(f & ~(kNavLoc | kNavDev));
             seeded = 0;
         }
+        G_Nav.locCourseSeeded[slot] = seeded;
         if (Use(b.vorBearing, now)) {
             s->brgToStation = Clamp16(b.vorBearing.value);
             f |= kNavBrg;
