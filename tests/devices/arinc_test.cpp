@@ -104,8 +104,12 @@ TEST_F(ArincTest, GpsMessagesAndTheShortGuidanceMessage) {
     EXPECT_EQ(b.groundSpeed.value, 1200);
     EXPECT_EQ(b.distToGo.value, 500);
     EXPECT_EQ(b.timeToGo.value, 5);
+    // One word only: the words past the data count are absent, never the
+    // last message's read again.
     Feed(Frame('G', 2, {Bnr(0310, 0xFFFFF, 20)}));
     EXPECT_GT(b.latitude.degrees, 179.0f);
+    EXPECT_EQ(b.longitude.valid, 0);
+    EXPECT_EQ(b.groundSpeed.valid, 0);
 
     // Date 2026-12-15 and 23:45:36; the text after the words lands on the version.
     const uint32_t date = 1u << 30 | 5u << 26 | 1u << 25 | 2u << 21 | 2u << 17 | 6u << 13;
