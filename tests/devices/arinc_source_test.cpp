@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "map/mapdb.h"
+#include "map/mapstate.h"
 #include "tests/devices/arinc_fixture.h"
+#include "tools/mapdb/mapwriter.h"
 #include "ui/softkeys.h"
 
 using arinctest::Bnr;
@@ -296,6 +300,36 @@ TEST_F(ArincCompanionTest, UnknownWaypointLeavesNoPositionAndNoRoute) {
     for (int i = 0; i < 11 * 20; ++i) Pass({G1(Gps{}), G2(Gps{})});
     EXPECT_EQ(Occurrences(Log(), "GPS AVIATION: Message Timeout @"), 1u);
     EXPECT_EQ(+Src()->gpsAlt, 32767);
+}
+
+// Without route entries the identifier is looked up in the map database: a
+// navaid there gives the waypoint, the leg origin 5 NM before it and the
+// two-point route.
+TEST_F(ArincCompanionTest, WaypointFromTheMapDatabase) {
+    mapdb::Input in;
+    in.name = "MAPUS arinc";
+    in.effective = "01/01/2026";
+    in.expiry = "02/01/2026";
+    MAP_NAVAID n{};
+    std::memcpy(n.ident, "BML", 3);
+    n.lat = static_cast<int32_t>(47.75 * 262144.0);
+    n.lon = static_cast<int32_t>(-122.0 * 262144.0);
+    n.typeBits = 1;
+    in.navaids.push_back(n);
+    std::filesystem::create_directories(root_.Path("/home/root/map"));
+    ASSERT_TRUE(mapdb::SaveUsSet(root_.Path("/home/root/map"), mapdb::WriteMap(in, nullptr)));
+    ResetMapState();
+    MapInit();
+    std::strncpy(G_AvtnBlk[0].destId, "BML", sizeof G_AvtnBlk[0].destId);
+    Passes(12);
+    const NAV_SOURCE& s = *Src();
+    EXPECT_EQ(Flags() & 0x72, 0x72u);  // identifier, waypoint, origin, desired track
+    EXPECT_NEAR(s.wptLat, 47.75, 1e-4);
+    EXPECT_NEAR(s.wptLon, -122.0, 1e-4);
+    EXPECT_GT(+s.eteSec, 0);
+    EXPECT_EQ(+s.routeCount, 2);
+    EXPECT_STREQ(s.route[1].id, "BML");
+    ResetMapState();
 }
 
 TEST_F(ArincCompanionTest, RouteWindowAroundTheActiveEntry) {
