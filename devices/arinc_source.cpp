@@ -167,7 +167,7 @@ void UpdateNavPart(int32_t slot, ARINC_BLOCK& b, NAV_SOURCE* s, uint32_t now, bo
     NavGoodUpdate(slot);
 }
 
-// The GPS part's fields from the labels (the new-data table).
+// The GPS part's fields from the labels, after a new message.
 void GpsLabels(int32_t slot, ARINC_BLOCK& b, NAV_SOURCE* s, uint32_t now) {
     uint32_t f = s->gpsFlags;
     const uint8_t* d = b.gpsDiscrete.discrete;
