@@ -50,10 +50,9 @@ std::string OneSecond() {
     const std::string g2 = Frame('G', 2, {Bnr(0310, 276480, 20), Bnr(0311, -711680, 20), Bnr(0320, 8192, 15),
                                           Bnr(0312, 960, 15), Bnr(0313, 1024, 12), Bnr(0251, 400, 15),
                                           Bnr(0252, 5, 9)});
-    const std::string g3 = Frame('G', 3, {1u << 30 | 5u << 26 | 1u << 25 | 2u << 21 | 2u << 17 | 6u << 13 | 3u << 9 | 0260,
-                                          2u << 29 | 3u << 25 | 4u << 21 | 3u << 9 | 0125, 3u << 9 | 0371,
-                                          Bnr(0147, 228, 12)},
-                                    "V2.1");
+    const uint32_t date = 1u << 30 | 5u << 26 | 1u << 25 | 2u << 21 | 2u << 17 | 6u << 13 | 3u << 9 | 0260;
+    const uint32_t time = 2u << 29 | 3u << 25 | 4u << 21 | 3u << 9 | 0125;
+    const std::string g3 = Frame('G', 3, {date, time, 3u << 9 | 0371, Bnr(0147, 228, 12)}, "V2.1");
     const std::string cycle = v1 + g1 + g2 + g3;
     std::string s;
     while (s.size() + cycle.size() <= kBytesPerSecond) s += cycle;
@@ -118,7 +117,8 @@ void BM_ArincUpdateNavSource(benchmark::State& state) {
                                &b.trackTrue, &b.distToGo, &b.gpsDate, &b.utcTime})
             e->tick = GetNowTicks();
     }
-    state.counters["updates"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["updates"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     ResetSerialState();
     ResetNavState();
 }

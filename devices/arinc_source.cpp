@@ -81,6 +81,9 @@ int16_t Clamp16(int32_t v, int32_t lo = INT16_MIN, int32_t hi = INT16_MAX) {
     return static_cast<int16_t>(v < lo ? lo : v > hi ? hi : v);
 }
 
+// A negative speed or distance of a signed label is none.
+uint16_t Clamp16u(int32_t v) { return static_cast<uint16_t>(v < 0 ? 0 : v > 65535 ? 65535 : v); }
+
 bool OnEarth(double lat, double lon) { return std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0; }
 
 void ActivePartAndCdi(int32_t slot, const ARINC_BLOCK& b, NAV_SOURCE* s) {
@@ -206,7 +209,7 @@ void GpsLabels(int32_t slot, ARINC_BLOCK& b, NAV_SOURCE* s, uint32_t now) {
     } else if (Fallback(b.trackTrue)) {
         f &= ~kGpsFix;
     }
-    s->gndSpeed = static_cast<uint16_t>(b.groundSpeed.value < 0 ? 0 : b.groundSpeed.value > 65535 ? 65535 : b.groundSpeed.value);
+    s->gndSpeed = Clamp16u(b.groundSpeed.value);
 
     if (Use(b.gpsCourse, now)) f = Bits(f, kGpsDesiredIsCourse, b.gpsCourse.bit13 == 0);
     else if (Fallback(b.gpsCourse)) f &= ~kGpsDesiredIsCourse;
@@ -229,7 +232,7 @@ void GpsLabels(int32_t slot, ARINC_BLOCK& b, NAV_SOURCE* s, uint32_t now) {
     if (Use(b.wptBearing, now)) s->brgToWpt = Clamp16(NavAngle(b.wptBearing.value + 3600 + s->magVar));
     else if (Fallback(b.wptBearing)) s->brgToWpt = 0;
     if (Use(b.distToGo, now))
-        s->distToWpt = static_cast<uint16_t>(b.distToGo.value < 0 ? 0 : b.distToGo.value > 65535 ? 65535 : b.distToGo.value);
+        s->distToWpt = Clamp16u(b.distToGo.value);
 
     // No label gives the waypoint position: its entry is never fresh.
     Use(b.wptPosition, now);

@@ -114,7 +114,8 @@ TEST_F(ArincTest, GpsMessagesAndTheShortGuidanceMessage) {
     // Date 2026-12-15 and 23:45:36; the text after the words lands on the version.
     const uint32_t date = 1u << 30 | 5u << 26 | 1u << 25 | 2u << 21 | 2u << 17 | 6u << 13;
     const uint32_t time = 2u << 29 | 3u << 25 | 4u << 21 | 5u << 17 | 6u << 13;
-    Feed(RawFrame('G', 3, arinctest::Words({Word(0260, date), Word(0125, time), Word(0371, 0), Bnr(0147, 0, 12)}) + "V2.1"));
+    const std::string g3 = arinctest::Words({Word(0260, date), Word(0125, time), Word(0371, 0), Bnr(0147, 0, 12)});
+    Feed(RawFrame('G', 3, g3 + "V2.1"));
     EXPECT_EQ(b.gpsDate.year, 2026);
     EXPECT_EQ(b.gpsDate.month, 12);
     EXPECT_EQ(b.gpsDate.day, 15);
