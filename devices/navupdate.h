@@ -37,7 +37,8 @@ void NavMissingGpsData(int32_t slot, NAV_SOURCE* s, const char* memSetLine);
 // count was last reset clears the part (when a good update came since the
 // last clear). The aviation-format path.
 void NavMissingGpsDataCounted(int32_t slot, NAV_SOURCE* s, const char* memSetLine);
-// The same for a NAV part (its 30 bytes cleared).
+// The same for a NAV part, on the same counters of the slot: a GNAV source's
+// two parts share them.
 void NavMissingNavData(int32_t slot, NAV_SOURCE* s, const char* memSetLine);
 // A good update of the slot.
 void NavGoodUpdate(int32_t slot);

@@ -11,14 +11,7 @@
 #include "setup/calpage_table.h"
 #include "setup/setup_pages.h"
 
-// Navigation-source path of the ARINC adapter: nothing converted yet; the
-// update goes on to its end steps.
-#include "devices/navupdate.h"
-NavPathResult UpdateArincSource(int32_t, int32_t, NAV_SOURCE*) { return {}; }
-
-// Device protocols: no parser yet.
-void ParseArincMsg(uint8_t*, int32_t, int32_t) {}
-void SendArincFrame(int32_t) {}
+// NMEA output: nothing sent yet.
 void SendNmeaRmc(int32_t) {}
 
 // GPS jump filter: every fix is kept as it comes.
