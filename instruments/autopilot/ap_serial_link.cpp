@@ -160,7 +160,9 @@ void TruTrakRequestEngage(int32_t state) {
     // an autopilot answering.
     if (G_NVRam.systemMode > 2 && !((local && ap.apDataFlag) || state == ap.apEngaged)) {
         PlayLinkSound(state == 0 ? kSoundDisengage : kSoundEngage);
-        ap.apEngaged = state;
+        // A state from the link outside 0..2 still engages, and as a state
+        // the key can disengage again.
+        ap.apEngaged = state >= 0 && state <= 2 ? state : 1;
         NetSendEvent(NET_EV_AP_ENGAGE, 0);
     }
 }

@@ -315,6 +315,7 @@ TEST_F(TruTrakLinkTest, RequestsWithoutTheAutopilotOrItsAnswer) {
         {"simulation, already engaged", 4, false, 0, 2, 2, {}, 2, nullptr},
         {"simulation, silent autopilot", 4, true, 0, 0, 2, {{38, 2, 0, 0}}, 2, "AP_ENGAGE"},
         {"simulation, autopilot answering", 4, true, 1, 0, 2, {}, 0, nullptr},
+        {"simulation, state 7 from the link", 4, true, 0, 0, 7, {{38, 1, 0, 0}}, 1, "AP_ENGAGE"},
         {"record mode, no port", 1, false, 0, 0, 1, {{38, 1, 0, 0}}, 0, nullptr},
     };
     for (const ModeCase& c : cases) {
