@@ -156,12 +156,13 @@ struct Servo {
                 Say("ap_servo: bad request %s\n", s);
                 return;
             }
+            // The answer first: once the line is printed, whatever it brought is on the port.
             Engage(f.text[1][0] == '1');
+            Report();
             Say("ap_servo: request %s\n", s);
-            Report();
         } else if (std::strcmp(f.text[0], "GPRMC") == 0) {
-            if (rmcCount++ % 25 == 0) Say("ap_servo: RMC %s\n", s);
             Report();
+            if (rmcCount++ % 25 == 0) Say("ap_servo: RMC %s\n", s);
         }
     }
 };
