@@ -20,8 +20,6 @@ namespace {
 
 constexpr int32_t kAutopilotKind = 31;
 constexpr int32_t kNoPort = 5;
-constexpr int32_t kSoundDisengage = 19;
-constexpr int32_t kSoundEngage = 20;
 constexpr uint32_t kSoundGap = 0x8000;      // 1 s between two engage/disengage sounds
 constexpr uint32_t kLinkTimeout = 0x50000;  // 10 s without a status sentence
 constexpr uint32_t kEventGap = 0x8000;      // the status events at least every second or two
@@ -120,7 +118,7 @@ void ParsePtfsa(const char (*fields)[20], int32_t count) {
     else
         SysLog("INFO: PTFSA Invalid Mode.\n");
     if (ap.apEngaged != g_link.announced) {
-        PlayLinkSound(ap.apEngaged != 0 ? kSoundEngage : kSoundDisengage);
+        PlayLinkSound(ap.apEngaged != 0 ? kSoundApEngage : kSoundApDisengage);
         g_link.announced = ap.apEngaged;
     }
     const char* trim = fields[1];
@@ -159,7 +157,7 @@ void TruTrakRequestEngage(int32_t state) {
     // The GPS-instrument and simulation modes: the engage key works without
     // an autopilot answering.
     if (G_NVRam.systemMode > 2 && !((local && ap.apDataFlag) || state == ap.apEngaged)) {
-        PlayLinkSound(state == 0 ? kSoundDisengage : kSoundEngage);
+        PlayLinkSound(state == 0 ? kSoundApDisengage : kSoundApEngage);
         // A state from the link outside 0..2 still engages, and as a state
         // the key can disengage again.
         ap.apEngaged = state >= 0 && state <= 2 ? state : 1;
@@ -175,7 +173,7 @@ void TruTrakWatchdog() {
         if (ap.apLinkAlive) {
             ap.apLinkAlive = 0;
             ap.apDataFlag = 0;
-            PlayLinkSound(kSoundDisengage);
+            PlayLinkSound(kSoundApDisengage);
             SysLog("WARNING: Autopilot Serial Disconnect Detected @%s\n", GetTimeString(4));
             NetSendEvent(NET_EV_AP_ENGAGE, 0);
             NetSendEvent(NET_EV_AP_TRIM, 0);
