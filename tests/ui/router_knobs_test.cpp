@@ -253,7 +253,7 @@ const PushCase kPushes[] = {
     {"64 map orientation", 5, 64, KNOB_NONE, [] { G_NVRam.mapView = 0x25; }, 5, 64,
      [] { return static_cast<int>(G_NVRam.mapView); }, 0x05, nullptr},
     {"422 synthetic vision", 3, 422, KNOB_NONE, [] { G_NVRam.svnFlags = 0x02; }, 3, 422, [] { return G_NVRam.svnFlags & 1; }, 1, nullptr},
-    {"452 FD/HITS with the autopilot", 3, 452, KNOB_NONE, [] { G_Serial[2].func = 31; G_NVRam.displayOpts = 1; }, 3,
+    {"452 FD/HITS with the autopilot", 3, 452, KNOB_NONE, [] { G_Serial[2].func = 31; TruTrakRequestRescan(); G_NVRam.displayOpts = 1; }, 3,
      452, [] { return G_NVRam.displayOpts & 5; }, 4, nullptr},
     {"452 without the autopilot", 3, 452, KNOB_NONE, [] { G_NVRam.displayOpts = 1; }, 3, 452,
      [] { return G_NVRam.displayOpts & 5; }, 1, nullptr},
