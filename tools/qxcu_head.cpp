@@ -15,6 +15,9 @@
 //   --exit       end --drain milliseconds after the last line (default: keep
 //                the port and print answers until SIGINT or SIGTERM)
 //   --drain=MS   see --exit (default 1000)
+// Faults, to see the display's framer at work:
+//   --bytewise=MS  each command one byte at a time, MS apart
+//   --noise        bytes that are no command ("x~" and a CR) before each one
 // Output: "> LINE" for each command sent, "< LINE" for each line received.
 // Like the serial feeder, it waits until the program has opened the port and
 // set its line raw before it sends anything.
@@ -45,7 +48,8 @@ const char* const kPortPaths[5] = {"/dev/ttyS2", "/dev/ttyS1", "/dev/ttySPI0", "
 using Clock = std::chrono::steady_clock;
 
 int Usage() {
-    fprintf(stderr, "usage: qxcu_head --root=DIR --port=N [SCRIPT | PIPE | -] [--gap=MS] [--exit] [--drain=MS]\n");
+    fprintf(stderr, "usage: qxcu_head --root=DIR --port=N [SCRIPT | PIPE | -] [--gap=MS] [--exit] [--drain=MS]\n"
+            "                 [--bytewise=MS] [--noise]\n");
     return 2;
 }
 
@@ -78,7 +82,7 @@ std::string Command(std::string line) {
 
 class Head {
 public:
-    Head(int fd, int gapMs) : fd_(fd), gapMs_(gapMs) {}
+    Head(int fd, int gapMs, int bytewiseMs, bool noise) : fd_(fd), gapMs_(gapMs), bytewiseMs_(bytewiseMs), noise_(noise) {}
 
     // Reads the answers until the time point (or a stop); false when the
     // port has gone.
@@ -113,13 +117,17 @@ public:
         const std::string line = Command(raw);
         if (line.empty()) return true;
         if (line.rfind("wait ", 0) == 0) return ReadUntil(Clock::now() + std::chrono::milliseconds(atoi(line.c_str() + 5)));
-        const std::string out = line + "\r\n";
-        if (!WriteAll(fd_, out.data(), out.size(), 60000)) {
-            fprintf(stderr, "qxcu_head: the port does not take data: %s\n", strerror(errno));
-            return false;
-        }
         printf("> %s\n", line.c_str());
         fflush(stdout);
+        const std::string out = (noise_ ? "x~\r" : "") + line + "\r\n";
+        const size_t step = bytewiseMs_ > 0 ? 1 : out.size();
+        for (size_t at = 0; at < out.size(); at += step) {
+            if (!WriteAll(fd_, out.data() + at, step, 60000)) {
+                fprintf(stderr, "qxcu_head: the port does not take data: %s\n", strerror(errno));
+                return false;
+            }
+            if (bytewiseMs_ > 0 && !ReadUntil(Clock::now() + std::chrono::milliseconds(bytewiseMs_))) return false;
+        }
         return true;
     }
     int gapMs() const { return gapMs_; }
@@ -127,6 +135,8 @@ public:
 private:
     int fd_;
     int gapMs_;
+    int bytewiseMs_;
+    bool noise_;
     Answers answers_;
 };
 
@@ -151,14 +161,16 @@ bool StreamLines(Head& head, int inFd, std::string& partial) {
 
 int main(int argc, char** argv) {
     std::string root, input = "-";
-    int port = -1, gapMs = 300, drainMs = 1000;
-    bool exitAtEnd = false, inputGiven = false;
+    int port = -1, gapMs = 300, drainMs = 1000, bytewiseMs = 0;
+    bool exitAtEnd = false, inputGiven = false, noise = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--root=", 0) == 0) root = a.substr(7);
         else if (a.rfind("--port=", 0) == 0) port = atoi(a.c_str() + 7);
         else if (a.rfind("--gap=", 0) == 0) gapMs = atoi(a.c_str() + 6);
         else if (a.rfind("--drain=", 0) == 0) drainMs = atoi(a.c_str() + 8);
+        else if (a.rfind("--bytewise=", 0) == 0) bytewiseMs = atoi(a.c_str() + 11);
+        else if (a == "--noise") noise = true;
         else if (a == "--exit") exitAtEnd = true;
         else if ((a == "-" || a[0] != '-') && !inputGiven) input = a, inputGiven = true;
         else return Usage();
@@ -206,7 +218,7 @@ int main(int argc, char** argv) {
     if (!g_stop) printf("qxcu_head: the port is open\n");
     fflush(stdout);
 
-    Head head(pty.master(), gapMs);
+    Head head(pty.master(), gapMs, bytewiseMs, noise);
     bool ok = true;
     if (inFd >= 0) {
         std::string partial;

@@ -3,7 +3,8 @@
 // the whole state when the port is set up; "$H,270" is answered "$H,270" and
 // the bug reaches the settings file (saved at the orderly end); "$GA" brings the whole state and "$GD";
 // three seconds of silence bring the repeats, once a second. And the head
-// stand-in of tools/ against a line the test opens as the program would.
+// stand-in of tools/ (with its noise and byte-by-byte faults) against a line
+// the test opens as the program would.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -148,7 +149,8 @@ TEST(CockpitControlHead, StandInSendsItsScriptAndPrintsTheAnswers) {
     ASSERT_TRUE(WriteFile(script, "# a comment\n$H,270\n\nwait 50\n$GA\n"));
     const std::string out = root.Path("head.out");
     Child head;
-    ASSERT_TRUE(head.Start({bin, "--root=" + root.root(), "--port=3", script, "--gap=50", "--exit", "--drain=2000"}, {},
+    ASSERT_TRUE(head.Start({bin, "--root=" + root.root(), "--port=3", script, "--gap=50", "--exit", "--drain=2000",
+                            "--noise", "--bytewise=2"}, {},
                            root.home(), false, out));
     ASSERT_TRUE(WaitForText(out, "waiting for the port", 30000)) << ReadFile(out);
     // The program's side: the port opened and set raw.
@@ -160,7 +162,7 @@ TEST(CockpitControlHead, StandInSendsItsScriptAndPrintsTheAnswers) {
     ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
     HeadLine program(fd);
     ASSERT_TRUE(program.WaitFor("$GA\r\n", 0, 30000)) << program.text();
-    EXPECT_EQ(program.text(), "$H,270\r\n$GA\r\n");
+    EXPECT_EQ(program.text(), "x~\r$H,270\r\nx~\r$GA\r\n");
     ASSERT_TRUE(program.Send("$H,270\r\n$GD\r\n"));
     EXPECT_TRUE(WaitForText(out, "< $GD\n", 30000)) << ReadFile(out);
     EXPECT_TRUE(head.Wait(30000));

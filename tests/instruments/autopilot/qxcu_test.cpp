@@ -248,6 +248,22 @@ TEST_F(QxcuTest, LinesStraddlingPollsAndEndingInLfAlone) {
     EXPECT_EQ(Answer(), "$H,180\r\n$A,3000\r\n$V,600\r\n");
 }
 
+TEST_F(QxcuTest, SameAnswersWhateverTheChunking) {
+    const std::string stream = "noise\r\n$H,90\r\n$$A,3000\r$V,700\n\n$XG\r\n$D,75\r\n$GA\r\n";
+    Head(stream);
+    const std::string whole = Answer();
+    ASSERT_NE(whole.find("$GD\r\n"), std::string::npos) << whole;
+    for (const size_t piece : {1u, 2u, 3u, 7u}) {
+        SCOPED_TRACE(piece);
+        Fresh();
+        FreshHead();
+        for (size_t at = 0; at < stream.size(); at += piece) Head(stream.substr(at, piece));
+        EXPECT_EQ(Answer(), whole);
+    }
+    // "$$A,3000": the second "$" is inside the line, whose name is unknown.
+    EXPECT_EQ(whole.find("$A,3000"), std::string::npos) << whole;
+}
+
 TEST_F(QxcuTest, RepeatAfterThreeSilentSecondsUntilTheHeadSpeaks) {
     G_Nav.hdgBug = 90;
     G_Nav.altBug = 0;
