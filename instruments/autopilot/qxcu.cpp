@@ -32,6 +32,7 @@
 
 int32_t G_qxcuPort = -1;
 QXCU_STATE G_qxcu = {0, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1}};
+static_assert(kSerialPortCount == 9, "one framer state per port record");
 
 namespace {
 

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "devices/serial.h"
+
 constexpr int kQxcuCmdCount = 35;
 constexpr int kQxcuLineMax = 127;           // longer lines are dropped whole
 constexpr uint32_t kQxcuSilenceTicks = 0x18000;  // 3 s without a command: repeat
@@ -25,7 +27,7 @@ extern const QxcuHandler G_qxcuCmdFuncs[kQxcuCmdCount];
 struct QXCU_STATE {
     uint32_t lastCmdTick;   // stamped by every recognised command
     int32_t stdBaro;        // set by "$BSY", cleared by "$BSN": the repeat leaves the baro out
-    int32_t framerState[9]; // per serial port: 1 waiting for "$", 0 inside a line
+    int32_t framerState[kSerialPortCount];  // per serial port: 1 waiting for "$", 0 inside a line
 };
 extern QXCU_STATE G_qxcu;
 
