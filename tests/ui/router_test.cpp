@@ -246,7 +246,8 @@ const MenuCase kMenuWalk[] = {
          Source(1, 1, 1);
          G_netAddr.ownUnit = 176;
      }},
-    {"43 CRS tells the control head", 3, 43, 2, 3, 43, nullptr, 0, 0, "QXCU_SendCourse", [] { G_qxcuPort = 3; }},
+    {"43 CRS tells the control head", 3, 43, 2, 3, 43, [] { return HeadToldOne("$C,0\r\n"); }, 1, 0, nullptr,
+     [] { HeadOn(3); }},
     {"43 BRG", 3, 43, 3, 3, 43, [] { return G_Nav.brgSel; }, 2, 0, "event 17 (4,2,0,0) apply 1",
      [] { Source(2, 2, 2); }},
     {"43 CDI mode", 3, 43, 4, 3, 43, [] { return static_cast<int>(NavSource(0)->kind); }, 1, 0, nullptr,
