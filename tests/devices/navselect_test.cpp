@@ -17,8 +17,10 @@
 #include "core/nvram.h"
 #include "core/pending_calls.h"
 #include "devices/navdata.h"
+#include "devices/serial.h"
 #include "instruments/autopilot/autopilot.h"
 #include "platform/net.h"
+#include "platform/paths.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/fake_runner.h"
 #include "tests/ui/ui_fixture.h"
@@ -35,6 +37,21 @@ struct Event {
 };
 std::ostream& operator<<(std::ostream& os, const Event& e) {
     return os << "{" << e.code << ", " << e.a0 << ", " << e.a1 << ", " << e.apply << "}";
+}
+
+// A control head on port 2 whose device is a plain file, /dev/head under the
+// root: what the display tells the head lands in it.
+void HeadOnPort2() {
+    PlatformMakeDirs("/dev");
+    char path[512];
+    testsupport::WriteFile(PlatformPath("/dev/head", path, sizeof path), "");
+    FileOpen("/dev/head", kSlotSerial0 + 2, kFileWrite, nullptr);
+    G_Serial[2].func = 27;
+    G_qxcuPort = 2;
+}
+std::string HeadText() {
+    char path[512];
+    return testsupport::ReadFile(PlatformPath("/dev/head", path, sizeof path));
 }
 
 class NavSelectTest : public uitest::UiTest {
@@ -58,6 +75,7 @@ protected:
     void TearDown() override {
         if (listener_ >= 0) close(listener_);
         FileClose(G_modules[MOD_SYSTEM].sockSlot);
+        FileClose(kSlotSerial0 + 2);
         unsetenv("COCKPIT_PORT_OFFSET");
         ResetInstrumentState();
         UiTest::TearDown();
@@ -205,7 +223,7 @@ TEST_F(NavSelectTest, MapSourceAndAutopilotModesConfirmed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fresh(c.unit);
-        if (c.head) G_qxcuPort = 2;
+        if (c.head) HeadOnPort2();
         const int32_t words[2] = {c.w0, c.w1};
         PromptChange(c.kind, words, 2);
         HandleConfirmKey(kYes);
@@ -213,7 +231,7 @@ TEST_F(NavSelectTest, MapSourceAndAutopilotModesConfirmed) {
         EXPECT_EQ(+G_NVRam.apLatMode, c.lat);
         EXPECT_EQ(+G_NVRam.apVertMode, c.vert);
         EXPECT_EQ(Received(c.events.size()), c.events);
-        EXPECT_EQ(PendingCallMade("QXCU_SendModes") != 0, c.head && c.kind == PROMPT_AP_MODES);
+        EXPECT_EQ(c.head && !HeadText().empty(), c.head && c.kind == PROMPT_AP_MODES) << HeadText();
     }
 }
 
