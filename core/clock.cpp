@@ -294,7 +294,13 @@ int CheckArincGpsTime(const DATE_TIME* gpsTime) {
     dt.hour = gpsTime->hour;
     dt.minute = gpsTime->minute;
     dt.second = gpsTime->second;
-    return CheckTimeSource(&g_arincTime, DateTimeToTime(dt), TIME_SRC_GPS,
+    // BCD digits above 9 give fields such as month 25 or hour 79, which the
+    // calendar would carry into the next year or day: an invalid candidate
+    // (before 2011) instead, which SetSysTime refuses.
+    const bool inRange = dt.year >= 2000 && dt.year <= 2199 && dt.month >= 1 && dt.month <= 12 && dt.day >= 1 &&
+                         dt.day <= 31 && dt.hour >= 0 && dt.hour <= 23 && dt.minute >= 0 && dt.minute <= 59 &&
+                         dt.second >= 0 && dt.second <= 59;
+    return CheckTimeSource(&g_arincTime, inRange ? DateTimeToTime(dt) : 0, TIME_SRC_GPS,
                            "INFO: Valid ARINC GPS Time Detected\n");
 }
 

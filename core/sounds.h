@@ -6,6 +6,8 @@
 
 constexpr int kSoundCount = 20;
 constexpr int32_t kSoundBeep = 14;
+constexpr int32_t kSoundApDisengage = 19;
+constexpr int32_t kSoundApEngage = 20;
 
 struct SOUND_FILE {
     int32_t id;

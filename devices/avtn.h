@@ -49,3 +49,17 @@ struct AVTN_BLOCK {
 };
 
 extern AVTN_BLOCK G_AvtnBlk[kAvtnBlockCount];
+
+// One item at the start of `item` (its letter first, `remaining` bytes to the
+// end of the message) into the block. Returns the characters the item
+// occupies, CR included (at least 1, at most `remaining`), so that the caller
+// steps to what follows. An item is stored only when its CR stands where its
+// letter says; any other is skipped through the next CR.
+int32_t ParseAvtnItem(AVTN_BLOCK* blk, const uint8_t* item, int32_t remaining);
+// The block of the navigation-source slot a port's aviation data goes to: the
+// source the port serves, else the first source served by an ARINC adapter on
+// port 1..4 (the navigator behind it also speaks this format); -1 none.
+int32_t AvtnSlotOfPort(int32_t port);
+// The blocks all zero and the rate limit of the short-message line as at
+// start (tests).
+void ResetAvtnState();

@@ -144,7 +144,7 @@ inline NAV_SOURCE* NavSource(int n) { return reinterpret_cast<NAV_SOURCE*>(G_Nav
 
 // Clears G_Nav: every source record NONE on no port (start-up).
 void ClearNavData();
-// G_Nav all zero as at load, no course sent to an SL30 (tests).
+// G_Nav all zero as at load (tests).
 void ResetNavState();
 // Assigns the navigation sources to ports from the configured device kinds
 // (AssignNavSources), then sets each record's active part and the CDI flags.
@@ -174,10 +174,15 @@ extern const char* const G_NavSrcNames[kNavSrcNameCount];
 int32_t GetCdiSourceKind();
 // Sends the NAV course of source row 0..3 to an SL30 receiver on its port.
 void SendSl30Course(int32_t row);
-// YES actions of the source and autopilot-mode prompts.
+// The YES actions of " CHANGE CDI SOURCE? ", " CHANGE MAP SOURCE? " and
+// " CHANGE AP MODE? ", each told to the other displays: SetCdiBrgSource takes
+// the CDI and bearing records (a bearing pointer that is off stays off; the
+// internal flight plan as CDI source asks to follow it on the map too);
+// SetMapSourceAction the map source record; SetApModesAction the lateral and
+// vertical modes.
 void SetCdiBrgSource(const int32_t* args, int32_t count);
-void NavConfirmMapSource(const int32_t* args, int32_t count);
-void NavConfirmApModes(const int32_t* args, int32_t count);
+void SetMapSourceAction(const int32_t* args, int32_t count);
+void SetApModesAction(const int32_t* args, int32_t count);
 // Takes a new own-ship fix (latitude, longitude in 2^-18 degree) and returns
 // the fix to use, which follows the new one except across suspicious jumps.
 const int32_t* FilterGpsJump(const int32_t* fix);

@@ -10,6 +10,11 @@
 
 NAV_DATA G_Nav;
 
+const char* const G_NavSrcNames[kNavSrcNameCount] = {"GNAV1", "GPS1",  "NAV1",  "GNAV2", "GPS2",  "NAV2",  "GNAV3",
+                                                     "GPS3",  "NAV3",  "INTFP", "INTFP", "INTFP", "INTFP", "NONE"};
+
+void ResetNavState() { std::memset(&G_Nav, 0, sizeof G_Nav); }
+
 namespace {
 enum NameIdx : uint8_t { GNAV1 = 0, GPS1, NAV1, GNAV2, GPS2, NAV2, GNAV3, GPS3, NAV3, INTFP, NONE = 13 };
 constexpr int kNoPort = kSerialNoPort;

@@ -68,13 +68,47 @@ void NavClearGpsPart(int32_t slot, NAV_SOURCE* s) {
     if (slot >= 0 && slot < 5) G_Nav.srcChanged[slot] = 1;
 }
 
-void NavMissingGpsData(int32_t slot, NAV_SOURCE* s, const char* memSetLine) {
-    if (slot < 0 || slot > 2) return;
+void NavClearNavPart(int32_t slot, NAV_SOURCE* s) {
+    std::memset(reinterpret_cast<uint8_t*>(s) + kNavPartOffset, 0, kNavPartSize);
+    s->navTime = GetNowTicks();
+    G_softkeyRefresh = 1;
+    if (slot >= 0 && slot < 5) G_Nav.srcChanged[slot] = 1;
+}
+
+namespace {
+// The invalid calls of a slot; true when the part is to be cleared (10 s after
+// the first of them, a good update having come since the last clear).
+bool MissingDataDue(int32_t slot) {
+    if (slot < 0 || slot > 2) return false;
     MissingCounters& c = g_missing[slot];
     const uint32_t now = GetNowTicks();
     if (c.invalidCount == 0) c.firstInvalidTick = now;
     ++c.invalidCount;
-    if (now - c.firstInvalidTick <= kNavDataTimeout) return;
+    if (now - c.firstInvalidTick <= kNavDataTimeout) return false;
+    c.invalidCount = 0;
+    if (c.goodCount == 0) return false;
+    c.goodCount = 0;
+    return true;
+}
+}  // namespace
+
+void NavMissingGpsData(int32_t slot, NAV_SOURCE* s, const char* memSetLine) {
+    if (!MissingDataDue(slot)) return;
+    SysLog(memSetLine, GetTimeString(4));
+    NavClearGpsPart(slot, s);
+}
+
+void NavMissingNavData(int32_t slot, NAV_SOURCE* s, const char* memSetLine) {
+    if (!MissingDataDue(slot)) return;
+    SysLog(memSetLine, GetTimeString(4));
+    NavClearNavPart(slot, s);
+}
+
+void NavMissingGpsDataCounted(int32_t slot, NAV_SOURCE* s, const char* memSetLine) {
+    if (slot < 0 || slot > 2) return;
+    MissingCounters& c = g_missing[slot];
+    if (c.invalidCount == 0) c.firstInvalidTick = GetNowTicks();
+    if (++c.invalidCount <= 5) return;
     c.invalidCount = 0;
     if (c.goodCount == 0) return;
     SysLog(memSetLine, GetTimeString(4));

@@ -33,10 +33,19 @@ GEO_POS NavUnits(float lat, float lon);
 // the part (with the path's log line) 10 s after the first of them when a
 // good update came since the last clear.
 void NavMissingGpsData(int32_t slot, NAV_SOURCE* s, const char* memSetLine);
+// The same by count, without a time: the sixth invalid call counted since the
+// count was last reset clears the part (when a good update came since the
+// last clear). The aviation-format path.
+void NavMissingGpsDataCounted(int32_t slot, NAV_SOURCE* s, const char* memSetLine);
+// The same for a NAV part, on the same counters of the slot: a GNAV source's
+// two parts share them.
+void NavMissingNavData(int32_t slot, NAV_SOURCE* s, const char* memSetLine);
 // A good update of the slot.
 void NavGoodUpdate(int32_t slot);
 // Zeroes the GPS part: altitude none, phase 0, full scale 200; marks the change.
 void NavClearGpsPart(int32_t slot, NAV_SOURCE* s);
+// Zeroes the NAV part, stamps navTime; marks the change.
+void NavClearNavPart(int32_t slot, NAV_SOURCE* s);
 // lat, lon and the magnetic variation there (degrees; out-of-range positions
 // are never stored: returns false).
 bool NavSetPosition(NAV_SOURCE* s, double lat, double lon);

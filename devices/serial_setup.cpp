@@ -153,6 +153,7 @@ KindSetup SetUpKind(int32_t port, int32_t kind) {
             break;
         case 31:
             k = {SerialFrameNmea, ParseTruTrakMsg, 5};
+            TruTrakRequestRescan();
             break;
         case 35:
             k = {FrameVnMsg, ParseVnMsg, 0, true, kLogAhrs};

@@ -7,33 +7,11 @@
 #include "devices/serial.h"
 #include "instruments/autopilot/ap_guidance.h"
 #include "instruments/autopilot/autopilot.h"
+#include "instruments/autopilot/qxcu.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "instruments/navinst.h"
 #include "ui/screen.h"
-
-
-int32_t G_qxcuPort = -1;
-
-// The autopilot is on a serial port when one of ports 0..4 has device kind 31.
-int TruTrakFindPort() {
-    for (int p = 0; p <= 4; ++p)
-        if (G_Serial[p].func == 31) return 1;
-    return 0;
-}
-void TruTrakRequestEngage(int32_t state) { NotePendingCall("TruTrakRequestEngage %d", state); }
-
-// Control head: no link yet.
-void QXCU_SendBaro() { NotePendingCall("QXCU_SendBaro"); }
-void QXCU_SendDim() { NotePendingCall("QXCU_SendDim"); }
-void QXCU_SendCourse() { NotePendingCall("QXCU_SendCourse"); }
-void QXCU_SendHdgBug() { NotePendingCall("QXCU_SendHdgBug"); }
-void QXCU_SendAltBug() { NotePendingCall("QXCU_SendAltBug"); }
-void QXCU_SendVsBug() { NotePendingCall("QXCU_SendVsBug"); }
-void QXCU_SendModes() { NotePendingCall("QXCU_SendModes"); }
-
-void TruTrakWatchdog() {}
-void QXCU_KeepAlive(int32_t) {}
 
 // Wind: none computed yet.
 void CalcWind() {}
@@ -58,19 +36,12 @@ void ResetInstrumentState() {
     ResetAutopilotState();
     ResetApLateralSteps();
     ResetApVerticalSteps();
-    G_qxcuPort = -1;
+    ResetQxcuState();
     G_fpm = {};
     G_wind = {};
     ResetEfisState();
     ResetNavInstState();
 }
-
-// The control head and the autopilot link on serial ports: not built yet; the
-// framer drops what arrives.
-void QXCU_FrameMsg(int32_t port) { SerialFlushRx(port); }
-void QXCU_ParseMsg(uint8_t*, int32_t, int32_t) {}
-void QXCU_PortInit() {}
-void ParseTruTrakMsg(uint8_t*, int32_t, int32_t) {}
 
 // The map pages' AOA inset: not built yet, nothing drawn (the tapes, G-meter,
 // slip ball and source box are the flight instruments').

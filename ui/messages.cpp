@@ -281,7 +281,7 @@ void PromptChange(int32_t kind, const int32_t* words, int32_t count) {
     case PROMPT_MAP_SOURCE:
         if (count < 2 || words[1] == G_Nav.mapSrc) return;
         args[0] = words[1];
-        AskYesNo(kColour, kX, kY, kDuration, NavConfirmMapSource, args, 1, nullptr, nullptr, 0,
+        AskYesNo(kColour, kX, kY, kDuration, SetMapSourceAction, args, 1, nullptr, nullptr, 0,
                  " CHANGE MAP SOURCE? ");
         return;
     case PROMPT_VNAV_ALT:
@@ -294,7 +294,7 @@ void PromptChange(int32_t kind, const int32_t* words, int32_t count) {
         if (count < 2 || (words[0] == G_NVRam.apLatMode && words[1] == G_NVRam.apVertMode)) return;
         args[0] = words[0];
         args[1] = words[1];
-        AskYesNo(kColour, kX, kY, kDuration, NavConfirmApModes, args, 2, nullptr, nullptr, 0, " CHANGE AP MODE? ");
+        AskYesNo(kColour, kX, kY, kDuration, SetApModesAction, args, 2, nullptr, nullptr, 0, " CHANGE AP MODE? ");
         return;
     case PROMPT_INTERNAL_NAV:
         args[0] = 0;

@@ -14,6 +14,7 @@ AUTOPILOT G_Autopilot = [] {
 void ResetAutopilotState() {
     G_Autopilot = {};
     G_Autopilot.apPort = 5;
+    ResetTruTrakLinkState();
 }
 
 float ApPidStep(AP_PID* pid, float error, float integInput, float rate) {

@@ -187,10 +187,20 @@ void ApRollCommand();
 // 5 VNAV, 6 VARM, 7 VFPL. setFlag 1 sets, 0 steps.
 void SetApLateralMode(int32_t mode, int32_t setFlag);
 void SetApVerticalMode(int32_t mode, int32_t setFlag);
-// 1 when a serial port is configured as the autopilot (device kind 31).
+// The serial autopilot link (device kind 31).
+// 1 when a serial port is configured as the autopilot. The port is looked up
+// once after each re-scan request (start, and the port set-up) and kept in
+// apPort (5 none).
 int TruTrakFindPort();
-// The autopilot link watchdog (once a second).
+// Asks for the look-up at the next TruTrakFindPort (the port set-up).
+void TruTrakRequestRescan();
+// The link watchdog (once a second): the disconnect warning after 10 s
+// without a status sentence in the NORMAL mode, and the status events.
 void TruTrakWatchdog();
+// The status sentence's fields after its name (six expected, 20 bytes each).
+void ParsePtfsa(const char (*fields)[20], int32_t count);
+// The link's own state (re-scan request, sounds, error lines) as at load.
+void ResetTruTrakLinkState();
 // The control head: its port (-1 none) and its keep-alive (once a second).
 extern int32_t G_qxcuPort;
 // The autopilot record, no control head and the flight-path marker as at load (tests).
@@ -213,7 +223,8 @@ void ApConfirmVarm(const int32_t* args, int32_t count);
 void ApConfirmAltHold(const int32_t* args, int32_t count);
 void ApConfirmHarm(const int32_t* args, int32_t count);
 void ApConfirmHdg(const int32_t* args, int32_t count);
-// Engage (2) or disengage (0) request to the autopilot.
+// Engage (any non-zero state) or disengage (0) request to the autopilot: to
+// every autopilot port, or without one to the display that has it.
 void TruTrakRequestEngage(int32_t state);
 // The current value (or the modes) to the control head.
 void QXCU_SendBaro();

@@ -326,3 +326,39 @@ TEST_F(ClockTest, TextAndCalendarConversions) {
 }
 
 }  // namespace
+
+TEST_F(ClockTest, ArincFieldsOutOfRangeNeverSetTheClock) {
+    AtSecondStart();
+    const int64_t t = SystemNow() + 400;
+    const time_t tt = static_cast<time_t>(t);
+    tm u{};
+    gmtime_r(&tt, &u);
+    auto reading = [&u](int month, int hour, int second) {
+        DATE_TIME dt = {};
+        dt.year = u.tm_year + 1900;
+        dt.month = month;
+        dt.day = u.tm_mday;
+        dt.hour = hour;
+        dt.minute = u.tm_min;
+        dt.second = second;
+        return dt;
+    };
+    // BCD digits above 9: month 25, hour 79, second 90; each twice, 1 s apart.
+    const DATE_TIME bad[] = {reading(25, u.tm_hour, u.tm_sec), reading(u.tm_mon + 1, 79, u.tm_sec),
+                             reading(u.tm_mon + 1, u.tm_hour, 90)};
+    for (const DATE_TIME& dt : bad) {
+        EXPECT_EQ(CheckArincGpsTime(&dt), 0);
+        TickAdvanceManual(32768);
+        EXPECT_EQ(CheckArincGpsTime(&dt), 0);
+        TickAdvanceManual(32768);
+    }
+    EXPECT_EQ(G_timeSource, TIME_SRC_INIT);
+    // The same time with its fields in range sets it.
+    const DATE_TIME good = reading(u.tm_mon + 1, u.tm_hour, u.tm_sec);
+    EXPECT_EQ(CheckArincGpsTime(&good), 0);
+    TickAdvanceManual(32768);
+    const time_t t1 = static_cast<time_t>(t + 1);
+    gmtime_r(&t1, &u);
+    const DATE_TIME next = reading(u.tm_mon + 1, u.tm_hour, u.tm_sec);
+    EXPECT_EQ(CheckArincGpsTime(&next), TIME_SRC_GPS);
+}

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "attitude/airdata.h"
+#include "core/files.h"
+#include "devices/serial.h"
 #include "engine/instruments.h"
 #include "instruments/autopilot/autopilot.h"
+#include "platform/paths.h"
 #include "setup/setup.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_fixture.h"
 
 using uitest::UiTest;
-
-// Recorded by the placeholder of the serial-device code until it is built.
-extern int32_t G_pendingSl30CourseRow;
 
 namespace {
 
@@ -373,7 +373,13 @@ TEST_F(Setters, CourseOfTheCdiSource) {
         s->kind = kind;
     };
     source(1, 1);  // GPS
-    source(2, 2);  // NAV
+    source(2, 2);  // NAV: an SL30 on port 3, whose device is a plain file
+    ResetSerialState();
+    NavSource(2)->port = 3;
+    ASSERT_TRUE(PlatformMakeDirs("/dev"));
+    ASSERT_TRUE(testsupport::WriteFile(root_.Path("/dev/sl30"), ""));
+    ASSERT_TRUE(FileOpen("/dev/sl30", kSlotSerial0 + 3, kFileWrite, nullptr));
+    auto sent = [this] { return testsupport::ReadFile(root_.Path("/dev/sl30")); };
     NavSource(1)->obsCourse = 2;
     G_Nav.crsSel = 1;
     TickAdvanceManual(10);
@@ -381,14 +387,16 @@ TEST_F(Setters, CourseOfTheCdiSource) {
     EXPECT_EQ(+NavSource(1)->obsCourse, 357);
     EXPECT_EQ(+NavSource(1)->obsMode, 1);
     EXPECT_EQ(+NavSource(1)->obsTime, GetNowTicks());
-    EXPECT_EQ(G_pendingSl30CourseRow, -1);
+    EXPECT_EQ(sent(), "");
 
     NavSource(2)->obs = 90;
     G_Nav.crsSel = 2;
     SetCourse(365, 1);
     EXPECT_EQ(+NavSource(2)->obs, 5);
     EXPECT_EQ(+NavSource(2)->obsMode, 2);
-    EXPECT_EQ(G_pendingSl30CourseRow, 2);
+    EXPECT_EQ(sent(), "$PMRRV34005?<\r\n");  // sum 0xFC
+    FileClose(kSlotSerial0 + 3);
+    ResetSerialState();
 
     // The spare source 4 and a source of no kind change nothing.
     source(4, 1);

@@ -11,6 +11,7 @@
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
 #include "core/clock.h"
+#include "core/files.h"
 #include "core/gpio.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
@@ -27,12 +28,30 @@
 #include "setup/setup.h"
 #include "tests/ui/ui_fixture.h"
 #include "panel/buttons.h"
+#include "platform/paths.h"
 #include "grl2/texture.h"
 #include "ui/knob_actions.h"
 #include "vpx/vpx.h"
 #include "weather/wxstate.h"
 
 namespace uitest {
+
+// The control head on a port whose device is a plain file, /dev/head under
+// the root: what the display tells the head lands in it.
+inline void HeadOn(int32_t port) {
+    PlatformMakeDirs("/dev");
+    char path[512];
+    testsupport::WriteFile(PlatformPath("/dev/head", path, sizeof path), "");
+    FileOpen("/dev/head", kSlotSerial0 + port, kFileWrite, nullptr);
+    G_Serial[port].func = 27;
+    G_qxcuPort = port;
+}
+// 1 when the head was told exactly one line, beginning with start.
+inline int HeadToldOne(const char* start) {
+    char path[512];
+    const std::string text = testsupport::ReadFile(PlatformPath("/dev/head", path, sizeof path));
+    return text.rfind(start, 0) == 0 && text.find("\r\n") == text.size() - 2 ? 1 : 0;
+}
 
 // Only these modules installed.
 inline void InstallOnly(std::initializer_list<int> modules) {
@@ -58,6 +77,8 @@ protected:
         Fresh();
     }
     void TearDown() override {
+        for (int p = 0; p < kSerialUartCount; ++p)
+            if (G_files[kSlotSerial0 + p].flags & kFileOpen) FileClose(kSlotSerial0 + p);
         for (int p = 0; p < kSerialPortCount; ++p) G_Serial[p].func = savedSerialFuncs_[p];
         ResetMapState();
         ResetSetupState();

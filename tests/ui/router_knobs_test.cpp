@@ -46,7 +46,7 @@ int Gain(int c, int t) { return G_NVRam.apGains[ApGainIndex(c, t)]; }
 const KnobCase kTurns[] = {
     {"DIM", KNOB_DIM, 1, [] { G_NVRam.dimLevel = 500; }, [] { return G_NVRam.dimLevel; }, 600,
      "event 21 (60,0,0,0) apply 0"},
-    {"DIM tells the control head", KNOB_DIM, -1, [] { G_qxcuPort = 2; }, nullptr, 0, "QXCU_SendDim"},
+    {"DIM tells the control head", KNOB_DIM, -1, [] { HeadOn(2); }, [] { return HeadToldOne("$D,"); }, 1, nullptr},
     {"BARO", KNOB_BARO, 1, nullptr, [] { return G_AirData.baro; }, 29931, "event 2 (29931,0,0,0) apply 0"},
     {"BARO in the first 6 s", KNOB_BARO, 1, [] { G_upTime = 6; }, [] { return G_AirData.baro; }, 29921, nullptr},
     {"CRS of a GPS source", KNOB_CRS, 5,
@@ -56,7 +56,8 @@ const KnobCase kTurns[] = {
          NavSource(0)->obsCourse = 100;
      },
      [] { return static_cast<int>(NavSource(0)->obsCourse); }, 105, "event 7 (105,0,1,0) apply 0"},
-    {"CRS tells the head without a source", KNOB_CRS, 1, [] { G_qxcuPort = 1; }, nullptr, 0, "QXCU_SendCourse"},
+    {"CRS tells the head without a source", KNOB_CRS, 1, [] { HeadOn(1); }, [] { return HeadToldOne("$C,0\r\n"); }, 1,
+     nullptr},
     {"HDG", KNOB_HDG, -5, [] { G_Nav.hdgBug = 2; }, [] { return G_Nav.hdgBug; }, 357,
      "event 9 (357,0,0,0) apply 0"},
     {"ALT", KNOB_ALT, 1, [] { G_Nav.altBug = 1000; }, [] { return G_Nav.altBug; }, 1100, nullptr},
@@ -253,7 +254,7 @@ const PushCase kPushes[] = {
     {"64 map orientation", 5, 64, KNOB_NONE, [] { G_NVRam.mapView = 0x25; }, 5, 64,
      [] { return static_cast<int>(G_NVRam.mapView); }, 0x05, nullptr},
     {"422 synthetic vision", 3, 422, KNOB_NONE, [] { G_NVRam.svnFlags = 0x02; }, 3, 422, [] { return G_NVRam.svnFlags & 1; }, 1, nullptr},
-    {"452 FD/HITS with the autopilot", 3, 452, KNOB_NONE, [] { G_Serial[2].func = 31; G_NVRam.displayOpts = 1; }, 3,
+    {"452 FD/HITS with the autopilot", 3, 452, KNOB_NONE, [] { G_Serial[2].func = 31; TruTrakRequestRescan(); G_NVRam.displayOpts = 1; }, 3,
      452, [] { return G_NVRam.displayOpts & 5; }, 4, nullptr},
     {"452 without the autopilot", 3, 452, KNOB_NONE, [] { G_NVRam.displayOpts = 1; }, 3, 452,
      [] { return G_NVRam.displayOpts & 5; }, 1, nullptr},

@@ -246,7 +246,8 @@ const MenuCase kMenuWalk[] = {
          Source(1, 1, 1);
          G_netAddr.ownUnit = 176;
      }},
-    {"43 CRS tells the control head", 3, 43, 2, 3, 43, nullptr, 0, 0, "QXCU_SendCourse", [] { G_qxcuPort = 3; }},
+    {"43 CRS tells the control head", 3, 43, 2, 3, 43, [] { return HeadToldOne("$C,0\r\n"); }, 1, 0, nullptr,
+     [] { HeadOn(3); }},
     {"43 BRG", 3, 43, 3, 3, 43, [] { return G_Nav.brgSel; }, 2, 0, "event 17 (4,2,0,0) apply 1",
      [] { Source(2, 2, 2); }},
     {"43 CDI mode", 3, 43, 4, 3, 43, [] { return static_cast<int>(NavSource(0)->kind); }, 1, 0, nullptr,
@@ -280,10 +281,19 @@ const MenuCase kMenuWalk[] = {
      [] { G_NVRam.displayOpts = 0; }},
     {"45 FD/HITS wraps", 3, 45, 5, 3, 45, [] { return G_NVRam.displayOpts & 0x05; }, 0, 2, nullptr,
      [] { G_NVRam.displayOpts = 0x05; }},
-    {"45 ENGAGE", 3, 45, 5, 3, 45, nullptr, 0, 0, "TruTrakRequestEngage 2", [] { G_Serial[3].func = 31; }},
-    {"45 DISENGAGE", 3, 45, 5, 3, 45, nullptr, 0, 0, "TruTrakRequestEngage 0",
+    // The simulation mode engages without the autopilot's answer and tells
+    // the other display the state asked for.
+    {"45 ENGAGE", 3, 45, 5, 3, 45, [] { return G_Autopilot.apEngaged; }, 2, 0, "event 38 (2,0,0,0) apply 0",
      [] {
          G_Serial[3].func = 31;
+         TruTrakRequestRescan();
+         G_NVRam.systemMode = 4;
+     }},
+    {"45 DISENGAGE", 3, 45, 5, 3, 45, [] { return G_Autopilot.apEngaged; }, 0, 0, "event 38 (0,0,0,0) apply 0",
+     [] {
+         G_Serial[3].func = 31;
+         TruTrakRequestRescan();
+         G_NVRam.systemMode = 4;
          G_Autopilot.apEngaged = 1;
      }},
     {"452 RETURN", 3, 452, 1, 3, 45, nullptr, 0, 0, nullptr, nullptr},

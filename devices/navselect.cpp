@@ -1,0 +1,60 @@
+// The pilot's answers to the source and autopilot-mode confirmations: the
+// CDI and bearing sources, the map source and the two autopilot modes, each
+// told to the other displays. The primary display (unit 175) sends its whole
+// selection, which the others apply; any other display sends the one change
+// with its apply word set.
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "devices/navdata.h"
+#include "instruments/autopilot/autopilot.h"
+#include "ui/messages.h"
+#include "ui/router.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int32_t kNoSource = 4;
+constexpr int32_t kInternalPlan = 3;  // record 3, INTFP
+
+bool ControlHead() { return G_qxcuPort != -1; }
+
+void TellOtherDisplays(int32_t code, int32_t a0, int32_t a1) {
+    if (G_netAddr.ownUnit == kUnitPrimary)
+        SendNavSelections();
+    else
+        SendEvent(code, a0, a1, 0, 0, 1);
+}
+
+}  // namespace
+
+void SetCdiBrgSource(const int32_t* args, int32_t count) {
+    if (args != nullptr && count >= 2) {
+        G_Nav.crsSel = NextCrsSource(args[0], 1);
+        ApplyCrsSel();
+        if (G_Nav.brgSel != kNoSource) {
+            G_Nav.brgSel = NextBrgSource(args[1], 1);
+            ApplyBrgSel();
+        }
+        if (G_pageId == kPageSixPack) InitScreenConfig();
+    }
+    if (ControlHead()) QXCU_SendModes();
+    TellOtherDisplays(NET_EV_NAV_SOURCES, G_Nav.crsSel, G_Nav.brgSel);
+    if (G_Nav.crsSel == kInternalPlan) {
+        const int32_t words[2] = {G_Nav.mapGps, kInternalPlan};
+        PromptChange(PROMPT_MAP_SOURCE, words, 2);
+    }
+}
+
+void SetMapSourceAction(const int32_t* args, int32_t count) {
+    if (args != nullptr && count >= 1) G_Nav.mapSrc = args[0];
+    TellOtherDisplays(NET_EV_MAP_SOURCE, G_Nav.mapGps, G_Nav.mapSrc);
+}
+
+void SetApModesAction(const int32_t* args, int32_t count) {
+    if (args != nullptr && count >= 2) {
+        SetApLateralMode(args[0], 1);
+        SetApVerticalMode(args[1], 1);
+        if (ControlHead()) QXCU_SendModes();
+    }
+    TellOtherDisplays(NET_EV_AP_MODES, G_NVRam.apLatMode, G_NVRam.apVertMode);
+}

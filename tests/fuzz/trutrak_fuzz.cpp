@@ -1,0 +1,84 @@
+// The serial autopilot's sentences through the '$' framer and the link's
+// parser on port 2 (kind 31). The first byte chooses the system mode, the
+// size of the pieces the bytes arrive in and the time between them; the rest
+// is text whose lines get their checksum recomputed when they have a '*' and
+// bit 3 of the first byte is clear, so that mutations reach the status
+// parser. A line that starts with '!' is an engage request of its second
+// character instead. The link state must stay inside its ranges whatever
+// arrives.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/nvram.h"
+#include "core/tick.h"
+#include "devices/serial.h"
+#include "instruments/autopilot/autopilot.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+constexpr int32_t kPort = 2;
+
+void FixChecksum(std::string& line) {
+    const size_t star = line.find('*');
+    if (line.empty() || line[0] != '$' || star == std::string::npos || star + 2 >= line.size()) return;
+    unsigned x = 0;
+    for (size_t i = 1; i < star; ++i) x ^= static_cast<unsigned char>(line[i]);
+    static const char kHex[] = "0123456789ABCDEF";
+    line[star + 1] = kHex[(x >> 4) & 15];
+    line[star + 2] = kHex[x & 15];
+}
+
+void CheckState() {
+    const AUTOPILOT& ap = G_Autopilot;
+    if (ap.apEngaged < 0 || ap.apEngaged > 2) abort();
+    if (ap.apTrim < -1 || ap.apTrim > 1) abort();
+    if ((ap.apLinkAlive != 0 && ap.apLinkAlive != 1) || ap.apDataFlag != ap.apLinkAlive) abort();
+    if (ap.apPort != kPort) abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::BeginInput();
+    fuzz::Reader in(data, size);
+    const uint8_t mode = in.Byte();
+    TickUseManualClock(0x10000000u + mode);
+    ResetSerialState();
+    ResetNVRamState();
+    ResetAutopilotState();
+    for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
+    G_Serial[kPort].func = 31;
+    G_Serial[kPort].fpMsgParse = ParseTruTrakMsg;
+    TruTrakRequestRescan();
+    TruTrakFindPort();
+    G_NVRam.systemMode = static_cast<uint8_t>(mode & 7);
+    const size_t piece = 1 + ((mode >> 4) & 7) * 3;
+    const uint32_t step = (mode & 0x80) ? 0x28000u : 3000u;
+
+    size_t got = 0;
+    const uint8_t* rest = in.Rest(&got);
+    const std::string text(reinterpret_cast<const char*>(rest), got);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line[0] == '!') {
+            TruTrakRequestEngage(line.size() > 1 ? static_cast<uint8_t>(line[1]) % 4 : 0);
+        } else {
+            if ((mode & 0x08) == 0) FixChecksum(line);
+            line += "\n";
+            for (size_t i = 0; i < line.size(); i += piece) {
+                const size_t n = line.size() - i < piece ? line.size() - i : piece;
+                SerialRxPut(kPort, reinterpret_cast<const uint8_t*>(line.data() + i), static_cast<int32_t>(n));
+                SerialFrameNmea(kPort);
+            }
+        }
+        TickAdvanceManual(step);
+        TruTrakWatchdog();
+        CheckState();
+    }
+    G_Serial[kPort].fpMsgParse = nullptr;
+    return 0;
+}
