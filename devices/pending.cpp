@@ -26,15 +26,6 @@ void ClearSl30Blocks() {}
 void ClearAvtnBlocks() {}
 void SendArincFrame(int32_t) {}
 void SendAviationData(int32_t) {}
-void SendNmeaRmc(int32_t) {}
-
-// GPS jump filter: every fix is kept as it comes.
-const int32_t* FilterGpsJump(const int32_t* fix) {
-    static int32_t kept[2];
-    kept[0] = fix[0];
-    kept[1] = fix[1];
-    return kept;
-}
 
 // Source names and the source selections.
 const char* const G_NavSrcNames[kNavSrcNameCount] = {"GNAV1", "GPS1",  "NAV1",  "GNAV2", "GPS2",  "NAV2",  "GNAV3",
