@@ -38,9 +38,9 @@ bool Good() {
     return fd.gpsValid != 0 && (fd.gpsFlags & 0x2000u) != 0;
 }
 
-// A value for a "%.1f" field of at most max: not a number gives 0.
+// A value held to min..max; not a number gives min.
 double Held(double v, double min, double max) {
-    if (!std::isfinite(v) || v < min) return min;
+    if (std::isnan(v) || v < min) return min;
     return v > max ? max : v;
 }
 double Speed(double knots) { return Held(knots, 0.0, 999.9); }
@@ -133,7 +133,7 @@ int32_t BuildNmeaRmc(char* out) {
     const UtcTexts u = Utc();
     char pos[40];
     Position(pos, sizeof pos);
-    const double var = std::isfinite(fd.gpsMagVar) ? fd.gpsMagVar : 0.0;
+    const double var = std::isnan(fd.gpsMagVar) ? 0.0 : fd.gpsMagVar;
     snprintf(out, kNmeaOutSize, "$GPRMC,%s,%c,%s,%.1f,%.1f,%s,%.1f,%c,%c*", u.time, good ? 'A' : 'V', pos,
              Speed(fd.gpsSpeed), Track(fd.gpsTrueTrack), u.date, Held(std::fabs(var), 0.0, 180.0),
              var < 0.0 ? 'E' : 'W', good ? 'A' : 'N');
