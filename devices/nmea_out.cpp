@@ -227,7 +227,7 @@ int32_t BuildNmeaRmb(char* out) {
     const int32_t destXy[2] = {dest->lat, dest->lon};
     FormatNmeaLatLon(destXy, destPos, sizeof destPos);
     snprintf(out, kNmeaOutSize, "$GPRMB,%c,%3.2f,%c,%s,%s,%s,%4.1f,%4.1f,%4.1f,%c,%c*", active ? 'A' : 'V',
-             Held(std::abs(xtk) * 0.01, 0.0, 9999.99), xtk < 0 ? 'L' : 'R', origId, destId, destPos,
+             Held(std::fabs(xtk * 0.01), 0.0, 9999.99), xtk < 0 ? 'L' : 'R', origId, destId, destPos,
              Held(range, 0.0, 9999.9), Track(bearing), Held(closing, 0.0, 999.9),
              range < 1.0 ? 'A' : 'V', active ? 'A' : 'N');
     return Finish(out);

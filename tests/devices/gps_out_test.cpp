@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -341,6 +342,34 @@ TEST_F(GpsOutTest, OtherSentencesAndTheirFallbacks) {
     EXPECT_EQ(Built(BuildNmeaGga), Sentence("GPGGA,123456.78,4530.00022,N,12215.00000,W,1,,,,M,,,,"));
     // No GPS course source: the fixed RMB.
     EXPECT_EQ(Built(BuildNmeaRmb), Sentence("GPRMB,V,0.00,L, , ,0000.00,N,00000.00,E,000.0,000.0,000.0,V"));
+
+    // A GPS course source on the second leg of its plan: origin, destination
+    // and its position, steer left when right of course, leg active.
+    G_Nav.crsSel = 0;
+    NavSource(0)->kind = 1;
+    NavSource(0)->present = 1;
+    NavSource(0)->gpsFlags = 0x3001;
+    FLT_PLAN* plan = FltPlanGet(0);
+    plan->valid = 1;
+    plan->count = 3;
+    plan->curLeg = 1;
+    memcpy(plan->wp[0].ident, "KPDX", 5);
+    plan->wp[0].lat = 45 * kDeg + kDeg / 2;
+    plan->wp[0].lon = -(123 * kDeg);
+    memcpy(plan->wp[1].ident, "KSEA", 5);
+    plan->wp[1].lat = 47 * kDeg + kDeg / 2;
+    plan->wp[1].lon = -(122 * kDeg + kDeg / 4);
+    plan->wp[1].prev = 0;
+    G_Nav.fltPlan.activePlan = 0;
+    G_Nav.fltPlan.vnav.targetAlt = 5000;
+    const std::string rmb = Built(BuildNmeaRmb);
+    EXPECT_EQ(rmb.rfind("$GPRMB,A,", 0), 0u) << rmb;
+    EXPECT_NE(rmb.find(",L,KPDX,KSEA,4730.00000,N,12215.00000,W,"), std::string::npos) << rmb;
+    EXPECT_NE(rmb.find(",V,A*"), std::string::npos) << rmb;
+    EXPECT_EQ(CheckNmeaCrc(rmb.c_str(), static_cast<int32_t>(rmb.size())), 1) << rmb;
+    G_Nav.fltPlan.vnav.targetAlt = kFltAltNone;
+    EXPECT_EQ(Built(BuildNmeaRmb).rfind("$GPRMB,V,", 0), 0u);
+    EXPECT_NE(Built(BuildNmeaRmb).find(",V,N*"), std::string::npos);
 
     // Received GSA and GGA, fresh: passed through, and the receiver's values.
     NMEA_BLOCK& blk = G_NmeaBlk[0];
