@@ -30,7 +30,8 @@ inline std::string DecodeAltitudeLine(const std::string& line) {
         char want[3];
         snprintf(want, sizeof want, "%X%X", (sum >> 4) & 0xF, sum & 0xF);
         const int mag = atoi(line.substr(5, 5).c_str());
-        snprintf(text, sizeof text, "%s altitude %d ft sum %s ", line.substr(0, line[3] == ' ' ? 3 : 4).c_str(), line[4] == '-' ? -mag : mag,
+        const std::string head = line.substr(0, line[3] == ' ' ? 3 : 4);
+        snprintf(text, sizeof text, "%s altitude %d ft sum %s ", head.c_str(), line[4] == '-' ? -mag : mag,
                  line.substr(14, 2).c_str());
         return text + (line.compare(14, 2, want) == 0 ? std::string("ok") : "bad (" + std::string(want) + ")");
     }
@@ -61,9 +62,11 @@ inline std::string DecodeEfisPacket(const uint8_t* p) {
     const uint8_t want = static_cast<uint8_t>(~sum);
     char text[512];
     int n = snprintf(text, sizeof text, "EFIS rpm %d cht", Word(p + 3) * 10);
-    for (int i = 0; i < 6; ++i) n += snprintf(text + n, sizeof text - static_cast<size_t>(n), " %d", Word(p + 5 + 2 * i));
+    for (int i = 0; i < 6; ++i)
+        n += snprintf(text + n, sizeof text - static_cast<size_t>(n), " %d", Word(p + 5 + 2 * i));
     n += snprintf(text + n, sizeof text - static_cast<size_t>(n), " egt");
-    for (int i = 0; i < 6; ++i) n += snprintf(text + n, sizeof text - static_cast<size_t>(n), " %d", Word(p + 17 + 2 * i));
+    for (int i = 0; i < 6; ++i)
+        n += snprintf(text + n, sizeof text - static_cast<size_t>(n), " %d", Word(p + 17 + 2 * i));
     snprintf(text + n, sizeof text - static_cast<size_t>(n),
              " tit %d %d ias %d kt alt %d ft volts %d ff %d sensor %d carb %d vs %d fpm oat %d oil %d/%d"
              " map %d tanks %d %d fuelpsi %d hobbs %d fuelcomp %d time %02d:%02d:%02d baro %.2f marker %c sum %02X %s",

@@ -110,7 +110,8 @@ int Decode(int fd, bool efis, long count, bool isPty) {
             serialdecode::DecodeEfis(buffer, out);
         else
             serialdecode::DecodeAltitude(buffer, out);
-        for (size_t nl = out.find('\n'); nl != std::string::npos && (count <= 0 || printed < count); nl = out.find('\n')) {
+        for (size_t nl = out.find('\n'); nl != std::string::npos && (count <= 0 || printed < count);
+             nl = out.find('\n')) {
             fwrite(out.data(), 1, nl + 1, stdout);
             out.erase(0, nl + 1);
             ++printed;

@@ -303,7 +303,8 @@ TEST_F(GpsOutTest, RmcStatusModeAndFieldsFromOddSnapshots) {
          "A,4530.00022,N,12215.00000,W,123.4,271.3,140625,15.2,W,A"},
         {"not numbers", [](SVN_DATA& f) { f.gpsSpeed = f.gpsTrueTrack = f.gpsMagVar = std::nanf(""); },
          "A,4530.00022,N,12215.00000,W,0.0,0.0,140625,0.0,W,A"},
-        {"infinite", [](SVN_DATA& f) { f.gpsSpeed = f.gpsTrueTrack = f.gpsMagVar = std::numeric_limits<float>::infinity(); },
+        {"infinite",
+         [](SVN_DATA& f) { f.gpsSpeed = f.gpsTrueTrack = f.gpsMagVar = std::numeric_limits<float>::infinity(); },
          "A,4530.00022,N,12215.00000,W,999.9,0.0,140625,180.0,W,A"},
         {"huge", [](SVN_DATA& f) {
              f.gpsSpeed = 1e30f;
