@@ -22,6 +22,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/bio.h"
+#include "devices/efis_out.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
 #include "engine/instruments.h"
@@ -111,16 +112,7 @@ void SerialOutputs(uint32_t now) {
                 break;
             case 6:
                 // Rebuilt every 0.25 s, sent every 0.125 s.
-                if (PortDue(p, now, kTicks125ms)) {
-                    if (G_EfisOut.sendToggle == 1) {
-                        G_EfisOut.sendToggle = 0;
-                        BuildEfisPacket();
-                    } else {
-                        G_EfisOut.sendToggle = 1;
-                    }
-                    SerialWrite(G_cheltonPort, G_EfisOut.packet, sizeof G_EfisOut.packet);
-                    G_EfisOut.sendTick = now;
-                }
+                if (PortDue(p, now, kTicks125ms)) SendEfisOutput();
                 break;
             case 13:
                 if (PortDue(p, now, kTicks50ms)) SendEngineDataLines();

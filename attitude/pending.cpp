@@ -14,12 +14,11 @@ void UuMagAlignPage() {}
 void VnMagCalPage() {}
 void ResetUuPacketCount() {}
 
-// Angle of attack and the altitude encoder: not measured or sent yet.
+// Angle of attack: not measured yet.
 void ApplyAoaCal() {}
 void LoadAoaCal() {}
 void SampleAoa() {}
 void InitAoa() {}
-void SendAltitudeEncoder(int32_t) {}
 
 // Magnetometer alignment: not started.
 int32_t G_MagAlignStep = 0;

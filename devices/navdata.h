@@ -144,7 +144,7 @@ inline NAV_SOURCE* NavSource(int n) { return reinterpret_cast<NAV_SOURCE*>(G_Nav
 
 // Clears G_Nav: every source record NONE on no port (start-up).
 void ClearNavData();
-// G_Nav all zero as at load (tests).
+// G_Nav all zero as at load, the GPS jump filter empty (tests).
 void ResetNavState();
 // Assigns the navigation sources to ports from the configured device kinds
 // (AssignNavSources), then sets each record's active part and the CDI flags.

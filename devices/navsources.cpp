@@ -4,6 +4,7 @@
 
 #include "core/nvram.h"
 #include "core/syslog.h"
+#include "devices/gps.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
 #include "map/mapstate.h"
@@ -13,7 +14,10 @@ NAV_DATA G_Nav;
 const char* const G_NavSrcNames[kNavSrcNameCount] = {"GNAV1", "GPS1",  "NAV1",  "GNAV2", "GPS2",  "NAV2",  "GNAV3",
                                                      "GPS3",  "NAV3",  "INTFP", "INTFP", "INTFP", "INTFP", "NONE"};
 
-void ResetNavState() { std::memset(&G_Nav, 0, sizeof G_Nav); }
+void ResetNavState() {
+    std::memset(&G_Nav, 0, sizeof G_Nav);
+    ResetGpsJumpFilter();
+}
 
 namespace {
 enum NameIdx : uint8_t { GNAV1 = 0, GPS1, NAV1, GNAV2, GPS2, NAV2, GNAV3, GPS3, NAV3, INTFP, NONE = 13 };

@@ -11,17 +11,6 @@
 #include "setup/calpage_table.h"
 #include "setup/setup_pages.h"
 
-// NMEA output: nothing sent yet.
-void SendNmeaRmc(int32_t) {}
-
-// GPS jump filter: every fix is kept as it comes.
-const int32_t* FilterGpsJump(const int32_t* fix) {
-    static int32_t kept[2];
-    kept[0] = fix[0];
-    kept[1] = fix[1];
-    return kept;
-}
-
 // CO and blood-oxygen monitor: no device yet; the framer drops what arrives.
 int32_t G_bioPresent = 0;
 int32_t G_BioSource = 0;

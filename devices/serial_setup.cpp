@@ -10,6 +10,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/bio.h"
+#include "devices/efis_out.h"
 #include "devices/protocols.h"
 #include "devices/serial.h"
 #include "engine/instruments.h"
@@ -94,7 +95,7 @@ KindSetup SetUpKind(int32_t port, int32_t kind) {
         case 6:
             k = {SerialFrameNav, ParseAvaiationMsg, 5};
             G_cheltonPort = port;
-            G_EfisOut = EFIS_OUT{};  // the packet output starts afresh
+            ResetEfisOutput();  // the first send is a built packet
             ClearAvtnBlocks();
             break;
         case 7:

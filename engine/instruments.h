@@ -242,17 +242,9 @@ void UpdateEngineTimers();
 void LogEngineStartStop();
 extern int32_t G_trimFlapShow;
 
-// Serial outputs: the fuel message to an aviation-format navigator, the EFIS
-// data packet, the engine data lines.
+// Serial outputs: the fuel message to an aviation-format navigator, the engine
+// data lines (the EFIS data packet is devices/efis_out.h).
 extern uint8_t G_fuelOutMsg[13];
-struct EFIS_OUT {
-    int32_t sendToggle;
-    uint32_t sendTick;
-    uint8_t packet[73];
-};
-extern EFIS_OUT G_EfisOut;
-extern int32_t G_cheltonPort;
-void BuildEfisPacket();
 void SendEngineDataLines();
 
 // Per-frame drawing of the engine page.

@@ -49,9 +49,6 @@ int32_t G_trimFlapShow = 0;
 
 // Serial outputs of the engine monitor: empty messages.
 uint8_t G_fuelOutMsg[13] = {};
-EFIS_OUT G_EfisOut = {};
-int32_t G_cheltonPort = 0;
-void BuildEfisPacket() {}
 void SendEngineDataLines() {}
 
 // Parts of the engine page owned by the fuel, FADEC, trim and flap work: they
@@ -84,8 +81,6 @@ void ResetPendingEngineState() {
     G_engineRunCount = 0;
     G_trimFlapShow = 0;
     memset(G_fuelOutMsg, 0, sizeof G_fuelOutMsg);
-    G_EfisOut = {};
-    G_cheltonPort = 0;
     G_egtPeakDetect = 0;
     G_egtPeak = {};
     memset(G_egtPeakCyl, 0, sizeof G_egtPeakCyl);

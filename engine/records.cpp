@@ -4,6 +4,7 @@
 
 #include "engine/calibration.h"
 #include "engine/instruments.h"
+#include "devices/efis_out.h"
 
 const char G_instKeys[INST_COUNT][16] = {
     "ALTITUDE",  "SENSORTEMP", "WINGPRES",   "AIRSPEED",   "BATVOLTS",  "VOLTS",      "OAT",
@@ -105,4 +106,5 @@ void ResetEngineState() {
     memset(G_tankInput, 0, sizeof G_tankInput);
     ResetCalSegmentLog();
     ResetPendingEngineState();
+    ResetEfisOutputState();
 }

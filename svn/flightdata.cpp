@@ -10,6 +10,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
+#include "devices/gps.h"
 #include "devices/navdata.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
@@ -117,13 +118,7 @@ void ResetFlightData() {
 void SVN_UpdateGps() {
     SVN_DATA& fd = G_FlightData;
     const uint32_t now = GetNowTicks();
-    int32_t src = 0;
-    for (int32_t s = 0; s <= 2; ++s) {
-        if ((NavSource(s)->gpsFlags & 0x1001u) == 0x1001u) {
-            src = s;
-            break;
-        }
-    }
+    const int32_t src = GetValidGpsSource(0);
     if (src != fd.gpsSrc || src != G_Nav.mapGps) {
         SysLog("INFO: Changing Map/SVN Gps Source to %s\n", SourceName(src));
         fd.gpsSrc = src;

@@ -15,7 +15,14 @@
 //                    feeder keeps the port until SIGINT or SIGTERM
 // On a pty the feeder waits until the program has opened the port and set its
 // line raw: bytes written before that would be discarded by the open.
+//
+//   serial_feed --root=DIR --port=N --decode=alt|efis [--count=C]
+// reads instead of feeding: it stands in for the peer of an output port and
+// prints one line per altitude encoder sentence (alt: "ALT altitude 5000 ft",
+// "#AL altitude 5000 ft sum D6 ok") or per EFIS data packet (efis: "EFIS rpm
+// 2400 cht ... sum B3 ok"), until stopped or after C of them.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -33,6 +40,7 @@
 #include <vector>
 
 #include "tools/pty_link.h"
+#include "tools/serial_decode.h"
 
 namespace {
 volatile sig_atomic_t g_stop = 0;
@@ -55,7 +63,8 @@ speed_t SpeedOf(long baud) {
 
 int Usage() {
     fprintf(stderr,
-            "usage: serial_feed (--root=DIR --port=N | --device=PATH) FILE [--baud=B | --lines=L] [--loop] [--exit]\n");
+            "usage: serial_feed (--root=DIR --port=N | --device=PATH) FILE [--baud=B | --lines=L] [--loop] [--exit]\n"
+            "       serial_feed (--root=DIR --port=N | --device=PATH) --decode=alt|efis [--count=C]\n");
     return 2;
 }
 
@@ -76,10 +85,46 @@ std::vector<std::string> ReadLines(const char* path, bool* ok) {
 void SleepSeconds(double s) {
     if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
 }
+
+// Reads the port and prints what it decodes, until stopped or after count
+// lines (0: no limit).
+int Decode(int fd, bool efis, long count, bool isPty) {
+    printf("serial_feed: decoding %s\n", efis ? "EFIS data packets" : "altitude encoder sentences");
+    fflush(stdout);
+    std::string buffer, out;
+    long printed = 0;
+    while (!g_stop && (count <= 0 || printed < count)) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0) continue;
+        char chunk[1024];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0) {
+            if (isPty) {
+                SleepSeconds(0.05);  // the program closed the port; it may open it again
+                continue;
+            }
+            break;
+        }
+        buffer.append(chunk, static_cast<size_t>(n));
+        if (efis)
+            serialdecode::DecodeEfis(buffer, out);
+        else
+            serialdecode::DecodeAltitude(buffer, out);
+        for (size_t nl = out.find('\n'); nl != std::string::npos && (count <= 0 || printed < count);
+             nl = out.find('\n')) {
+            fwrite(out.data(), 1, nl + 1, stdout);
+            out.erase(0, nl + 1);
+            ++printed;
+        }
+        fflush(stdout);
+    }
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string root, device, file;
+    std::string root, device, file, decode;
+    long count = 0;
     int port = -1;
     long baud = 9600;
     double linesPerSecond = 0;
@@ -92,13 +137,17 @@ int main(int argc, char** argv) {
         else if (a.rfind("--baud=", 0) == 0) baud = atol(a.c_str() + 7);
         else if (a.rfind("--lines=", 0) == 0) linesPerSecond = atof(a.c_str() + 8);
         else if (a == "--loop") loop = true;
+        else if (a.rfind("--decode=", 0) == 0) decode = a.substr(9);
+        else if (a.rfind("--count=", 0) == 0) count = atol(a.c_str() + 8);
         else if (a == "--exit") exitAtEnd = true;
         else if (a[0] != '-' && file.empty()) file = a;
         else return Usage();
     }
-    if (file.empty() || (device.empty() && (root.empty() || port < 0 || port > 4)) || baud <= 0) return Usage();
-    bool ok = false;
-    const std::vector<std::string> lines = ReadLines(file.c_str(), &ok);
+    if ((file.empty() == decode.empty()) || (device.empty() && (root.empty() || port < 0 || port > 4)) || baud <= 0 ||
+        (!decode.empty() && decode != "alt" && decode != "efis"))
+        return Usage();
+    bool ok = !decode.empty();
+    const std::vector<std::string> lines = decode.empty() ? ReadLines(file.c_str(), &ok) : std::vector<std::string>{};
     if (!ok) {
         fprintf(stderr, "serial_feed: cannot read %s\n", file.c_str());
         return 1;
@@ -138,6 +187,7 @@ int main(int argc, char** argv) {
         cfsetospeed(&t, SpeedOf(baud));
         tcsetattr(fd, TCSANOW, &t);
     }
+    if (!decode.empty()) return Decode(fd, decode == "efis", count, pty != nullptr);
     if (!g_stop) printf("serial_feed: feeding %s\n", file.c_str());
     fflush(stdout);
 

@@ -21,6 +21,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
+#include "devices/efis_out.h"
 #include "devices/serial.h"
 #include "engine/instruments.h"
 #include "setup/setup.h"
@@ -162,13 +163,13 @@ TEST_F(TasksTest, FixedMessagesGoToThePortAndTheEfisPacketIsRebuiltEveryOtherSen
     // EFIS packets go to the EFIS port, every 125 ms; the toggle alternates.
     G_cheltonPort = kPort;
     p.func = 6;
-    G_EfisOut.sendToggle = 1;
+    G_EfisOut.rebuild = 1;
     const size_t before = PortOutput().size();
     std::vector<int32_t> toggles;
     for (int i = 0; i < 4; ++i) {
         TickAdvanceManual(4097);
         TaskSystem();
-        toggles.push_back(G_EfisOut.sendToggle);
+        toggles.push_back(G_EfisOut.rebuild);
         EXPECT_EQ(G_EfisOut.sendTick, GetNowTicks());
     }
     EXPECT_EQ(toggles, (std::vector<int32_t>{0, 1, 0, 1}));
