@@ -18,7 +18,7 @@ BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
 # The program, its stand-ins and every tool the README's recipes use.
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed sound_gen cmd_runner \
-  satwxd xm_box linkmon datastore_export nmea_leg nav_emu svn_view efis_shots grl2_pattern grl2_samples ppmd_decode wx_samples
+  satwxd xm_box linkmon datastore_export nmea_leg nav_emu ap_servo qxcu_head svn_view efis_shots grl2_pattern grl2_samples ppmd_decode wx_samples
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 if [ -z "${DISPLAY:-}" ]; then
@@ -185,6 +185,46 @@ if [ -n "${COCKPIT_NAV_EMU:-}" ]; then
       <>"$EMU_IN" >"$ROOT/home/root/logs/nav_emu_$EMU_PORT.log" 2>&1 &
     STOP="$STOP $!"
   done
+fi
+
+# The autopilot servo computer on a serial port of kind 31:
+# COCKPIT_AP_SERVO="PORT [options]" (see tools/ap_servo.cpp; for example
+# "2 --trim=UP"); its lines go to <root>/home/root/logs/ap_servo.log, and
+# build/run/tools/ap_servo --root=<root> --port=PORT --send CMD commands it
+# ("engage", "disengage", "silent", "talk", ...).
+if [ -n "${COCKPIT_AP_SERVO:-}" ]; then
+  read -r SERVO_PORT SERVO_ARGS <<<"$COCKPIT_AP_SERVO"
+  mkdir -p "$ROOT/home/root/logs"
+  # shellcheck disable=SC2086
+  "$BUILD/tools/ap_servo" --root="$ROOT" --port="$SERVO_PORT" ${SERVO_ARGS:-} >"$ROOT/home/root/logs/ap_servo.log" 2>&1 &
+  STOP="$STOP $!"
+fi
+
+# The stand-in control head on a port of kind 27: COCKPIT_QXCU="PORT [INPUT [options]]"
+# (see tools/qxcu_head.cpp). Without INPUT it reads the pipe <root>/home/root/qxcu_in;
+# the answers go to <root>/home/root/logs/qxcu_head.log.
+if [ -n "${COCKPIT_QXCU:-}" ]; then
+  read -r QXCU_PORT QXCU_INPUT QXCU_ARGS <<<"$COCKPIT_QXCU"
+  if [ -z "${QXCU_INPUT:-}" ]; then
+    QXCU_INPUT="$ROOT/home/root/qxcu_in"
+    [ -p "$QXCU_INPUT" ] || { rm -f "$QXCU_INPUT"; mkfifo "$QXCU_INPUT"; }
+  fi
+  mkdir -p "$ROOT/home/root/logs"
+  # shellcheck disable=SC2086
+  "$BUILD/tools/qxcu_head" --root="$ROOT" --port="$QXCU_PORT" "$QXCU_INPUT" ${QXCU_ARGS:-} \
+    >"$ROOT/home/root/logs/qxcu_head.log" 2>&1 &
+  STOP="$STOP $!"
+fi
+
+# A reader of an output port: COCKPIT_SERIAL_READ="PORT alt|efis" decodes the
+# altitude encoder sentences or the EFIS data packet into
+# <root>/home/root/logs/serial_read.log (see tools/serial_feed.cpp).
+if [ -n "${COCKPIT_SERIAL_READ:-}" ]; then
+  read -r READ_PORT READ_KIND <<<"$COCKPIT_SERIAL_READ"
+  mkdir -p "$ROOT/home/root/logs"
+  "$BUILD/tools/serial_feed" --root="$ROOT" --port="$READ_PORT" --decode="$READ_KIND" \
+    >"$ROOT/home/root/logs/serial_read.log" 2>&1 &
+  STOP="$STOP $!"
 fi
 
 # The stand-in XM receiver box on 127.0.0.70 (options in XM_BOX_ARGS, see

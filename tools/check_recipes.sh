@@ -214,6 +214,61 @@ build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxs
   fail "nvram_tool set navSel=0"
 finish
 
+# ---- Autopilot link and control head: the simulation mode with the servo
+# emulator on port 2 and the head on port 3; ENGAGE, then "$H,270" through the
+# head's pipe; then the normal mode and the servo silenced.
+begin autopilot-link
+printf 'SERIAL2_FUNC, 31\nSERIAL3_FUNC, 27\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
+build/run/tools/nvram_tool set $NV systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 \
+  screenConfig=3 displayOpts=1 navFlags=0x70 >/dev/null || fail "nvram_tool set"
+rm -f $H/logs/ap_servo.log $H/logs/qxcu_head.log
+start_run COCKPIT_AP_SERVO=2 COCKPIT_QXCU=3 -- 1
+wait_log "PAGE: InitScreenConfig(3)" || true
+sleep 2
+for k in 4 5 5; do
+  $T/iop_sim --root=sandbox --send "press $k 0.3" || fail "iop_sim --send press $k"
+  sleep 1
+done
+wait_log "INFO: User Req Autopilot ENGAGE" 30 || true
+wait_log "INFO: Playing AP_ENGAGE" 30 || true
+wait_text $H/logs/ap_servo.log '$PTFSB,1*4E' 30 || true
+echo '$H,270' > $H/qxcu_in
+wait_text $H/logs/qxcu_head.log "< \$H,270" 30 || true
+sleep 2
+fresh_shot && is_png "$SHOT"
+stop_run
+NEWEST=$(ls -t $H/qxsnvram1 $H/qxsnvram2 | head -1)
+build/run/tools/nvram_tool get "$NEWEST" hdgBug 2>/dev/null | grep -qw 270 || fail "hdgBug is not 270 after the head's \$H,270"
+build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null || fail "nvram_tool set systemMode=0"
+start_run COCKPIT_AP_SERVO=2 -- 1
+wait_log "PAGE: InitScreenConfig(3)" || true
+sleep 2
+for k in 4 5 5; do
+  $T/iop_sim --root=sandbox --send "press $k 0.3" || fail "iop_sim --send press $k"
+  sleep 1
+done
+wait_log "INFO: Playing AP_ENGAGE" 30 || true
+$T/ap_servo --root=sandbox --port=2 --send silent || fail "ap_servo --send silent"
+wait_log "WARNING: Autopilot Serial Disconnect Detected" 40 || true
+wait_log "INFO: Playing AP_DISENGAGE" 40 || true
+stop_run
+rm -f sandbox/home/root/cfg/SYSTEM.QXD
+build/run/tools/nvram_tool set $NV systemMode=0 navFlags=0 screenConfig=0 >/dev/null || fail "nvram_tool set"
+finish
+
+# ---- Serial outputs: the altitude encoder form of kind 16 on port 3, read
+# back by serial_feed --decode=alt, with 5000 ft from the simulated static port.
+begin serial-outputs
+printf 'SERIAL3_FUNC, 16\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
+start_run "COCKPIT_SERIAL_READ=3 alt" -- 1
+wait_log "PAGE: InitScreenConfig(" || true
+$T/iop_sim --root=sandbox --send "analog 0 20000" || fail "iop_sim --send analog 0 20000"
+wait_text $H/logs/serial_read.log "altitude 5000 ft" 60 || true
+stop_run
+cp $H/logs/serial_read.log "$OUT/$CURRENT.serial_read.txt" 2>/dev/null || true
+rm -f sandbox/home/root/cfg/SYSTEM.QXD
+finish
+
 # ---- Direct-to: the moving map's settings on the tapes-and-map page, the
 # simulation mode, then MAP (F2), -D-> (F3), GOTO (F5), YES (F1); linkmon sees
 # the internal source (item 17) and its plan (item 32), and the history file

@@ -213,6 +213,33 @@ COCKPIT_ROOT="$gnav_root" COCKPIT_EXIT_AFTER_FRAMES=600 COCKPIT_NAV_EMU="4 arinc
 cp "$gnav_root/home/root/screenshots/latest.png" "$out/tape-pfd-gnav.png"
 echo "$out/tape-pfd-gnav.png"
 
+# The autopilot engaged on its serial link: the simulation mode on page 3 with
+# the autopilot emulator on port 2 and the stand-in control head on port 3;
+# EFIS, AP/FD, ENGAGE, and later "$H,270" from the head turns the heading bug.
+ape_root="$work/autopilot-engaged"
+mkdir -p "$ape_root/home/root/cfg"
+printf 'SERIAL2_FUNC, 31\nSERIAL3_FUNC, 27\nSERIAL4_FUNC, 0\n' > "$ape_root/home/root/cfg/SYSTEM.QXD"
+build/run/tools/nvram_tool init "$ape_root/home/root/qxsnvram1" "$ape_root/home/root/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$ape_root/home/root/qxsnvram1" "$ape_root/home/root/qxsnvram2" \
+  systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 screenConfig=3 displayOpts=1 \
+  navFlags=0x70 >/dev/null
+printf '%s\n' 'waitlog PAGE: InitScreenConfig(3)
+wait 2
+press 4 0.3
+wait 1
+press 5 0.3
+wait 1
+press 5 0.3
+waitlog INFO: Playing AP_ENGAGE' > "$work/autopilot-engaged.keys"
+printf 'wait 25000\n$H,270\n' > "$work/autopilot-engaged.head"
+COCKPIT_ROOT="$ape_root" COCKPIT_EXIT_AFTER_FRAMES=700 COCKPIT_AP_SERVO="2" \
+  COCKPIT_QXCU="3 $work/autopilot-engaged.head" IOP_SIM_ARGS="--script=$work/autopilot-engaged.keys" \
+  ./run.sh 1 > "$work/autopilot-engaged.log" 2>&1 || true
+grep -qF "INFO: Playing AP_ENGAGE" "$ape_root/home/root/logs/SYSLOG.QLS" ||
+  echo "screenshots: autopilot-engaged: the autopilot did not engage" >&2
+cp "$ape_root/home/root/screenshots/latest.png" "$out/autopilot-engaged.png"
+echo "$out/autopilot-engaged.png"
+
 # The tape flight display from a named flight state (30 degrees right bank,
 # climbing), drawn headless by efis_shots (./run.sh has built build/run).
 cmake --build build/run --target efis_shots >/dev/null
