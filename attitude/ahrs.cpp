@@ -28,7 +28,7 @@ uint8_t G_AhrsRemoteCfg[kAhrsCfgBlockSize];
 AHRS_STATUS G_AhrsStatus;
 int32_t G_AhrsModel = 0;
 int32_t G_AhrsPort = 0;
-int32_t G_MagAlignStep = 1;
+int32_t G_MagAlignStep = 0;
 
 const char* const G_ahrsAnnTexts[11] = {
     "",
@@ -345,6 +345,6 @@ void ResetAhrsState() {
     G_AhrsStatus = {};
     G_AhrsModel = 0;
     G_AhrsPort = 0;
-    G_MagAlignStep = 1;
+    G_MagAlignStep = 0;
     g_eval = {};
 }
