@@ -181,7 +181,8 @@ TEST(AhrsSimVn100, RefusesBadCommandsAndChangesNothing) {
     } cases[] = {
         {"$VNWRG,07,25*00\r\n", Sent("VNERR,03")},  // wrong checksum
         {"$VNWRG,07,25*4\r\n", Sent("VNERR,03")},   // one digit
-        {"$VNWRG,07,25*5C31\r\n", Sent("VNERR,03")},  // CRC form outside the boot loader
+        {"$VNWRG,07,25*5C31\r\n", Sent("VNERR,03")},  // a wrong CRC
+        {"$VNWRG,07,25*123\r\n", Sent("VNERR,03")},
         {"$VNWRG,07,25\r\n", Sent("VNERR,04")},     // no checksum
         {Frame("VNXYZ", 8), Sent("VNERR,04")},
         {Frame("VNRRG,99", 8), Sent("VNERR,08")},
@@ -223,6 +224,8 @@ TEST(AhrsSimVn100, WritesAreAcknowledgedAsTheRegisterNowStands) {
     EXPECT_EQ(u.Reply("VNRRG,23"), Sent("VNRRG,23,1.01,0,0,0,0.99,0,0,0,1,0.025,-0.0125,0"));
     EXPECT_EQ(u.Reply("VNWRG,50,12.9,0,0"), Sent("VNWRG,50,12.9,0,0"));
     for (const char* plain : {"VNWNV", "VNTAR"}) EXPECT_EQ(u.Reply(plain), Sent(plain));
+    // The running firmware also takes the CRC form; its replies keep the XOR.
+    EXPECT_EQ(u.Reply("VNWRG,07,40", 16), Sent("VNWRG,07,40"));
 }
 
 TEST(AhrsSimVn100, KeepsSettingsOverAResetOnlyWhenSaved) {

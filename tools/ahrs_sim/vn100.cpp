@@ -433,7 +433,6 @@ void Vn100::Feed(std::string_view bytes) {
 
 void Vn100::Handle(std::string_view line) {
     Log("cmd %s", Printable(line).c_str());
-    const int bits = checksumBits();
     const bool record = bootLoader_ && line.substr(0, 7) == "$VNBLD,";
     const size_t star = line.find('*');
     if (star == std::string_view::npos) {
@@ -444,6 +443,10 @@ void Vn100::Handle(std::string_view line) {
     }
     const std::string_view body = line.substr(1, star - 1);
     const std::string_view digits = line.substr(star + 1);
+    // The running firmware tells the checksum by its length; the boot loader
+    // takes the CRC only.
+    const int bits = bootLoader_ || digits.size() == 4 ? 16 : 8;
+    if (bits == 16 && !bootLoader_) Log("  (CRC-16 checksum)");
     const unsigned computed = bits == 16 ? VnCrc16(body) : VnXor(body);
     const bool formOk = digits.size() == static_cast<size_t>(bits / 4) && IsHex(digits);
     if (!formOk || strtoul(std::string(digits).c_str(), nullptr, 16) != computed) {

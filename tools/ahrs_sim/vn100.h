@@ -2,10 +2,11 @@
 //
 // Sentences both ways are "$VN" + command, comma-separated fields, "*", a
 // checksum in hexadecimal and CR LF. The checksum is the 8-bit XOR of the
-// characters between "$" and "*" (2 digits), except in the boot loader, which
-// uses the CRC-16 of polynomial 0x1021, initial value 0 (4 digits). Commands
-// with a wrong or missing checksum, an unknown name or bad fields are answered
-// with "$VNERR,NN" and change nothing.
+// characters between "$" and "*" (2 digits) or the CRC-16 of polynomial 0x1021,
+// initial value 0 (4 digits). The unit sends the XOR, and in the boot loader
+// the CRC; it takes a command with either (by the number of digits), and in the
+// boot loader with the CRC only. Commands with a wrong or missing checksum, an
+// unknown name or bad fields are answered with "$VNERR,NN" and change nothing.
 //
 // The unit streams the async output set by registers 6 (type: 0 off, 14
 // "$VNYMR", 246 "$VNYMF") and 7 (rate in Hz): yaw, pitch, roll in degrees, the
