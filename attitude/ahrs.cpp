@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "attitude/airdata.h"
+#include "attitude/vectornav.h"
 #include "core/clock.h"
 #include "core/gpio.h"
 #include "core/numeric.h"
@@ -27,6 +28,7 @@ uint8_t G_AhrsRemoteCfg[kAhrsCfgBlockSize];
 AHRS_STATUS G_AhrsStatus;
 int32_t G_AhrsModel = 0;
 int32_t G_AhrsPort = 0;
+int32_t G_MagAlignStep = 0;
 
 const char* const G_ahrsAnnTexts[11] = {
     "",

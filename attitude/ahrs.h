@@ -129,7 +129,8 @@ int CheckAhrsAidingReport();
 void SendAhrsAiding(int32_t port);
 // The magnetometer alignment page (page 17), every frame, by AHRS kind and model.
 void AhrsMagAlignPage();
-// The step of the magnetometer alignment pages (page 17).
+// The step of the magnetometer alignment pages (page 17), shared by the
+// wizards of every model; the key router sets 0 when it opens the page.
 extern int32_t G_MagAlignStep;
 // Switches the attitude sensor's power off (the serial output task switches it
 // on again after 0.5 s), invalidates the record at once and flushes the port's
@@ -137,16 +138,13 @@ extern int32_t G_MagAlignStep;
 void DisableAhrsPower(int32_t port);
 // The heading watch while the attitude is indeterminate on the ground.
 void CheckAhrsHdgDrift();
-// Sends the reset command to the VectorNav sensor on the port.
-void SendVnReset(int32_t port);
 
-// Framers and parsers of the serial AHRS units, installed by the port set-up.
-// The 'UU'-packet framer dispatches its packets itself.
+// Framers and parsers of the serial AHRS units, installed by the port set-up
+// (the VectorNav's in attitude/vectornav.h). The 'UU'-packet framer dispatches
+// its packets itself.
 void FrameAhrs525Msg(int32_t port);
 void FrameDynonMsg(int32_t port);
 void ParseDynonMsg(uint8_t* msg, int32_t length, int32_t port);
-void FrameVnMsg(int32_t port);
-void ParseVnMsg(uint8_t* msg, int32_t length, int32_t port);
 void FrameAhrs500Msg(int32_t port);
 void ParseAhrs500Msg(uint8_t* msg, int32_t length, int32_t port);
 // The other display's attitude (link item 2 from a display that is not the
@@ -170,7 +168,6 @@ static_assert(sizeof(AHRS_CFG) == kAhrsCfgBlockSize && offsetof(AHRS_CFG, PITCH_
 // The drivers' parts reached from here (driver placeholders until they exist).
 void SendAhrs500Aiding(int32_t port);
 void SendUuAiding(int32_t port);
-void SendVnAidingStep(int32_t port);
 void Ahrs500MagAlignPage();
 void UuMagAlignPage();
 void VnMagCalPage();

@@ -1,6 +1,7 @@
 // Placeholders for the attitude and air-data code until it is built.
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
+#include "attitude/vectornav.h"
 #include "core/pending_calls.h"
 #include "devices/serial.h"
 #include "setup/setup_pages.h"
@@ -8,7 +9,6 @@
 // AHRS drivers: no aiding output, no alignment page, no packet counter yet.
 void SendAhrs500Aiding(int32_t port) { NotePendingCall("SendAhrs500Aiding %d", port); }
 void SendUuAiding(int32_t port) { NotePendingCall("SendUuAiding %d", port); }
-void SendVnAidingStep(int32_t port) { NotePendingCall("SendVnAidingStep %d", port); }
 void Ahrs500MagAlignPage() {}
 void UuMagAlignPage() {}
 void VnMagCalPage() {}
@@ -21,14 +21,17 @@ void SampleAoa() {}
 void InitAoa() {}
 void SendAltitudeEncoder(int32_t) {}
 
-// Magnetometer alignment: not started.
-int32_t G_MagAlignStep = 0;
 // AOA: not configured.
 AOA_CFG G_AoaCfg = {};
 AOA_STATE G_AoaState = {};
 
-// VectorNav reset: no sensor driver yet.
-void SendVnReset(int32_t port) { NotePendingCall("SendVnReset %d", port); }
+// VectorNav firmware upgrade and magnetometer calibration: not built yet. The
+// banner wait leaves what arrived in the ring; the firmware check, the boot
+// loader's replies and the calibration measurements are only noted.
+void FrameVnBanner(int32_t) {}
+void CheckVnFirmware(int32_t port) { NotePendingCall("CheckVnFirmware %d", port); }
+void ParseVnBootReply(int32_t port, const char*, int32_t) { NotePendingCall("ParseVnBootReply %d", port); }
+void ParseCalMeasure(int32_t port, const char*, int32_t) { NotePendingCall("ParseCalMeasure %d", port); }
 // AOA calibration: the steps move; nothing is measured or written yet.
 void CaptureAoaCal(int32_t operation) {
     NotePendingCall("CaptureAoaCal %d", operation);
@@ -46,8 +49,6 @@ void CaptureAoaCal(int32_t operation) {
 void FrameAhrs525Msg(int32_t port) { SerialFlushRx(port); }
 void FrameDynonMsg(int32_t port) { SerialFlushRx(port); }
 void ParseDynonMsg(uint8_t*, int32_t, int32_t) {}
-void FrameVnMsg(int32_t port) { SerialFlushRx(port); }
-void ParseVnMsg(uint8_t*, int32_t, int32_t) {}
 void FrameAhrs500Msg(int32_t port) { SerialFlushRx(port); }
 void ParseAhrs500Msg(uint8_t*, int32_t, int32_t) {}
 

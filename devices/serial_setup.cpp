@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "attitude/ahrs.h"
+#include "attitude/vectornav.h"
 #include "core/files.h"
 #include "core/netlink.h"
 #include "core/nvram.h"

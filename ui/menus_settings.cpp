@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "attitude/ahrs.h"
+#include "attitude/vectornav.h"
 #include "attitude/airdata.h"
 #include "core/clock.h"
 #include "core/gpio.h"

@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "attitude/vectornav.h"
 #include "core/gpio.h"
 #include "core/numeric.h"
 #include "core/pending_calls.h"
@@ -222,10 +223,12 @@ TEST_F(Ahrs, HeadingWatchActsAtMostEveryFifteenSeconds) {
     };
     for (const Model& m : {Model{5, "SendVnReset 3"}, Model{2, nullptr}}) {
         ResetAhrsState();
+        ResetVnState();
         G_AhrsModel = m.model;
         G_AhrsPort = 3;
         ClearPendingCalls();
-        int powerCycles = 0;
+        int powerCycles = 0, resets = 0;
+        uint32_t resetTime = G_VnState.resetTime;
         int32_t heading = 0;
         // 40 s of passes on the ground, the heading moving 1 degree a pass.
         for (int i = 0; i < 40 * 20; ++i) {
@@ -235,9 +238,10 @@ TEST_F(Ahrs, HeadingWatchActsAtMostEveryFifteenSeconds) {
             G_AhrsStatus.powerOff = 0;
             Pass();
             powerCycles += G_AhrsStatus.powerOff;
+            // A VectorNav reset restarts the driver's clocks.
+            resets += G_VnState.resetTime != resetTime ? 1 : 0;
+            resetTime = G_VnState.resetTime;
         }
-        int resets = 0;
-        for (int i = 0; i < PendingCallCount(); ++i) resets += std::string(PendingCallAt(i)) == "SendVnReset 3" ? 1 : 0;
         // An event every 10 degrees (0.5 s); actions at the first one and then
         // at the first after each 15 s: 0.5 s, 16 s, 31.5 s.
         EXPECT_EQ(m.model == 5 ? resets : powerCycles, 3) << "model " << m.model;
@@ -260,14 +264,15 @@ TEST_F(Ahrs, HeadingWatchWaitsForTheAircraftToStandStill) {
 
 TEST_F(Ahrs, AidingAndAlignmentPageGoToTheModelsDriver) {
     ClearPendingCalls();
+    ResetVnState();
     for (int32_t model : {0, 1, 2, 3, 4, 5}) {
         G_AhrsModel = model;
         SendAhrsAiding(4);
     }
-    ASSERT_EQ(PendingCallCount(), 3);
+    ASSERT_EQ(PendingCallCount(), 2);
     EXPECT_STREQ(PendingCallAt(0), "SendAhrs500Aiding 4");
     EXPECT_STREQ(PendingCallAt(1), "SendUuAiding 4");
-    EXPECT_STREQ(PendingCallAt(2), "SendVnAidingStep 4");
+    EXPECT_EQ(G_VnState.started, 1);  // the VectorNav's aiding step ran
 }
 
 TEST(AngleDiffTenths, FoldsIntoHalfCircle) {

@@ -10,6 +10,7 @@
 
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
+#include "attitude/vectornav.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
@@ -35,6 +36,7 @@ protected:
         std::memset(&G_NVRam, 0, sizeof G_NVRam);
         SetNVRamDefaults();
         ResetAhrsState();
+        ResetVnState();
         ResetAirDataState();
         ResetEngineState();
         ResetIopState();

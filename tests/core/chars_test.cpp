@@ -56,3 +56,20 @@ TEST(Crc32, KnownAnswers) {
     EXPECT_EQ(CalcCrc32("abc", 3), 0x352441C2u);
     EXPECT_EQ(CalcCrc32("", 0), 0u);
 }
+
+TEST(Crc16, KnownAnswersAndTheBitwiseRegister) {
+    EXPECT_EQ(CalcCrc16("123456789", 9, 0), 0x31C3);       // XMODEM
+    EXPECT_EQ(CalcCrc16("123456789", 9, 0x1D0F), 0xE5CC);  // the 'UU' packets' start value
+    EXPECT_EQ(CalcCrc16("", 0, 0x1D0F), 0x1D0F);
+    // Against the shift register bit by bit, over every byte value.
+    uint8_t data[512];
+    for (int i = 0; i < 512; ++i) data[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    for (uint16_t start : {0x0000, 0x1D0F, 0xFFFF}) {
+        uint16_t crc = start;
+        for (uint8_t b : data) {
+            crc = static_cast<uint16_t>(crc ^ (b << 8));
+            for (int k = 0; k < 8; ++k) crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+        }
+        EXPECT_EQ(CalcCrc16(data, sizeof data, start), crc) << start;
+    }
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "attitude/ahrs.h"
+#include "attitude/vectornav.h"
 #include "core/cfgfile.h"
 #include "core/netlink.h"
 #include "core/nvram.h"

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "attitude/vectornav.h"
 #include "map/mapview.h"
 #include "tests/ui/router_fixture.h"
 #include "ui/menu_table.h"
@@ -181,8 +182,11 @@ const MenuCase kMenuWalk[] = {
      [] { G_NVRam.adminUser = 1; }},
     {"42224 RETURN", 17, 42224, 1, 3, 0, [] { return static_cast<int>(G_gpioValues[92]); }, 0, 0, nullptr,
      [] { G_gpioValues[92] = 1; }},
-    {"42224 RETURN resets the VectorNav", 17, 42224, 1, 3, 0, nullptr, 0, 0, "SendVnReset 2",
-     [] { G_AhrsModel = 5; }},
+    {"42224 RETURN resets the VectorNav", 17, 42224, 1, 3, 0, [] { return G_VnState.resetHold; }, 1, 0, nullptr,
+     [] {
+         ResetVnState();
+         G_AhrsModel = 5;
+     }},
     {"42224 START", 17, 42224, 3, 17, 42224, [] { return G_MagAlignStep; }, 1, 0, nullptr, nullptr},
     {"42224 CONTINUE", 17, 42224, 3, 17, 42224, [] { return G_MagAlignStep * 10 + G_gpioValues[92]; }, 41, 0,
      nullptr,
