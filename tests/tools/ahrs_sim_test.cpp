@@ -4,6 +4,7 @@
 // Checksums of what the unit sends are checked here with a CRC of our own.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "attitude/magcal/dipole.h"
+#include "attitude/magcal/ellipsoid_fit.h"
 #include "tests/support/test_support.h"
 #include "tools/ahrs_sim/ahrs_model.h"
 #include "tools/ahrs_sim/vn100.h"
@@ -457,4 +460,70 @@ TEST(AhrsSimVn100, DipoleFieldAndOptions) {
     for (const char* bad : {"--roll=abc", "--taxi=0", "--fw-code=4", "--fw-code=a:1", "--firmware=1.x", "--hard-iron=1,2",
                             "--soft-iron=1,2,3,4", "--bad-checksums=0", "--frobnicate", "--no-status=1"})
         EXPECT_EQ(ahrssim::MakeAhrsModel("vn100", {bad}, &error), nullptr) << bad;
+}
+
+// A taxi circle read as the calibration page reads it (a measurement every
+// 50 ms, the acceptance rule, a full turn and more than 200 samples), fitted by
+// the display's own fit: the offset found is the emulator's hard iron within
+// 0.005 gauss, and the compensated samples lie near the fit's 1.788.
+TEST(AhrsSimVn100, TaxiCircleFitsBackToItsIron) {
+    const std::array<double, 3> hard{0.08, -0.05, 0.03};
+    const struct {
+        const char* soft;
+        double sx, sy, sz;
+    } cases[] = {{"--soft-iron=1,1,1", 1, 1, 1}, {"--soft-iron=1.1,0.92,1", 1.1, 0.92, 1}};
+    for (const auto& c : cases) {
+        Unit u(Opts({"--taxi=30", "--hard-iron=0.08,-0.05,0.03", c.soft, "--field-at=0,0"}));
+        double h = 0, z = 0;
+        magcal::CalcDipoleField(0, 0, &h, &z);
+        std::vector<double> store(magcal::kStoreRows * magcal::kStoreCols);
+        std::array<double, 3> lastMag{}, accelMean{};
+        double count = 0, turned = 0, lastHeading = 0;
+        bool first = true;
+        for (int i = 0; i < 20 * 60 * 5 && !(count > 200 && std::fabs(turned) > 3600); ++i) {
+            u.Run(50);
+            const std::vector<std::string> f = Fields(u.Reply("VNRRG,252"));
+            ASSERT_EQ(f.size(), 11u);
+            std::array<double, 9> meas{};
+            for (int k = 0; k < 9; ++k) meas[k] = atof(f[2 + k].c_str());
+            if (magcal::AcceptMagSample(meas, lastMag, count, accelMean) != 1.0) continue;
+            const int row = static_cast<int>(count);
+            ASSERT_LT(row, magcal::kStoreRows);
+            for (int k = 0; k < 6; ++k) store[row + magcal::kStoreRows * k] = meas[k];
+            lastMag = {meas[0], meas[1], meas[2]};
+            count += 1;
+            double yaw, pitch, roll;
+            u.vn.Attitude(&yaw, &pitch, &roll);
+            const double heading = std::round(std::fmod(yaw + 360, 360) * 10);
+            if (!first) turned += std::remainder(heading - lastHeading, 3600.0);
+            first = false, lastHeading = heading;
+        }
+        ASSERT_GT(count, 200) << c.soft;
+        std::array<double, 12> result{};
+        std::string message;
+        magcal::FitEllipsoid(magcal::SampleStore(store.data(), store.size()), count, accelMean, h, z, result, message);
+        EXPECT_EQ(message, "") << c.soft;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(result[9 + k], hard[k], 0.005) << c.soft << " offset " << k;
+        // Compensated, every sample has about the same magnitude.
+        double lo = 1e9, hi = 0;
+        for (int row = 0; row < static_cast<int>(count); ++row) {
+            double m[3], comp[3];
+            for (int k = 0; k < 3; ++k) m[k] = store[row + magcal::kStoreRows * k] - result[9 + k];
+            for (int k = 0; k < 3; ++k) comp[k] = result[3 * k] * m[0] + result[3 * k + 1] * m[1] + result[3 * k + 2] * m[2];
+            const double mag = std::sqrt(comp[0] * comp[0] + comp[1] * comp[1] + comp[2] * comp[2]);
+            lo = std::min(lo, mag), hi = std::max(hi, mag);
+        }
+        // The one-pass estimator leaves a little of a soft-iron scale (the raw
+        // field spreads by 9 % here, the compensated one by under 3 %).
+        EXPECT_GT(lo, 1.788 * 0.96) << c.soft;
+        EXPECT_LT(hi, 1.788 * 1.04) << c.soft;
+    }
+    // The emulator's dipole is the display's.
+    for (const auto& [lat, lon] : std::vector<std::pair<double, double>>{{0, 0}, {47.5, -122.3}, {-33.9, 151.2}}) {
+        double h1, z1, h2, z2;
+        ahrssim::DipoleField(lat, lon, &h1, &z1);
+        magcal::CalcDipoleField(lat, lon, &h2, &z2);
+        EXPECT_NEAR(h1, h2, 1e-9);
+        EXPECT_NEAR(z1, z2, 1e-9);
+    }
 }
