@@ -441,6 +441,26 @@ TEST(AhrsSimVn100, TaxiCircleTurnsTheIronDistortedField) {
     }
 }
 
+TEST(AhrsSimVn100, CountedTaxiStartsWithTheCalibrationAndStops) {
+    Unit u(Opts({"--taxi=10:1.5", "--heading=90"}));
+    double yaw, pitch, roll;
+    u.Run(5000);
+    u.vn.Attitude(&yaw, &pitch, &roll);
+    EXPECT_DOUBLE_EQ(yaw, 90);
+    u.Reply("VNRRG,252");  // the first measurement starts it
+    u.Run(2500);
+    u.vn.Attitude(&yaw, &pitch, &roll);
+    EXPECT_NEAR(yaw, 180, 0.1);
+    std::vector<std::string> f = Fields(u.Reply("VNRRG,252"));
+    ASSERT_EQ(f.size(), 11u);
+    EXPECT_NEAR(atof(f[10].c_str()), 2 * M_PI / 10, 1e-6);
+    u.Run(20000);  // one and a half turns, then standing
+    u.vn.Attitude(&yaw, &pitch, &roll);
+    EXPECT_NEAR(yaw, -90, 1e-6);
+    f = Fields(u.Reply("VNRRG,252"));
+    EXPECT_EQ(atof(f[10].c_str()), 0);
+}
+
 TEST(AhrsSimVn100, DipoleFieldAndOptions) {
     double h = 0, z = 0;
     ahrssim::DipoleField(80.08, -72.21, &h, &z);
@@ -457,7 +477,7 @@ TEST(AhrsSimVn100, DipoleFieldAndOptions) {
     }
     EXPECT_EQ(ahrssim::MakeAhrsModel("xyz", {}, &error), nullptr);
     EXPECT_NE(ahrssim::MakeAhrsModel("vn100", {"--roll=20", "--taxi", "--fw-code=4:8:1"}, &error), nullptr) << error;
-    for (const char* bad : {"--roll=abc", "--taxi=0", "--fw-code=4", "--fw-code=a:1", "--firmware=1.x", "--hard-iron=1,2",
+    for (const char* bad : {"--roll=abc", "--taxi=0", "--taxi=10:0", "--taxi=10:1:2", "--fw-code=4", "--fw-code=a:1", "--firmware=1.x", "--hard-iron=1,2",
                             "--soft-iron=1,2,3,4", "--bad-checksums=0", "--frobnicate", "--no-status=1"})
         EXPECT_EQ(ahrssim::MakeAhrsModel("vn100", {bad}, &error), nullptr) << bad;
 }

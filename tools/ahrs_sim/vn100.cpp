@@ -161,7 +161,9 @@ void DipoleField(double latDeg, double lonDeg, double* h, double* z) {
 
 const char* const kVn100Usage =
     "  --roll=DEG --pitch=DEG --heading=DEG   fixed attitude (default 0)\n"
-    "  --taxi[=SECONDS]         taxi circles to the right, one per SECONDS (default 30)\n"
+    "  --taxi[=SECONDS[:TURNS]] taxi circles to the right, one per SECONDS (default 30);\n"
+    "                           with TURNS, that many from the first calibration\n"
+    "                           measurement read (register 252), standing before and after\n"
     "  --hard-iron=X,Y,Z        magnetometer offset, gauss (default 0,0,0)\n"
     "  --soft-iron=A,B,C | 9 values   magnetometer scale: diagonal or the matrix row by row\n"
     "  --field=H,Z              earth's field, horizontal and down, gauss\n"
@@ -195,7 +197,11 @@ bool ParseVn100Option(const std::string& arg, Vn100Options* o, std::string* erro
         else if (ok) o->readbackOffsetKt = d;
     } else if (key == "--taxi") {
         o->taxiSeconds = 30;
-        if (hasValue) ok = ParseDouble(value, &o->taxiSeconds) && o->taxiSeconds > 0;
+        if (hasValue) {
+            const std::vector<std::string_view> parts = Split(value, ':');
+            ok = parts.size() <= 2 && ParseDouble(parts[0], &o->taxiSeconds) && o->taxiSeconds > 0 &&
+                 (parts.size() == 1 || (ParseDouble(parts[1], &o->taxiTurns) && o->taxiTurns > 0));
+        }
     } else if (key == "--hard-iron") {
         ok = ParseList(value, o->hardIron.data(), 3);
     } else if (key == "--soft-iron") {
@@ -256,11 +262,24 @@ Vn100::Vn100(const Vn100Options& options) : opt_(options), firmware_(options.fir
     uptimeAtBoot_ = opt_.uptimeS;
 }
 
+// The taxi runs from the start, or with a number of turns from the first
+// measurement read (the display's calibration) until they are done.
+double Vn100::TaxiTurned() const {
+    if (opt_.taxiSeconds <= 0) return 0;
+    if (opt_.taxiTurns <= 0) return static_cast<double>(now_) / 1000.0 / opt_.taxiSeconds;
+    if (taxiFrom_ < 0) return 0;
+    return std::fmin(static_cast<double>(now_ - taxiFrom_) / 1000.0 / opt_.taxiSeconds, opt_.taxiTurns);
+}
+
+bool Vn100::Taxiing() const {
+    return opt_.taxiSeconds > 0 && (opt_.taxiTurns <= 0 || (taxiFrom_ >= 0 && TaxiTurned() < opt_.taxiTurns));
+}
+
 bool Vn100::Silent() const { return opt_.silentAfterS >= 0 && now_ >= opt_.silentAfterS * 1000.0; }
 
 void Vn100::Attitude(double* yaw, double* pitch, double* roll) const {
     double y = opt_.heading;
-    if (opt_.taxiSeconds > 0) y += 360.0 * (static_cast<double>(now_) / 1000.0) / opt_.taxiSeconds;
+    y += 360.0 * TaxiTurned();
     y = fmod(y, 360.0);
     if (y > 180) y -= 360;
     if (y <= -180) y += 360;
@@ -275,7 +294,7 @@ void Vn100::Sensors(double mag[3], double acc[3], double gyro[3]) const {
     double r[3][3];
     Rotation(yaw * kDeg, pitch * kDeg, roll * kDeg, r);
     const double field[3] = {opt_.fieldH, 0, opt_.fieldZ};
-    const double turn[3] = {0, 0, opt_.taxiSeconds > 0 ? 2 * M_PI / opt_.taxiSeconds : 0};
+    const double turn[3] = {0, 0, Taxiing() ? 2 * M_PI / opt_.taxiSeconds : 0};
     double m[3];
     ToBody(r, field, m);
     ToBody(r, turn, gyro);
@@ -512,6 +531,10 @@ void Vn100::ReadRegister(const std::vector<std::string_view>& fields) {
     if (!ParseInt(fields[1], &reg)) return SendError(kErrParameter, "register number");
     if (reg != 1 && reg != 3 && reg != 4 && reg != 252 && !FindReg(reg))
         return SendError(kErrRegister, "no such register");
+    if (reg == 252 && opt_.taxiTurns > 0 && taxiFrom_ < 0) {
+        taxiFrom_ = now_;
+        Log("  taxiing %g turns", opt_.taxiTurns);
+    }
     char head[24];
     snprintf(head, sizeof head, "VNRRG,%02d,", reg);
     const std::string reply = head + RegisterText(reg);

@@ -54,8 +54,11 @@ struct Vn100Options {
     // Attitude in degrees (heading magnetic); a bank is flown as a coordinated
     // turn (no side force), heading held.
     double roll = 0, pitch = 0, heading = 0;
-    // Seconds per turn of a taxi circle to the right; 0 stands still.
+    // Seconds per turn of a taxi circle to the right; 0 stands still. With
+    // taxiTurns, the aircraft stands until the first read of register 252 (the
+    // display's calibration measurement), then taxis that many turns and stops.
     double taxiSeconds = 0;
+    double taxiTurns = 0;
     // The magnetometer reads soft * field + hard (sensor frame, gauss).
     std::array<double, 3> hardIron{0, 0, 0};
     std::array<double, 9> softIron{1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -123,6 +126,8 @@ private:
     // Raw sensor vectors in the sensor frame.
     void Sensors(double mag[3], double acc[3], double gyro[3]) const;
     bool Silent() const;
+    double TaxiTurned() const;  // turns taxied so far
+    bool Taxiing() const;
 
     Vn100Options opt_;
     Registers current_, saved_;
@@ -140,6 +145,7 @@ private:
     int64_t upgradeRestartAt_ = -1;
     std::vector<std::string> records_;
     std::map<int, int> fwCodeUsed_;
+    int64_t taxiFrom_ = -1;  // start of a counted taxi
     int sentCount_ = 0;
     int resets_ = 0;
     bool silentLogged_ = false;
