@@ -193,10 +193,6 @@ void Start(uint32_t now) {
 // ---------------------------------------------------------------------------
 // The status field and the attitude sentence
 
-void LogUnitStatus(const char* what) {
-    SysLog("WARNING: AHRS reported %s @ %s\n", what, GetTimeString(4));
-}
-
 void ApplyStatusField(uint32_t u, uint32_t now) {
     VN_STATE& s = G_VnState;
     s.statusTime = now;
@@ -204,14 +200,16 @@ void ApplyStatusField(uint32_t u, uint32_t now) {
     if (s.magCalActive) return;
     // 1, 2: poor solution and gyro saturation, logged when they begin.
     if ((u & kUnitPoorSolution) != 0) {
-        if (!s.poorSolution && ++s.statusLogCount <= kMaxLogs) LogUnitStatus("Poor Attitude Solution");
+        if (!s.poorSolution && ++s.statusLogCount <= kMaxLogs)
+            SysLog("WARNING: AHRS reported Poor Attitude Solution @ %s\n", GetTimeString(4));
         s.poorSolution = 1;
         s.poorTime = now;
     } else if (s.poorSolution && Due(now, s.poorTime, kTicksHoldEnd)) {
         s.poorSolution = 0;
     }
     if ((u & kUnitGyroSaturation) != 0) {
-        if (!s.gyroSaturation && ++s.statusLogCount <= kMaxLogs) LogUnitStatus("Gyro Saturation");
+        if (!s.gyroSaturation && ++s.statusLogCount <= kMaxLogs)
+            SysLog("WARNING: AHRS reported Gyro Saturation @ %s\n", GetTimeString(4));
         s.gyroSaturation = 1;
         s.gyroTime = now;
     } else if (s.gyroSaturation && Due(now, s.gyroTime, kTicksHoldEnd)) {

@@ -4,6 +4,8 @@
 // read back as the unit would receive it).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,11 +15,15 @@
 #include <vector>
 
 #include "attitude/vectornav.h"
+#include "core/dispatch.h"
 #include "core/files.h"
+#include "core/netlink.h"
 #include "core/pending_calls.h"
 #include "devices/serial.h"
 #include "platform/paths.h"
 #include "tests/attitude/attitude_fixture.h"
+#include "tests/support/fake_runner.h"
+#include "tools/pty_link.h"
 
 namespace {
 
@@ -839,4 +845,60 @@ TEST_F(VnUnitTest, FactorySettingsSequence) {
     EXPECT_EQ(G_VnState.factoryStep, 0);
 }
 
+// ---------------------------------------------------------------------------
+// The whole path on a pseudo-terminal at port 0's board path: the port set-up
+// of kind 35, the unit's bytes through the dispatcher into the ring, the
+// framer and the parser, and the driver's command back on the line.
+
+class VnPtyTest : public AttitudeTest {};
+
+TEST_F(VnPtyTest, SentencesInAndCommandsOutOnThePortsLine) {
+    ASSERT_TRUE(PlatformMakeDirs("/dev"));
+    ResetSerialState();
+    ResetVnState();
+    PtyLink pty(root.Path("/dev/ttyS2"));
+    ASSERT_TRUE(pty.ok()) << pty.error();
+    for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
+    G_Serial[0].func = 35;
+    InitSerialPorts();
+    ASSERT_EQ(G_Serial[0].fpFramer, FrameVnMsg);
+    ASSERT_EQ(G_AhrsPort, 0);
+    G_AhrsModel = 5;
+
+    auto send = [&](const std::string& bytes) {
+        ASSERT_TRUE(WriteAll(pty.master(), bytes.data(), bytes.size(), 2000));
+        for (int pass = 0; pass < 200 && SerialRxCount(0) < static_cast<int>(bytes.size()); ++pass) {
+            testsupport::WaitReadable(FileGetFd(kSlotSerial0), 100);
+            TickAdvanceManual(kDispatchRearmTicks + 1);
+            QXS_fileDispatch();
+        }
+        PollSerialFramers();
+    };
+    auto receive = [&](size_t n) {
+        std::string got;
+        char buf[256];
+        for (int i = 0; i < 50 && got.size() < n; ++i) {
+            testsupport::WaitReadable(pty.master(), 100);
+            const ssize_t r = read(pty.master(), buf, sizeof buf);
+            if (r > 0) got.append(buf, static_cast<size_t>(r));
+        }
+        return got;
+    };
+    send(Ymr(90.0, -2.5, 15.0, 0, -9.80665, 0, 100));
+    EXPECT_EQ(G_Ahrs.validCount, 40);
+    EXPECT_EQ(G_Ahrs.heading, 900);
+    EXPECT_EQ(G_Ahrs.pitch, -250);
+    EXPECT_EQ(G_Ahrs.roll, 150);
+    // A tenth of a second later the next sentence brings the first missing
+    // configuration item: the 5-Hz rate.
+    TickAdvanceManual(3277);
+    send(Ymr(90.0, -2.5, 15.0, 0, -9.80665, 0, 120));
+    const std::string expect = Sentence("VNWRG,07,5");
+    EXPECT_EQ(receive(expect.size()), expect);
+    for (int s = 0; s < kFileSlotCount; ++s)
+        if (G_files[s].flags & (kFileOpen | kFileError)) FileClose(s);
+    ResetSerialState();
+}
+
 }  // namespace
+
