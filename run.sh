@@ -18,7 +18,8 @@ BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
 # The program, its stand-ins and every tool the README's recipes use.
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed sound_gen cmd_runner \
-  satwxd xm_box linkmon datastore_export nmea_leg nav_emu ap_servo qxcu_head svn_view efis_shots grl2_pattern grl2_samples ppmd_decode wx_samples
+  satwxd xm_box linkmon datastore_export nmea_leg nav_emu ap_servo qxcu_head svn_view efis_shots grl2_pattern grl2_samples \
+  ppmd_decode wx_samples ahrs_sim
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 if [ -z "${DISPLAY:-}" ]; then
@@ -225,6 +226,20 @@ if [ -n "${COCKPIT_SERIAL_READ:-}" ]; then
   "$BUILD/tools/serial_feed" --root="$ROOT" --port="$READ_PORT" --decode="$READ_KIND" \
     >"$ROOT/home/root/logs/serial_read.log" 2>&1 &
   STOP="$STOP $!"
+fi
+
+# The AHRS emulator on port 0: COCKPIT_AHRS_SIM="MODEL [options]" (see
+# tools/ahrs_sim.cpp; for example "vn100 --roll=20 --pitch=5"). It logs every
+# command it receives into <root>/home/root/logs/ahrs_sim.log; the display
+# opens the port once its link is there.
+if [ -n "${COCKPIT_AHRS_SIM:-}" ]; then
+  read -r AHRS_MODEL AHRS_ARGS <<<"$COCKPIT_AHRS_SIM"
+  mkdir -p "$ROOT/home/root/logs"
+  rm -f "$ROOT/dev/ttyS2"
+  # shellcheck disable=SC2086
+  "$BUILD/tools/ahrs_sim" --root="$ROOT" --model="$AHRS_MODEL" --log="$ROOT/home/root/logs/ahrs_sim.log" ${AHRS_ARGS:-} &
+  STOP="$STOP $!"
+  for _ in $(seq 50); do [ -L "$ROOT/dev/ttyS2" ] && break; sleep 0.1; done
 fi
 
 # The stand-in XM receiver box on 127.0.0.70 (options in XM_BOX_ARGS, see
