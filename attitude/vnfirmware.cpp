@@ -253,7 +253,9 @@ void FrameVnBanner(int32_t port) {
     VN_BOOT& b = G_VnState.boot;
     b.awaitBanner = 0;
     b.bannerSeen = 1;
-    SendRecord(port, 0, false);
+    // A boot loader this run did not ask for has nothing to load: no record
+    // and no success; the silence watch resets the unit.
+    if (b.recordCount > 0) SendRecord(port, 0, false);
 }
 
 void ParseVnBootReply(int32_t port, const char* msg, int32_t length) {

@@ -188,6 +188,22 @@ TEST_F(VnFwTest, TheImageRecordsAreTheLinesWithoutTheirFirstCharacter) {
     EXPECT_STREQ(VnImageRecord(0), "");
 }
 
+TEST_F(VnFwTest, ABootLoaderNobodyAskedForGetsNoRecordAndNoSuccess) {
+    Feed(Sentence("VNFWU"));
+    Feed("VectorNav Bootloader v1.2.0.4\r\n");
+    EXPECT_EQ(G_VnState.boot.awaitBanner, 0);
+    EXPECT_EQ(Sent().find("$VNBLD"), std::string::npos);
+    EXPECT_EQ(Log().find("Upgrade Complete"), std::string::npos);
+    EXPECT_EQ(G_VnState.boot.progressMsg, nullptr);
+    // Nothing more comes: the silence watch takes the unit out of its boot loader.
+    for (int i = 0; i < 60; ++i) {
+        TickAdvanceManual(3277);
+        SendVnAidingStep(0);
+    }
+    EXPECT_EQ(G_VnState.boot.bootMode, 0);
+    EXPECT_EQ(G_VnInfo.checksumMode, 8);
+}
+
 TEST_F(VnFwTest, BootLoaderTexts) {
     const std::vector<std::pair<int, const char*>> cases = {
         {0, "Success"}, {1, "Problem with VNX record"}, {4, "Problem with VNX record"}, {5, "Checksum error"},
