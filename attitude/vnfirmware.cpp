@@ -90,15 +90,16 @@ void SendRecord(int32_t port, int32_t n, bool again) {
     if (n >= b.recordCount) {
         SysLog("INFO: AHRS Upgrade Complete\n");
         ClearProgress();
-        b.progressMsg = ShowMessage(kProgressColour, kProgressX, kProgressY, kSuccessTicks, "%sSuccess ", kProgressText);
+        b.progressMsg =
+            ShowMessage(kProgressColour, kProgressX, kProgressY, kSuccessTicks, "%sSuccess ", kProgressText);
         return;
     }
     if (!again) b.checksumRepeats = 0;
     if (!again && n % 100 == 0) SysLog("INFO: AHRS BLDR Sending Block %d of %d\n", n, b.recordCount);
     SendVnCmd(port, "$VNBLD,%s*", VnImageRecord(n));
     ClearProgress();
-    b.progressMsg =
-        ShowMessage(kProgressColour, kProgressX, kProgressY, kProgressTicks, "%s%c ", kProgressText, n % 2 ? '\\' : '/');
+    const char bar = n % 2 ? '\\' : '/';
+    b.progressMsg = ShowMessage(kProgressColour, kProgressX, kProgressY, kProgressTicks, "%s%c ", kProgressText, bar);
 }
 
 void BootError(int32_t port, int32_t code) {

@@ -37,7 +37,8 @@ std::string Sentence(const std::string& body, int mode = 8) {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
     size_t at = 0;
-    for (size_t lf; (lf = text.find('\n', at)) != std::string::npos; at = lf + 1) out.push_back(text.substr(at, lf + 1 - at));
+    for (size_t lf; (lf = text.find('\n', at)) != std::string::npos; at = lf + 1)
+        out.push_back(text.substr(at, lf + 1 - at));
     return out;
 }
 
@@ -122,7 +123,8 @@ TEST_F(VnFwTest, CheckCases) {
          {"DEBUG: Check Version cur:3000000001 avail:3000000002\n",
           "INFO: AHRS Firmware Upgrade Req'd (3.0.0.1 to 3.0.0.2)\n", "INFO: AHRS Firmware Contains 5 records\n"},
          true},
-        {"no version file", "", Image(5), "1.1.144.2", 0, 0, {"WARNING: AHRS Firmware Version file Not Found\n"}, false},
+        {"no version file", "", Image(5), "1.1.144.2", 0, 0,
+         {"WARNING: AHRS Firmware Version file Not Found\n"}, false},
         {"no file name", "Version:1.1.144.3\r\n", Image(5), "1.1.144.2", 0, 0,
          {"WARNING: AHRS Firmware Version file Error\n"}, false},
         {"keys out of order", "FileName:fw.vnx\r\nVersion:1.1.144.3\r\n", Image(5), "1.1.144.2", 0, 0,
@@ -208,7 +210,8 @@ TEST_F(VnFwTest, BootLoaderTexts) {
     const std::vector<std::pair<int, const char*>> cases = {
         {0, "Success"}, {1, "Problem with VNX record"}, {4, "Problem with VNX record"}, {5, "Checksum error"},
         {6, "Problem with VNX file"}, {7, "Invalid VNX file or records sent out of order"},
-        {8, "Data verification failed"}, {9, "Problem with firmware on device"}, {10, "Problem with firmware on device"},
+        {8, "Data verification failed"}, {9, "Problem with firmware on device"},
+        {10, "Problem with firmware on device"},
         {11, "Too many errors"}, {12, "Timeout expired"}, {13, "Contact Support"}, {14, "Unknown Error"},
         {-1, "Unknown Error"},
     };
@@ -287,7 +290,8 @@ TEST_F(VnBannerTest, RepliesDriveTheRecordsAndTheProgressBar) {
     EXPECT_EQ(m->duration, 32768u);
     // Only one progress message at a time.
     int shown = 0;
-    for (const MSG_ENTRY& e : G_msgRing) shown += e.inUse && std::string(e.text).find("Upgrading AHRS") != std::string::npos;
+    for (const MSG_ENTRY& e : G_msgRing)
+        shown += e.inUse && std::string(e.text).find("Upgrading AHRS") != std::string::npos;
     EXPECT_EQ(shown, 1);
     // Replies after the last record send nothing.
     Feed(Sentence("VNBLD,00", 16));
@@ -411,7 +415,8 @@ TEST_F(VnFwUnitTest, ChecksumErrorsRepeatTheRecordUpToTenTimes) {
         all_.clear();
         const size_t from = Log().size();
         const std::vector<std::string> records = GeneratedImage("1.1.145.0", 20);
-        ahrssim::Vn100 unit(Options({"--firmware=1.1.144.2", "--upgrade-to=1.1.145.0", std::string("--fw-code=") + c.code}));
+        ahrssim::Vn100 unit(
+            Options({"--firmware=1.1.144.2", "--upgrade-to=1.1.145.0", std::string("--fw-code=") + c.code}));
         Run(unit, 3.0);
         const std::string log = Log().substr(from);
         const std::vector<std::string> sent = RecordsSent();
