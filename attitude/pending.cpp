@@ -24,12 +24,8 @@ void InitAoa() {}
 AOA_CFG G_AoaCfg = {};
 AOA_STATE G_AoaState = {};
 
-// VectorNav firmware upgrade and magnetometer calibration: not built yet. The
-// banner wait leaves what arrived in the ring; the firmware check, the boot
-// loader's replies and the calibration measurements are only noted.
-void FrameVnBanner(int32_t) {}
-void CheckVnFirmware(int32_t port) { NotePendingCall("CheckVnFirmware %d", port); }
-void ParseVnBootReply(int32_t port, const char*, int32_t) { NotePendingCall("ParseVnBootReply %d", port); }
+// VectorNav magnetometer calibration: not built yet; the measurements are
+// only noted.
 void ParseCalMeasure(int32_t port, const char*, int32_t) { NotePendingCall("ParseCalMeasure %d", port); }
 // AOA calibration: the steps move; nothing is measured or written yet.
 void CaptureAoaCal(int32_t operation) {

@@ -52,6 +52,7 @@ struct VN_BOOT {
     int32_t blockIndex;    // the record sent last
     int32_t recordCount;
     MSG_ENTRY* progressMsg;
+    int32_t checksumRepeats;  // consecutive code 5s for the record in blockIndex
 };
 
 // State of the magnetometer calibration kept by the driver.
@@ -122,6 +123,7 @@ struct VN_RUN {
     int32_t ymfRewrites;      // register 6 rewritten to YMF, 9 a run
     int32_t vnErrLogged;
     uint32_t vnErrTime;       // "$VNERR" lines at most once a second
+    int32_t versionFileRead;  // the firmware check opened the version file (once a run)
     uint32_t badChecksums, overlongDropped, badFields, unknownSentences;
 };
 extern VN_RUN G_VnRun;

@@ -355,8 +355,8 @@ TEST_F(VnTest, ParserCases) {
              EXPECT_NE(log.find("INFO: AHRS Model: 58210 QXS AHRS\n"), std::string::npos);
              EXPECT_NE(log.find("INFO: AHRS SN: 0100012345\n"), std::string::npos);
              EXPECT_EQ(CountOf(log, "INFO: AHRS FW: 3.0.0.1\n"), 1);
-             EXPECT_EQ(PendingCallMade("CheckVnFirmware 0"), 1);
-             EXPECT_EQ(PendingCallCount(), 1);
+             // The firmware check ran once: no version file in this root.
+             EXPECT_EQ(CountOf(log, "WARNING: AHRS Firmware Version file Not Found\n"), 1);
          }},
         {"registers 7, 35 and 44 rewritten when wrong", nullptr,
          {Sentence("VNRRG,07,5"), Sentence("VNRRG,35,0,0,1,1"), Sentence("VNRRG,44,1,3,1")},
@@ -433,7 +433,8 @@ TEST_F(VnTest, ParserCases) {
              EXPECT_NE(log.find("INFO: Tare Complete\n"), std::string::npos);
              EXPECT_NE(log.find("INFO: AHRS Calibration Written to NVRAM\n"), std::string::npos);
              EXPECT_NE(log.find("DEBUG: Unknown Msg VN-100 <$VNXYZ>\n"), std::string::npos);
-             EXPECT_EQ(PendingCallMade("ParseVnBootReply 0"), 1);
+             // A boot loader's reply outside an upgrade sends no record.
+             for (const std::string& line : t.Sent()) EXPECT_EQ(line.find("$VNBLD"), std::string::npos) << line;
              VnTest::Parse(Sentence("VNFWU"));
              EXPECT_NE(t.Log().find("INFO: AHRS Entering Boot Loader\n"), std::string::npos);
              EXPECT_EQ(G_VnState.boot.bootMode, 1);
