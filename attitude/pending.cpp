@@ -11,7 +11,6 @@ void SendAhrs500Aiding(int32_t port) { NotePendingCall("SendAhrs500Aiding %d", p
 void SendUuAiding(int32_t port) { NotePendingCall("SendUuAiding %d", port); }
 void Ahrs500MagAlignPage() {}
 void UuMagAlignPage() {}
-void VnMagCalPage() {}
 void ResetUuPacketCount() {}
 
 // Angle of attack and the altitude encoder: not measured or sent yet.
@@ -25,13 +24,12 @@ void SendAltitudeEncoder(int32_t) {}
 AOA_CFG G_AoaCfg = {};
 AOA_STATE G_AoaState = {};
 
-// VectorNav firmware upgrade and magnetometer calibration: not built yet. The
-// banner wait leaves what arrived in the ring; the firmware check, the boot
-// loader's replies and the calibration measurements are only noted.
+// VectorNav firmware upgrade: not built yet. The banner wait leaves what
+// arrived in the ring; the firmware check and the boot loader's replies are
+// only noted.
 void FrameVnBanner(int32_t) {}
 void CheckVnFirmware(int32_t port) { NotePendingCall("CheckVnFirmware %d", port); }
 void ParseVnBootReply(int32_t port, const char*, int32_t) { NotePendingCall("ParseVnBootReply %d", port); }
-void ParseCalMeasure(int32_t port, const char*, int32_t) { NotePendingCall("ParseCalMeasure %d", port); }
 // AOA calibration: the steps move; nothing is measured or written yet.
 void CaptureAoaCal(int32_t operation) {
     NotePendingCall("CaptureAoaCal %d", operation);
