@@ -447,6 +447,18 @@ TEST_F(VnTest, ParserCases) {
              EXPECT_EQ(G_VnState.boot.awaitBanner, 1);
              EXPECT_EQ(G_VnInfo.checksumMode, 16);
          }},
+        {"a register-6 write acknowledged sets the async type", nullptr,
+         {Sentence("VNWRG,06,246")},
+         [](VnTest&) {
+             EXPECT_EQ(G_VnInfo.asyncType, kVnAsyncYmf);
+             EXPECT_EQ(G_VnState.asyncTypeOk, 1);
+         }},
+        {"the aiding acknowledgement is the speed read back", nullptr,
+         {Sentence("VNWRG,50,12.9,0,0")},
+         [](VnTest&) {
+             EXPECT_FLOAT_EQ(G_VnState.speedRead, 12.9f);
+             EXPECT_EQ(G_VnState.aidAckTime, GetNowTicks());
+         }},
         {"nothing is taken from the unit in the demonstration modes", [] { G_NVRam.systemMode = 3; },
          {Ymr(10, 0, 0)},
          [](VnTest&) { EXPECT_EQ(G_Ahrs.validCount, 0); }},
