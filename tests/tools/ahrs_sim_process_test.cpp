@@ -46,8 +46,9 @@ TEST(AhrsSimProgram, StreamsAnswersAndLogsOnPortZero) {
     TempRoot root;
     const std::string log = root.Path("ahrs_sim.log");
     Child sim;
-    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--model=vn100", "--roll=20", "--uptime=50", "--log=" + log},
-                          {}, root.home()));
+    ASSERT_TRUE(sim.Start(
+        {kSimBin, "--root=" + root.root(), "--model=vn100", "--roll=20", "--uptime=50", "--log=" + log}, {},
+        root.home()));
     const std::string port = root.root() + "/dev/ttyS2";
     ASSERT_TRUE(WaitForPath(port, 10000));
     const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -88,7 +89,8 @@ TEST(AhrsSimProgram, UnbuiltModelsAndTheImageWriter) {
     const auto r = testsupport::RunProcess(
         {kSimBin, "--root=" + root.root(), "--model=vn100", "--write-image=1.1.150.0:10"}, {}, root.home(), 10000);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(testsupport::ReadFile(root.Path("ahrsInfo.txt")), "Version:1.1.150.0\r\nFileName:VN100_1.1.150.0.vnx\r\n");
+    EXPECT_EQ(testsupport::ReadFile(root.Path("ahrsInfo.txt")),
+              "Version:1.1.150.0\r\nFileName:VN100_1.1.150.0.vnx\r\n");
     const std::string image = testsupport::ReadFile(root.Path("VN100_1.1.150.0.vnx"));
     EXPECT_EQ(std::count(image.begin(), image.end(), '\n'), 11);
     EXPECT_EQ(image.substr(image.size() - 13), ":00000001FF\r\n");

@@ -96,7 +96,8 @@ struct Unit {
     std::vector<std::string> Lines() {
         std::vector<std::string> out;
         size_t at = 0;
-        for (size_t lf; (lf = rx.find("\r\n", at)) != std::string::npos; at = lf + 2) out.push_back(rx.substr(at, lf - at));
+        for (size_t lf; (lf = rx.find("\r\n", at)) != std::string::npos; at = lf + 2)
+            out.push_back(rx.substr(at, lf - at));
         rx.erase(0, at);
         return out;
     }
@@ -477,8 +478,9 @@ TEST(AhrsSimVn100, DipoleFieldAndOptions) {
     }
     EXPECT_EQ(ahrssim::MakeAhrsModel("xyz", {}, &error), nullptr);
     EXPECT_NE(ahrssim::MakeAhrsModel("vn100", {"--roll=20", "--taxi", "--fw-code=4:8:1"}, &error), nullptr) << error;
-    for (const char* bad : {"--roll=abc", "--taxi=0", "--taxi=10:0", "--taxi=10:1:2", "--fw-code=4", "--fw-code=a:1", "--firmware=1.x", "--hard-iron=1,2",
-                            "--soft-iron=1,2,3,4", "--bad-checksums=0", "--frobnicate", "--no-status=1"})
+    for (const char* bad : {"--roll=abc", "--taxi=0", "--taxi=10:0", "--taxi=10:1:2", "--fw-code=4", "--fw-code=a:1",
+                            "--firmware=1.x", "--hard-iron=1,2", "--soft-iron=1,2,3,4", "--bad-checksums=0",
+                            "--frobnicate", "--no-status=1"})
         EXPECT_EQ(ahrssim::MakeAhrsModel("vn100", {bad}, &error), nullptr) << bad;
 }
 
@@ -529,7 +531,8 @@ TEST(AhrsSimVn100, TaxiCircleFitsBackToItsIron) {
         for (int row = 0; row < static_cast<int>(count); ++row) {
             double m[3], comp[3];
             for (int k = 0; k < 3; ++k) m[k] = store[row + magcal::kStoreRows * k] - result[9 + k];
-            for (int k = 0; k < 3; ++k) comp[k] = result[3 * k] * m[0] + result[3 * k + 1] * m[1] + result[3 * k + 2] * m[2];
+            for (int k = 0; k < 3; ++k)
+                comp[k] = result[3 * k] * m[0] + result[3 * k + 1] * m[1] + result[3 * k + 2] * m[2];
             const double mag = std::sqrt(comp[0] * comp[0] + comp[1] * comp[1] + comp[2] * comp[2]);
             lo = std::min(lo, mag), hi = std::max(hi, mag);
         }

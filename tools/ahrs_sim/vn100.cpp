@@ -547,7 +547,10 @@ void Vn100::WriteRegister(const std::vector<std::string_view>& fields) {
     int reg = 0;
     if (!ParseInt(fields[1], &reg)) return SendError(kErrParameter, "register number");
     const RegDef* def = FindReg(reg);
-    if (!def) return SendError(kErrRegister, reg == 1 || reg == 3 || reg == 4 || reg == 252 ? "read-only" : "no such register");
+    if (!def) {
+        const bool readOnly = reg == 1 || reg == 3 || reg == 4 || reg == 252;
+        return SendError(kErrRegister, readOnly ? "read-only" : "no such register");
+    }
     const size_t n = fields.size() - 2;
     if (n < static_cast<size_t>(def->count)) return SendError(kErrTooFew, "too few values");
     if (n > static_cast<size_t>(def->count)) return SendError(kErrTooMany, "too many values");
