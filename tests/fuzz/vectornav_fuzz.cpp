@@ -138,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FrameVnMsg(0);
         TickAdvanceManual(ticks);
         if ((at & 7) == 0) SendVnAidingStep(0);
+        if (G_MagAlignStep != 0 && (at & 3) == 0) VnMagCalPage();  // the page moves on with what arrived
         Check();
     }
     for (int i = 0; i < 3; ++i) {
