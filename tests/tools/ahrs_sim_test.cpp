@@ -393,6 +393,12 @@ TEST(AhrsSimVn100, FaultsOnRequest) {
     {  // Aiding: not acknowledged, or read back off.
         Unit u(Opts({"--no-aiding-ack"}));
         EXPECT_EQ(u.Reply("VNWRG,50,12.9,0,0"), "(0 replies)");
+        Unit v(Opts({"--no-aiding-ack=1:2"}));
+        EXPECT_EQ(v.Reply("VNWRG,50,12.9,0,0"), Sent("VNWRG,50,12.9,0,0"));
+        v.Run(1000);
+        EXPECT_EQ(v.Reply("VNWRG,50,12.9,0,0"), "(0 replies)");
+        v.Run(1000);
+        EXPECT_EQ(v.Reply("VNWRG,50,12.9,0,0"), Sent("VNWRG,50,12.9,0,0"));
         Unit w(Opts({"--readback-offset=30"}));
         const std::vector<std::string> f = Fields(w.Reply("VNWRG,50,10.0,0,0"));
         ASSERT_EQ(f.size(), 5u);
@@ -480,7 +486,7 @@ TEST(AhrsSimVn100, DipoleFieldAndOptions) {
     EXPECT_NE(ahrssim::MakeAhrsModel("vn100", {"--roll=20", "--taxi", "--fw-code=4:8:1"}, &error), nullptr) << error;
     for (const char* bad : {"--roll=abc", "--taxi=0", "--taxi=10:0", "--taxi=10:1:2", "--fw-code=4", "--fw-code=a:1",
                             "--firmware=1.x", "--hard-iron=1,2", "--soft-iron=1,2,3,4", "--bad-checksums=0",
-                            "--frobnicate", "--no-status=1"})
+                            "--frobnicate", "--no-status=1", "--no-aiding-ack=2:1"})
         EXPECT_EQ(ahrssim::MakeAhrsModel("vn100", {bad}, &error), nullptr) << bad;
 }
 

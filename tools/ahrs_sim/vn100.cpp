@@ -173,7 +173,8 @@ const char* const kVn100Usage =
     "  --upgrade-to=VERSION     firmware after a completed upgrade (default unchanged)\n"
     "  --silent-after=S         nothing sent from S seconds after the start on\n"
     "  --no-status              no \"S\" field\n"
-    "  --no-aiding-ack          register-50 writes are not acknowledged\n"
+    "  --no-aiding-ack[=FROM:UNTIL]  register-50 writes are not acknowledged (between\n"
+    "                           FROM and UNTIL seconds after the start)\n"
     "  --readback-offset=KT     register-50 value read back KT knots off the written one\n"
     "  --bad-checksums[=N]      every Nth sentence sent has a wrong checksum (default 1: all)\n"
     "  --fw-code=K:CODE[:TIMES] the boot loader answers record K (from 0) with CODE\n"
@@ -222,8 +223,15 @@ bool ParseVn100Option(const std::string& arg, Vn100Options* o, std::string* erro
         (key == "--firmware" ? o->firmware : o->upgradeTo) = value;
     } else if (key == "--no-status" && !hasValue) {
         o->noStatus = true;
-    } else if (key == "--no-aiding-ack" && !hasValue) {
+    } else if (key == "--no-aiding-ack") {
         o->noAidingAck = true;
+        if (hasValue) {
+            double v[2];
+            const std::vector<std::string_view> parts = Split(value, ':');
+            ok = parts.size() == 2 && ParseDouble(parts[0], &v[0]) && ParseDouble(parts[1], &v[1]) && v[0] >= 0 &&
+                 v[1] > v[0];
+            if (ok) o->noAidingAckFrom = v[0], o->noAidingAckUntil = v[1];
+        }
     } else if (key == "--bad-checksums") {
         o->badChecksumEvery = 1;
         if (hasValue) ok = ParseInt(value, &o->badChecksumEvery) && o->badChecksumEvery > 0;
@@ -577,7 +585,8 @@ void Vn100::WriteRegister(const std::vector<std::string_view>& fields) {
         Log("  aiding speed read back %+.1f kt off (fault)", opt_.readbackOffsetKt);
     }
     current_[reg] = v;
-    if (reg == 50 && opt_.noAidingAck) {
+    if (reg == 50 && opt_.noAidingAck && now_ >= opt_.noAidingAckFrom * 1000 &&
+        (opt_.noAidingAckUntil < 0 || now_ < opt_.noAidingAckUntil * 1000)) {
         Log("  not acknowledged (fault)");
         return;
     }

@@ -75,6 +75,7 @@ struct Vn100Options {
     double silentAfterS = -1;  // nothing is sent from then on
     bool noStatus = false;     // no "S" field, whatever register 30 says
     bool noAidingAck = false;  // register-50 writes are not acknowledged
+    double noAidingAckFrom = 0, noAidingAckUntil = -1;  // seconds; -1: for good
     double readbackOffsetKt = 0;  // added to the register-50 value read back
     int badChecksumEvery = 0;     // every Nth sentence sent has a wrong checksum
     struct FwCode {
