@@ -11,7 +11,6 @@ void SendAhrs500Aiding(int32_t port) { NotePendingCall("SendAhrs500Aiding %d", p
 void SendUuAiding(int32_t port) { NotePendingCall("SendUuAiding %d", port); }
 void Ahrs500MagAlignPage() {}
 void UuMagAlignPage() {}
-void VnMagCalPage() {}
 void ResetUuPacketCount() {}
 
 // Angle of attack: not measured yet.
@@ -24,9 +23,6 @@ void InitAoa() {}
 AOA_CFG G_AoaCfg = {};
 AOA_STATE G_AoaState = {};
 
-// VectorNav magnetometer calibration: not built yet; the measurements are
-// only noted.
-void ParseCalMeasure(int32_t port, const char*, int32_t) { NotePendingCall("ParseCalMeasure %d", port); }
 // AOA calibration: the steps move; nothing is measured or written yet.
 void CaptureAoaCal(int32_t operation) {
     NotePendingCall("CaptureAoaCal %d", operation);

@@ -730,6 +730,7 @@ void ResetVnState() {
     CopyText(G_VnInfo.firmwareText, "----");
     G_VnState = VN_STATE{};
     G_VnRun = VN_RUN{};
+    ResetVnMagCal();
 }
 
 void SendVnReset(int32_t port) {

@@ -169,3 +169,15 @@ void FrameVnBanner(int32_t port);                                // the banner w
 void CheckVnFirmware(int32_t port);                             // after the first register-4 reply
 void ParseVnBootReply(int32_t port, const char* msg, int32_t length);  // "$VNBLD"
 void ParseCalMeasure(int32_t port, const char* msg, int32_t length);   // register 252
+
+// The calibration page (VnMagCalPage, declared with the attitude record): the
+// body lines of a step, at most three, each with its row; the warning of a
+// failed fit ("" when none); the page's own state as at program start.
+constexpr int kVnCalTextSize = 128;
+struct VN_CAL_LINE {
+    float y;
+    char text[kVnCalTextSize];
+};
+int VnMagCalLines(int32_t step, VN_CAL_LINE lines[3]);
+const char* VnMagCalMessage();
+void ResetVnMagCal();

@@ -200,7 +200,7 @@ std::vector<std::array<double, 6>> FitEllipse2D(std::span<const double> x, std::
     return conics;
 }
 
-void FitEllipsoid(SampleStore samples, double n, const std::array<double, 3>& accelMean, double hExp, double zExp,
+void FitEllipsoid(SampleView samples, double n, const std::array<double, 3>& accelMean, double hExp, double zExp,
                   std::array<double, 12>& result, std::string& message) {
     message.clear();
     WriteNeutral(result);

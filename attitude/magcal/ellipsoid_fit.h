@@ -13,11 +13,12 @@
 
 namespace magcal {
 
-// The sample store: 2000 rows of magnetometer x, y, z and accelerometer x, y, z,
-// column by column (column j of row i at i + 2000 j).
+// The samples as the fit reads them: 2000 rows of magnetometer x, y, z and
+// accelerometer x, y, z, column by column (column j of row i at i + 2000 j).
+// The calibration keeps them in a SampleStore (sample_store.h).
 inline constexpr int kStoreRows = 2000;
 inline constexpr int kStoreCols = 6;
-using SampleStore = std::span<const double, kStoreRows * kStoreCols>;
+using SampleView = std::span<const double, kStoreRows * kStoreCols>;
 
 inline constexpr std::string_view kWarnNotElliptical = "Warning: Data set not elliptical.";
 inline constexpr std::string_view kWarnNotPlanar = "Warning: Data set not planar.";
@@ -32,7 +33,7 @@ inline constexpr std::string_view kWarnFitError = "Warning: Error fitting ellips
 // the four warnings. The result is always written and always finite: where the
 // fit has no finite answer it is the identity with a zero offset, and the
 // message is a warning.
-void FitEllipsoid(SampleStore samples, double n, const std::array<double, 3>& accelMean, double hExp, double zExp,
+void FitEllipsoid(SampleView samples, double n, const std::array<double, 3>& accelMean, double hExp, double zExp,
                   std::array<double, 12>& result, std::string& message);
 
 // Direct least-squares conic fit to the points (x[i], y[i]): the coefficients

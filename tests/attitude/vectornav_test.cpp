@@ -398,9 +398,16 @@ TEST_F(VnTest, ParserCases) {
         {"register 42 as the status field", nullptr,
          {Sentence("VNRRG,42,0003,0000,0000,0000,0000,0000,00000")},
          [](VnTest&) { EXPECT_EQ(G_Ahrs.prevStatus, 3); }},
-        {"register 252 goes to the calibration", nullptr,
-         {Sentence("VNRRG,252,1,2,3,4,5,6,7,8,9")},
-         [](VnTest&) { EXPECT_EQ(PendingCallMade("ParseCalMeasure 0"), 1); }},
+        {"register 252 goes to the calibration",
+         [] {
+             G_MagAlignStep = 9;
+             for (int i : {0, 4, 8}) G_VnState.magcal.refFrame[i] = 1;
+         },
+         {Sentence("VNRRG,252,1,2,3,0,0,-9.8,7,8,9")},
+         [](VnTest&) {
+             EXPECT_EQ(G_VnState.magcal.sampleCount, 1);
+             EXPECT_EQ(G_VnState.magcal.lastMag[2], 3);
+         }},
         {"acknowledgements of the calibration page advance its steps", [] { G_MagAlignStep = 2; },
          {Sentence("VNWRG,07,5")},
          [](VnTest&) {

@@ -61,6 +61,7 @@ void SetState(int state) {
         case 6:  // the calibration measuring
             s.magCalActive = 1;
             G_MagAlignStep = 9;
+            for (int i : {0, 4, 8}) s.magcal.refFrame[i] = 1;
             break;
         default:
             break;
@@ -79,6 +80,7 @@ void Check() {
         !Terminated(G_VnInfo.firmwareText, kVnTextSize) || !Terminated(G_VnState.calCmd, kVnCalCmdSize))
         abort();
     if (G_VnInfo.checksumMode != 8 && G_VnInfo.checksumMode != 16) abort();
+    if (G_VnState.magcal.sampleCount < 0 || G_VnState.magcal.sampleCount > 2000) abort();
     if (SerialRxCount(0) < 0 || SerialRxCount(0) >= kSerialRingSize) abort();
     char lines[kVnDiagLines][kVnDiagWidth];
     const int n = VnDiagLines(lines);
@@ -136,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FrameVnMsg(0);
         TickAdvanceManual(ticks);
         if ((at & 7) == 0) SendVnAidingStep(0);
+        if (G_MagAlignStep != 0 && (at & 3) == 0) VnMagCalPage();  // the page moves on with what arrived
         Check();
     }
     for (int i = 0; i < 3; ++i) {

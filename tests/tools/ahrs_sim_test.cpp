@@ -529,7 +529,7 @@ TEST(AhrsSimVn100, TaxiCircleFitsBackToItsIron) {
         ASSERT_GT(count, 200) << c.soft;
         std::array<double, 12> result{};
         std::string message;
-        magcal::FitEllipsoid(magcal::SampleStore(store.data(), store.size()), count, accelMean, h, z, result, message);
+        magcal::FitEllipsoid(magcal::SampleView(store.data(), store.size()), count, accelMean, h, z, result, message);
         EXPECT_EQ(message, "") << c.soft;
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(result[9 + k], hard[k], 0.005) << c.soft << " offset " << k;
         // Compensated, every sample has about the same magnitude.

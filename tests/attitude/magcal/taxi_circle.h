@@ -30,7 +30,7 @@ struct SampleSet {
     std::vector<double> store = std::vector<double>(magcal::kStoreRows * magcal::kStoreCols, 0.0);
     double n = 0;
     Vec3 accelMean{};
-    magcal::SampleStore span() const { return magcal::SampleStore(store.data(), store.size()); }
+    magcal::SampleView span() const { return magcal::SampleView(store.data(), store.size()); }
     Vec3 mag(int i) const {
         return {store[i], store[i + magcal::kStoreRows], store[i + 2 * magcal::kStoreRows]};
     }
