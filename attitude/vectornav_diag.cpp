@@ -1,5 +1,6 @@
 // The VectorNav's diagnostics page and the operations on the unit that no
 // menu offers yet: tare, a register-51 write, the factory settings.
+#include <cstdarg>
 #include <cstdio>
 
 #include "attitude/ahrs.h"
@@ -29,6 +30,15 @@ const char* const kQualityTexts[4] = {"EXCELLENT", "GOOD", "BAD", "NOT TRACKING"
 
 unsigned Word(int32_t v) { return static_cast<unsigned>(v) & 0xFFFFu; }
 
+// One more line of the page, while there is room for it.
+__attribute__((format(printf, 3, 4))) void Line(char lines[kVnDiagLines][kVnDiagWidth], int& n, const char* fmt, ...) {
+    if (n >= kVnDiagLines) return;
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(lines[n++], kVnDiagWidth, fmt, ap);
+    va_end(ap);
+}
+
 }  // namespace
 
 int VnDiagLines(char lines[kVnDiagLines][kVnDiagWidth]) {
@@ -36,31 +46,28 @@ int VnDiagLines(char lines[kVnDiagLines][kVnDiagWidth]) {
     const VN_STATE& s = G_VnState;
     const uint32_t u = static_cast<uint32_t>(a.prevStatus) & 0xFFFF;
     int n = 0;
-    auto line = [&](const char* fmt, auto... args) {
-        if (n < kVnDiagLines) snprintf(lines[n++], kVnDiagWidth, fmt, args...);
-    };
-    line("Model: %s", G_VnInfo.modelText);
-    line("SN: %s", G_VnInfo.serialText);
-    line("FW: %s", G_VnInfo.firmwareText);
-    line("ATT: %04X %04X %04X", Word(a.roll), Word(a.pitch), Word(a.heading));
-    line("RATE: %04X %04X %04X", Word(a.rollRate), Word(a.pitchRate), Word(a.yawRate));
-    line("ACC: %04X %04X %04X", Word(a.accX), Word(a.accY), Word(a.accZ));
-    line("VN Stat: %04X", u);
-    line("QXS Stat: %04X", Word(a.status));
-    line("QALITY:  %s", kQualityTexts[u & 3]);
+    Line(lines, n, "Model: %s", G_VnInfo.modelText);
+    Line(lines, n, "SN: %s", G_VnInfo.serialText);
+    Line(lines, n, "FW: %s", G_VnInfo.firmwareText);
+    Line(lines, n, "ATT: %04X %04X %04X", Word(a.roll), Word(a.pitch), Word(a.heading));
+    Line(lines, n, "RATE: %04X %04X %04X", Word(a.rollRate), Word(a.pitchRate), Word(a.yawRate));
+    Line(lines, n, "ACC: %04X %04X %04X", Word(a.accX), Word(a.accY), Word(a.accZ));
+    Line(lines, n, "VN Stat: %04X", u);
+    Line(lines, n, "QXS Stat: %04X", Word(a.status));
+    Line(lines, n, "QALITY:  %s", kQualityTexts[u & 3]);
     for (int bit = 2; bit <= 12; ++bit)
-        if ((u & (1u << bit)) != 0) line("%s", kUnitBitTexts[bit]);
-    line("Slip: %d", static_cast<int>(a.slip));
-    line("%.2fms / %.1fkt", static_cast<double>(s.speedWritten), static_cast<double>(s.speedWritten) / 0.5144445);
+        if ((u & (1u << bit)) != 0) Line(lines, n, "%s", kUnitBitTexts[bit]);
+    Line(lines, n, "Slip: %d", static_cast<int>(a.slip));
+    Line(lines, n, "%.2fms / %.1fkt", static_cast<double>(s.speedWritten), static_cast<double>(s.speedWritten) / 0.5144445);
     if (s.reg51.valid)
-        line("VelComp: %d %.3f %.3f", static_cast<int>(s.reg51.mode), static_cast<double>(s.reg51.velocityTuning),
+        Line(lines, n, "VelComp: %d %.3f %.3f", static_cast<int>(s.reg51.mode), static_cast<double>(s.reg51.velocityTuning),
              static_cast<double>(s.reg51.rateTuning));
     else
-        line("VelComp: ----");
+        Line(lines, n, "VelComp: ----");
     const uint32_t secs = s.transCount / 200;
-    line("%d:%02d:%02d", static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
+    Line(lines, n, "%d:%02d:%02d", static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
     const char* type = G_VnInfo.asyncType == kVnAsyncYmf ? "Filtered" : G_VnInfo.asyncType == kVnAsyncYmr ? "Raw" : "Unknown";
-    line("%s", type);
+    Line(lines, n, "%s", type);
     return n;
 }
 
