@@ -18,6 +18,7 @@
 #include "devices/protocols.h"
 #include "devices/serial.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/port_feed.h"
 
 namespace {
 constexpr int32_t kPort = 4;
@@ -89,15 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t got = 0;
     const uint8_t* rest = in.Rest(&got);
-    for (size_t at = 0; at < got; at += chunk) {
-        const size_t n = got - at < chunk ? got - at : chunk;
-        SerialRxPut(kPort, rest + at, static_cast<int32_t>(n));
-        SerialFrameStxEtx(kPort);
+    fuzz::FeedPort(kPort, rest, got, chunk, SerialFrameStxEtx, [&] {
         UpdateNavSource(kPort);
         TickAdvanceManual(step);
         NavSourceTimeouts(0, 1);
         CheckRecord();
-    }
+    });
     G_Serial[kPort].fpMsgParse = nullptr;
     return 0;
 }
