@@ -77,9 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetNVRamState();
     ClearNavData();
     std::memset(G_AvtnBlk, 0, sizeof G_AvtnBlk);
-    for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
-    G_Serial[kPort].func = 5;
-    G_Serial[kPort].fpMsgParse = ParseArincMsg;
+    fuzz::OnlyDeviceOn(kPort, 5, ParseArincMsg);
     AssignNavSources();
     G_Nav.crsSel = 0;
     G_NVRam.systemMode = static_cast<uint8_t>((mode & 3) == 1 ? SYSMODE_GPS_INSTRUMENTS : 0);

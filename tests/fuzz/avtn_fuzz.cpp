@@ -54,9 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetNavUpdateState();
     ResetNVRamState();
     ClearNavData();
-    for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
-    G_Serial[kPort].func = 22;
-    G_Serial[kPort].fpMsgParse = ParseAvaiationMsg;
+    fuzz::OnlyDeviceOn(kPort, 22, ParseAvaiationMsg);
     AssignNavSources();
     ClearAvtnBlocks();
     if (mode & 0x80) {

@@ -50,10 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetNavUpdateState();
     ResetNVRamState();
     ClearNavData();
-    for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
-    G_Serial[kPort].func = 14;
+    fuzz::OnlyDeviceOn(kPort, 14, ParseNmeaMsg);
     G_Serial[3].func = mode & 0x80 ? 4 : 0;
-    G_Serial[kPort].fpMsgParse = ParseNmeaMsg;
     AssignNavSources();
     G_NVRam.systemMode = static_cast<uint8_t>((mode & 3) == 1 ? SYSMODE_GPS_INSTRUMENTS : (mode & 3) == 2 ? SYSMODE_SIMULATION : 0);
     NavSource(0)->obsMode = static_cast<uint8_t>((mode >> 2) & 3);

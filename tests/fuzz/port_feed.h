@@ -1,4 +1,5 @@
-// The common path of the fuzz targets of serial-port protocols: bytes go into
+// The common path of the fuzz targets of serial-port protocols: one device on
+// the ports, and bytes go into
 // a port's receive ring piece by piece, the port's framer cuts messages out of
 // it and hands them to the parser set on the port, and after each piece the
 // target runs its own updates and checks.
@@ -9,6 +10,14 @@
 #include "devices/serial.h"
 
 namespace fuzz {
+
+// Leaves one device on the serial ports: port gets the device kind func and
+// parse as its parser, every other port is disabled.
+inline void OnlyDeviceOn(int32_t port, int32_t func, SerialParseFn parse) {
+    for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
+    G_Serial[port].func = func;
+    G_Serial[port].fpMsgParse = parse;
+}
 
 // Puts data into port's ring in pieces of at most piece bytes (the last may
 // be shorter), running framer after each and then afterPiece().

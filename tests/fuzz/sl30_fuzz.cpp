@@ -82,9 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetNavUpdateState();
     ResetNVRamState();
     ClearNavData();
-    for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
-    G_Serial[kPort].func = 4;
-    G_Serial[kPort].fpMsgParse = ParseSl30Msg;
+    fuzz::OnlyDeviceOn(kPort, 4, ParseSl30Msg);
     AssignNavSources();
     fuzz::RemoveFile(kOut);
     FileOpen(kOut, kSlotSerial0 + kPort, kFileWrite, nullptr);

@@ -37,9 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetSerialState();
     ResetNVRamState();
     ResetAutopilotState();
-    for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
-    G_Serial[kPort].func = 31;
-    G_Serial[kPort].fpMsgParse = ParseTruTrakMsg;
+    fuzz::OnlyDeviceOn(kPort, 31, ParseTruTrakMsg);
     TruTrakRequestRescan();
     TruTrakFindPort();
     G_NVRam.systemMode = static_cast<uint8_t>(mode & 7);
