@@ -217,17 +217,8 @@ int main(int argc, char** argv) {
                   std::to_string(port) + " is " + pty->linkPath() + " -> " + pty->slaveName() + ", commands " + cmdPath);
         pty->WaitOpened(g_stop);
     } else {
-        servo.fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios t{};
-        if (servo.fd < 0 || tcgetattr(servo.fd, &t) != 0) {
-            fprintf(stderr, "ap_servo: cannot open %s: %s\n", device.c_str(), strerror(errno));
-            return 1;
-        }
-        cfmakeraw(&t);
-        t.c_cflag |= CLOCAL | CREAD;
-        cfsetispeed(&t, B9600);
-        cfsetospeed(&t, B9600);
-        tcsetattr(servo.fd, TCSANOW, &t);
+        servo.fd = OpenRawTty(device, B9600, false, "ap_servo");
+        if (servo.fd < 0) return 1;
     }
     servo.Say("ap_servo: %s\n", std::string("running, ") + (servo.silent ? "silent" : "reporting"));
 

@@ -164,18 +164,8 @@ int main(int argc, char** argv) {
         pty->SayWaiting(("nav_emu " + kindName).c_str(), port);
         if (!pty->WaitOpened(g_stop, seconds)) g_stop = 1;
     } else {
-        fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        termios t{};
-        if (fd < 0 || tcgetattr(fd, &t) != 0) {
-            fprintf(stderr, "nav_emu: cannot open %s: %s\n", tty.c_str(), strerror(errno));
-            return 1;
-        }
-        cfmakeraw(&t);
-        t.c_cflag |= CLOCAL | CREAD;
-        const speed_t speed = kind == navemu::Kind::kArinc ? B57600 : B9600;
-        cfsetispeed(&t, speed);
-        cfsetospeed(&t, speed);
-        tcsetattr(fd, TCSANOW, &t);
+        fd = OpenRawTty(tty, kind == navemu::Kind::kArinc ? B57600 : B9600, true, "nav_emu");
+        if (fd < 0) return 1;
     }
     if (!g_stop) printf("nav_emu %s: flying the leg\n", prefix);
     fflush(stdout);

@@ -101,6 +101,22 @@ unsigned PtyLink::SlaveSpeed() const {
     return static_cast<unsigned>(cfgetospeed(&t));
 }
 
+int OpenRawTty(const std::string& path, unsigned speed, bool nonBlocking, const char* who) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | (nonBlocking ? O_NONBLOCK : 0));
+    termios t{};
+    if (fd < 0 || tcgetattr(fd, &t) != 0) {
+        fprintf(stderr, "%s: cannot open %s: %s\n", who, path.c_str(), strerror(errno));
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    cfsetispeed(&t, static_cast<speed_t>(speed));
+    cfsetospeed(&t, static_cast<speed_t>(speed));
+    tcsetattr(fd, TCSANOW, &t);
+    return fd;
+}
+
 bool WriteAll(int fd, const void* data, size_t size, int timeoutMs) {
     const char* p = static_cast<const char*>(data);
     auto stalledSince = std::chrono::steady_clock::now();

@@ -48,6 +48,11 @@ private:
     std::string error_;
 };
 
+// Opens a serial device (the real port, or a pty someone else holds) raw at
+// speed (a B* constant), non-blocking when asked. On failure prints "<who>:
+// cannot open <path>: <why>" on standard error and returns -1.
+int OpenRawTty(const std::string& path, unsigned speed, bool nonBlocking, const char* who);
+
 // Writes all bytes to a descriptor, waiting (up to timeoutMs per stall) while
 // it cannot take more. Returns false on an error or a stall past the bound.
 bool WriteAll(int fd, const void* data, size_t size, int timeoutMs);

@@ -163,17 +163,8 @@ int main(int argc, char** argv) {
         pty->SayWaiting("serial_feed", port);
         pty->WaitOpened(g_stop);
     } else {
-        fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios t{};
-        if (fd < 0 || tcgetattr(fd, &t) != 0) {
-            fprintf(stderr, "serial_feed: cannot open %s: %s\n", device.c_str(), strerror(errno));
-            return 1;
-        }
-        cfmakeraw(&t);
-        t.c_cflag |= CLOCAL | CREAD;
-        cfsetispeed(&t, SpeedOf(baud));
-        cfsetospeed(&t, SpeedOf(baud));
-        tcsetattr(fd, TCSANOW, &t);
+        fd = OpenRawTty(device, SpeedOf(baud), false, "serial_feed");
+        if (fd < 0) return 1;
     }
     if (!decode.empty()) return Decode(fd, decode == "efis", count, pty != nullptr);
     if (!g_stop) printf("serial_feed: feeding %s\n", file.c_str());
