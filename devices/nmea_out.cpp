@@ -107,8 +107,11 @@ void Ident(const char* id, char (&out)[9]) {
     out[n] = '\0';
 }
 
-void Send(int32_t port, int32_t (*build)(char*), char* buffer) {
-    const int32_t n = build(buffer);
+// Builds into the sentence's own buffer (one per builder) and writes it to port.
+template <int32_t (*Build)(char*)>
+void Send(int32_t port) {
+    static char buffer[kNmeaOutSize];
+    const int32_t n = Build(buffer);
     if (n > 0) SerialWrite(port, reinterpret_cast<const uint8_t*>(buffer), n);
 }
 
@@ -233,27 +236,9 @@ int32_t BuildNmeaRmb(char* out) {
     return Finish(out);
 }
 
-void SendNmeaRmc(int32_t port) {
-    static char buffer[kNmeaOutSize];
-    Send(port, BuildNmeaRmc, buffer);
-}
-void SendNmeaVtg(int32_t port) {
-    static char buffer[kNmeaOutSize];
-    Send(port, BuildNmeaVtg, buffer);
-}
-void SendNmeaGll(int32_t port) {
-    static char buffer[kNmeaOutSize];
-    Send(port, BuildNmeaGll, buffer);
-}
-void SendNmeaGsa(int32_t port) {
-    static char buffer[kNmeaOutSize];
-    Send(port, BuildNmeaGsa, buffer);
-}
-void SendNmeaGga(int32_t port) {
-    static char buffer[kNmeaOutSize];
-    Send(port, BuildNmeaGga, buffer);
-}
-void SendNmeaRmb(int32_t port) {
-    static char buffer[kNmeaOutSize];
-    Send(port, BuildNmeaRmb, buffer);
-}
+void SendNmeaRmc(int32_t port) { Send<BuildNmeaRmc>(port); }
+void SendNmeaVtg(int32_t port) { Send<BuildNmeaVtg>(port); }
+void SendNmeaGll(int32_t port) { Send<BuildNmeaGll>(port); }
+void SendNmeaGsa(int32_t port) { Send<BuildNmeaGsa>(port); }
+void SendNmeaGga(int32_t port) { Send<BuildNmeaGga>(port); }
+void SendNmeaRmb(int32_t port) { Send<BuildNmeaRmb>(port); }

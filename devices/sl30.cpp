@@ -70,6 +70,15 @@ struct Data {
     int32_t Flag() const { return At(kDataStart) == 'V' ? 1 : 0; }
 };
 
+// V22 to V24: the flag, and the number of so many digits at 9.
+void Reading(const Data& d, int32_t digits, uint32_t now, int32_t& flag, int32_t& value, uint32_t& tick,
+             int32_t& valid) {
+    flag = d.Flag();
+    value = d.Number(9, digits);
+    tick = now;
+    valid = 1;
+}
+
 void Decode(SL30_BLOCK& b, char id, const Data& d, uint32_t now) {
     switch (id) {
     case '1':
@@ -80,22 +89,13 @@ void Decode(SL30_BLOCK& b, char id, const Data& d, uint32_t now) {
         b.v21Valid = 1;
         break;
     case '2':
-        b.v22Flag = d.Flag();
-        b.v22Value = d.Number(9, 3);
-        b.v22Tick = now;
-        b.v22Valid = 1;
+        Reading(d, 3, now, b.v22Flag, b.v22Value, b.v22Tick, b.v22Valid);
         break;
     case '3':
-        b.v23Flag = d.Flag();
-        b.v23Value = d.Number(9, 4);
-        b.v23Tick = now;
-        b.v23Valid = 1;
+        Reading(d, 4, now, b.v23Flag, b.v23Value, b.v23Tick, b.v23Valid);
         break;
     case '4':
-        b.v24Flag = d.Flag();
-        b.v24Value = d.Number(9, 4);
-        b.v24Tick = now;
-        b.v24Valid = 1;
+        Reading(d, 4, now, b.v24Flag, b.v24Value, b.v24Tick, b.v24Valid);
         break;
     case '5':
         b.v25Flag = d.Flag();

@@ -26,7 +26,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <time.h>
@@ -46,7 +45,6 @@ namespace {
 volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-const char* const kPortPaths[5] = {"/dev/ttyS2", "/dev/ttyS1", "/dev/ttySPI0", "/dev/ttyS0", "/dev/ttySPI1"};
 
 double Now() {
     timespec t{};
@@ -204,16 +202,8 @@ int main(int argc, char** argv) {
     int cmd = -1;
     std::string cmdPath;
     if (device.empty()) {
-        const std::string link = root + kPortPaths[port];
-        const std::string dir = link.substr(0, link.rfind('/'));
-        for (size_t at = 1; at != std::string::npos; at = dir.find('/', at + 1))
-            mkdir(dir.substr(0, at).c_str(), 0755);  // each parent; existing ones stay
-        mkdir(dir.c_str(), 0755);
-        pty = std::make_unique<PtyLink>(link);
-        if (!pty->ok()) {
-            fprintf(stderr, "ap_servo: %s\n", pty->error().c_str());
-            return 1;
-        }
+        pty = PtyLink::AtPort(root, port, "ap_servo");
+        if (!pty) return 1;
         servo.fd = pty->master();
         cmdPath = CommandPath(root, port);
         sockaddr_un a;
@@ -224,21 +214,11 @@ int main(int argc, char** argv) {
             cmd = -1;
         }
         servo.Say("ap_servo: port %s; waiting for the port to be opened\n",
-                  std::to_string(port) + " is " + link + " -> " + pty->slaveName() + ", commands " + cmdPath);
-        // Bytes written before the display has set its line would be lost.
-        while (!g_stop && !pty->SlaveIsRaw()) usleep(50000);
+                  std::to_string(port) + " is " + pty->linkPath() + " -> " + pty->slaveName() + ", commands " + cmdPath);
+        pty->WaitOpened(g_stop);
     } else {
-        servo.fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios t{};
-        if (servo.fd < 0 || tcgetattr(servo.fd, &t) != 0) {
-            fprintf(stderr, "ap_servo: cannot open %s: %s\n", device.c_str(), strerror(errno));
-            return 1;
-        }
-        cfmakeraw(&t);
-        t.c_cflag |= CLOCAL | CREAD;
-        cfsetispeed(&t, B9600);
-        cfsetospeed(&t, B9600);
-        tcsetattr(servo.fd, TCSANOW, &t);
+        servo.fd = OpenRawTty(device, B9600, false, "ap_servo");
+        if (servo.fd < 0) return 1;
     }
     servo.Say("ap_servo: %s\n", std::string("running, ") + (servo.silent ? "silent" : "reporting"));
 

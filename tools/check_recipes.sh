@@ -130,6 +130,15 @@ is_png() {  # FILE
   [ "$(head -c 8 "$1" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "$1 is not a PNG"
 }
 nv_get() { $T/nvram_tool get $H/qxsnvram1 "$1" | tr -d ' \n'; }
+# Once the tape screen is up: EFIS (F4), AP/FD (F5), ENGAGE (F5).
+engage_by_keys() {
+  wait_log "PAGE: InitScreenConfig(3)" || true
+  sleep 2
+  for k in 4 5 5; do
+    $T/iop_sim --root=sandbox --send "press $k 0.3" || fail "iop_sim --send press $k"
+    sleep 1
+  done
+}
 
 cleanup() {
   [ -z "$RUN_PID" ] || kill -KILL -- "-$RUN_PID" 2>/dev/null || true
@@ -223,12 +232,7 @@ build/run/tools/nvram_tool set $NV systemMode=4 lastLatitude=44.20 lastLongitude
   screenConfig=3 displayOpts=1 navFlags=0x70 >/dev/null || fail "nvram_tool set"
 rm -f $H/logs/ap_servo.log $H/logs/qxcu_head.log
 start_run COCKPIT_AP_SERVO=2 COCKPIT_QXCU=3 -- 1
-wait_log "PAGE: InitScreenConfig(3)" || true
-sleep 2
-for k in 4 5 5; do
-  $T/iop_sim --root=sandbox --send "press $k 0.3" || fail "iop_sim --send press $k"
-  sleep 1
-done
+engage_by_keys
 wait_log "INFO: User Req Autopilot ENGAGE" 30 || true
 wait_log "INFO: Playing AP_ENGAGE" 30 || true
 wait_text $H/logs/ap_servo.log '$PTFSB,1*4E' 30 || true
@@ -241,12 +245,7 @@ NEWEST=$(ls -t $H/qxsnvram1 $H/qxsnvram2 | head -1)
 build/run/tools/nvram_tool get "$NEWEST" hdgBug 2>/dev/null | grep -qw 270 || fail "hdgBug is not 270 after the head's \$H,270"
 build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null || fail "nvram_tool set systemMode=0"
 start_run COCKPIT_AP_SERVO=2 -- 1
-wait_log "PAGE: InitScreenConfig(3)" || true
-sleep 2
-for k in 4 5 5; do
-  $T/iop_sim --root=sandbox --send "press $k 0.3" || fail "iop_sim --send press $k"
-  sleep 1
-done
+engage_by_keys
 wait_log "INFO: Playing AP_ENGAGE" 30 || true
 $T/ap_servo --root=sandbox --port=2 --send silent || fail "ap_servo --send silent"
 wait_log "WARNING: Autopilot Serial Disconnect Detected" 40 || true

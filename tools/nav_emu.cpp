@@ -37,7 +37,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -60,7 +59,6 @@ volatile sig_atomic_t g_switch = 0;  // 1 NAV, 2 GPS
 void OnSignal(int) { g_stop = 1; }
 void OnUsr(int sig) { g_switch = sig == SIGUSR1 ? 1 : 2; }
 
-const char* const kPortPaths[5] = {"/dev/ttyS2", "/dev/ttyS1", "/dev/ttySPI0", "/dev/ttyS0", "/dev/ttySPI1"};
 
 int Usage() {
     fprintf(stderr,
@@ -160,38 +158,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<PtyLink> pty;
     int fd = -1;
     if (tty.empty()) {
-        const std::string link = root + kPortPaths[port];
-        const std::string dir = link.substr(0, link.rfind('/'));
-        for (size_t at = 1; at != std::string::npos; at = dir.find('/', at + 1))
-            mkdir(dir.substr(0, at).c_str(), 0755);  // each parent; existing ones stay
-        mkdir(dir.c_str(), 0755);
-        pty = std::make_unique<PtyLink>(link);
-        if (!pty->ok()) {
-            fprintf(stderr, "nav_emu: %s\n", pty->error().c_str());
-            return 1;
-        }
+        pty = PtyLink::AtPort(root, port, "nav_emu");
+        if (!pty) return 1;
         fd = pty->master();
-        printf("nav_emu %s: port %d is %s -> %s; waiting for the port to be opened\n", prefix, port, link.c_str(),
-               pty->slaveName().c_str());
-        fflush(stdout);
-        const double waitStart = Now();
-        while (!g_stop && !pty->SlaveIsRaw()) {
-            if (seconds > 0 && Now() - waitStart >= seconds) g_stop = 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        pty->SayWaiting(("nav_emu " + kindName).c_str(), port);
+        if (!pty->WaitOpened(g_stop, seconds)) g_stop = 1;
     } else {
-        fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        termios t{};
-        if (fd < 0 || tcgetattr(fd, &t) != 0) {
-            fprintf(stderr, "nav_emu: cannot open %s: %s\n", tty.c_str(), strerror(errno));
-            return 1;
-        }
-        cfmakeraw(&t);
-        t.c_cflag |= CLOCAL | CREAD;
-        const speed_t speed = kind == navemu::Kind::kArinc ? B57600 : B9600;
-        cfsetispeed(&t, speed);
-        cfsetospeed(&t, speed);
-        tcsetattr(fd, TCSANOW, &t);
+        fd = OpenRawTty(tty, kind == navemu::Kind::kArinc ? B57600 : B9600, true, "nav_emu");
+        if (fd < 0) return 1;
     }
     if (!g_stop) printf("nav_emu %s: flying the leg\n", prefix);
     fflush(stdout);

@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 PtyLink::PtyLink(const std::string& linkPath) : link_(linkPath) {
     int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -32,6 +35,40 @@ PtyLink::PtyLink(const std::string& linkPath) : link_(linkPath) {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     master_ = fd;
+}
+
+const char* PtyLink::PortPath(int port) {
+    static const char* const kPortPaths[5] = {"/dev/ttyS2", "/dev/ttyS1", "/dev/ttySPI0", "/dev/ttyS0", "/dev/ttySPI1"};
+    return port >= 0 && port < 5 ? kPortPaths[port] : "";
+}
+
+std::unique_ptr<PtyLink> PtyLink::AtPort(const std::string& root, int port, const char* who) {
+    const std::string link = root + PortPath(port);
+    const std::string dir = link.substr(0, link.rfind('/'));
+    for (size_t at = 1; at != std::string::npos; at = dir.find('/', at + 1))
+        mkdir(dir.substr(0, at).c_str(), 0755);  // each parent; existing ones stay
+    mkdir(dir.c_str(), 0755);
+    auto pty = std::make_unique<PtyLink>(link);
+    if (!pty->ok()) {
+        fprintf(stderr, "%s: %s\n", who, pty->error().c_str());
+        return nullptr;
+    }
+    return pty;
+}
+
+void PtyLink::SayWaiting(const char* who, int port) const {
+    printf("%s: port %d is %s -> %s; waiting for the port to be opened\n", who, port, link_.c_str(), slave_.c_str());
+    fflush(stdout);
+}
+
+bool PtyLink::WaitOpened(const volatile sig_atomic_t& stop, double seconds) const {
+    const auto start = std::chrono::steady_clock::now();
+    while (!stop && !SlaveIsRaw()) {
+        if (seconds > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return !stop;
 }
 
 PtyLink::~PtyLink() {
@@ -62,6 +99,22 @@ unsigned PtyLink::SlaveSpeed() const {
     termios t{};
     if (master_ < 0 || tcgetattr(master_, &t) != 0) return 0;
     return static_cast<unsigned>(cfgetospeed(&t));
+}
+
+int OpenRawTty(const std::string& path, unsigned speed, bool nonBlocking, const char* who) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | (nonBlocking ? O_NONBLOCK : 0));
+    termios t{};
+    if (fd < 0 || tcgetattr(fd, &t) != 0) {
+        fprintf(stderr, "%s: cannot open %s: %s\n", who, path.c_str(), strerror(errno));
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    cfsetispeed(&t, static_cast<speed_t>(speed));
+    cfsetospeed(&t, static_cast<speed_t>(speed));
+    tcsetattr(fd, TCSANOW, &t);
+    return fd;
 }
 
 bool WriteAll(int fd, const void* data, size_t size, int timeoutMs) {

@@ -1,8 +1,10 @@
 // A pseudo-terminal whose slave side stands in for a serial device: the slave
 // is linked at a path (a board path under the root, such as
 // <root>/dev/ttyS1), and the holder writes and reads the master side. Used by
-// the serial feeder and by the tests.
+// the device emulators under tools/ and by the tests.
 #pragma once
+#include <csignal>
+#include <memory>
 #include <string>
 
 class PtyLink {
@@ -11,6 +13,11 @@ public:
     // there is replaced). ok() tells whether it worked; error() why not.
     explicit PtyLink(const std::string& linkPath);
     ~PtyLink();
+    // The board path of serial port 0 to 4 ("/dev/ttyS2" ... "/dev/ttySPI1").
+    static const char* PortPath(int port);
+    // Makes the folders of root + PortPath(port) and links a new pty there.
+    // On failure prints "<who>: <why>" on standard error and returns null.
+    static std::unique_ptr<PtyLink> AtPort(const std::string& root, int port, const char* who);
     PtyLink(const PtyLink&) = delete;
     PtyLink& operator=(const PtyLink&) = delete;
 
@@ -18,6 +25,14 @@ public:
     const std::string& error() const { return error_; }
     int master() const { return master_; }
     const std::string& slaveName() const { return slave_; }
+    const std::string& linkPath() const { return link_; }
+    // Prints "<who>: port N is <link> -> <slave>; waiting for the port to be
+    // opened" on standard output (flushed).
+    void SayWaiting(const char* who, int port) const;
+    // Waits until the program on the slave side has opened the port and set
+    // its line (bytes written before would be lost), checking every 50 ms.
+    // Returns false when stop was set, or seconds (when above 0) passed, first.
+    bool WaitOpened(const volatile sig_atomic_t& stop, double seconds = 0) const;
     // The slave's line settings as the program that opened it left them; false
     // when they cannot be read.
     bool SlaveIsRaw() const;
@@ -32,6 +47,11 @@ private:
     std::string slave_;
     std::string error_;
 };
+
+// Opens a serial device (the real port, or a pty someone else holds) raw at
+// speed (a B* constant), non-blocking when asked. On failure prints "<who>:
+// cannot open <path>: <why>" on standard error and returns -1.
+int OpenRawTty(const std::string& path, unsigned speed, bool nonBlocking, const char* who);
 
 // Writes all bytes to a descriptor, waiting (up to timeoutMs per stall) while
 // it cannot take more. Returns false on an error or a stall past the bound.

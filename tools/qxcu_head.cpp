@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +44,6 @@ namespace {
 volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-const char* const kPortPaths[5] = {"/dev/ttyS2", "/dev/ttyS1", "/dev/ttySPI0", "/dev/ttyS0", "/dev/ttySPI1"};
 
 using Clock = std::chrono::steady_clock;
 
@@ -202,23 +202,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::string link = root + kPortPaths[port];
-    const std::string dir = link.substr(0, link.rfind('/'));
-    for (size_t at = 1; at != std::string::npos; at = dir.find('/', at + 1)) mkdir(dir.substr(0, at).c_str(), 0755);
-    mkdir(dir.c_str(), 0755);
-    PtyLink pty(link);
-    if (!pty.ok()) {
-        fprintf(stderr, "qxcu_head: %s\n", pty.error().c_str());
-        return 1;
-    }
-    printf("qxcu_head: port %d is %s -> %s; waiting for the port to be opened\n", port, link.c_str(),
-           pty.slaveName().c_str());
-    fflush(stdout);
-    while (!g_stop && !pty.SlaveIsRaw()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::unique_ptr<PtyLink> pty = PtyLink::AtPort(root, port, "qxcu_head");
+    if (!pty) return 1;
+    pty->SayWaiting("qxcu_head", port);
+    pty->WaitOpened(g_stop);
     if (!g_stop) printf("qxcu_head: the port is open\n");
     fflush(stdout);
 
-    Head head(pty.master(), gapMs, bytewiseMs, noise);
+    Head head(pty->master(), gapMs, bytewiseMs, noise);
     bool ok = true;
     if (inFd >= 0) {
         std::string partial;

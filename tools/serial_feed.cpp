@@ -24,7 +24,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,7 +45,6 @@ namespace {
 volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-const char* const kPortPaths[5] = {"/dev/ttyS2", "/dev/ttyS1", "/dev/ttySPI0", "/dev/ttyS0", "/dev/ttySPI1"};
 
 speed_t SpeedOf(long baud) {
     switch (baud) {
@@ -159,33 +157,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<PtyLink> pty;
     int fd = -1;
     if (device.empty()) {
-        const std::string link = root + kPortPaths[port];
-        const std::string dir = link.substr(0, link.rfind('/'));
-        for (size_t at = 1; at != std::string::npos; at = dir.find('/', at + 1))
-            mkdir(dir.substr(0, at).c_str(), 0755);  // each parent; existing ones stay
-        mkdir(dir.c_str(), 0755);
-        pty = std::make_unique<PtyLink>(link);
-        if (!pty->ok()) {
-            fprintf(stderr, "serial_feed: %s\n", pty->error().c_str());
-            return 1;
-        }
+        pty = PtyLink::AtPort(root, port, "serial_feed");
+        if (!pty) return 1;
         fd = pty->master();
-        printf("serial_feed: port %d is %s -> %s; waiting for the port to be opened\n", port, link.c_str(),
-               pty->slaveName().c_str());
-        fflush(stdout);
-        while (!g_stop && !pty->SlaveIsRaw()) SleepSeconds(0.05);
+        pty->SayWaiting("serial_feed", port);
+        pty->WaitOpened(g_stop);
     } else {
-        fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios t{};
-        if (fd < 0 || tcgetattr(fd, &t) != 0) {
-            fprintf(stderr, "serial_feed: cannot open %s: %s\n", device.c_str(), strerror(errno));
-            return 1;
-        }
-        cfmakeraw(&t);
-        t.c_cflag |= CLOCAL | CREAD;
-        cfsetispeed(&t, SpeedOf(baud));
-        cfsetospeed(&t, SpeedOf(baud));
-        tcsetattr(fd, TCSANOW, &t);
+        fd = OpenRawTty(device, SpeedOf(baud), false, "serial_feed");
+        if (fd < 0) return 1;
     }
     if (!decode.empty()) return Decode(fd, decode == "efis", count, pty != nullptr);
     if (!g_stop) printf("serial_feed: feeding %s\n", file.c_str());

@@ -2,7 +2,6 @@
 // the tick counter), the periodic tasks' intervals and order, and the start-up
 // screen rendered headless and read back.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <GLES2/gl2.h>
 
@@ -50,17 +49,7 @@ using testsupport::WriteFile;
 namespace {
 
 // A 640x480 PNG file read into a frame's RGBA bytes.
-bool ReadPngFrame(const std::string& path, Frame* f) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    if (image.width != 640 || image.height != 480) {
-        png_image_free(&image);
-        return false;
-    }
-    return png_image_finish_read(&image, nullptr, f->rgba.data(), 0, nullptr) != 0;
-}
+bool ReadPngFrame(const std::string& path, Frame* f) { return testsupport::ReadScreenshot(path, f->rgba.data()); }
 
 class MainLoopTest : public ::testing::Test {
 protected:

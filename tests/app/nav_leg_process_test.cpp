@@ -5,7 +5,6 @@
 // keeps in its settings lies on the generated leg.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,17 +33,7 @@ const std::string kTools = std::string(COCKPIT_BUILD_DIR) + "/tools/";
 
 struct Shot {
     std::vector<uint8_t> rgba = std::vector<uint8_t>(640 * 480 * 4);
-    bool Read(const std::string& path) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-        image.format = PNG_FORMAT_RGBA;
-        if (image.width != 640 || image.height != 480) {
-            png_image_free(&image);
-            return false;
-        }
-        return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-    }
+    bool Read(const std::string& path) { return testsupport::ReadScreenshot(path, rgba.data()); }
     // Magenta pixels (the GPS course pointer) in the box.
     int Magenta(int x0, int y0, int x1, int y1) const {
         int n = 0;

@@ -8,7 +8,6 @@
 // knob reaches the SL30 as its OBS.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,17 +146,7 @@ private:
 // screen (the course pointer and its deviation bar).
 struct Shot {
     std::vector<uint8_t> rgba = std::vector<uint8_t>(640 * 480 * 4);
-    bool Read(const std::string& path) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-        image.format = PNG_FORMAT_RGBA;
-        if (image.width != 640 || image.height != 480) {
-            png_image_free(&image);
-            return false;
-        }
-        return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-    }
+    bool Read(const std::string& path) { return testsupport::ReadScreenshot(path, rgba.data()); }
     int Count(bool green) const {
         int n = 0;
         for (int y = 30; y < 300; ++y)

@@ -18,6 +18,7 @@
 #include "devices/protocols.h"
 #include "devices/serial.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/port_feed.h"
 
 namespace {
 constexpr int32_t kPort = 4;
@@ -76,9 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetNVRamState();
     ClearNavData();
     std::memset(G_AvtnBlk, 0, sizeof G_AvtnBlk);
-    for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
-    G_Serial[kPort].func = 5;
-    G_Serial[kPort].fpMsgParse = ParseArincMsg;
+    fuzz::OnlyDeviceOn(kPort, 5, ParseArincMsg);
     AssignNavSources();
     G_Nav.crsSel = 0;
     G_NVRam.systemMode = static_cast<uint8_t>((mode & 3) == 1 ? SYSMODE_GPS_INSTRUMENTS : 0);
@@ -89,15 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t got = 0;
     const uint8_t* rest = in.Rest(&got);
-    for (size_t at = 0; at < got; at += chunk) {
-        const size_t n = got - at < chunk ? got - at : chunk;
-        SerialRxPut(kPort, rest + at, static_cast<int32_t>(n));
-        SerialFrameStxEtx(kPort);
+    fuzz::FeedPort(kPort, rest, got, chunk, SerialFrameStxEtx, [&] {
         UpdateNavSource(kPort);
         TickAdvanceManual(step);
         NavSourceTimeouts(0, 1);
         CheckRecord();
-    }
+    });
     G_Serial[kPort].fpMsgParse = nullptr;
     return 0;
 }

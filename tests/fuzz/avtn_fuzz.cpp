@@ -17,6 +17,7 @@
 #include "devices/protocols.h"
 #include "devices/serial.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/port_feed.h"
 
 namespace {
 constexpr int32_t kPort = 2;
@@ -53,9 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetNavUpdateState();
     ResetNVRamState();
     ClearNavData();
-    for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
-    G_Serial[kPort].func = 22;
-    G_Serial[kPort].fpMsgParse = ParseAvaiationMsg;
+    fuzz::OnlyDeviceOn(kPort, 22, ParseAvaiationMsg);
     AssignNavSources();
     ClearAvtnBlocks();
     if (mode & 0x80) {
@@ -71,16 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t got = 0;
     const uint8_t* rest = in.Rest(&got);
-    for (size_t at = 0; at < got; at += piece) {
-        const size_t n = got - at < piece ? got - at : piece;
-        SerialRxPut(kPort, rest + at, static_cast<int32_t>(n));
-        SerialFrameNav(kPort);
+    fuzz::FeedPort(kPort, rest, got, piece, SerialFrameNav, [&] {
         UpdateNavSource(kPort);
         UpdateNavSource(4);
         TickAdvanceManual(step);
         for (int s = 0; s < 3; ++s) NavSourceTimeouts(s, s + 1);
         CheckRecords();
-    }
+    });
     // The whole stream as one message, as a framer that cut nothing would hand it over.
     std::vector<uint8_t> msg(rest, rest + got);
     msg.push_back(0);

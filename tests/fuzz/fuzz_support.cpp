@@ -118,4 +118,27 @@ void WriteFile(const char* p, const void* data, size_t size) {
 
 void RemoveFile(const char* p) { unlink(Path(p).c_str()); }
 
+std::vector<std::string> Lines(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+void FixNmeaChecksum(std::string& line) {
+    const size_t star = line.find('*');
+    if (line.empty() || line[0] != '$' || star == std::string::npos || star + 2 >= line.size()) return;
+    unsigned x = 0;
+    for (size_t i = 1; i < star; ++i) x ^= static_cast<unsigned char>(line[i]);
+    static const char kHex[] = "0123456789ABCDEF";
+    line[star + 1] = kHex[(x >> 4) & 15];
+    line[star + 2] = kHex[x & 15];
+}
+
 }  // namespace fuzz

@@ -1,9 +1,11 @@
 // Helpers of the fuzz targets: a private root folder for the files a target
-// writes and reads back, and a reader that cuts the input into parts.
+// writes and reads back, a reader that cuts the input into parts, and the
+// text helpers of the targets that take their input as sentences.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -20,6 +22,15 @@ std::string Path(const char* p);
 void WriteFile(const char* p, const void* data, size_t size);
 // Removes a file when present.
 void RemoveFile(const char* p);
+
+// The input as text lines: cut at each '\n', which is dropped; a last piece
+// without one is a line too.
+std::vector<std::string> Lines(const uint8_t* data, size_t size);
+// Writes the NMEA checksum (the XOR of the characters between the '$' and the
+// first '*', as two upper-case hex digits) over the two characters after that
+// '*', so that mutated sentences get past the check to the parsers. Lines that
+// do not start with '$' or have no room after the '*' stay as they are.
+void FixNmeaChecksum(std::string& line);
 
 // Takes the input apart front to back; past its end every read gives zeros
 // and empty parts.

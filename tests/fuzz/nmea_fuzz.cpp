@@ -15,20 +15,10 @@
 #include "devices/nmea.h"
 #include "devices/serial.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/port_feed.h"
 
 namespace {
 constexpr int32_t kPort = 1;
-
-// The checksum after the first '*' of a line, when there is room for it.
-void FixChecksum(std::string& line) {
-    const size_t star = line.find('*');
-    if (line.empty() || line[0] != '$' || star == std::string::npos || star + 2 >= line.size()) return;
-    unsigned x = 0;
-    for (size_t i = 1; i < star; ++i) x ^= static_cast<unsigned char>(line[i]);
-    static const char kHex[] = "0123456789ABCDEF";
-    line[star + 1] = kHex[(x >> 4) & 15];
-    line[star + 2] = kHex[x & 15];
-}
 
 bool Angle(int32_t a) { return a >= 0 && a < 3600; }
 
@@ -60,10 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetNavUpdateState();
     ResetNVRamState();
     ClearNavData();
-    for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
-    G_Serial[kPort].func = 14;
+    fuzz::OnlyDeviceOn(kPort, 14, ParseNmeaMsg);
     G_Serial[3].func = mode & 0x80 ? 4 : 0;
-    G_Serial[kPort].fpMsgParse = ParseNmeaMsg;
     AssignNavSources();
     G_NVRam.systemMode = static_cast<uint8_t>((mode & 3) == 1 ? SYSMODE_GPS_INSTRUMENTS : (mode & 3) == 2 ? SYSMODE_SIMULATION : 0);
     NavSource(0)->obsMode = static_cast<uint8_t>((mode >> 2) & 3);
@@ -71,21 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t got = 0;
     const uint8_t* rest = in.Rest(&got);
-    const std::string text(reinterpret_cast<const char*>(rest), got);
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
-        FixChecksum(line);
+    for (std::string line : fuzz::Lines(rest, got)) {
+        fuzz::FixNmeaChecksum(line);
         line += "\n";
-        SerialRxPut(kPort, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int32_t>(line.size()));
-        SerialFrameNmea(kPort);
-        UpdateNavSource(kPort);
-        TickAdvanceManual(step);
-        CheckNmeaTimeouts();
-        CheckRecord();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
+        fuzz::FeedPort(kPort, bytes, line.size(), line.size(), SerialFrameNmea, [&] {
+            UpdateNavSource(kPort);
+            TickAdvanceManual(step);
+            CheckNmeaTimeouts();
+            CheckRecord();
+        });
     }
     G_Serial[kPort].fpMsgParse = nullptr;
     return 0;

@@ -17,6 +17,7 @@
 #include "devices/serial.h"
 #include "devices/sl30.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/port_feed.h"
 
 namespace {
 constexpr int32_t kPort = 3;
@@ -81,9 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetNavUpdateState();
     ResetNVRamState();
     ClearNavData();
-    for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
-    G_Serial[kPort].func = 4;
-    G_Serial[kPort].fpMsgParse = ParseSl30Msg;
+    fuzz::OnlyDeviceOn(kPort, 4, ParseSl30Msg);
     AssignNavSources();
     fuzz::RemoveFile(kOut);
     FileOpen(kOut, kSlotSerial0 + kPort, kFileWrite, nullptr);
@@ -97,20 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t got = 0;
     const uint8_t* rest = in.Rest(&got);
-    const std::string text(reinterpret_cast<const char*>(rest), got);
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
+    for (std::string line : fuzz::Lines(rest, got)) {
         if (fix) FixChecksum(line);
         line += "\n";
-        SerialRxPut(kPort, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int32_t>(line.size()));
-        SerialFrameNmea(kPort);
-        UpdateNavSource(kPort);
-        TickAdvanceManual(step);
-        CheckRecord();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
+        fuzz::FeedPort(kPort, bytes, line.size(), line.size(), SerialFrameNmea, [&] {
+            UpdateNavSource(kPort);
+            TickAdvanceManual(step);
+            CheckRecord();
+        });
     }
     FileClose(kSlotSerial0 + kPort);
     CheckSent();

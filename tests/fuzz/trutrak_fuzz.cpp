@@ -15,19 +15,10 @@
 #include "devices/serial.h"
 #include "instruments/autopilot/autopilot.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/port_feed.h"
 
 namespace {
 constexpr int32_t kPort = 2;
-
-void FixChecksum(std::string& line) {
-    const size_t star = line.find('*');
-    if (line.empty() || line[0] != '$' || star == std::string::npos || star + 2 >= line.size()) return;
-    unsigned x = 0;
-    for (size_t i = 1; i < star; ++i) x ^= static_cast<unsigned char>(line[i]);
-    static const char kHex[] = "0123456789ABCDEF";
-    line[star + 1] = kHex[(x >> 4) & 15];
-    line[star + 2] = kHex[x & 15];
-}
 
 void CheckState() {
     const AUTOPILOT& ap = G_Autopilot;
@@ -46,9 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetSerialState();
     ResetNVRamState();
     ResetAutopilotState();
-    for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
-    G_Serial[kPort].func = 31;
-    G_Serial[kPort].fpMsgParse = ParseTruTrakMsg;
+    fuzz::OnlyDeviceOn(kPort, 31, ParseTruTrakMsg);
     TruTrakRequestRescan();
     TruTrakFindPort();
     G_NVRam.systemMode = static_cast<uint8_t>(mode & 7);
@@ -57,23 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t got = 0;
     const uint8_t* rest = in.Rest(&got);
-    const std::string text(reinterpret_cast<const char*>(rest), got);
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
+    for (std::string line : fuzz::Lines(rest, got)) {
         if (!line.empty() && line[0] == '!') {
             TruTrakRequestEngage(line.size() > 1 ? static_cast<uint8_t>(line[1]) % 4 : 0);
         } else {
-            if ((mode & 0x08) == 0) FixChecksum(line);
+            if ((mode & 0x08) == 0) fuzz::FixNmeaChecksum(line);
             line += "\n";
-            for (size_t i = 0; i < line.size(); i += piece) {
-                const size_t n = line.size() - i < piece ? line.size() - i : piece;
-                SerialRxPut(kPort, reinterpret_cast<const uint8_t*>(line.data() + i), static_cast<int32_t>(n));
-                SerialFrameNmea(kPort);
-            }
+            fuzz::FeedPort(kPort, reinterpret_cast<const uint8_t*>(line.data()), line.size(), piece, SerialFrameNmea);
         }
         TickAdvanceManual(step);
         TruTrakWatchdog();

@@ -1,5 +1,6 @@
 // Helpers shared by the tests.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ std::vector<std::string> LogLines(const TempRoot& root);
 // Brings up the graphics (EGL, GL, lists, palette) once per test process, as
 // the program does once per run.
 void InitGraphicsOnce();
+// Reads a saved 640x480 screen (a PNG file) into rgba, 640 * 480 * 4 bytes;
+// false when the file is unreadable or of another size.
+bool ReadScreenshot(const std::string& path, uint8_t* rgba);
 
 // The shared public test data folder ($COCKPIT_TESTDATA_DIR, else the one
 // beside the source tree), or "" when it is absent.
