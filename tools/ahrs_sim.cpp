@@ -34,8 +34,6 @@ namespace {
 volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-constexpr const char* kPort0Path = "/dev/ttyS2";
-
 int Usage() {
     fprintf(stderr,
             "usage: ahrs_sim --root=DIR --model=vn100|ahrs500|uu|dynon [--log=FILE] [options]\n"
@@ -103,14 +101,10 @@ int main(int argc, char** argv) {
     signal(SIGTERM, OnSignal);
     signal(SIGPIPE, SIG_IGN);
 
-    const std::string link = root + kPort0Path;
-    MakeParents(link);
-    PtyLink pty(link);
-    if (!pty.ok()) {
-        fprintf(stderr, "ahrs_sim: %s\n", pty.error().c_str());
-        return 1;
-    }
-    fprintf(log, "ahrs_sim: %s on port 0: %s -> %s\n", model.c_str(), link.c_str(), pty.slaveName().c_str());
+    const std::unique_ptr<PtyLink> link = PtyLink::AtPort(root, 0, "ahrs_sim");
+    if (!link) return 1;
+    const PtyLink& pty = *link;
+    fprintf(log, "ahrs_sim: %s on port 0: %s -> %s\n", model.c_str(), pty.linkPath().c_str(), pty.slaveName().c_str());
     fflush(log);
 
     const int64_t start = NowMs();
