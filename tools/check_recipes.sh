@@ -268,6 +268,39 @@ cp $H/logs/serial_read.log "$OUT/$CURRENT.serial_read.txt" 2>/dev/null || true
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
 finish
 
+# ---- VectorNav AHRS: the emulator on port 0 in the normal mode: the
+# configuration logged, the aiding following the airspeed ramp; then the
+# magnetometer alignment by keys while it taxis; then an upgrade from a
+# generated image.
+begin vectornav
+printf 'EFIS_INSTALLED, 1\nAHRS_TYPE, 5\n' > sandbox/home/root/cfg/SYSTEM.QXD
+build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null || fail "nvram_tool set systemMode=0"
+start_run "COCKPIT_AHRS_SIM=vn100 --roll=20 --pitch=5 --uptime=40" -- 1
+wait_log "INFO: AHRS Async Rate: 25Hz" 90 || true
+$T/iop_sim --root=sandbox --send "ramp 3 5000 20" || fail "iop_sim --send ramp"
+wait_text $H/logs/ahrs_sim.log '$VNWRG,50,51.' 60 || true
+fresh_shot && is_png "$SHOT"
+stop_run
+start_run "COCKPIT_AHRS_SIM=vn100 --taxi=15:4 --hard-iron=0.08,-0.05,0.03 --uptime=40" -- 1
+wait_log "INFO: AHRS Async Rate: 25Hz" 90 || true
+for k in 4 2 2 2 4; do
+  $T/iop_sim --root=sandbox --send "press $k 0.3" || fail "iop_sim --send press $k"
+  sleep 1
+done
+wait_log "AHRS: MagAlign Step: 0" 30 || true
+$T/iop_sim --root=sandbox --send "press 3 0.3" || fail "iop_sim --send press 3"
+wait_log "AHRS: Iron Comp Matrix" 180 || true
+wait_log "AHRS: MagAlign Step: 17" 60 || true
+stop_run
+build/run/tools/ahrs_sim --root="$PWD/sandbox" --model=vn100 --write-image=1.1.145.0:300 >/dev/null ||
+  fail "ahrs_sim --write-image"
+start_run "COCKPIT_AHRS_SIM=vn100 --firmware=1.1.144.2 --upgrade-to=1.1.145.0" -- 1
+wait_log "INFO: AHRS Upgrade Complete" 240 || true
+wait_log "INFO: AHRS FW: 1.1.145.0" 90 || true
+stop_run
+rm -f $H/ahrsInfo.txt $H/VN100_1.1.145.0.vnx sandbox/home/root/cfg/SYSTEM.QXD
+finish
+
 # ---- Direct-to: the moving map's settings on the tapes-and-map page, the
 # simulation mode, then MAP (F2), -D-> (F3), GOTO (F5), YES (F1); linkmon sees
 # the internal source (item 17) and its plan (item 32), and the history file

@@ -240,6 +240,33 @@ grep -qF "INFO: Playing AP_ENGAGE" "$ape_root/home/root/logs/SYSLOG.QLS" ||
 cp "$ape_root/home/root/screenshots/latest.png" "$out/autopilot-engaged.png"
 echo "$out/autopilot-engaged.png"
 
+# The VectorNav magnetometer alignment: the AHRS emulator taxiing in circles
+# on port 0; I AGREE, EFIS, SETTINGS, MORE, AHRS, MAG ALIGN and START, and the
+# page at "Calibration Completed".
+mag_root="$work/mag-align-vn"
+mkdir -p "$mag_root/home/root/cfg"
+printf 'EFIS_INSTALLED, 1\nAHRS_TYPE, 5\n' > "$mag_root/home/root/cfg/SYSTEM.QXD"
+printf '%s\n' "$agree" 'waitlog INFO: AHRS Async Rate: 25Hz
+press 4 0.3
+wait 1
+press 2 0.3
+wait 1
+press 2 0.3
+wait 1
+press 2 0.3
+wait 1
+press 4 0.3
+waitlog AHRS: MagAlign Step: 0
+press 3 0.3
+waitlog AHRS: MagAlign Step: 9' > "$work/mag-align-vn.keys"
+COCKPIT_ROOT="$mag_root" COCKPIT_SYSTEM_MODE=0 COCKPIT_EXIT_AFTER_FRAMES=2500 \
+  COCKPIT_AHRS_SIM="vn100 --taxi=15:4 --hard-iron=0.08,-0.05,0.03 --uptime=40" \
+  IOP_SIM_ARGS="--script=$work/mag-align-vn.keys" ./run.sh 0 > "$work/mag-align-vn.log" 2>&1 || true
+grep -qF "AHRS: MagAlign Step: 17" "$mag_root/home/root/logs/SYSLOG.QLS" ||
+  echo "screenshots: mag-align-vn: the alignment did not complete" >&2
+cp "$mag_root/home/root/screenshots/latest.png" "$out/mag-align-vn.png"
+echo "$out/mag-align-vn.png"
+
 # The tape flight display from a named flight state (30 degrees right bank,
 # climbing), drawn headless by efis_shots (./run.sh has built build/run).
 cmake --build build/run --target efis_shots >/dev/null
