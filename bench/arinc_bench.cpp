@@ -5,8 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/nvram.h"
 #include "core/tick.h"
@@ -14,6 +18,7 @@
 #include "devices/navdata.h"
 #include "devices/protocols.h"
 #include "devices/serial.h"
+#include "platform/paths.h"
 
 namespace {
 constexpr int kPort = 4;
@@ -59,7 +64,27 @@ std::string OneSecond() {
     return s;
 }
 
+// A scratch root: the adapter's date and time set the clock, which saves the
+// settings record (in the working folder, as on the board), and that must
+// not land in the folder the benchmark was started in.
+struct ScratchRoot {
+    std::string dir;
+    ScratchRoot() {
+        char tmpl[] = "/tmp/cockpit-bench-arinc-XXXXXX";
+        dir = mkdtemp(tmpl);
+        PlatformSetRoot(dir.c_str());
+        PlatformMakeDirs("/home/root");
+        if (chdir((dir + "/home/root").c_str()) != 0) abort();  // the settings files are relative
+    }
+    ~ScratchRoot() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
 void SetUpGnav() {
+    static ScratchRoot root;
+    PlatformSetRoot(root.dir.c_str());
     TickUseManualClock(1000);
     ResetSerialState();
     ResetArincState();
