@@ -193,28 +193,29 @@ void Start(uint32_t now) {
 // ---------------------------------------------------------------------------
 // The status field and the attitude sentence
 
+// A flag of the unit's status word: set (its line logged when it begins)
+// while the unit reports it, cleared once it has been quiet for the hold time.
+void HoldUnitFlag(bool reported, int32_t* flag, uint32_t* since, uint32_t now, const char* line) {
+    VN_STATE& s = G_VnState;
+    if (reported) {
+        if (!*flag && ++s.statusLogCount <= kMaxLogs) SysLog(line, GetTimeString(4));
+        *flag = 1;
+        *since = now;
+    } else if (*flag && Due(now, *since, kTicksHoldEnd)) {
+        *flag = 0;
+    }
+}
+
 void ApplyStatusField(uint32_t u, uint32_t now) {
     VN_STATE& s = G_VnState;
     s.statusTime = now;
     s.statusReceived = 1;
     if (s.magCalActive) return;
     // 1, 2: poor solution and gyro saturation, logged when they begin.
-    if ((u & kUnitPoorSolution) != 0) {
-        if (!s.poorSolution && ++s.statusLogCount <= kMaxLogs)
-            SysLog("WARNING: AHRS reported Poor Attitude Solution @ %s\n", GetTimeString(4));
-        s.poorSolution = 1;
-        s.poorTime = now;
-    } else if (s.poorSolution && Due(now, s.poorTime, kTicksHoldEnd)) {
-        s.poorSolution = 0;
-    }
-    if ((u & kUnitGyroSaturation) != 0) {
-        if (!s.gyroSaturation && ++s.statusLogCount <= kMaxLogs)
-            SysLog("WARNING: AHRS reported Gyro Saturation @ %s\n", GetTimeString(4));
-        s.gyroSaturation = 1;
-        s.gyroTime = now;
-    } else if (s.gyroSaturation && Due(now, s.gyroTime, kTicksHoldEnd)) {
-        s.gyroSaturation = 0;
-    }
+    HoldUnitFlag((u & kUnitPoorSolution) != 0, &s.poorSolution, &s.poorTime, now,
+                 "WARNING: AHRS reported Poor Attitude Solution @ %s\n");
+    HoldUnitFlag((u & kUnitGyroSaturation) != 0, &s.gyroSaturation, &s.gyroTime, now,
+                 "WARNING: AHRS reported Gyro Saturation @ %s\n");
     // 3. Attitude indeterminate.
     int32_t status = G_Ahrs.status;
     const bool moving = G_AirData.ias > kIas25 || G_FlightData.groundSpeed > 25.0f;
