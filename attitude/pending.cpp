@@ -38,8 +38,6 @@ void CaptureAoaCal(int32_t operation) {
 
 // Serial AHRS units: no driver yet; their framers drop what arrives.
 void FrameAhrs525Msg(int32_t port) { SerialFlushRx(port); }
-void FrameDynonMsg(int32_t port) { SerialFlushRx(port); }
-void ParseDynonMsg(uint8_t*, int32_t, int32_t) {}
 void FrameAhrs500Msg(int32_t port) { SerialFlushRx(port); }
 void ParseAhrs500Msg(uint8_t*, int32_t, int32_t) {}
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tools/ahrs_sim/ahrs_model.h"
+#include "tools/ahrs_sim/dynon.h"
 #include "tools/ahrs_sim/vn100.h"
 #include "tools/pty_link.h"
 
@@ -40,6 +41,7 @@ int Usage() {
             "       ahrs_sim --root=DIR --model=vn100 --write-image=VERSION[:RECORDS]\n"
             "options of vn100:\n%s",
             ahrssim::kVn100Usage);
+    fprintf(stderr, "options of dynon:\n%s", ahrssim::kDynonUsage);
     return 2;
 }
 

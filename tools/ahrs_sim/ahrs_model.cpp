@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "tools/ahrs_sim/dynon.h"
 #include "tools/ahrs_sim/vn100.h"
 
 namespace ahrssim {
@@ -37,6 +38,7 @@ std::unique_ptr<AhrsModel> MakeAhrsModel(std::string_view name, const std::vecto
             if (!ParseVn100Option(a, &o, error)) return nullptr;
         return std::make_unique<Vn100>(o);
     }
+    if (name == "dynon") return MakeDynon(options, error);
     for (const char* known : kModelNames) {
         if (name == known) {
             *error = "model not built yet: " + std::string(name);
