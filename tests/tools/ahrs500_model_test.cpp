@@ -230,6 +230,20 @@ TEST(Ahrs500Model, APulseAbortsAndLevelingComesNext) {
     EXPECT_EQ(unit->phase(), Ahrs500::Phase::kLeveling);
 }
 
+TEST(Ahrs500Model, StallFirstLevelingNeverFinishesButTheNextDoes) {
+    auto unit = Make({"--stall-first"});
+    unit->Step(0);
+    unit->SetPin(1);
+    unit->Step(300000);
+    EXPECT_EQ(unit->status(), kBit9 | kBit12 | kBit13 | kBit14);
+    unit->SetPin(0);
+    unit->Step(301000);
+    unit->SetPin(1);
+    unit->Step(302500);
+    unit->Step(307500);
+    EXPECT_EQ(unit->status(), kBit9 | kBit13 | kBit14);
+}
+
 TEST(Ahrs500Model, FollowsThePinFile) {
     testsupport::TempRoot root;
     const std::string pin = root.Path("/sys/class/gpio/gpio92/value");

@@ -1,6 +1,7 @@
 #include "tools/ahrs_sim/ahrs500.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,6 +59,7 @@ const char* const kAhrs500Usage =
     "  --level-time=S --iron-init=S --turn-time=S --compute-time=S --heading-time=S\n"
     "  --reinit-time=S          the calibration phases' lengths\n"
     "  --iron-repeats=N         iron computations that ask for a repeat first\n"
+    "  --stall-first            the first leveling never finishes\n"
     "  --gpio92=FILE            the display's alignment pin file (ahrs_sim sets it from --root)\n";
 
 bool ParseAhrs500Option(const std::string& arg, Ahrs500Options* o, std::string* error) {
@@ -101,6 +103,8 @@ bool ParseAhrs500Option(const std::string& arg, Ahrs500Options* o, std::string* 
     } else if (key == "--iron-repeats") {
         ok = hasValue && ParseNumber(value, &d) && d >= 0 && d <= 100;
         if (ok) o->ironRepeats = static_cast<int>(d);
+    } else if (key == "--stall-first" && !hasValue) {
+        o->stallFirst = true;
     } else if (key == "--bad-checksums") {
         every(&o->badChecksumEvery);
     } else if (key == "--false-preamble") {
@@ -182,6 +186,13 @@ void Ahrs500::StartPhase() {
     done_ = false;
     busy_ = false;
     iron_ = IronStage::kInit;
+    if (phase_ == Phase::kLeveling && opt_.stallFirst && !stalled_) {
+        stalled_ = true;
+        done_ = false;
+        Log("leveling calibration started (it will not finish)");
+        phaseStart_ = INT64_MAX / 2;
+        return;
+    }
     if (phase_ == Phase::kIron) {
         busy_ = true;
         repeatsLeft_ = opt_.ironRepeats;
@@ -208,7 +219,7 @@ void Ahrs500::RunPhase() {
     auto ms = [](double s) { return static_cast<int64_t>(s * 1000); };
     switch (phase_) {
         case Phase::kLeveling:
-            if (!done_ && inPhase >= ms(opt_.levelSeconds)) {
+            if (!done_ && inPhase >= ms(opt_.levelSeconds) && phaseStart_ <= now_) {
                 done_ = true;
                 magInvalid_ &= static_cast<uint16_t>(~kBit12);
                 Log("leveling done");

@@ -37,6 +37,7 @@ struct Ahrs500Options {
     double levelSeconds = 5, ironInitSeconds = 2, turnSeconds = 6, computeSeconds = 2, headingSeconds = 4,
            reinitSeconds = 3;
     int ironRepeats = 0;     // iron computations that leave BIT13 set before one clears it
+    bool stallFirst = false; // the first leveling never finishes (the display times it out)
     std::string gpio92Path;  // the display's pin file; empty: only SetPin moves it
 };
 
@@ -87,6 +88,7 @@ private:
     IronStage iron_ = IronStage::kInit;
     int64_t stageStart_ = 0;
     int repeatsLeft_ = 0;
+    bool stalled_ = false;  // the first leveling stalled already
     bool busy_ = false;  // BIT10 from the phase
     int pin_ = 0;
     int64_t highSince_ = 0;
