@@ -269,9 +269,9 @@ TEST_F(Ahrs, AidingAndAlignmentPageGoToTheModelsDriver) {
         G_AhrsModel = model;
         SendAhrsAiding(4);
     }
-    ASSERT_EQ(PendingCallCount(), 2);
-    EXPECT_STREQ(PendingCallAt(0), "SendAhrs500Aiding 4");
-    EXPECT_STREQ(PendingCallAt(1), "SendUuAiding 4");
+    // Model 0's message is written to the port (the AHRS500 tests read it).
+    ASSERT_EQ(PendingCallCount(), 1);
+    EXPECT_STREQ(PendingCallAt(0), "SendUuAiding 4");
     EXPECT_EQ(G_VnState.started, 1);  // the VectorNav's aiding step ran
 }
 
