@@ -8,10 +8,7 @@
 
 // AHRS drivers: no aiding output, no alignment page, no packet counter yet.
 void SendAhrs500Aiding(int32_t port) { NotePendingCall("SendAhrs500Aiding %d", port); }
-void SendUuAiding(int32_t port) { NotePendingCall("SendUuAiding %d", port); }
 void Ahrs500MagAlignPage() {}
-void UuMagAlignPage() {}
-void ResetUuPacketCount() {}
 
 // Angle of attack: not measured yet.
 void ApplyAoaCal() {}
@@ -37,7 +34,6 @@ void CaptureAoaCal(int32_t operation) {
 }
 
 // Serial AHRS units: no driver yet; their framers drop what arrives.
-void FrameAhrs525Msg(int32_t port) { SerialFlushRx(port); }
 void FrameDynonMsg(int32_t port) { SerialFlushRx(port); }
 void ParseDynonMsg(uint8_t*, int32_t, int32_t) {}
 void FrameAhrs500Msg(int32_t port) { SerialFlushRx(port); }

@@ -269,9 +269,8 @@ TEST_F(Ahrs, AidingAndAlignmentPageGoToTheModelsDriver) {
         G_AhrsModel = model;
         SendAhrsAiding(4);
     }
-    ASSERT_EQ(PendingCallCount(), 2);
+    ASSERT_EQ(PendingCallCount(), 1);  // the 'UU' aiding is built (its tests: uu_ahrs_test.cpp)
     EXPECT_STREQ(PendingCallAt(0), "SendAhrs500Aiding 4");
-    EXPECT_STREQ(PendingCallAt(1), "SendUuAiding 4");
     EXPECT_EQ(G_VnState.started, 1);  // the VectorNav's aiding step ran
 }
 
