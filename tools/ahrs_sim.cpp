@@ -5,7 +5,7 @@
 //   ahrs_sim --root=DIR --model=MODEL [--log=FILE] [model options]
 //   ahrs_sim --root=DIR --model=vn100 --write-image=VERSION[:RECORDS]
 //
-// MODEL is vn100 (ahrs500, uu and dynon are not built yet). Every command the
+// MODEL is vn100 or uu (ahrs500 and dynon are not built yet). Every command the
 // unit receives is logged with its verdict and what the unit did, to standard
 // error or FILE. --write-image writes a firmware image of RECORDS HEX records
 // (default 200) and the version file naming it into <root>/home/root, and ends.
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tools/ahrs_sim/ahrs_model.h"
+#include "tools/ahrs_sim/uu.h"
 #include "tools/ahrs_sim/vn100.h"
 #include "tools/pty_link.h"
 
@@ -38,8 +39,9 @@ int Usage() {
     fprintf(stderr,
             "usage: ahrs_sim --root=DIR --model=vn100|ahrs500|uu|dynon [--log=FILE] [options]\n"
             "       ahrs_sim --root=DIR --model=vn100 --write-image=VERSION[:RECORDS]\n"
-            "options of vn100:\n%s",
-            ahrssim::kVn100Usage);
+            "options of vn100:\n%s"
+            "options of uu:\n%s",
+            ahrssim::kVn100Usage, ahrssim::kUuUsage);
     return 2;
 }
 
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
         else options.push_back(a);
     }
     if (root.empty() || model.empty()) return Usage();
+    if (model == "uu") options.push_back("--root=" + root);  // its power pin
     std::string error;
     std::unique_ptr<ahrssim::AhrsModel> unit = ahrssim::MakeAhrsModel(model, options, &error);
     if (!unit) {
@@ -134,8 +137,8 @@ int main(int argc, char** argv) {
             dropped = 0;
             open = nowOpen;
         }
-        if (open && !speedWarned && pty.SlaveSpeed() != B115200) {
-            fprintf(log, "ahrs_sim: warning: the display's line is not at 115200 baud\n");
+        if (open && !speedWarned && pty.SlaveSpeed() != (model == "uu" ? B57600 : B115200)) {
+            fprintf(log, "ahrs_sim: warning: the display's line is not at its speed\n");
             speedWarned = true;
         }
         if (!out.empty()) {

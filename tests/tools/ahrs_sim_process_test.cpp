@@ -79,7 +79,7 @@ TEST(AhrsSimProgram, StreamsAnswersAndLogsOnPortZero) {
 
 TEST(AhrsSimProgram, UnbuiltModelsAndTheImageWriter) {
     TempRoot root;
-    for (const char* model : {"ahrs500", "uu", "dynon"}) {
+    for (const char* model : {"ahrs500", "dynon"}) {
         const std::string out = root.Path("out.txt");
         const auto r = testsupport::RunProcess({kSimBin, "--root=" + root.root(), std::string("--model=") + model}, {},
                                                root.home(), 10000, out);

@@ -478,7 +478,7 @@ TEST(AhrsSimVn100, DipoleFieldAndOptions) {
     EXPECT_NEAR(z, 0, 1e-9);
 
     std::string error;
-    for (const char* model : {"ahrs500", "uu", "dynon"}) {
+    for (const char* model : {"ahrs500", "dynon"}) {
         EXPECT_EQ(ahrssim::MakeAhrsModel(model, {}, &error), nullptr);
         EXPECT_EQ(error, std::string("model not built yet: ") + model);
     }

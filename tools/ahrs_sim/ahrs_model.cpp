@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "tools/ahrs_sim/uu.h"
 #include "tools/ahrs_sim/vn100.h"
 
 namespace ahrssim {
@@ -36,6 +37,12 @@ std::unique_ptr<AhrsModel> MakeAhrsModel(std::string_view name, const std::vecto
         for (const std::string& a : options)
             if (!ParseVn100Option(a, &o, error)) return nullptr;
         return std::make_unique<Vn100>(o);
+    }
+    if (name == "uu") {
+        UuOptions o;
+        for (const std::string& a : options)
+            if (!ParseUuOption(a, &o, error)) return nullptr;
+        return std::make_unique<Uu>(o);
     }
     for (const char* known : kModelNames) {
         if (name == known) {

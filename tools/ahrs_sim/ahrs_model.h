@@ -35,7 +35,7 @@ private:
     std::vector<std::string> log_;
 };
 
-// The models the emulator knows, by their --model names. Only "vn100" is built;
+// The models the emulator knows, by their --model names. "vn100" and "uu" are built;
 // the others are named so that the program can say so.
 inline constexpr const char* kModelNames[] = {"vn100", "ahrs500", "uu", "dynon"};
 
