@@ -315,6 +315,22 @@ TEST_F(UuTest, FramerUnderEveryChunking) {
     }
 }
 
+// A packet whose CRC ends in 0x55 ('U') right before the next packet: the
+// next start is the next packet's own "UU", not the CRC byte and its first 'U'.
+TEST_F(UuTest, CrcByteUBeforeAPacketIsNoStart) {
+    std::string p;
+    for (int v = 0; v < 65536; ++v) {
+        p = Packet("ZZ", Be(v));
+        if (p.back() == 'U') break;
+    }
+    ASSERT_EQ(p.back(), 'U');
+    Settled();
+    Feed(p + Au(0x1000, 0, 0, 0x4000));
+    EXPECT_EQ(G_UuRun.unknownTypes, 1u);
+    EXPECT_EQ(G_Ahrs.roll, 225);
+    EXPECT_EQ(G_UuRun.resyncs, 0u);
+}
+
 TEST_F(UuTest, ResyncLinesNineARun) {
     for (int i = 0; i < 12; ++i) Feed("x" + Packet("ZZ", ""));
     EXPECT_EQ(G_UuRun.resyncs, 12u);
