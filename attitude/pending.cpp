@@ -7,9 +7,6 @@
 #include "setup/setup_pages.h"
 
 // AHRS drivers: no aiding output, no alignment page, no packet counter yet.
-void SendUuAiding(int32_t port) { NotePendingCall("SendUuAiding %d", port); }
-void UuMagAlignPage() {}
-void ResetUuPacketCount() {}
 
 // Angle of attack: not measured yet.
 void ApplyAoaCal() {}
@@ -35,7 +32,6 @@ void CaptureAoaCal(int32_t operation) {
 }
 
 // Serial AHRS units: no driver yet; their framers drop what arrives.
-void FrameAhrs525Msg(int32_t port) { SerialFlushRx(port); }
 
 // Air-data set-up pages: stand-ins that paint their area, draw their title and
 // go back to the menu on RETURN.

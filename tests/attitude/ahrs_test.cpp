@@ -269,9 +269,8 @@ TEST_F(Ahrs, AidingAndAlignmentPageGoToTheModelsDriver) {
         G_AhrsModel = model;
         SendAhrsAiding(4);
     }
-    // Model 0's message is written to the port (the AHRS500 tests read it).
-    ASSERT_EQ(PendingCallCount(), 1);
-    EXPECT_STREQ(PendingCallAt(0), "SendUuAiding 4");
+    // Models 0 and 2 write their messages to the port (their own tests read them).
+    EXPECT_EQ(PendingCallCount(), 0);
     EXPECT_EQ(G_VnState.started, 1);  // the VectorNav's aiding step ran
 }
 

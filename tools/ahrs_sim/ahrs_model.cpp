@@ -5,6 +5,7 @@
 
 #include "tools/ahrs_sim/ahrs500.h"
 #include "tools/ahrs_sim/dynon.h"
+#include "tools/ahrs_sim/uu.h"
 #include "tools/ahrs_sim/vn100.h"
 
 namespace ahrssim {
@@ -46,11 +47,11 @@ std::unique_ptr<AhrsModel> MakeAhrsModel(std::string_view name, const std::vecto
             if (!ParseAhrs500Option(a, &o, error)) return nullptr;
         return std::make_unique<Ahrs500>(o);
     }
-    for (const char* known : kModelNames) {
-        if (name == known) {
-            *error = "model not built yet: " + std::string(name);
-            return nullptr;
-        }
+    if (name == "uu") {
+        UuOptions o;
+        for (const std::string& a : options)
+            if (!ParseUuOption(a, &o, error)) return nullptr;
+        return std::make_unique<Uu>(o);
     }
     *error = "unknown model: " + std::string(name);
     return nullptr;
