@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "attitude/ahrs.h"
+#include "attitude/ahrs500.h"
 #include "attitude/airdata.h"
 #include "core/clock.h"
 #include "core/cmdqueue.h"
@@ -246,6 +247,7 @@ void LookUpWaypoint(int s, const NAV_SOURCE& src) {
 
 void TaskSystem() {
     PollSerialFramers();
+    StepAhrs500Pulse();  // the alignment discrete's pulse, on the clock
     MODULE_CFG& sys = G_modules[MOD_SYSTEM];
     uint32_t now = GetNowTicks();
     if (IntervalDue(now, sys.tick[2], kTicks50ms)) {

@@ -7,11 +7,6 @@
 #include "setup/setup_pages.h"
 
 // AHRS drivers: no aiding output, no alignment page, no packet counter yet.
-void SendAhrs500Aiding(int32_t port) { NotePendingCall("SendAhrs500Aiding %d", port); }
-void SendUuAiding(int32_t port) { NotePendingCall("SendUuAiding %d", port); }
-void Ahrs500MagAlignPage() {}
-void UuMagAlignPage() {}
-void ResetUuPacketCount() {}
 
 // Angle of attack: not measured yet.
 void ApplyAoaCal() {}
@@ -37,11 +32,6 @@ void CaptureAoaCal(int32_t operation) {
 }
 
 // Serial AHRS units: no driver yet; their framers drop what arrives.
-void FrameAhrs525Msg(int32_t port) { SerialFlushRx(port); }
-void FrameDynonMsg(int32_t port) { SerialFlushRx(port); }
-void ParseDynonMsg(uint8_t*, int32_t, int32_t) {}
-void FrameAhrs500Msg(int32_t port) { SerialFlushRx(port); }
-void ParseAhrs500Msg(uint8_t*, int32_t, int32_t) {}
 
 // Air-data set-up pages: stand-ins that paint their area, draw their title and
 // go back to the menu on RETURN.

@@ -5,7 +5,7 @@
 //   ahrs_sim --root=DIR --model=MODEL [--log=FILE] [model options]
 //   ahrs_sim --root=DIR --model=vn100 --write-image=VERSION[:RECORDS]
 //
-// MODEL is vn100 (ahrs500, uu and dynon are not built yet). Every command the
+// MODEL is vn100, ahrs500, uu or dynon. Every command the
 // unit receives is logged with its verdict and what the unit did, to standard
 // error or FILE. --write-image writes a firmware image of RECORDS HEX records
 // (default 200) and the version file naming it into <root>/home/root, and ends.
@@ -26,7 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/ahrs_sim/ahrs500.h"
 #include "tools/ahrs_sim/ahrs_model.h"
+#include "tools/ahrs_sim/dynon.h"
+#include "tools/ahrs_sim/uu.h"
 #include "tools/ahrs_sim/vn100.h"
 #include "tools/pty_link.h"
 
@@ -38,8 +41,11 @@ int Usage() {
     fprintf(stderr,
             "usage: ahrs_sim --root=DIR --model=vn100|ahrs500|uu|dynon [--log=FILE] [options]\n"
             "       ahrs_sim --root=DIR --model=vn100 --write-image=VERSION[:RECORDS]\n"
-            "options of vn100:\n%s",
-            ahrssim::kVn100Usage);
+            "options of vn100:\n%s"
+            "options of ahrs500 (the alignment discrete is <root>/sys/class/gpio/gpio92/value):\n%s"
+            "options of uu:\n%s",
+            ahrssim::kVn100Usage, ahrssim::kAhrs500Usage, ahrssim::kUuUsage);
+    fprintf(stderr, "options of dynon:\n%s", ahrssim::kDynonUsage);
     return 2;
 }
 
@@ -69,11 +75,13 @@ int main(int argc, char** argv) {
         else options.push_back(a);
     }
     if (root.empty() || model.empty()) return Usage();
+    if (model == "ahrs500") options.push_back("--gpio92=" + root + "/sys/class/gpio/gpio92/value");
+    if (model == "uu") options.push_back("--root=" + root);  // its power pin
     std::string error;
     std::unique_ptr<ahrssim::AhrsModel> unit = ahrssim::MakeAhrsModel(model, options, &error);
     if (!unit) {
         fprintf(stderr, "ahrs_sim: %s\n", error.c_str());
-        return error.rfind("model not built yet", 0) == 0 ? 1 : Usage();
+        return Usage();
     }
     if (!image.empty()) {
         const size_t colon = image.find(':');
@@ -134,8 +142,10 @@ int main(int argc, char** argv) {
             dropped = 0;
             open = nowOpen;
         }
-        if (open && !speedWarned && pty.SlaveSpeed() != B115200) {
-            fprintf(log, "ahrs_sim: warning: the display's line is not at 115200 baud\n");
+        const unsigned speed = model == "ahrs500" ? B9600 : model == "uu" ? B57600 : B115200;
+        if (open && !speedWarned && pty.SlaveSpeed() != speed) {
+            fprintf(log, "ahrs_sim: warning: the display's line is not at %s baud\n",
+                    speed == B9600 ? "9600" : speed == B57600 ? "57600" : "115200");
             speedWarned = true;
         }
         if (!out.empty()) {

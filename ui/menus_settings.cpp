@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "attitude/ahrs.h"
+#include "attitude/ahrs500.h"
 #include "attitude/vectornav.h"
 #include "attitude/airdata.h"
 #include "core/clock.h"
@@ -138,6 +139,7 @@ bool VectorNav() { return G_AhrsModel == 5; }
 
 void MagAlignReturn(int32_t) {
     if (VectorNav()) SendVnReset(G_AhrsPort);
+    EndAhrs500Pulse();
     G_pageId = G_savedPageId;
     G_menuPath = 0;
     UpdateKnobMasks();
@@ -152,12 +154,14 @@ void MagAlignStepLabel(int n) {
         text = "START";
     else if (VectorNav())
         text = "";
-    else if (step == 1 || step == 3 || step == 9 || step == 12)
+    else if (step == -1 || step == 1 || step == 3 || step == 9 || step == 12)
         text = "CONTINUE";
     SetSoftkeyLabel(n, text);
 }
 
 void MagAlignStep(int32_t) {
+    // The AHRS500's alignment pulse runs to its end first.
+    if (!VectorNav() && Ahrs500PulseRunning()) return;
     const int32_t step = G_MagAlignStep;
     if (step == 0 || step == -1) {
         G_MagAlignStep = step + 1;

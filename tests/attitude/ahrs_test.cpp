@@ -269,9 +269,8 @@ TEST_F(Ahrs, AidingAndAlignmentPageGoToTheModelsDriver) {
         G_AhrsModel = model;
         SendAhrsAiding(4);
     }
-    ASSERT_EQ(PendingCallCount(), 2);
-    EXPECT_STREQ(PendingCallAt(0), "SendAhrs500Aiding 4");
-    EXPECT_STREQ(PendingCallAt(1), "SendUuAiding 4");
+    // Models 0 and 2 write their messages to the port (their own tests read them).
+    EXPECT_EQ(PendingCallCount(), 0);
     EXPECT_EQ(G_VnState.started, 1);  // the VectorNav's aiding step ran
 }
 

@@ -77,14 +77,13 @@ TEST(AhrsSimProgram, StreamsAnswersAndLogsOnPortZero) {
     EXPECT_TRUE(WaitForText(log, "ahrs_sim: stopped", 1000));
 }
 
-TEST(AhrsSimProgram, UnbuiltModelsAndTheImageWriter) {
+TEST(AhrsSimProgram, UnknownModelAndTheImageWriter) {
     TempRoot root;
-    for (const char* model : {"ahrs500", "uu", "dynon"}) {
+    {
         const std::string out = root.Path("out.txt");
-        const auto r = testsupport::RunProcess({kSimBin, "--root=" + root.root(), std::string("--model=") + model}, {},
-                                               root.home(), 10000, out);
-        EXPECT_EQ(r.exitCode, 1) << model;
-        EXPECT_NE(testsupport::ReadFile(out).find("model not built yet"), std::string::npos) << model;
+        const auto r = testsupport::RunProcess({kSimBin, "--root=" + root.root(), "--model=xyz"}, {}, root.home(), 10000, out);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(testsupport::ReadFile(out).find("unknown model: xyz"), std::string::npos);
     }
     const auto r = testsupport::RunProcess(
         {kSimBin, "--root=" + root.root(), "--model=vn100", "--write-image=1.1.150.0:10"}, {}, root.home(), 10000);

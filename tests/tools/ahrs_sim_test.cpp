@@ -478,11 +478,8 @@ TEST(AhrsSimVn100, DipoleFieldAndOptions) {
     EXPECT_NEAR(z, 0, 1e-9);
 
     std::string error;
-    for (const char* model : {"ahrs500", "uu", "dynon"}) {
-        EXPECT_EQ(ahrssim::MakeAhrsModel(model, {}, &error), nullptr);
-        EXPECT_EQ(error, std::string("model not built yet: ") + model);
-    }
     EXPECT_EQ(ahrssim::MakeAhrsModel("xyz", {}, &error), nullptr);
+    EXPECT_EQ(error, "unknown model: xyz");
     EXPECT_NE(ahrssim::MakeAhrsModel("vn100", {"--roll=20", "--taxi", "--fw-code=4:8:1"}, &error), nullptr) << error;
     for (const char* bad : {"--roll=abc", "--taxi=0", "--taxi=10:0", "--taxi=10:1:2", "--fw-code=4", "--fw-code=a:1",
                             "--firmware=1.x", "--hard-iron=1,2", "--soft-iron=1,2,3,4", "--bad-checksums=0",

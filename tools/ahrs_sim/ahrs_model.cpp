@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "tools/ahrs_sim/ahrs500.h"
+#include "tools/ahrs_sim/dynon.h"
+#include "tools/ahrs_sim/uu.h"
 #include "tools/ahrs_sim/vn100.h"
 
 namespace ahrssim {
@@ -37,11 +40,18 @@ std::unique_ptr<AhrsModel> MakeAhrsModel(std::string_view name, const std::vecto
             if (!ParseVn100Option(a, &o, error)) return nullptr;
         return std::make_unique<Vn100>(o);
     }
-    for (const char* known : kModelNames) {
-        if (name == known) {
-            *error = "model not built yet: " + std::string(name);
-            return nullptr;
-        }
+    if (name == "dynon") return MakeDynon(options, error);
+    if (name == "ahrs500") {
+        Ahrs500Options o;
+        for (const std::string& a : options)
+            if (!ParseAhrs500Option(a, &o, error)) return nullptr;
+        return std::make_unique<Ahrs500>(o);
+    }
+    if (name == "uu") {
+        UuOptions o;
+        for (const std::string& a : options)
+            if (!ParseUuOption(a, &o, error)) return nullptr;
+        return std::make_unique<Uu>(o);
     }
     *error = "unknown model: " + std::string(name);
     return nullptr;

@@ -35,8 +35,7 @@ private:
     std::vector<std::string> log_;
 };
 
-// The models the emulator knows, by their --model names. Only "vn100" is built;
-// the others are named so that the program can say so.
+// The models the emulator knows, by their --model names.
 inline constexpr const char* kModelNames[] = {"vn100", "ahrs500", "uu", "dynon"};
 
 // Makes a model from its name and its options ("--roll=20" and so on). Null
