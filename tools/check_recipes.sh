@@ -301,6 +301,39 @@ stop_run
 rm -f $H/ahrsInfo.txt $H/VN100_1.1.145.0.vnx sandbox/home/root/cfg/SYSTEM.QXD
 finish
 
+# ---- Crossbow and Dynon AHRS: each emulator model on port 0 in the normal
+# mode banks the tape display (the AHRS500 and 'UU' models log the display's
+# aiding); then the AHRS500 alignment by keys to its last step.
+begin crossbow-dynon
+build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null || fail "nvram_tool set systemMode=0"
+printf 'EFIS_INSTALLED, 1\nAHRS_TYPE, 1\n' > sandbox/home/root/cfg/SYSTEM.QXD
+start_run "COCKPIT_AHRS_SIM=dynon --roll=-15 --pitch=4 --heading=120 --turn=3" -- 1
+wait_log "DYNON AHRS" 60 || true
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT.dynon.png"
+stop_run
+printf 'EFIS_INSTALLED, 1\nAHRS_TYPE, 2\n' > sandbox/home/root/cfg/SYSTEM.QXD
+start_run "COCKPIT_AHRS_SIM=uu --roll=-15 --pitch=4" -- 1
+wait_text $H/logs/ahrs_sim.log "GD ok: airspeed" 90 || true
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT.uu.png"
+stop_run
+printf 'EFIS_INSTALLED, 1\nAHRS_TYPE, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
+start_run "COCKPIT_AHRS_SIM=ahrs500 --roll=-15 --pitch=4" -- 1
+wait_text $H/logs/ahrs_sim.log "aiding: tas" 90 || true
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT.ahrs500.png"
+for k in 4 2 2 2 4; do
+  $T/iop_sim --root=sandbox --send "press $k 0.3" || fail "iop_sim --send press $k"
+  sleep 1
+done
+wait_log "AHRS: MagAlign Step: 0" 30 || true
+for step in 1 3 9 15; do
+  $T/iop_sim --root=sandbox --send "press 3 0.3" || fail "iop_sim --send press 3"
+  wait_log "AHRS: MagAlign Step: $step" 240 || true
+  sleep 1
+done
+stop_run
+rm -f sandbox/home/root/cfg/SYSTEM.QXD
+finish
+
 # ---- Direct-to: the moving map's settings on the tapes-and-map page, the
 # simulation mode, then MAP (F2), -D-> (F3), GOTO (F5), YES (F1); linkmon sees
 # the internal source (item 17) and its plan (item 32), and the history file

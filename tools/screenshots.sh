@@ -267,6 +267,41 @@ grep -qF "AHRS: MagAlign Step: 17" "$mag_root/home/root/logs/SYSLOG.QLS" ||
 cp "$mag_root/home/root/screenshots/latest.png" "$out/mag-align-vn.png"
 echo "$out/mag-align-vn.png"
 
+# The AHRS500 magnetometer alignment: the emulator on port 0; I AGREE, EFIS,
+# SETTINGS, MORE, AHRS, MAG ALIGN, START and CONTINUE at each phase, and the
+# page at "Magnetometer calibration successful!".
+a500_root="$work/mag-align-ahrs500"
+mkdir -p "$a500_root/home/root/cfg"
+printf 'EFIS_INSTALLED, 1\nAHRS_TYPE, 0\n' > "$a500_root/home/root/cfg/SYSTEM.QXD"
+printf '%s\n' "$agree" 'wait 2
+press 4 0.3
+wait 1
+press 2 0.3
+wait 1
+press 2 0.3
+wait 1
+press 2 0.3
+wait 1
+press 4 0.3
+waitlog AHRS: MagAlign Step: 0
+press 3 0.3
+waitlog AHRS: MagAlign Step: 1
+press 3 0.3
+waitlog AHRS: MagAlign Step: 3
+wait 1
+press 3 0.3
+waitlog AHRS: MagAlign Step: 9
+wait 1
+press 3 0.3
+waitlog AHRS: MagAlign Step: 15
+wait 2' > "$work/mag-align-ahrs500.keys"
+COCKPIT_ROOT="$a500_root" COCKPIT_SYSTEM_MODE=0 COCKPIT_EXIT_AFTER_FRAMES=3000 COCKPIT_AHRS_SIM="ahrs500" \
+  IOP_SIM_ARGS="--script=$work/mag-align-ahrs500.keys" ./run.sh 0 > "$work/mag-align-ahrs500.log" 2>&1 || true
+grep -qF "AHRS: MagAlign Step: 15" "$a500_root/home/root/logs/SYSLOG.QLS" ||
+  echo "screenshots: mag-align-ahrs500: the alignment did not complete" >&2
+cp "$a500_root/home/root/screenshots/latest.png" "$out/mag-align-ahrs500.png"
+echo "$out/mag-align-ahrs500.png"
+
 # The tape flight display from a named flight state (30 degrees right bank,
 # climbing), drawn headless by efis_shots (./run.sh has built build/run).
 cmake --build build/run --target efis_shots >/dev/null

@@ -143,4 +143,28 @@ TEST(UuModel, SilentWhileThePowerPinReadsZero) {
     EXPECT_EQ(Packets(unit.Output()).size(), 1u);
 }
 
+// The spoilt-packet options are named and counted as for the other models:
+// without a count every packet is spoilt.
+TEST(UuModel, SpoiltPacketOptionsTakeAnOptionalCount) {
+    struct Case {
+        const char* arg;
+        bool ok;
+        int crc, preamble, noise;
+    } const cases[] = {
+        {"--bad-checksums", true, 1, 0, 0},   {"--bad-checksums=5", true, 5, 0, 0},
+        {"--false-preamble=3", true, 0, 3, 0}, {"--noise", true, 0, 0, 1},
+        {"--noise=0", false, 0, 0, 0},        {"--bad-checksums=x", false, 0, 0, 0},
+        {"--bad-crc-every=2", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        UuOptions o;
+        std::string error;
+        EXPECT_EQ(ahrssim::ParseUuOption(c.arg, &o, &error), c.ok) << c.arg;
+        if (!c.ok) continue;
+        EXPECT_EQ(o.badCrcEvery, c.crc) << c.arg;
+        EXPECT_EQ(o.falsePreambleEvery, c.preamble) << c.arg;
+        EXPECT_EQ(o.noiseEvery, c.noise) << c.arg;
+    }
+}
+
 }  // namespace

@@ -22,7 +22,9 @@ const char* const kUuUsage =
     "  --status=WORD       the unit's status word (default 0x4000; bit 0 hard failure)\n"
     "  --rate=HZ           attitude packets a second (default 25)\n"
     "  --taxi=S            seconds from the calibration's start to its data (default 3)\n"
-    "  --bad-crc-every=N --false-preamble-every=N --noise-every=N  bad frames\n";
+    "  --bad-checksums[=N]  every Nth packet with a wrong CRC (default 1: all)\n"
+    "  --false-preamble[=N] a false UU before every Nth packet\n"
+    "  --noise[=N]          stray bytes before every Nth packet\n";
 
 uint16_t UuCrc(std::string_view bytes) {
     uint16_t crc = 0x1D0F;
@@ -56,9 +58,13 @@ bool ParseUuOption(const std::string& arg, UuOptions* o, std::string* error) {
     else if (key == "--rate") ok = num && d > 0 && d <= 200, o->rateHz = d;
     else if (key == "--taxi") ok = num && d >= 0, o->taxiSeconds = d;
     else if (key == "--status") ok = word, o->status = static_cast<int>(w);
-    else if (key == "--bad-crc-every") ok = word, o->badCrcEvery = static_cast<int>(w);
-    else if (key == "--false-preamble-every") ok = word, o->falsePreambleEvery = static_cast<int>(w);
-    else if (key == "--noise-every") ok = word, o->noiseEvery = static_cast<int>(w);
+    else if (key == "--bad-checksums" || key == "--false-preamble" || key == "--noise") {
+        // Without a count every packet is spoilt, as with the other models.
+        const long n = eq == std::string::npos ? 1 : w;
+        ok = eq == std::string::npos || (word && n >= 1);
+        (key == "--bad-checksums" ? o->badCrcEvery : key == "--false-preamble" ? o->falsePreambleEvery : o->noiseEvery) =
+            static_cast<int>(n);
+    }
     else ok = false;
     if (!ok) *error = "bad uu option: " + arg;
     return ok;
