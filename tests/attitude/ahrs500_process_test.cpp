@@ -19,9 +19,16 @@
 #include <vector>
 
 #include "core/syslog.h"
+#include "tests/attitude/ahrs_process_support.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
 
+using ahrsprocess::kTools;
+using ahrsprocess::PrepareRoot;
+using ahrsprocess::SimLine;
+using ahrsprocess::SimLines;
+using ahrsprocess::ToolsBuilt;
+using ahrsprocess::WaitForBankedHorizon;
 using cockpitrun::Child;
 using cockpitrun::HeadlessEnv;
 using cockpitrun::InOrder;
@@ -30,58 +37,16 @@ using cockpitrun::WaitForPath;
 using cockpitrun::WaitForText;
 using testsupport::LogText;
 using testsupport::ReadFile;
-using testsupport::RunProcess;
 using testsupport::TempRoot;
 using testsupport::WriteFile;
-
-namespace {
-
-const std::string kTools = std::string(COCKPIT_BUILD_DIR) + "/tools/";
-
-bool ToolsBuilt(std::initializer_list<const char*> tools, std::string* missing) {
-    for (const char* tool : tools)
-        if (access((kTools + tool).c_str(), X_OK) != 0) return *missing = tool, false;
-    return true;
-}
-
-// A root with the SYSTEM file of an AHRS500 (system mode 0 from the fresh
-// settings) and the board's GPIO pins.
-void PrepareRoot(const TempRoot& root) {
-    std::filesystem::create_directories(root.Path("cfg"));
-    ASSERT_TRUE(WriteFile(root.Path("cfg/SYSTEM.QXD"), "EFIS_INSTALLED, 1\nAHRS_TYPE, 0\n"));
-    const std::string nv1 = root.Path("qxsnvram1"), nv2 = root.Path("qxsnvram2");
-    ASSERT_EQ(RunProcess({kTools + "nvram_tool", "init", nv1, nv2}, {}, root.home(), 30000).exitCode, 0);
-    testsupport::MakeGpioPins(root);
-}
-
-// The emulator's log lines with their unit time (seconds) in front.
-struct SimLine {
-    double t;
-    std::string text;
-};
-std::vector<SimLine> SimLines(const std::string& log) {
-    std::vector<SimLine> out;
-    std::istringstream in(log);
-    std::string line;
-    const std::string prefix = "ahrs_sim: ";
-    while (std::getline(in, line)) {
-        if (line.rfind(prefix, 0) != 0) continue;
-        char* end = nullptr;
-        const double t = strtod(line.c_str() + prefix.size(), &end);
-        if (end == line.c_str() + prefix.size()) continue;
-        out.push_back({t, end});
-    }
-    return out;
-}
-
-}  // namespace
 
 TEST(CockpitAhrs500, EmulatedUnitBanksTheTapeScreenAndTakesAiding) {
     std::string missing;
     if (!ToolsBuilt({"ahrs_sim", "iop_sim", "nvram_tool"}, &missing)) GTEST_SKIP() << "tools/" << missing << " is not built";
     ProcessTestLock lock;
     TempRoot root;
-    PrepareRoot(root);
+    PrepareRoot(root, 0);
+    testsupport::MakeGpioPins(root);  // the alignment pin and the AHRS power
     const double roll = -15, pitch = 4;
     // The I/O processor's supply readings let the battery supervision switch
     // the AHRS power on, which the aiding waits for.
@@ -99,44 +64,9 @@ TEST(CockpitAhrs500, EmulatedUnitBanksTheTapeScreenAndTakesAiding) {
                         root.home()));
     ASSERT_TRUE(WaitForText(simLog, "the display opened the port", 120000)) << ReadFile(simLog);
 
-    // The tape screen: the horizon turned by the roll about the attitude centre
-    // (about 320, 160) and 12 px per degree of pitch below it. Points 45 px to
-    // either side of it, 150 px along it from its foot, are sky and ground.
-    const double r = roll * M_PI / 180, d = 12 * pitch;
-    const double footX = 320 + d * sin(r), footY = 160 + d * cos(r);
-    std::vector<std::pair<double, double>> sky, ground;
-    for (double t : {-150.0, 150.0}) {
-        const double x = footX + t * cos(r), y = footY - t * sin(r);
-        sky.push_back({x - 45 * sin(r), y - 45 * cos(r)});
-        ground.push_back({x + 45 * sin(r), y + 45 * cos(r)});
-    }
-    const std::string shot = root.Path("screenshots/latest.png");
-    std::vector<uint8_t> rgba(640 * 480 * 4);
-    auto count = [&](double cx, double cy, bool isSky) {
-        int n = 0;
-        for (int y = static_cast<int>(cy) - 3; y <= static_cast<int>(cy) + 3; ++y)
-            for (int x = static_cast<int>(cx) - 3; x <= static_cast<int>(cx) + 3; ++x) {
-                if (x < 0 || y < 0 || x >= 640 || y >= 480) continue;
-                const uint8_t* p = &rgba[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 4];
-                n += isSky ? p[2] > p[0] + 30 : p[0] > p[2] + 20;
-            }
-        return n;
-    };
-    bool seen = false;
     std::string counts;
-    for (int i = 0; i < 120 && !seen; ++i) {
-        usleep(500000);
-        if (!testsupport::ReadScreenshot(shot, rgba.data())) continue;
-        seen = true;
-        counts.clear();
-        for (size_t k = 0; k < sky.size(); ++k) {
-            const int a = count(sky[k].first, sky[k].second, true);
-            const int b = count(ground[k].first, ground[k].second, false);
-            counts += " " + std::to_string(a) + "/" + std::to_string(b);
-            seen = seen && a > 40 && b > 40;
-        }
-    }
-    EXPECT_TRUE(seen) << "sky/ground pixels of 49:" << counts;
+    EXPECT_TRUE(WaitForBankedHorizon(root.Path("screenshots/latest.png"), roll, pitch, &counts))
+        << "sky/ground pixels of 49:" << counts;
     // Aiding once a second from 30 s of run time on, each with a good sum.
     EXPECT_TRUE(WaitForText(simLog, "good\n", 120000)) << ReadFile(simLog).substr(0, 4000);
     sleep(3);
@@ -206,7 +136,8 @@ TEST(CockpitAhrs500, AlignmentThroughTheKeysWithATimedOutLeveling) {
     if (!ToolsBuilt({"ahrs_sim", "iop_sim", "nvram_tool"}, &missing)) GTEST_SKIP() << "tools/" << missing << " is not built";
     ProcessTestLock lock;
     TempRoot root;
-    PrepareRoot(root);
+    PrepareRoot(root, 0);
+    testsupport::MakeGpioPins(root);  // the alignment pin and the AHRS power
     ASSERT_TRUE(WriteFile(root.Path("keys.txt"), kKeys));
     const std::string simLog = root.Path("ahrs_sim.log");
     Child ahrs;
