@@ -84,6 +84,8 @@ float MarkerY(const Frame& f, int32_t A, int32_t Bd, float scale) {
 
 }  // namespace
 
+int32_t AltBugDisplayValue(int32_t feet, int32_t metreStep) { return DisplayBug(feet, metreStep); }
+
 void BuildAltTape() {
     if (G_instLimits[ALTITUDE].ENABLE == 0) return;
     const Frame f = AltFrame();

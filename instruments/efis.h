@@ -25,6 +25,11 @@ struct EFIS_HANDLES {
     int vsiClip, vsiMark[4], vsiInvalid;
     // vertical speed dial
     int vsiNeedle, vsiShadow, vsiDialInvalid;
+    // round airspeed dial (needles in G_drawList2, cross in G_drawList)
+    int asiNeedle, asiShadow, asiInvalid;
+    // round altimeter: 10,000 pointer, 1,000 and 100 hands with their shadows
+    // and the baro window outline (G_drawList2), the cross (G_drawList)
+    int altHand[3], altHandShadow[3], altBaroOutline, altDialInvalid;
 };
 extern EFIS_HANDLES G_efisHandles;
 
@@ -33,6 +38,17 @@ struct ATT_DIAL {
     float cx, cy, r;
 };
 extern ATT_DIAL G_attDial;
+
+// The round airspeed dial's geometry, kept by its builder (speeds in the
+// display unit, angles in degrees clockwise from 12 o'clock).
+struct AIRSPEED_DIAL {
+    float cx, cy, r;
+    float k;      // degrees per unit: 330 / (M - 20)
+    float stop;   // 20: the speed at the 12 o'clock mark
+    float live;   // 25 kt in the display unit: slower rests the needle at the top
+    float M;      // full-scale speed, at 330 degrees
+};
+extern AIRSPEED_DIAL G_airspeedDial;
 
 // The screens.
 void BuildTapePfd();
@@ -61,6 +77,9 @@ void DrawSpeedTape();
 // Altitude tape with the altitude alerter and the minimums.
 void BuildAltTape();
 void DrawAltTape();
+// A bug altitude (feet) as the displays show it: feet to tens, or metres to a
+// multiple of metreStep (20 for the altitude bug, 10 for the minimums).
+int32_t AltBugDisplayValue(int32_t feet, int32_t metreStep);
 // Vertical speed tape and dial.
 void BuildVsiTape();
 void DrawVsiTape();
@@ -82,8 +101,8 @@ extern ALT_ALERTER G_altAlerter;
 // Everything of these screens back to the start (tests).
 void ResetEfisState();
 
-// Instruments of the screens that are drawn elsewhere or not yet: the round
-// airspeed dial, altimeter, DG and HSI dials, turn coordinator, AOA
+// The round airspeed dial and altimeter; instruments of the screens that are
+// drawn elsewhere or not yet: the DG and HSI dials, turn coordinator, AOA
 // indicator, wind arrow and box, autopilot annunciator, compass arc, CDI
 // panels, G-meter, slip ball and flight path marker.
 void BuildAirspeedDial(float cx, float cy, float r);

@@ -19,10 +19,6 @@ WIND_STATE G_wind = {};
 
 // Instruments of the flight screens not built yet: they keep their place in
 // the screens' build and frame orders and draw nothing.
-void BuildAirspeedDial(float cx, float cy, float r) { NotePendingCall("BuildAirspeedDial %.2f %.2f %.2f", cx, cy, r); }
-void DrawAirspeedDial() {}
-void BuildAltimeterDial(float cx, float cy, float) { NotePendingCall("BuildAltimeterDial %.2f %.2f", cx, cy); }
-void DrawAltimeterDial() {}
 void BuildDgDial(float, float, float) { NotePendingCall("BuildDgDial"); }
 void DrawDgDial() {}
 void BuildHsiDial(float, float, float) { NotePendingCall("BuildHsiDial"); }

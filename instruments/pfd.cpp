@@ -231,5 +231,6 @@ void DrawTapePfd() {
 void ResetEfisState() {
     G_efisHandles = {};
     G_attDial = {};
+    G_airspeedDial = {};
     G_altAlerter = {};
 }

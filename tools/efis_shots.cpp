@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
     for (int m : {MOD_AHRS, MOD_AIR}) G_modules[m].hwMode = INTERNAL;
     for (int inst : {AIRSPEED, ALTITUDE}) G_instLimits[inst].ENABLE = 1;
     G_airDataScale = AIRSPEED_SCALE{"KTS", 180, 140, 95, 55, 48};
+    G_instLimits[AIRSPEED].MAX = 2000;  // the round dial's full scale: 200 kt
     ResetNavState();
     G_Nav.crsSel = G_Nav.brgSel = 4;
     ResetFlightData();

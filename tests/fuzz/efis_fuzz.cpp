@@ -1,7 +1,8 @@
 // The flight screens over records that another display fills on the link: the
 // input's bytes become the air-data, attitude and navigation records, the
-// snapshot's floats and the settings the screens read; the snapshot steps run
-// and one frame of the tape screen and of the round-gauge screen is built and
+// snapshot's floats, the settings the screens read and the round airspeed
+// dial's full scale and V-speeds; the snapshot steps run and one frame of the
+// tape screen and of the round-gauge screens (pages 4 and 14) is built and
 // drawn into the display lists (no GL: the lists have client memory only).
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "instruments/instruments.h"
 #include "svn/svn.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "ui/knobs.h"
 #include "ui/screen.h"
 
 namespace {
@@ -94,14 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     G_FlightData.pitch = f[1];
     G_FlightData.groundSpeed = f[2];
     G_FlightData.heading = f[3];
+    // The round dials' full scale and V-speeds, and the knob that sets a bug.
+    G_instLimits[AIRSPEED].MAX = static_cast<int32_t>(in.Le32());
+    for (int32_t* v : {&G_airDataScale.vne, &G_airDataScale.vno, &G_airDataScale.vfe, &G_airDataScale.vs1, &G_airDataScale.vs0})
+        *v = static_cast<int32_t>(in.Le32());
+    G_knobLeft.function = in.Byte() % 8;
 
-    for (int32_t page : {2, 4}) {
+    for (int32_t page : {2, 4, 14}) {
         G_pageId = page;
         InitScreenConfig();
         GRL2_ClearDrawList(&G_drawList3);
         GRL2_ClearFontList(&G_fontList3);
         GRL2_SetCurFontList(&G_fontList3);
-        if (page == 4) DrawRoundGauges();
+        if (page != 2) DrawRoundGauges();
         else DrawTapePfd();
     }
     return 0;
