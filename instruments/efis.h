@@ -25,6 +25,14 @@ struct EFIS_HANDLES {
     int vsiClip, vsiMark[4], vsiInvalid;
     // vertical speed dial
     int vsiNeedle, vsiShadow, vsiDialInvalid;
+    // heading dial: which form the lists hold (0 none, 1 DG, 2 HSI) and its parts
+    int32_t headingDial;
+    int dgRose, dgCross;
+    int hsiRose, hsiBrg, hsiBrgJump, hsiCrs, hsiCrsColor, hsiBar, hsiBarJump, hsiBarColor;
+    int hsiTo, hsiToJump, hsiFrom, hsiFromJump;
+    int hsiVertJump, hsiVertFlagColor, hsiVertPtr, hsiVertColor, hsiTrack, hsiCross;
+    // wind arrow (in G_drawList2)
+    int windJump, windArrow;
 };
 extern EFIS_HANDLES G_efisHandles;
 
@@ -33,6 +41,12 @@ struct ATT_DIAL {
     float cx, cy, r;
 };
 extern ATT_DIAL G_attDial;
+
+// The heading dial's place (DG or HSI), kept by its builder.
+struct DG_DIAL {
+    float cx, cy, r;
+};
+extern DG_DIAL G_dgDial;
 
 // The screens.
 void BuildTapePfd();
