@@ -1,8 +1,9 @@
 // The flight screens over records that another display fills on the link: the
 // input's bytes become the air-data, attitude and navigation records, the
-// snapshot's floats and the settings the screens read; the snapshot steps run
-// and one frame of the tape screen and of the round-gauge screen is built and
-// drawn into the display lists (no GL: the lists have client memory only).
+// snapshot's floats and the settings the screens read; the snapshot steps and
+// a wind pass run and one frame of the tape screen and of the round-gauge
+// screen (DG or HSI by the selections) is built and drawn into the display
+// lists (no GL: the lists have client memory only).
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -94,6 +95,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     G_FlightData.pitch = f[1];
     G_FlightData.groundSpeed = f[2];
     G_FlightData.heading = f[3];
+    // The heading dial's and the wind's inputs as raw bits too, then a wind
+    // pass and a wind record of any values.
+    for (float* v : {&G_FlightData.headingMag, &G_FlightData.track}) {
+        const uint32_t bits = in.Le32();
+        std::memcpy(v, &bits, sizeof *v);
+    }
+    G_FlightData.lat = static_cast<int32_t>(in.Le32());
+    G_FlightData.lon = static_cast<int32_t>(in.Le32());
+    G_NVRam.windsGaugeOn = in.Byte() & 1;
+    ResetWindState();
+    CalcWind();
+    if ((in.Byte() & 1) != 0) {
+        G_wind.valid = static_cast<int32_t>(in.Le32());
+        G_wind.speed = static_cast<int32_t>(in.Le32());
+        G_wind.direction = static_cast<int32_t>(in.Le32());
+        G_wind.crosswind = static_cast<int32_t>(in.Le32());
+    }
 
     for (int32_t page : {2, 4}) {
         G_pageId = page;
