@@ -30,6 +30,14 @@ struct EFIS_HANDLES {
     // round altimeter: 10,000 pointer, 1,000 and 100 hands with their shadows
     // and the baro window outline (G_drawList2), the cross (G_drawList)
     int altHand[3], altHandShadow[3], altBaroOutline, altDialInvalid;
+    // heading dial: which form the lists hold (0 none, 1 DG, 2 HSI) and its parts
+    int32_t headingDial;
+    int dgRose, dgCross;
+    int hsiRose, hsiBrg, hsiBrgJump, hsiCrs, hsiCrsColor, hsiBar, hsiBarJump, hsiBarColor;
+    int hsiTo, hsiToJump, hsiFrom, hsiFromJump;
+    int hsiVertJump, hsiVertFlagColor, hsiVertPtr, hsiVertColor, hsiTrack, hsiCross;
+    // wind arrow (in G_drawList2)
+    int windJump, windArrow;
 };
 extern EFIS_HANDLES G_efisHandles;
 
@@ -49,6 +57,11 @@ struct AIRSPEED_DIAL {
     float M;      // full-scale speed, at 330 degrees
 };
 extern AIRSPEED_DIAL G_airspeedDial;
+// The heading dial's place (DG or HSI), kept by its builder.
+struct DG_DIAL {
+    float cx, cy, r;
+};
+extern DG_DIAL G_dgDial;
 
 // The screens.
 void BuildTapePfd();

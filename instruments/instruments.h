@@ -30,10 +30,15 @@ struct WIND_STATE {
     int32_t speed;      // tenths of a knot
     int32_t direction;  // tenths of a degree, where the wind comes from
     int32_t spare;
-    int32_t crosswind;  // tenths of a knot
-    uint32_t validTick, solveTick;
+    int32_t crosswind;  // tenths of a knot, not negative
+    uint32_t validTick;  // the last pass with valid inputs
+    uint32_t solveTick;  // the last filter update
+    MEAN_FILTER trackFilter;    // track, tenths of a degree, 3 samples
+    MEAN_FILTER headingFilter;  // heading, tenths of a degree, 3 samples
 };
 extern WIND_STATE G_wind;
+// No wind, and the next valid pass fills the filters afresh.
+void ResetWindState();
 // Recomputes the flight-path marker from the flight-data snapshot.
 void CalcFlightPathMarker();
 // The simulated GPS altitude of the GPS-instruments mode, feet.

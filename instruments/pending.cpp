@@ -13,20 +13,10 @@
 #include "instruments/navinst.h"
 #include "ui/screen.h"
 
-// Wind: none computed yet.
-void CalcWind() {}
-WIND_STATE G_wind = {};
-
 // Instruments of the flight screens not built yet: they keep their place in
 // the screens' build and frame orders and draw nothing.
-void BuildDgDial(float, float, float) { NotePendingCall("BuildDgDial"); }
-void DrawDgDial() {}
-void BuildHsiDial(float, float, float) { NotePendingCall("BuildHsiDial"); }
-void DrawHsiDial() {}
 void BuildAoaIndicator() {}
 void DrawAoaIndicator() {}
-void BuildWindArrow() { NotePendingCall("BuildWindArrow"); }
-void DrawWindBox() {}
 
 void ResetInstrumentState() {
     ResetAutopilotState();
@@ -34,7 +24,7 @@ void ResetInstrumentState() {
     ResetApVerticalSteps();
     ResetQxcuState();
     G_fpm = {};
-    G_wind = {};
+    ResetWindState();
     ResetEfisState();
     ResetNavInstState();
 }

@@ -162,8 +162,9 @@ void DrawRoundGauges() {
     DrawTurnCoordinator();
     if (!p14) {
         DrawAttitudeDial();
-        if (DgSelected()) DrawDgDial();
-        else DrawHsiDial();
+        // The form built for this layout: the selection may have changed since.
+        if (G_efisHandles.headingDial == 1) DrawDgDial();
+        else if (G_efisHandles.headingDial == 2) DrawHsiDial();
     }
     if (!Offline(MOD_AIR)) {
         DrawVsiBug();

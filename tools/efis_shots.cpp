@@ -7,13 +7,16 @@
 // States: level (level cruise), bank (30 degrees right bank, climbing),
 // approach (descending to the minimums with the bugs set), stall (slow, in the
 // stall band), lost (air data and attitude lost), nav (on a GPS leg, half a
-// mile right of the course, GPS1 as course and bearing source). The program works in a
-// temporary root of its own; it renders into Mesa's surfaceless pbuffer.
+// mile right of the course, GPS1 as course and bearing source: the round
+// screen shows the HSI there and the DG elsewhere). Every state but lost has a
+// wind. The program works in a temporary root of its own; it renders into
+// Mesa's surfaceless pbuffer.
 #include <GLES2/gl2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +90,29 @@ void NavLeg(bool on) {
     G_AhrsStatus.hdgColor = 31;
 }
 
+// The wind each state shows (from, tenths of a degree; speed, tenths of a
+// knot); none where the air data are lost.
+struct StateWind {
+    const char* name;
+    int32_t direction, speed;
+};
+const StateWind kWinds[] = {{"level", 2700, 180}, {"bank", 3100, 250}, {"approach", 2400, 120},
+                            {"stall", 2000, 80},  {"nav", 2600, 150}};
+
+void ApplyWind(const State& s) {
+    G_NVRam.windsGaugeOn = 1;
+    ResetWindState();
+    for (const StateWind& w : kWinds) {
+        if (std::strcmp(w.name, s.name) != 0) continue;
+        G_wind.valid = 1;
+        G_wind.direction = w.direction;
+        G_wind.speed = w.speed;
+        const double off = (w.direction * 0.1 - G_FlightData.headingMag) * 3.14159265358979323846 / 180.0;
+        G_wind.crosswind = static_cast<int32_t>(std::lround(std::fabs(w.speed * std::sin(off))));
+        G_wind.validTick = GetNowTicks();  // fresh when the screens are built
+    }
+}
+
 void Apply(const State& s) {
     NavLeg(std::strcmp(s.name, "nav") == 0);
     G_Nav.hdgBug = 225;
@@ -110,6 +136,7 @@ void Apply(const State& s) {
     G_Nav.spdBug = s.spdBug;
     G_NVRam.vsBug = 500;
     CalcFlightPathMarker();
+    ApplyWind(s);
 }
 
 bool Render(int32_t page, const std::string& path) {

@@ -19,6 +19,7 @@
 #include "devices/navdata.h"
 #include "devices/serial.h"
 #include "instruments/autopilot/autopilot.h"
+#include "instruments/efis.h"
 #include "platform/net.h"
 #include "platform/paths.h"
 #include "tests/support/cockpit_run.h"
@@ -132,7 +133,8 @@ protected:
             if (e.inUse && std::string(e.text) == text) return &e;
         return nullptr;
     }
-    static bool Rebuilt() { return PendingCallMade("BuildWindArrow") != 0; }
+    // The flight screen built since Fresh cleared its handles.
+    static bool Rebuilt() { return G_efisHandles.windArrow > 0; }
 
     int listener_ = -1;
 };

@@ -1,9 +1,10 @@
 // The flight screens over records that another display fills on the link: the
 // input's bytes become the air-data, attitude and navigation records, the
 // snapshot's floats, the settings the screens read and the round airspeed
-// dial's full scale and V-speeds; the snapshot steps run and one frame of the
-// tape screen and of the round-gauge screens (pages 4 and 14) is built and
-// drawn into the display lists (no GL: the lists have client memory only).
+// dial's full scale and V-speeds; the snapshot steps and a wind pass run and
+// one frame of the tape screen and of the round-gauge screens (pages 4 and 14,
+// DG or HSI by the selections) is built and drawn into the display lists (no
+// GL: the lists have client memory only).
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -101,6 +102,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t* v : {&G_airDataScale.vne, &G_airDataScale.vno, &G_airDataScale.vfe, &G_airDataScale.vs1, &G_airDataScale.vs0})
         *v = static_cast<int32_t>(in.Le32());
     G_knobLeft.function = in.Byte() % 8;
+    // The heading dial's and the wind's inputs as raw bits too, then a wind
+    // pass and a wind record of any values.
+    for (float* v : {&G_FlightData.headingMag, &G_FlightData.track}) {
+        const uint32_t bits = in.Le32();
+        std::memcpy(v, &bits, sizeof *v);
+    }
+    G_FlightData.lat = static_cast<int32_t>(in.Le32());
+    G_FlightData.lon = static_cast<int32_t>(in.Le32());
+    G_NVRam.windsGaugeOn = in.Byte() & 1;
+    ResetWindState();
+    CalcWind();
+    if ((in.Byte() & 1) != 0) {
+        G_wind.valid = static_cast<int32_t>(in.Le32());
+        G_wind.speed = static_cast<int32_t>(in.Le32());
+        G_wind.direction = static_cast<int32_t>(in.Le32());
+        G_wind.crosswind = static_cast<int32_t>(in.Le32());
+    }
 
     for (int32_t page : {2, 4, 14}) {
         G_pageId = page;

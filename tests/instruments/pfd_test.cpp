@@ -341,20 +341,16 @@ TEST_F(TapePfdTest, RoundGaugeGrid) {
 }
 
 TEST_F(TapePfdTest, RoundGaugesDgOrHsiAndPageFourteen) {
-    ClearPendingCalls();
     Layout(4);
-    EXPECT_TRUE(PendingCallMade("BuildDgDial"));
-    EXPECT_TRUE(PendingCallMade("BuildWindArrow"));
-    ClearPendingCalls();
+    EXPECT_EQ(G_efisHandles.headingDial, 1);
+    EXPECT_GT(G_efisHandles.windArrow, 0);
     G_Nav.crsSel = 0;
     Layout(4);
-    EXPECT_TRUE(PendingCallMade("BuildHsiDial"));
-    EXPECT_FALSE(PendingCallMade("BuildDgDial"));
-    ClearPendingCalls();
+    EXPECT_EQ(G_efisHandles.headingDial, 2);
     G_attDial = {};
     Layout(14);
-    EXPECT_FALSE(PendingCallMade("BuildHsiDial"));
-    EXPECT_FALSE(PendingCallMade("BuildWindArrow"));
+    EXPECT_EQ(G_efisHandles.headingDial, 0);
+    EXPECT_EQ(G_efisHandles.windArrow, 0);
     EXPECT_EQ(G_attDial.r, 0.0f);  // no attitude dial on page 14
     EXPECT_GT(G_efisHandles.vsiNeedle, 0);
 }
