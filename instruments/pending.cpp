@@ -27,8 +27,6 @@ void BuildDgDial(float, float, float) { NotePendingCall("BuildDgDial"); }
 void DrawDgDial() {}
 void BuildHsiDial(float, float, float) { NotePendingCall("BuildHsiDial"); }
 void DrawHsiDial() {}
-void BuildAoaIndicator() {}
-void DrawAoaIndicator() {}
 void BuildWindArrow() { NotePendingCall("BuildWindArrow"); }
 void DrawWindBox() {}
 
@@ -43,7 +41,3 @@ void ResetInstrumentState() {
     ResetNavInstState();
 }
 
-// The map pages' AOA inset: not built yet, nothing drawn (the tapes, G-meter,
-// slip ball and source box are the flight instruments').
-void BuildAoaGauge() {}
-void DrawAoaGauge() {}

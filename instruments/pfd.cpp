@@ -120,7 +120,7 @@ void BuildRoundGauges() {
         if (Offline(MOD_AHRS)) BuildVsiDial(g.col[1], g.row[0], R);
         else BuildVsiDial(g.col[2], g.row[1], R);
     }
-    BuildAoaIndicator();
+    BuildAoaGauge();
     BuildClockBoxes();
     if (!Offline(MOD_ENG)) {
         PlaceFlapGauge();
@@ -137,7 +137,7 @@ void BuildTapePfd() {
         BuildAltTape();
         BuildVsiTape();
         BuildSpeedTape();
-        BuildAoaIndicator();
+        BuildAoaGauge();
     }
     if (!Offline(MOD_AHRS)) {
         BuildGMeter();
@@ -174,7 +174,7 @@ void DrawRoundGauges() {
         DrawFlapGauge();
         DrawTrimGauges();
     }
-    DrawAoaIndicator();
+    DrawAoaGauge();
     if (G_instLimits[OAT].ENABLE == 1) DrawOatBox();
     DrawClockAndTimer();
     if (!p14) DrawWindBox();
@@ -194,7 +194,7 @@ void DrawTapePfd() {
         DrawAltTape();
         DrawVsiTape();
         DrawSpeedTape();
-        DrawAoaIndicator();
+        DrawAoaGauge();
     }
     if (G_instLimits[OAT].ENABLE == 1) DrawOatBox();
     DrawBearingPanel(PanelKind(G_Nav.brgSel));
