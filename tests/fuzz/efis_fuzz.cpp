@@ -1,8 +1,9 @@
 // The flight screens over records that another display fills on the link: the
 // input's bytes become the air-data, attitude and navigation records, the
-// snapshot's floats and the settings the screens read; the snapshot steps run
-// and one frame of the tape screen and of the round-gauge screen is built and
-// drawn into the display lists (no GL: the lists have client memory only).
+// snapshot's floats, the AOA record and the settings the screens read; the
+// snapshot steps run and one frame of the tape screen, of the round-gauge
+// screen and of the map's AOA inset is built and drawn into the display lists
+// (no GL: the lists have client memory only).
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -94,6 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     G_FlightData.pitch = f[1];
     G_FlightData.groundSpeed = f[2];
     G_FlightData.heading = f[3];
+    // The AOA record as item 8 brings it, and the gauge's settings.
+    Fill(in, &G_AoaState);
+    const uint8_t aoaBits = in.Byte();
+    G_AoaCfg.AOA_ENABLE = aoaBits & 1;
+    G_NVRam.aoaGaugeOn = (aoaBits >> 1) & 1;
+    G_NVRam.aoaDeclutterOn = (aoaBits >> 2) & 1;
+    G_AoaCfg.DECLUTTER_SEGMENT = static_cast<int32_t>(in.Le32());
 
     for (int32_t page : {2, 4}) {
         G_pageId = page;
@@ -104,5 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (page == 4) DrawRoundGauges();
         else DrawTapePfd();
     }
+    // The map inset's AOA ladder, built and drawn in the per-frame lists.
+    G_pageId = 7;
+    GRL2_ClearDrawList(&G_drawList3);
+    GRL2_ClearFontList(&G_fontList3);
+    BuildAoaGauge();
+    DrawAoaGauge();
     return 0;
 }
