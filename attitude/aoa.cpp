@@ -99,7 +99,8 @@ int32_t Interpolate(int32_t base, int32_t n, int32_t ratio, int32_t lo, int32_t 
     const float span = static_cast<float>(static_cast<int64_t>(hi) - lo);
     const float part = static_cast<float>(static_cast<int64_t>(ratio) - lo);
     const float step = std::round(part * static_cast<float>(n) / span);
-    return base + static_cast<int32_t>(step < 0.0f ? 0.0f : step > static_cast<float>(n) ? static_cast<float>(n) : step);
+    const float top = static_cast<float>(n);
+    return base + static_cast<int32_t>(step < 0.0f ? 0.0f : step > top ? top : step);
 }
 
 int32_t Segment(int32_t ratio) {
@@ -142,7 +143,8 @@ void SampleAoa() {
 
     const int32_t ratio = PressureRatio(FromFirstPoint(WINGPRES), FromFirstPoint(AIRSPEED));
     s.aoaSegment = Segment(ratio);
-    s.aoa = static_cast<int32_t>(std::trunc(static_cast<double>(G_AoaCfg.CRITICAL_AOA) * s.aoaSegment * (1.0 / 31.0)));
+    const double angle = static_cast<double>(G_AoaCfg.CRITICAL_AOA) * s.aoaSegment * (1.0 / 31.0);
+    s.aoa = Clamp32(static_cast<int64_t>(std::trunc(angle)));
     if (G_AirData.ias < 300 && wing < 30) {
         s.aoaSegment = 0;
         s.aoa = 0;
@@ -170,7 +172,8 @@ void InitAoa() {
         G_instLimits[WINGPRES].ENABLE = 0;
         G_instLimits[WINGPRES].AUDIO = 0;
     }
-    const int64_t span = static_cast<int64_t>(G_instCal[AIRSPEED].points[2].AD_VALUE) - G_instCal[AIRSPEED].points[0].AD_VALUE;
+    const INST_CAL& as = G_instCal[AIRSPEED];
+    const int64_t span = static_cast<int64_t>(as.points[2].AD_VALUE) - as.points[0].AD_VALUE;
     G_aoaSpeedNorm = span != 0 ? 745.0f / static_cast<float>(span) : std::numeric_limits<float>::infinity();
     SysLog("INFO: AOA Installed:%d, AOA.QXC:%d, Sensor:%d, NetRecv:%d\n", static_cast<int>(m.hwMode),
            static_cast<int>(m.present), static_cast<int>(GetAnalogValue(WINGPRES)), m.netMode == NET_RCV ? 1 : 0);
