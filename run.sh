@@ -54,10 +54,13 @@ prepare_root() {
   mkdir -p "$root/media/nand1"  # the internal storage: the flight-data store
   mkdir -p "$root/home/root/logs"
   # Example air-data files (instruments on, V-speeds, linear curves with the
-  # fixed 0 and 40 kt points); see the README's table.
-  for f in AIRDATA.QXD AIRDATA.QXC; do
+  # fixed 0 and 40 kt points) and AOA points; see the README's tables.
+  for f in AIRDATA.QXD AIRDATA.QXC AOA.QXC; do
     [ -f "$root/home/root/cfg/$f" ] || cp "tools/cfg/$f" "$root/home/root/cfg/$f"
   done
+  # The AOA (wing pressure) curve, for a root whose air-data curves predate it.
+  grep -q '^WINGPRES\.' "$root/home/root/cfg/AIRDATA.QXC" ||
+    grep '^WINGPRES\.' tools/cfg/AIRDATA.QXC >>"$root/home/root/cfg/AIRDATA.QXC"
   # An engine description of our own (a four-cylinder with plausible limits):
   # with no limits every engine value would show red.
   [ -f "$root/home/root/cfg/ENGINE.QXD" ] || cp scripts/samples/ENGINE.QXD "$root/home/root/cfg/ENGINE.QXD"

@@ -45,7 +45,7 @@ void SampleLogColumns(int16_t column[kLogRecordColumns]) {
         column[c] = code >= 0 && code < INST_COUNT ? Low16(G_instValue[code].value) : 0;
     }
     column[LOGCOL_ALTITUDE] = Low16(static_cast<int64_t>(G_AirData.altitude * 0.1));
-    column[LOGCOL_AOA] = Low16(G_AoaState.value);
+    column[LOGCOL_AOA] = Low16(G_AoaState.aoa);
     column[LOGCOL_AIRSPEED] = Low16(G_AirData.ias);
     column[LOGCOL_OAT] = Low16(G_AirData.oat);
     column[LOGCOL_VERTSPEED] = Low16(G_AirData.vs);

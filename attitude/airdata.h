@@ -48,7 +48,8 @@ void LoadAirdataConfig();
 void LoadAirdataCal();
 // Stages calibration set 2 and writes AIRDATA.QXC.
 bool SaveAirdataCal();  // false when the file could not be written
-// Applies the staged AOA.QXC pairs.
+// Applies the staged AOA.QXC pairs to G_AoaCfg (keys in any case; missing
+// keys 0) and copies AOA_ENABLE and AOA_AUDIO to the WINGPRES words.
 void ApplyAoaCal();
 // Repairs the 0 kt and 40 kt points of the airspeed curve, once, 6 s after
 // start; a restart within the power cycle (non-zero argument) skips it, since
@@ -62,6 +63,7 @@ void AoaConfigPage();
 void OatConfigPage();
 
 // ---- Start-up and sampling ----
+// cfg/AOA.QXC: applied, and the AOA module marked installed, when it held a pair.
 void LoadAoaCal();
 void InitAirData();
 void InitAirdataScaling();
@@ -98,29 +100,46 @@ struct AIRSPEED_SCALE {
 };
 extern AIRSPEED_SCALE G_airDataScale;
 
-// The AOA configuration file's settings.
+// The AOA settings of cfg/AOA.QXC. The five points of each set are pressure
+// ratios (see SampleAoa). Memory order; the file lists LANDING_OVERRIDE before
+// USE_FLAP_ANGLE_SENSOR.
 struct AOA_CFG {
     int32_t ZERO_LIFT_CRUISE, PERFORMANCE_CRUISE, APPROACH_CRUISE, WARNING_CRUISE, CRITICAL_ANGLE_CRUISE;
     int32_t ZERO_LIFT_LANDING, PERFORMANCE_LANDING, APPROACH_LANDING, WARNING_LANDING, CRITICAL_ANGLE_LANDING;
-    int32_t AOA_AUDIO, AOA_ENABLE, LANDING_OVERRIDE, USE_FLAP_ANGLE_SENSOR, CRITICAL_AOA, DECLUTTER_SEGMENT;
+    int32_t AOA_AUDIO;              // audio mode of the AOA alert, 0 off; the AUDIO word of WINGPRES
+    int32_t AOA_ENABLE;             // the ENABLE word of WINGPRES
+    int32_t USE_FLAP_ANGLE_SENSOR;  // 1: the landing set follows the flaps, 0: discrete input 3
+    int32_t LANDING_OVERRIDE;       // wing pressure (tenths of psf) above which the alert may sound
+    int32_t CRITICAL_AOA;           // angle at segment 31, tenths of a degree
+    int32_t DECLUTTER_SEGMENT;      // the gauge's decluttered form up to this segment
 };
+static_assert(sizeof(AOA_CFG) == 64 && offsetof(AOA_CFG, USE_FLAP_ANGLE_SENSOR) == 48 &&
+              offsetof(AOA_CFG, LANDING_OVERRIDE) == 52 && offsetof(AOA_CFG, DECLUTTER_SEGMENT) == 60);
 extern AOA_CFG G_AoaCfg;
-// The AOA state (display-link item 8).
+// The AOA state; the same 16 bytes, little-endian, are display-link item 8.
 #pragma pack(push, 1)
 struct AOA_STATE {
-    int32_t value;
-    int32_t segment;  // indicator segment 0..31
-    int32_t landing;  // 1 in the landing configuration
-    int32_t calStep;  // calibration step 0..6
+    int32_t aoa;         // tenths of a degree: CRITICAL_AOA x aoaSegment / 31, truncated
+    int32_t aoaSegment;  // indicator segment 0..31 (12 best performance, 16 approach, 23 warning)
+    int32_t aoaLanding;  // 1 while the landing set is in use
+    int32_t aoaCapture;  // calibration capture: 0 off, 1 zero lift, 2 warning, 3 approach, 4 performance, 6 save
 };
 #pragma pack(pop)
-static_assert(sizeof(AOA_STATE) == 16);
+static_assert(sizeof(AOA_STATE) == 16 && offsetof(AOA_STATE, aoaSegment) == 4 &&
+              offsetof(AOA_STATE, aoaLanding) == 8 && offsetof(AOA_STATE, aoaCapture) == 12);
 extern AOA_STATE G_AoaState;
-// The AOA pressure channel and the AOA installation check.
+// 745 / (A/D of the third - A/D of the first airspeed point): the pitot
+// pressure normalised to 745 at 40 kt. Not finite when the two are equal.
+extern float G_aoaSpeedNorm;
+// One AOA sample of the air-data pass: the wing pressure, the set in use, the
+// pressure ratio, the segment and the angle.
 void SampleAoa();
+// The installation check, last in InitAirData.
 void InitAoa();
+// Writes cfg/AOA.QXC from G_AoaCfg and posts the result; false when it failed.
+bool WriteAoaCal();
 // The air data, its scale, the AOA records and the sampling state as at load (tests).
 void ResetAirDataState();
-// AOA calibration: operation 2 steps to the next calibration point, 3 records
-// the current step's value (or saves the file at step 6).
-void CaptureAoaCal(int32_t operation);
+// AOA calibration capture from the softkeys: event 2 moves to the next point,
+// 3 records the current ratio as that point (or saves the file at step 6).
+void CaptureAoaCal(int32_t event);

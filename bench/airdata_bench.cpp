@@ -1,7 +1,7 @@
 // One 50-ms pass of the air-data and AHRS tasks: SampleAirData (five
 // instruments through their curves, true airspeed, density altitude, vertical
 // speed) and UpdateAhrsStatus. The period is 50 ms; the target is below 0.1%
-// of it (50 us).
+// of it (50 us). SampleAoa alone as well.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -42,6 +42,7 @@ void Setup() {
     curve(ALTITUDE, {{-1000, 14000}, {17000, 32000}});
     curve(AIRSPEED, {{0, 1000}, {200, 1800}, {400, 2600}, {2500, 11000}});
     curve(OAT, {{-400, 8000}, {1600, 12000}});
+    curve(WINGPRES, {{0, 1000}, {400, 5000}});
     G_analogChannels[ALTITUDE].value = 16000;
     G_analogChannels[AIRSPEED].value = 5000;
     G_analogChannels[OAT].value = 9500;
@@ -63,5 +64,19 @@ void BM_AirDataAndAhrsPass(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AirDataAndAhrsPass);
+
+// One AOA sample (part of the pass above) with the example points, the wing
+// reading sweeping the ladder.
+void BM_SampleAoa(benchmark::State& state) {
+    Setup();
+    G_AoaCfg = AOA_CFG{100, 569, 726, 1000, 1313, 150, 645, 810, 1100, 1430, 1, 1, 0, 50, 200, 10};
+    int32_t n = 0;
+    for (auto _ : state) {
+        G_analogChannels[WINGPRES].value = 1000 + (++n % 2500);
+        SampleAoa();
+        benchmark::DoNotOptimize(G_AoaState);
+    }
+}
+BENCHMARK(BM_SampleAoa);
 
 }  // namespace

@@ -56,9 +56,9 @@ int32_t ArcTrack() {
 bool AoaGaugeShown() {
     if (G_modules[MOD_AOA].hwMode == OFFLINE || G_AoaCfg.AOA_ENABLE == 0) return false;
     const AHRS_CFG cfg = GetAhrsCfg();
-    if (G_AoaState.calStep > 0) return true;
+    if (G_AoaState.aoaCapture > 0) return true;
     if (cfg.AOA_GAUGE_ON != 0 && cfg.AOA_DECLUTTER_ON == 0) return true;
-    return cfg.AOA_GAUGE_ON != 0 && cfg.AOA_DECLUTTER_ON != 0 && G_AoaState.segment > G_AoaCfg.DECLUTTER_SEGMENT;
+    return cfg.AOA_GAUGE_ON != 0 && cfg.AOA_DECLUTTER_ON != 0 && G_AoaState.aoaSegment > G_AoaCfg.DECLUTTER_SEGMENT;
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ struct EFIS_HANDLES {
     // altitude tape
     int altTape, altLabels, altBugBox, altMinsBox, altBaroBox, altBugColor, altBugSmallColor, altBug;
     int altMinsColor, altMinsSmallColor, altMins, altVnav, altBoxPen, altInvalid;
+    // AOA gauge (in G_drawList3 on the map pages)
+    int aoaGroup, aoaRed, aoaYellow, aoaGreen, aoaDot, aoaInvalid;
     // vertical speed tape
     int vsiClip, vsiMark[4], vsiInvalid;
     // vertical speed dial
@@ -128,8 +130,6 @@ void BuildHsiDial(float cx, float cy, float r);
 void DrawHsiDial();
 void BuildTurnCoordinator(float cx, float cy, float r);
 void DrawTurnCoordinator();
-void BuildAoaIndicator();
-void DrawAoaIndicator();
 void BuildWindArrow();
 void DrawWindBox();
 void DrawApAnnunciator();

@@ -15,8 +15,12 @@
 #include "grl2/drawtext.h"
 #include "grl2/lists.h"
 #include "grl2/palette.h"
+#include "instruments/autopilot/ap_guidance.h"
+#include "instruments/autopilot/autopilot.h"
+#include "instruments/autopilot/qxcu.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
+#include "instruments/navinst.h"
 #include "svn/svn.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
@@ -120,7 +124,7 @@ void BuildRoundGauges() {
         if (Offline(MOD_AHRS)) BuildVsiDial(g.col[1], g.row[0], R);
         else BuildVsiDial(g.col[2], g.row[1], R);
     }
-    BuildAoaIndicator();
+    BuildAoaGauge();
     BuildClockBoxes();
     if (!Offline(MOD_ENG)) {
         PlaceFlapGauge();
@@ -137,7 +141,7 @@ void BuildTapePfd() {
         BuildAltTape();
         BuildVsiTape();
         BuildSpeedTape();
-        BuildAoaIndicator();
+        BuildAoaGauge();
     }
     if (!Offline(MOD_AHRS)) {
         BuildGMeter();
@@ -175,7 +179,7 @@ void DrawRoundGauges() {
         DrawFlapGauge();
         DrawTrimGauges();
     }
-    DrawAoaIndicator();
+    DrawAoaGauge();
     if (G_instLimits[OAT].ENABLE == 1) DrawOatBox();
     DrawClockAndTimer();
     if (!p14) DrawWindBox();
@@ -195,7 +199,7 @@ void DrawTapePfd() {
         DrawAltTape();
         DrawVsiTape();
         DrawSpeedTape();
-        DrawAoaIndicator();
+        DrawAoaGauge();
     }
     if (G_instLimits[OAT].ENABLE == 1) DrawOatBox();
     DrawBearingPanel(PanelKind(G_Nav.brgSel));
@@ -234,4 +238,16 @@ void ResetEfisState() {
     G_attDial = {};
     G_airspeedDial = {};
     G_altAlerter = {};
+}
+
+// Every instrument's kept state back to its start, the autopilot's with it.
+void ResetInstrumentState() {
+    ResetAutopilotState();
+    ResetApLateralSteps();
+    ResetApVerticalSteps();
+    ResetQxcuState();
+    G_fpm = {};
+    ResetWindState();
+    ResetEfisState();
+    ResetNavInstState();
 }

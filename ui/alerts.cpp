@@ -169,11 +169,11 @@ void CheckFlaps() {
 }
 
 void CheckAoa() {
-    // The indicator's mode word is taken as its calibration step: no alert
-    // while a calibration point is being recorded.
-    bool present = G_NVRam.aoaGaugeOn != 0 && G_AoaState.segment > 21 && G_AoaState.calStep == 0 &&
+    // No alert while a calibration point is being captured; LANDING_OVERRIDE
+    // is a wing pressure (tenths of psf), so the pressure is what it limits.
+    bool present = G_NVRam.aoaGaugeOn != 0 && G_AoaState.aoaSegment > 21 && G_AoaState.aoaCapture == 0 &&
                    (G_modules[MOD_AIR].netMode != NET_RCV || G_AirData.validCount > 0) &&
-                   G_AoaState.value > G_AoaCfg.LANDING_OVERRIDE;
+                   G_AirData.wingPres > G_AoaCfg.LANDING_OVERRIDE;
     if (present && G_AoaCfg.AOA_AUDIO != 0) {
         G_alerts[kSlotAoa].raised = 1;
         return;

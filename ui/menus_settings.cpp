@@ -64,7 +64,7 @@ bool AoaOffered() { return ModuleInstalled(MOD_AOA) && G_AoaCfg.AOA_ENABLE != 0;
 void OpenAoa(int32_t) {
     G_menuPath = 425;
     Knob0(KNOB_NONE);
-    G_AoaState.calStep = 0;
+    G_AoaState.aoaCapture = 0;
 }
 void PitchAdjustKnobLabel(int n) { SetSoftkeyLabel(n, Attitude() ? "PITCH ADJ." : ""); }
 
@@ -225,7 +225,7 @@ void AoaIndicatorStep(int32_t) {
         G_NVRam.aoaDeclutterOn = 0;
     }
     SaveNow();
-    G_AoaState.calStep = 0;
+    G_AoaState.aoaCapture = 0;
 }
 
 bool AoaOwnAirData() { return G_modules[MOD_AIR].netMode != NET_RCV; }
@@ -233,14 +233,14 @@ bool AoaOwnAirData() { return G_modules[MOD_AIR].netMode != NET_RCV; }
 void OpenAoaCal(int32_t) {
     G_menuPath = 4253;
     Knob0(KNOB_NONE);
-    G_AoaState.calStep = 1;
+    G_AoaState.aoaCapture = 1;
 }
 
 void AoaAudio(int32_t) { G_AoaCfg.AOA_AUDIO = G_AoaCfg.AOA_AUDIO != 0 ? 0 : 1; }  // in memory only
 
 template <int32_t Path>
 void AoaReturn(int32_t) {
-    G_AoaState.calStep = 0;
+    G_AoaState.aoaCapture = 0;
     G_menuPath = Path;
     Knob0(KNOB_NONE);
 }
@@ -252,8 +252,8 @@ void AoaCapture(int32_t) {
 
 // The value the calibration step records, cruise or landing.
 void AoaCalValueLabel(int n) {
-    const int32_t step = G_AoaState.calStep;
-    const int32_t flag = G_AoaState.landing != 0 ? 1 : 0;
+    const int32_t step = G_AoaState.aoaCapture;
+    const int32_t flag = G_AoaState.aoaLanding != 0 ? 1 : 0;
     const AOA_CFG& c = G_AoaCfg;
     switch (step) {
     case 1: FormatSoftkeyLabel(n, "%1d0L: %d", flag, flag ? c.ZERO_LIFT_LANDING : c.ZERO_LIFT_CRUISE); break;
@@ -536,7 +536,7 @@ constexpr MenuPath kSettingsMenus[] = {
     {.path = 4253,
      .keys = {{.text = "RETURN", .action = AoaReturn<425>},
               {.text = "PAGE", .action = AoaCapture<2>},
-              {.text = "SAVE", .on = [] { return G_AoaState.calStep == 6; }, .offText = "RECORD",
+              {.text = "SAVE", .on = [] { return G_AoaState.aoaCapture == 6; }, .offText = "RECORD",
                .action = AoaCapture<3>},
               {.label = AoaCalValueLabel},
               {.text = ""}}},

@@ -33,7 +33,7 @@ TEST_F(LogColumns, EachColumnFromItsSource) {
     G_AirData.vs = -700;
     G_AirData.baro = 29921;
     G_AirData.wingPres = 42;
-    G_AoaState.value = 0x12345;
+    G_AoaState.aoa = 0x12345;
     G_instValue[RPM].value = 24455;  // 2445.5 rpm -> 2446 in tenths
     G_instValue[BATVOLTS].value = 138;
     G_instValue[EGT_1].value = 1400;

@@ -1,10 +1,10 @@
 // The flight screens over records that another display fills on the link: the
 // input's bytes become the air-data, attitude and navigation records, the
-// snapshot's floats, the settings the screens read and the round airspeed
-// dial's full scale and V-speeds; the snapshot steps and a wind pass run and
-// one frame of the tape screen and of the round-gauge screens (pages 4 and 14,
-// DG or HSI by the selections) is built and drawn into the display lists (no
-// GL: the lists have client memory only).
+// snapshot's floats, the AOA record, the settings the screens read and the
+// round airspeed dial's full scale and V-speeds; the snapshot steps and a wind
+// pass run and one frame of the tape screen, of the round-gauge screens (pages
+// 4 and 14, DG or HSI by the selections) and of the map's AOA inset is built
+// and drawn into the display lists (no GL: the lists have client memory only).
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -119,6 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         G_wind.direction = static_cast<int32_t>(in.Le32());
         G_wind.crosswind = static_cast<int32_t>(in.Le32());
     }
+    // The AOA record as item 8 brings it, and the gauge's settings.
+    Fill(in, &G_AoaState);
+    const uint8_t aoaBits = in.Byte();
+    G_AoaCfg.AOA_ENABLE = aoaBits & 1;
+    G_NVRam.aoaGaugeOn = (aoaBits >> 1) & 1;
+    G_NVRam.aoaDeclutterOn = (aoaBits >> 2) & 1;
+    G_AoaCfg.DECLUTTER_SEGMENT = static_cast<int32_t>(in.Le32());
 
     for (int32_t page : {2, 4, 14}) {
         G_pageId = page;
@@ -129,5 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (page != 2) DrawRoundGauges();
         else DrawTapePfd();
     }
+    // The map inset's AOA ladder, built and drawn in the per-frame lists.
+    G_pageId = 7;
+    GRL2_ClearDrawList(&G_drawList3);
+    GRL2_ClearFontList(&G_fontList3);
+    BuildAoaGauge();
+    DrawAoaGauge();
     return 0;
 }

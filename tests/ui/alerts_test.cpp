@@ -150,8 +150,8 @@ TEST_F(AlertsTest, EdgeCases) {
          [] {
              Limits(WINGPRES, 0, 0, 0, 0);
              G_NVRam.aoaGaugeOn = 0;
-             G_AoaState.segment = 25;
-             G_AoaState.value = 100;
+             G_AoaState.aoaSegment = 25;
+             G_AirData.wingPres = 100;
              G_AoaCfg.AOA_AUDIO = 1;
          },
          3.0, 2, 0, -1, ""},
@@ -159,11 +159,33 @@ TEST_F(AlertsTest, EdgeCases) {
          [] {
              Limits(WINGPRES, 0, 0, 0, 0);
              G_NVRam.aoaGaugeOn = 1;
-             G_AoaState.segment = 25;
-             G_AoaState.value = 100;
+             G_AoaState.aoaSegment = 25;
+             G_AirData.wingPres = 100;
              G_AoaCfg.AOA_AUDIO = 1;
          },
          0.5, 2, 1, 2, "ALERT: AOA -- Playing ANGLE"},
+        // Mended: the override limits the wing pressure, not the angle.
+        {"AOA high angle, wing pressure at the override",
+         [] {
+             Limits(WINGPRES, 0, 0, 0, 0);
+             G_NVRam.aoaGaugeOn = 1;
+             G_AoaState.aoaSegment = 31;
+             G_AoaState.aoa = 200;
+             G_AirData.wingPres = 40;
+             G_AoaCfg.LANDING_OVERRIDE = 40;
+             G_AoaCfg.AOA_AUDIO = 1;
+         },
+         3.0, 2, 0, -1, ""},
+        {"AOA high angle while a point is captured",
+         [] {
+             Limits(WINGPRES, 0, 0, 0, 0);
+             G_NVRam.aoaGaugeOn = 1;
+             G_AoaState.aoaSegment = 31;
+             G_AoaState.aoaCapture = 2;
+             G_AirData.wingPres = 100;
+             G_AoaCfg.AOA_AUDIO = 1;
+         },
+         3.0, 2, 0, -1, ""},
         {"no VP-X", [] { G_modules[MOD_VPX].hwMode = OFFLINE; }, 3.0, 100, 0, -1, ""},
         {"VP-X offline", [] { G_modules[MOD_VPX].hwMode = INTERNAL; }, 2.0, 100, 0, 100, "ALERT: VP-X VP-X -- Playing BEEP"},
         // Mended: a slot without a sound is raised but never becomes the sounding alert.

@@ -12,6 +12,7 @@
 #include "attitude/vectornav.h"
 #include "map/mapview.h"
 #include "tests/ui/router_fixture.h"
+#include "ui/alerts.h"
 #include "ui/menu_table.h"
 
 namespace uitest {
@@ -145,11 +146,11 @@ const MenuCase kMenuWalk[] = {
     {"42 G METER", 3, 42, 3, 3, 423, nullptr, 0, 0, nullptr, nullptr},
     {"42 G METER blank", 3, 42, 3, 3, 42, nullptr, 0, 0, nullptr, [] { InstallOnly({MOD_ENG, MOD_AIR}); }},
     {"42 OAT C/F", 3, 42, 4, 3, 42, [] { return G_NVRam.oatUnits; }, 0, 2, nullptr, [] { G_NVRam.oatUnits = 1; }},
-    {"42 AOA", 3, 42, 5, 3, 425, [] { return G_AoaState.calStep; }, 0, 0, nullptr,
+    {"42 AOA", 3, 42, 5, 3, 425, [] { return G_AoaState.aoaCapture; }, 0, 0, nullptr,
      [] {
          InstallOnly({MOD_ENG, MOD_AHRS, MOD_AIR, MOD_AOA});
          G_AoaCfg.AOA_ENABLE = 1;
-         G_AoaState.calStep = 3;
+         G_AoaState.aoaCapture = 3;
      }},
     {"42 AOA blank", 3, 42, 5, 3, 42, nullptr, 0, 0, nullptr, nullptr},
     {"422 RETURN", 3, 422, 1, 3, 42, nullptr, 0, 0, nullptr, nullptr},
@@ -218,8 +219,8 @@ const MenuCase kMenuWalk[] = {
     {"423 RESET", 3, 423, 2, 3, 423, [] { return G_NVRam.gMeterMin * 1000 + G_NVRam.gMeterMax; }, 150150, 2,
      "event 14 (150,150,0,0) apply 0", [] { G_Ahrs.loadFactor = 150; }},
     {"423 METER", 3, 423, 3, 3, 423, [] { return G_NVRam.gMeterOn; }, 0, 2, nullptr, [] { G_NVRam.gMeterOn = 1; }},
-    {"425 RETURN", 3, 425, 1, 3, 42, [] { return G_AoaState.calStep; }, 0, 0, nullptr,
-     [] { G_AoaState.calStep = 2; }},
+    {"425 RETURN", 3, 425, 1, 3, 42, [] { return G_AoaState.aoaCapture; }, 0, 0, nullptr,
+     [] { G_AoaState.aoaCapture = 2; }},
     {"425 AOA ON to DCLTR", 3, 425, 2, 3, 425, [] { return G_NVRam.aoaGaugeOn * 10 + G_NVRam.aoaDeclutterOn; }, 11,
      2, nullptr,
      [] {
@@ -232,15 +233,18 @@ const MenuCase kMenuWalk[] = {
          G_NVRam.aoaGaugeOn = 1;
          G_NVRam.aoaDeclutterOn = 1;
      }},
-    {"425 AOA CAL", 3, 425, 3, 3, 4253, [] { return G_AoaState.calStep; }, 1, 0, nullptr, nullptr},
+    {"425 AOA CAL", 3, 425, 3, 3, 4253, [] { return G_AoaState.aoaCapture; }, 1, 0, nullptr, nullptr},
     {"425 AOA CAL blank from the link", 3, 425, 3, 3, 425, nullptr, 0, 0, nullptr,
      [] { G_modules[MOD_AIR].netMode = NET_RCV; }},
     {"425 AUDIO", 3, 425, 4, 3, 425, [] { return G_AoaCfg.AOA_AUDIO; }, 1, 0, nullptr, nullptr},
-    {"4253 RETURN", 3, 4253, 1, 3, 425, [] { return G_AoaState.calStep; }, 0, 0, nullptr,
-     [] { G_AoaState.calStep = 3; }},
-    {"4253 PAGE", 3, 4253, 2, 3, 4253, [] { return G_AoaState.calStep; }, 2, 0, "CaptureAoaCal 2",
-     [] { G_AoaState.calStep = 1; }},
-    {"4253 RECORD", 3, 4253, 3, 3, 4253, nullptr, 0, 0, "CaptureAoaCal 3", nullptr},
+    {"4253 RETURN", 3, 4253, 1, 3, 425, [] { return G_AoaState.aoaCapture; }, 0, 0, nullptr,
+     [] { G_AoaState.aoaCapture = 3; }},
+    {"4253 PAGE", 3, 4253, 2, 3, 4253, [] { return G_AoaState.aoaCapture; }, 2, 0, nullptr,
+     [] { G_AoaState.aoaCapture = 1; }},
+    {"4253 RECORD", 3, 4253, 3, 3, 4253, [] { return G_AoaState.aoaCapture; }, 4, 0, nullptr,
+     [] { G_AoaState.aoaCapture = 3; }},
+    {"4253 SAVE", 3, 4253, 3, 3, 425, [] { return G_AoaState.aoaCapture; }, 0, 0, nullptr,
+     [] { G_AoaState.aoaCapture = 6; }},
     {"43 RETURN", 3, 43, 1, 3, 4, nullptr, 0, 0, nullptr, nullptr},
     {"43 CRS", 3, 43, 2, 3, 43, [] { return G_Nav.crsSel; }, 1, 0, "event 17 (1,4,0,0) apply 1",
      [] { Source(1, 1, 1); }},
@@ -512,6 +516,33 @@ TEST_F(RouterTest, MenuWalkCoversEveryKeyOfTheMenuTable) {
             }
         }
     }
+}
+
+// The AOA alert is held while a point is captured; each way out of the
+// capture menu (RETURN, and SAVE at the last step) lets it sound again.
+TEST_F(RouterTest, AoaAlertHeldDuringCaptureAndFreedByTheExits) {
+    for (const int key : {1, 3}) {
+        SCOPED_TRACE(key);
+        Fresh();
+        ASSERT_EQ(system(("mkdir -p " + root_.Path("cfg")).c_str()), 0);
+        InstallOnly({MOD_ENG, MOD_AHRS, MOD_AIR, MOD_AOA});
+        G_instLimits[WINGPRES].ENABLE = G_instLimits[WINGPRES].AUDIO = 1;
+        G_AoaCfg.AOA_ENABLE = G_AoaCfg.AOA_AUDIO = 1;
+        G_NVRam.aoaGaugeOn = 1;
+        G_AoaState.aoaSegment = 28;
+        G_AirData.wingPres = 100;
+        ClearAlertSlot(2);
+        At(3, 4253);
+        G_AoaState.aoaCapture = key == 1 ? 3 : 6;
+        CheckAlerts();
+        EXPECT_EQ(G_alerts[2].raised, 0);
+        Key(key);
+        EXPECT_EQ(G_menuPath, 425);
+        EXPECT_EQ(G_AoaState.aoaCapture, 0);
+        CheckAlerts();
+        EXPECT_EQ(G_alerts[2].raised, 1);
+    }
+    EXPECT_TRUE(testsupport::Exists(root_.Path("cfg/AOA.QXC")));
 }
 
 // Every softkey 1 action on a flight page ends by storing the page and saving.

@@ -143,12 +143,12 @@ TEST_F(SoftkeyLabels, ByPageAndMenuPath) {
          {"RETURN", "AOA DCLTR", "", "AUDIO ON", ""}},
         {"AOA calibration, landing", 3, 4253,
          [] {
-             G_AoaState.calStep = 2;
-             G_AoaState.landing = 1;
+             G_AoaState.aoaCapture = 2;
+             G_AoaState.aoaLanding = 1;
              G_AoaCfg.WARNING_LANDING = 612;
          },
          {"RETURN", "PAGE", "RECORD", "1AA: 612", ""}},
-        {"AOA calibration, save", 3, 4253, [] { G_AoaState.calStep = 6; }, {"RETURN", "PAGE", "SAVE", "", ""}},
+        {"AOA calibration, save", 3, 4253, [] { G_AoaState.aoaCapture = 6; }, {"RETURN", "PAGE", "SAVE", "", ""}},
         {"navigation", 3, 43,
          [] {
              G_Nav.crsSel = 1;
