@@ -9,7 +9,7 @@
 // stall band), lost (air data and attitude lost), nav (on a GPS leg, half a
 // mile right of the course, GPS1 as course and bearing source: the round
 // screen shows the HSI there and the DG elsewhere). Every state but lost has a
-// wind. The program works in a temporary root of its own; it renders into
+// wind and an angle of attack on the AOA ladder. The program works in a temporary root of its own; it renders into
 // Mesa's surfaceless pbuffer.
 #include <GLES2/gl2.h>
 #include <sys/stat.h>
@@ -113,6 +113,22 @@ void ApplyWind(const State& s) {
     }
 }
 
+// The angle of attack each state shows (ladder segment, tenths of a degree,
+// the landing set); none where the air data are lost.
+struct StateAoa {
+    const char* name;
+    int32_t segment, aoa, landing;
+};
+const StateAoa kAoas[] = {{"level", 7, 45, 0},     {"bank", 11, 71, 0}, {"approach", 16, 103, 1},
+                          {"stall", 26, 167, 0},  {"nav", 8, 51, 0}};
+
+void ApplyAoa(const State& s) {
+    G_AoaState = {};
+    for (const StateAoa& a : kAoas)
+        if (std::strcmp(a.name, s.name) == 0) G_AoaState = {a.aoa, a.segment, a.landing, 0};
+    G_modules[MOD_AOA].hwMode = std::strcmp(s.name, "lost") == 0 ? OFFLINE : INTERNAL;
+}
+
 void Apply(const State& s) {
     NavLeg(std::strcmp(s.name, "nav") == 0);
     G_Nav.hdgBug = 225;
@@ -137,6 +153,7 @@ void Apply(const State& s) {
     G_NVRam.vsBug = 500;
     CalcFlightPathMarker();
     ApplyWind(s);
+    ApplyAoa(s);
 }
 
 bool Render(int32_t page, const std::string& path) {
@@ -198,6 +215,9 @@ int main(int argc, char** argv) {
     for (int inst : {AIRSPEED, ALTITUDE}) G_instLimits[inst].ENABLE = 1;
     G_airDataScale = AIRSPEED_SCALE{"KTS", 180, 140, 95, 55, 48};
     G_instLimits[AIRSPEED].MAX = 2000;  // the round dial's full scale: 200 kt
+    G_AoaCfg.AOA_ENABLE = 1;            // the AOA ladder, always shown
+    G_NVRam.aoaGaugeOn = 1;
+    G_NVRam.aoaDeclutterOn = 0;
     ResetNavState();
     G_Nav.crsSel = G_Nav.brgSel = 4;
     ResetFlightData();

@@ -313,3 +313,24 @@ echo "$out/tape-pfd.png"
 EGL_PLATFORM=surfaceless build/run/tools/efis_shots "$work" nav >/dev/null
 cp "$work/tape-nav.png" "$out/tape-pfd-nav.png"
 echo "$out/tape-pfd-nav.png"
+# The round-gauge screen from the same GPS leg (the HSI with GPS1 as course
+# and bearing source).
+cp "$work/round-nav.png" "$out/round-gauges.png"
+echo "$out/round-gauges.png"
+
+# The round-gauge screen live in the simulation mode (page 4, GPS1 selected,
+# hence the HSI), the altitude bug on with the knob on ALT, the altimeter
+# turning on a ramp and the wing pressure at the approach segment.
+rg_home="$work/round-gauges-run/home/root"
+mkdir -p "$rg_home"
+build/run/tools/nvram_tool init "$rg_home/qxsnvram1" "$rg_home/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$rg_home/qxsnvram1" "$rg_home/qxsnvram2" screenConfig=4 navSel=0 navFlags=0x20 \
+  altBug=5500 minsBug=1200 knobFuncs=69 aoaGaugeOn=1 >/dev/null
+printf '%s\n' "$agree" 'analog 3 5000
+analog 2 2300
+ramp 0 17000 60
+wait 25' > "$work/round-gauges-run.keys"
+COCKPIT_ROOT="$work/round-gauges-run" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES=500 \
+  IOP_SIM_ARGS="--script=$work/round-gauges-run.keys" ./run.sh 1 > "$work/round-gauges-run.log" 2>&1 || true
+cp "$rg_home/screenshots/latest.png" "$out/round-gauges-run.png"
+echo "$out/round-gauges-run.png"
