@@ -128,13 +128,7 @@ void BuildAltimeterDial(float cx, float cy, float R) {
     JumpEnd(l2);
     GRL2_SetColorIndex(l2, kColorWhite);
 
-    h.altDialInvalid = GRL2_Jump(l, GRL2_SKIP);
-    GRL2_SetColorIndex(l, kColorRed);
-    GRL2_PenWidth(l, 3.0f);
-    Poly(l, {cx - R, cy - R, cx + R, cy + R, cx + R, cy - R, cx - R, cy + R}, 0, 0, GRL2_MODE_LINES);
-    GRL2_PenWidth(l, 1.0f);
-    GRL2_SetColorIndex(l, kColorWhite);
-    JumpEnd(l);
+    h.altDialInvalid = efis::RedCross(l, cx, cy, R, true);
 }
 
 void DrawAltimeterDial() {

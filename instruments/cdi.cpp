@@ -16,6 +16,7 @@
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"
+#include "instruments/efis_draw.h"
 #include "instruments/navinst.h"
 #include "instruments/navinst_util.h"
 #include "instruments/navsource.h"
@@ -161,16 +162,7 @@ void DistanceRow(float x, float row, const NAV_SOURCE* s, const char* label) {
     Text(31, kUnit, kRowFlags, static_cast<float>(e2), row + 1, "%s", UnitText());
 }
 
-class FontScope {
-public:
-    FontScope() : saved_(G_curFontList) { GRL2_SetCurFontList(&G_fontList3); }
-    ~FontScope() { GRL2_SetCurFontList(saved_); }
-    FontScope(const FontScope&) = delete;
-    FontScope& operator=(const FontScope&) = delete;
-
-private:
-    GRL2_FONT_LIST* saved_;
-};
+using efis::FontScope;
 
 }  // namespace
 

@@ -35,4 +35,18 @@ int32_t RoundInt(double v) {
 
 bool KnobFunction(int32_t f) { return G_knobRight.function == f || G_knobLeft.function == f; }
 
+int RedCross(GRL2_DRAW_LIST* list, float cx, float cy, float h, bool shown) {
+    const int jump = GRL2_Jump(list, shown ? GRL2_SKIP : 0);
+    GRL2_SetColorIndex(list, kColorRed);
+    GRL2_PenWidth(list, 3.0f);
+    Poly(list, {cx - h, cy - h, cx + h, cy + h, cx + h, cy - h, cx - h, cy + h}, 0, 0, GRL2_MODE_LINES);
+    GRL2_PenWidth(list, 1.0f);
+    GRL2_SetColorIndex(list, kColorWhite);
+    JumpEnd(list);
+    return jump;
+}
+
+FontScope::FontScope() : saved_(G_curFontList) { GRL2_SetCurFontList(&G_fontList3); }
+FontScope::~FontScope() { GRL2_SetCurFontList(saved_); }
+
 }  // namespace efis

@@ -37,4 +37,21 @@ inline int32_t Wrap(int64_t v, int32_t m) { return static_cast<int32_t>(((v % m)
 // The knob function of either knob is f.
 bool KnobFunction(int32_t f);
 
+// A dial's red cross: the diagonals of the square c +- h in red, in a jump
+// group drawn at first when shown (the frame update shows it while the dial's
+// data are invalid). Gives the group's jump handle.
+int RedCross(GRL2_DRAW_LIST* list, float cx, float cy, float h, bool shown);
+
+// Texts of the per-frame update go to the per-frame font list while one lives.
+class FontScope {
+public:
+    FontScope();
+    ~FontScope();
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+
+private:
+    GRL2_FONT_LIST* saved_;
+};
+
 }  // namespace efis

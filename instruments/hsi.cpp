@@ -82,28 +82,9 @@ public:
     SymbolScope& operator=(const SymbolScope&) = delete;
 };
 
-class FontScope {
-public:
-    FontScope() : saved_(G_curFontList) { GRL2_SetCurFontList(&G_fontList3); }
-    ~FontScope() { GRL2_SetCurFontList(saved_); }
-    FontScope(const FontScope&) = delete;
-    FontScope& operator=(const FontScope&) = delete;
+using efis::FontScope;
 
-private:
-    GRL2_FONT_LIST* saved_;
-};
-
-// Red diagonals of the square c +- h, in a hidden group.
-int RedCross(GRL2_DRAW_LIST* l, float cx, float cy, float h) {
-    const int jump = GRL2_Jump(l, 0);
-    GRL2_SetColorIndex(l, kColorRed);
-    GRL2_PenWidth(l, 3);
-    efis::Poly(l, {cx - h, cy - h, cx + h, cy + h, cx - h, cy + h, cx + h, cy - h}, 0, 0, GRL2_MODE_LINES);
-    GRL2_PenWidth(l, 1);
-    GRL2_SetColorIndex(l, kColorWhite);
-    JumpEnd(l);
-    return jump;
-}
+int RedCross(GRL2_DRAW_LIST* l, float cx, float cy, float h) { return efis::RedCross(l, cx, cy, h, false); }
 
 // ---- HSI shapes, in units of the rose radius ----
 
