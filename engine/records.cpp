@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/calibration.h"
+#include "engine/config_pages.h"
+#include "engine/tanks.h"
 #include "engine/instruments.h"
 #include "devices/efis_out.h"
 
@@ -103,7 +105,10 @@ void ResetEngineState() {
     G_engDataFresh = 0;
     G_fadec = {};
     G_rpmPulse = {};
-    memset(G_tankInput, 0, sizeof G_tankInput);
+    G_fuelFlow = {};
+    memset(G_tankCal, 0, sizeof G_tankCal);
+    ResetTankPageState();
+    ResetFuelFlowPageState();
     ResetCalSegmentLog();
     ResetPendingEngineState();
     ResetEfisOutputState();

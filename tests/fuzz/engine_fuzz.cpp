@@ -1,11 +1,13 @@
 // The engine configuration files and the value update: random ENGINE.QXD,
-// ENGINE.QXC and EGTCHT.QXC texts are loaded, written back and loaded again,
-// then update passes run on random channel values and channel words.
+// ENGINE.QXC, EGTCHT.QXC and TANKS.QXC texts are loaded, written back and
+// loaded again, then update passes run on random channel values and channel
+// words, and the tank pieces are chosen for random readings.
 //
 // Input: one byte of modes (bits 0-1 netState, bit 2 FADEC in use, bits 3-5
 // system mode, bits 6-7 engine type hint), then three texts each led by a
-// 16-bit length (ENGINE.QXD, ENGINE.QXC, EGTCHT.QXC), then per pass 48
-// channel values and the RPM channel's shifts and the limits of one channel.
+// 16-bit length (ENGINE.QXD, ENGINE.QXC, EGTCHT.QXC, TANKS.QXC), then per
+// pass 48 channel values, the RPM channel's shifts, the limits of one channel
+// and a raw reading per tank.
 #include <cstdint>
 #include <cstring>
 
@@ -14,6 +16,7 @@
 #include "core/nvram.h"
 #include "engine/calibration.h"
 #include "engine/instruments.h"
+#include "engine/tanks.h"
 #include "panel/iop.h"
 #include "setup/syscfg.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -49,10 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PutText(in, "cfg/ENGINE.QXD");
     PutText(in, "cfg/ENGINE.QXC");
     PutText(in, "cfg/EGTCHT.QXC");
+    PutText(in, "cfg/TANKS.QXC");
 
     LoadEngineCfgFile();
     LoadEngineCalFile();
     LoadEgtChtCalFile();
+    LoadTankCalFile();
     if (modes >> 6) G_engineCfg.engineType = 7 + (modes >> 6);  // the nine-cylinder types and beyond
     InitEngineType();
     InitRpmPulse();
@@ -60,9 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteEngineCfgFile();
     WriteEngineCalFile();
     WriteEgtChtCalFile();
+    WriteTankCalFile();
     LoadEngineCfgFile();
     LoadEngineCalFile();
     LoadEgtChtCalFile();
+    LoadTankCalFile();
     if (readdatabyline(CFG_EGTCHT, CFG_EXT_QXC)) ApplyCalKeys(CFG_SET_EGTCHT);
 
     for (int pass = 0; pass < 8 && !in.Empty(); ++pass) {
@@ -77,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             AlarmColor(inst);
             SelectCalSegment(inst, static_cast<int32_t>(in.Le32()), inst & 1);
         }
+        for (int32_t t = TANK_1; t <= TANK_4; ++t) SelectTankSegment(t, static_cast<int32_t>(in.Le32()));
+        UpdateTankTexts();
         uint8_t link[kEngLinkSize];
         PackEngineLinkValues(link);
         UnpackEngineLinkValues(link);
