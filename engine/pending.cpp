@@ -17,13 +17,10 @@ void ParseTankCal() {}
 
 // Engine start-up: no tank or horsepower file yet.
 void LoadTankCalFile() {}
-void LoadHorsepowerFile() {}
 void InitFuelFlow() {}
-void RefreshFuelComputer() {}
 
-// Fuel flow, tanks and horsepower: no computation yet. The tank piece is the
-// identity (the tank value is its filtered input), flow and horsepower read 0,
-// invalid.
+// Fuel flow and tanks: no computation yet. The tank piece is the identity
+// (the tank value is its filtered input), flow reads 0, invalid.
 int32_t SelectTankSegment(int32_t inst, int32_t) {
     if (inst >= 0 && inst < INST_COUNT) {
         G_instGauge[inst].slope = 1.0f;
@@ -35,20 +32,15 @@ void UpdateFuelFlow() {
     G_instValue[FUEL_FLOW].value = 0;
     G_instValue[FUEL_FLOW].sensorValid = 0;
 }
-HP_RESULT G_hpResult = {};
-void ComputeHorsepower() { G_hpResult = {}; }
 
 // Engine task steps.
-void UpdateFuelEndurance() {}
-void UpdateFuelRange() {}
 // Engine timers: the engine never counts as running.
 int32_t G_engineRunCount = 0;
 void UpdateEngineTimers() {}
 void LogEngineStartStop() {}
 int32_t G_trimFlapShow = 0;
 
-// Serial outputs of the engine monitor: empty messages.
-uint8_t G_fuelOutMsg[13] = {};
+// Serial outputs of the engine monitor: the engine data lines send nothing.
 void SendEngineDataLines() {}
 
 // Parts of the engine page owned by the fuel, FADEC, trim and flap work: they
@@ -64,23 +56,16 @@ void PlaceTankGauge(int32_t n) {
     G_instGauge[n].enable = G_instLimits[n].ENABLE;
 }
 void UpdateTankTexts() {}
-void DrawFuelComputerBox() {}
 void DrawFlapGauge() {}
 void DrawTrimGauges() {}
 void DrawFadecStatusLines() {}
-void DrawHorsepowerBox() {}
-// Tank capacities from the TANK instruments' limits.
-int32_t GetMainTanksSize() { return G_instLimits[TANK_1].MAX + G_instLimits[TANK_2].MAX; }
-int32_t GetAuxTanksSize() { return G_instLimits[TANK_3].MAX + G_instLimits[TANK_4].MAX; }
 
 int32_t G_EngOutPort = -1;
 void ResetPendingEngineState() {
     G_EngOutPort = -1;
     G_fuelFlow = {};
-    G_hpResult = {};
     G_engineRunCount = 0;
     G_trimFlapShow = 0;
-    memset(G_fuelOutMsg, 0, sizeof G_fuelOutMsg);
     G_egtPeakDetect = 0;
     G_egtPeak = {};
     memset(G_egtPeakCyl, 0, sizeof G_egtPeakCyl);

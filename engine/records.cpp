@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/calibration.h"
+#include "engine/fuel.h"
 #include "engine/instruments.h"
 #include "devices/efis_out.h"
 
@@ -106,5 +107,7 @@ void ResetEngineState() {
     memset(G_tankInput, 0, sizeof G_tankInput);
     ResetCalSegmentLog();
     ResetPendingEngineState();
+    ResetFuelComputerState();
+    ResetHorsepowerState();
     ResetEfisOutputState();
 }
