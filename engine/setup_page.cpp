@@ -1,0 +1,136 @@
+// The common mechanics of the engine monitor's set-up pages.
+#include "engine/setup_page.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/netlink.h"
+#include "engine/units.h"
+#include "grl2/drawtext.h"
+#include "grl2/grl2_prims.h"
+#include "grl2/lists.h"
+#include "panel/buttons.h"
+#include "setup/calpage_table.h"
+#include "setup/setup.h"
+#include "setup/setup_pages.h"
+#include "ui/knobs.h"
+#include "ui/screen.h"
+#include "ui/softkeys.h"
+
+void SetupPageBegin() {
+    G_pageId = kPageSetupCopySave;
+    UpdateSoftkeys();
+}
+
+void SetupPageClear() {
+    GRL2_SetColorIndex(&G_drawList, 0);
+    GRL2_Rect(&G_drawList, 260.0f, 41.0f, 590.0f, 459.0f, GRL2_MODE_TRIFAN);
+}
+
+void SetupPageTitle(const char* title) { DrawText(5, 17.0f, DT_TEXT_LEFT, kSetupPageLabelX, 25.0f, "%s", title); }
+
+void SetupPageItem(float y, const char* label, const char* value, bool selected) {
+    DrawText(31, 16.0f, DT_TEXT_LEFT, kSetupPageLabelX, y, "%s", label);
+    if (value != nullptr)
+        DrawText(14, 16.0f, DT_TEXT_RIGHT | (selected ? DT_BOX : 0u), kSetupPageValueX, y, "%s", value);
+}
+
+void SetupPageItemF(float y, const char* label, bool selected, const char* fmt, ...) {
+    char text[64];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    SetupPageItem(y, label, text, selected);
+}
+
+void SetupPageMark(const SetupPageCursor& c) {
+    DrawText(14, 16.0f, DT_TEXT_LEFT, kSetupPageCursorX, static_cast<float>(c.y), "*");
+}
+
+int32_t SetupPageTakeEvent(SetupPageCursor& c, const SetupPageItems& items) {
+    const int32_t event = G_keyEvent;
+    G_keyEvent = 0;
+    if (event == 0) return 0;
+    if (event == kSetupPageHeldPush) return event;
+    const int32_t key = event >= 17 && event <= 21 ? event - kCalKeyHeld : event;
+    switch (key) {
+        case kCalKeyReturn:
+            c = SetupPageCursor{};
+            c.y = items.firstY;
+            G_calPage = kCalPageMenu;
+            return 0;
+        case kCalKeyNext:
+            if (c.item < items.count) {
+                if (items.gapAfter > 0 && c.item == items.gapAfter) c.y += items.gap;
+                c.y += kSetupPageRow;
+                ++c.item;
+            }
+            return 0;
+        case kCalKeyPrev:
+            if (c.item > 1) {
+                if (items.gapAfter > 0 && c.item == items.gapAfter + 1) c.y -= items.gap;
+                c.y -= kSetupPageRow;
+                --c.item;
+            }
+            return 0;
+        case kCalKeySelect:
+        case kCalKeySave:
+        case kCalKeyPush: return key;
+        default: return 0;
+    }
+}
+
+int32_t SetupPageTakeDetents() {
+    const int32_t d = G_knobRight.detents;
+    G_knobRight.detents = 0;
+    return d;
+}
+
+bool SetupPageWrap(SetupPageCursor& c, const SetupPageItems& items) {
+    if (c.item >= 1 && c.item <= items.count) return false;
+    c.item = 1;
+    c.y = items.firstY;
+    return true;
+}
+
+void SetupPageSave(const SetupPageWriter* writers, size_t nWriters, void (*const* loads)(), size_t nLoads) {
+    bool ok = true;
+    for (size_t i = 0; i < nWriters; ++i) ok = writers[i].write() && ok;
+    if (!ok) return;
+    for (size_t i = 0; i < nLoads; ++i) loads[i]();
+}
+
+bool SetupPageLive() {
+    const MODULE_CFG& m = G_modules[MOD_ENG];
+    return m.hwMode != OFFLINE && m.netMode != NET_RCV;
+}
+
+int32_t SetupPageRound(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(std::lround(v));
+}
+
+int32_t SetupPageAddDisplay(int32_t inst, int32_t word, int64_t displaySteps) {
+    const int32_t steps = displaySteps > INT32_MAX ? INT32_MAX : displaySteps < INT32_MIN ? INT32_MIN
+                                                                                          : static_cast<int32_t>(displaySteps);
+    return SetupPageRound(static_cast<double>(word) + static_cast<double>(FromDisplayUnits(inst, steps)));
+}
+
+void SetupPageQuantityText(int32_t inst, int32_t word, int32_t unitsWord, char* out, size_t size) {
+    snprintf(out, size, unitsWord == 1 ? "%1.0f" : "%1.1f", ToDisplayUnits(inst, word) * 0.1);
+}
+
+const char* SetupPageOnOff(int32_t word) { return word == 0 ? " OFF" : " ON"; }
+const char* SetupPageAudio(int32_t word) {
+    return word == 1 ? " ON" : word == 2 ? " ABOVE 1500 RPM" : " OFF";
+}
+const char* SetupPageFuelUnits(int32_t word) { return word == 1 ? " LITERS" : " GALLONS"; }
+
+int32_t SetupPageAbsMod(int64_t v, int32_t n) {
+    const int64_t r = v % n;
+    return static_cast<int32_t>(r < 0 ? -r : r);
+}
