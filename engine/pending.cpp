@@ -84,8 +84,6 @@ void InitEngineDataOutput() {}
 // go back to the menu on RETURN.
 void ConfigRpmPage() { PendingCalPage("Configure RPM"); }
 void ConfigFuelFlowPage() { PendingCalPage("Configure Fuel Flow"); }
-void ConfigFuelComputerPage() { PendingCalPage("Configure Fuel Computer"); }
-void ConfigHorsepowerPage() { PendingCalPage("Configure Horsepower"); }
 void ConfigFlapPage() { PendingCalPage("Configure Flap Position"); }
 void ConfigEngineTimersPage() { PendingCalPage("Set Tach and Hobbs Time"); }
 void ConfigEgtChtPage(int32_t inst) {

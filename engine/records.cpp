@@ -109,5 +109,6 @@ void ResetEngineState() {
     ResetPendingEngineState();
     ResetFuelComputerState();
     ResetHorsepowerState();
+    ResetFuelPagesState();
     ResetEfisOutputState();
 }
