@@ -61,6 +61,9 @@ prepare_root() {
   # An engine description of our own (a four-cylinder with plausible limits):
   # with no limits every engine value would show red.
   [ -f "$root/home/root/cfg/ENGINE.QXD" ] || cp scripts/samples/ENGINE.QXD "$root/home/root/cfg/ENGINE.QXD"
+  # Tank tables of our own: each column a straight line from empty at A/D 200
+  # (300 in flight) to 25.0 gallons at 4000.
+  [ -f "$root/home/root/cfg/TANKS.QXC" ] || cp tools/cfg/TANKS.QXC "$root/home/root/cfg/TANKS.QXC"
   # The start-up logo (our own neutral picture), for both map regions.
   for logo in qxslogo_640x186.bmp qxslogojepp_640x186.bmp; do
     [ -f "$root/home/root/$logo" ] || "$BUILD/tools/logo_gen" "$root/home/root/$logo"

@@ -13,3 +13,5 @@ void ConfigEngineTimersPage();
 void ConfigEgtChtPage(int32_t inst);
 void ConfigFuelTankPage(int32_t inst);
 void ConfigTrimPage(int32_t inst);
+// Back to item 1 (engine state reset).
+void ResetFuelFlowPageState();

@@ -153,16 +153,19 @@ void PackEngineLinkValues(uint8_t* out);
 // G_engDataFresh.
 void UnpackEngineLinkValues(const uint8_t* in);
 
-// Fuel-flow computation state. The I/O processor link keeps the reference
-// pulse count and stamp of the fuel-flow pulse record and adds to the two
+// Fuel-flow computation state. The I/O processor link keeps the pulse count
+// and tick of the last fuel-flow pulse record and adds to the two
 // accumulators; the flow computation turns them into a flow and clears them.
 // Clearing the whole record (InitFuelFlow) makes the link take a new reference.
 struct FUEL_FLOW_STATE {
-    int32_t refValid;         // 1 once refCount and refStamp hold a reference
-    uint32_t refCount;        // pulse count of the last record
-    uint32_t refStamp;        // processor stamp of the last record
-    double fuelSinceCalc;     // fuel units since the last flow computation
-    uint32_t ticksSinceCalc;  // time since then, 1/32768 s
+    MEAN_FILTER longFilter;   // flow sensor: mean of 50 samples (10 for injector pulses)
+    MEAN_FILTER shortFilter;  // flow sensor: mean of 20 samples (4), used while leaning
+    uint32_t lastCount;       // pulse count of the last record
+    double volumeAcc;         // tenths of the fuel unit since the last flow computation
+    uint32_t ticksAcc;        // time since then, 1/32768 s
+    uint32_t lastTick;        // processor stamp of the last record
+    FIR_FILTER smoother;      // injector pulses: 8-tap average, valid 0 until first used
+    int32_t refValid;         // 1 once lastCount and lastTick hold a reference
 };
 extern FUEL_FLOW_STATE G_fuelFlow;
 
@@ -191,9 +194,8 @@ struct RPM_PULSE {
     int32_t smoothed;
 };
 extern RPM_PULSE G_rpmPulse;
-// The mean filters of the four tank inputs (window 100, re-seeded for the
-// first 10 s after start).
-extern MEAN_FILTER G_tankInput[4];
+// The tank inputs' mean filters are the inputFilter of G_tankCal
+// (engine/tanks.h; window 100, re-seeded for the first 10 s after start).
 // The tank calibration's piece for a filtered reading: stores the piece's
 // slope and offset in G_instGauge[inst]; 1 when the reading lies on the
 // calibration's plateau.

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "engine/calibration.h"
+#include "engine/config_pages.h"
 #include "engine/fuel.h"
+#include "engine/tanks.h"
 #include "engine/instruments.h"
 #include "devices/efis_out.h"
 
@@ -104,7 +106,10 @@ void ResetEngineState() {
     G_engDataFresh = 0;
     G_fadec = {};
     G_rpmPulse = {};
-    memset(G_tankInput, 0, sizeof G_tankInput);
+    G_fuelFlow = {};
+    memset(G_tankCal, 0, sizeof G_tankCal);
+    ResetTankPageState();
+    ResetFuelFlowPageState();
     ResetCalSegmentLog();
     ResetPendingEngineState();
     ResetFuelComputerState();

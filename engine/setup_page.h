@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "setup/setup_pages.h"  // the key numbers kCalKey* and DrawCalLiveValue
+
 constexpr int32_t kSetupPageFirstY = 55, kSetupPageRow = 13;
 constexpr float kSetupPageLabelX = 260.0f, kSetupPageValueX = 590.0f, kSetupPageCursorX = 250.0f;
 

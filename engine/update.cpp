@@ -13,13 +13,13 @@
 #include "engine/calibration.h"
 #include "engine/fuel.h"
 #include "engine/instruments.h"
+#include "engine/tanks.h"
 #include "panel/iop.h"
 #include "vpx/vpx.h"
 
 int32_t G_engDataFresh = 0;
 FADEC_STATE G_fadec = {};
 RPM_PULSE G_rpmPulse = {};
-MEAN_FILTER G_tankInput[4];
 
 namespace {
 constexpr int32_t kFreshCount = 40;
@@ -97,7 +97,7 @@ void UpdateRpm() {
 }
 
 void UpdateTank(int32_t inst) {
-    MEAN_FILTER& mf = G_tankInput[inst - TANK_1];
+    MEAN_FILTER& mf = G_tankCal[inst - TANK_1].inputFilter;
     // Held to the converter's range: the filter sums 100 readings in 32 bits.
     int32_t raw = GetAnalogValue(inst);
     raw = raw < 0 ? 0 : (raw > kAdMax ? kAdMax : raw);

@@ -261,7 +261,7 @@ void UpdatePulseChannels(int32_t channel, const PULSE_RECORD& r) {
 
     if (channel != FUEL_FLOW) return;
     FUEL_FLOW_STATE& f = G_fuelFlow;
-    if (!f.refValid || r.pulseCount < f.refCount) {
+    if (!f.refValid || r.pulseCount < f.lastCount) {
         // First record since start or since the flow state was cleared, or a
         // count that went back (the processor restarted): a new reference, so
         // that the difference is never taken as fuel.
@@ -269,20 +269,20 @@ void UpdatePulseChannels(int32_t channel, const PULSE_RECORD& r) {
             static int logged = 0;
             if (logged++ < 5) {
                 SysLog("WARNING: Fuel flow pulse count went back from %u to %u, new reference\n",
-                       f.refCount, r.pulseCount);
+                       f.lastCount, r.pulseCount);
             }
         }
         f.refValid = 1;
-        f.refCount = r.pulseCount;
-        f.refStamp = r.nowStamp;
+        f.lastCount = r.pulseCount;
+        f.lastTick = r.nowStamp;
     }
-    const uint32_t pulses = r.pulseCount - f.refCount;
-    f.refCount = r.pulseCount;
+    const uint32_t pulses = r.pulseCount - f.lastCount;
+    f.lastCount = r.pulseCount;
     const int32_t k = G_instLimits[FUEL_FLOW].SHIFT_ADJ;  // K_FACTOR
     const double fuel = static_cast<double>(pulses) / (k != 0 ? k * 10.0 : 10.0);
-    f.fuelSinceCalc += fuel;
-    f.ticksSinceCalc += r.nowStamp - f.refStamp;
-    f.refStamp = r.nowStamp;
+    f.volumeAcc += fuel;
+    f.ticksAcc += r.nowStamp - f.lastTick;
+    f.lastTick = r.nowStamp;
 
     if (G_modules[MOD_ENG].netMode != NET_RCV) {
         const double used = G_NVRam.galsUsed + fuel;

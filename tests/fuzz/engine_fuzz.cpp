@@ -1,14 +1,16 @@
 // The engine configuration files and the value update: random ENGINE.QXD,
-// ENGINE.QXC, EGTCHT.QXC and HORSEPWR.QXD texts are loaded, written back and
-// loaded again, then update passes run on random channel values and channel
-// words; each pass also runs the horsepower estimate and the fuel computer on
-// values taken from the channel values.
+// ENGINE.QXC, EGTCHT.QXC, TANKS.QXC and HORSEPWR.QXD texts are loaded,
+// written back and loaded again, then update passes run on random channel
+// values and channel words, the tank pieces are chosen for random readings,
+// and the horsepower estimate and the fuel computer run on values taken from
+// the channel values.
 //
 // Input: one byte of modes (bits 0-1 netState, bit 2 FADEC in use, bits 3-5
-// system mode, bits 6-7 engine type hint), then four texts each led by a
-// 16-bit length (ENGINE.QXD, ENGINE.QXC, EGTCHT.QXC, HORSEPWR.QXD), the bits
-// of a float altitude, then per pass 48 channel values and the RPM channel's
-// shifts and the limits of one channel.
+// system mode, bits 6-7 engine type hint), then five texts each led by a
+// 16-bit length (ENGINE.QXD, ENGINE.QXC, EGTCHT.QXC, TANKS.QXC,
+// HORSEPWR.QXD), the bits of a float altitude, then per pass 48 channel
+// values, the RPM channel's shifts, the limits of one channel and a raw
+// reading per tank.
 #include <cstdint>
 #include <cstring>
 
@@ -18,6 +20,7 @@
 #include "engine/calibration.h"
 #include "engine/fuel.h"
 #include "engine/instruments.h"
+#include "engine/tanks.h"
 #include "panel/iop.h"
 #include "setup/syscfg.h"
 #include "svn/flightdata.h"
@@ -54,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PutText(in, "cfg/ENGINE.QXD");
     PutText(in, "cfg/ENGINE.QXC");
     PutText(in, "cfg/EGTCHT.QXC");
+    PutText(in, "cfg/TANKS.QXC");
     PutText(in, "cfg/HORSEPWR.QXD");
     const uint32_t altBits = in.Le32();
     float altitude;
@@ -67,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadEngineCfgFile();
     LoadEngineCalFile();
     LoadEgtChtCalFile();
+    LoadTankCalFile();
     LoadHorsepowerFile();
     if (modes >> 6) G_engineCfg.engineType = 7 + (modes >> 6);  // the nine-cylinder types and beyond
     InitEngineType();
@@ -75,10 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteEngineCfgFile();
     WriteEngineCalFile();
     WriteEgtChtCalFile();
+    WriteTankCalFile();
     WriteHorsepowerFile();
     LoadEngineCfgFile();
     LoadEngineCalFile();
     LoadEgtChtCalFile();
+    LoadTankCalFile();
     LoadHorsepowerFile();
     if (readdatabyline(CFG_EGTCHT, CFG_EXT_QXC)) ApplyCalKeys(CFG_SET_EGTCHT);
 
@@ -94,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             AlarmColor(inst);
             SelectCalSegment(inst, static_cast<int32_t>(in.Le32()), inst & 1);
         }
+        for (int32_t t = TANK_1; t <= TANK_4; ++t) SelectTankSegment(t, static_cast<int32_t>(in.Le32()));
+        UpdateTankTexts();
         // Horsepower and fuel computer on arbitrary values.
         G_instValue[RPM] = {G_analogChannels[0].value, 0, 1, 0, {}, 0, {}};
         G_instValue[MANIFOLD] = {G_analogChannels[1].value, 0, 1, 0, {}, 0, {}};

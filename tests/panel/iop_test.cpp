@@ -274,8 +274,8 @@ TEST_F(IopLink, FuelPulsesAreIntegratedIntoTheTotals) {
     EXPECT_DOUBLE_EQ(Rem(), 40.0);
     EXPECT_EQ(int32_t{G_instValue[FUEL_COMP].value}, 10);
     EXPECT_EQ(int32_t{G_instValue[FUEL_COMP].auxValue}, 40);
-    EXPECT_DOUBLE_EQ(G_fuelFlow.fuelSinceCalc, 10.0);
-    EXPECT_EQ(G_fuelFlow.ticksSinceCalc, 32900u);
+    EXPECT_DOUBLE_EQ(G_fuelFlow.volumeAcc, 10.0);
+    EXPECT_EQ(G_fuelFlow.ticksAcc, 32900u);
     G_instLimits[FUEL_FLOW].SHIFT_ADJ = 5;  // K 5: pulses / 50
     UpdatePulseChannels(FUEL_FLOW, {1125, 34000, 0, 33000, 5, 32768});
     EXPECT_DOUBLE_EQ(Used(), 10.5);
@@ -291,7 +291,7 @@ TEST_F(IopLink, APulseCountGoingBackIsAProcessorRestartNotFuel) {
     EXPECT_DOUBLE_EQ(Rem(), 40.0);
     UpdatePulseChannels(FUEL_FLOW, {23, 850, 0, 800, 1, 32768});
     EXPECT_DOUBLE_EQ(Used(), 12.0);
-    EXPECT_EQ(G_fuelFlow.ticksSinceCalc, 800u + 800u);
+    EXPECT_EQ(G_fuelFlow.ticksAcc, 800u + 800u);
     EXPECT_NE(Log().find("Fuel flow pulse count went back"), std::string::npos);
 }
 
@@ -309,7 +309,7 @@ TEST_F(IopLink, FuelTotalsStayWhenTheEngineDataComeFromTheLink) {
     UpdatePulseChannels(FUEL_FLOW, {200, 200, 0, 190, 5, 32768});
     EXPECT_EQ(Used(), 0.0);
     EXPECT_EQ(Rem(), 50.0);
-    EXPECT_DOUBLE_EQ(G_fuelFlow.fuelSinceCalc, 10.0);  // the flow still sees them
+    EXPECT_DOUBLE_EQ(G_fuelFlow.volumeAcc, 10.0);  // the flow still sees them
 }
 
 // More than one detent in a frame counts three times, whether one packet or
