@@ -261,7 +261,7 @@ void DrawHorsepowerBox() {
     } else {
         SetValueText(HP, "---");
     }
-    const float x = static_cast<float>(G_instGauge[RPM].layout[0]);
+    const float x = static_cast<float>(G_instGauge[RPM].layout[1]);  // the first point: the dial's origin x
     const float y = static_cast<float>(G_engRegion.y0);
     if (G_engLayout == 1) {
         EngineText(31, 27.0f, DT_CENTER, x - 5.0f, y + 48.0f, "%s", v.text);

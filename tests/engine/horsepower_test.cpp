@@ -249,6 +249,8 @@ TEST_F(HpBox, TextAndPixels) {
     const Text* t = FindText("64%");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->colour, 31);
+    EXPECT_EQ(t->x, G_instGauge[RPM].x - 5.0f) << "centred 5 pixels left of the RPM dial's origin";
+    EXPECT_EQ(t->y, G_engRegion.y0 + 48.0f);
     const Text* hp = FindText("HP");
     ASSERT_NE(hp, nullptr);
     EXPECT_EQ(hp->colour, 8);
