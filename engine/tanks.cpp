@@ -412,11 +412,16 @@ constexpr LAYOUT_BLOCK MakeTankTemplate() {
     }
     const int32_t text0[5] = {10, 48, 13, kTankTextFlags, 31};
     const int32_t text1[5] = {10, 48, 16, kTankTextFlags, 31};
+    // The TANK(S) label's anchor: centred on the column, as far below the
+    // origin as the label stands above it (the page mirrors it), so that the
+    // label ends just above the column.
+    const int32_t anchor0[5] = {10, 16, 13, kTankTextFlags, 31};
+    const int32_t anchor1[5] = {10, 16, 16, kTankTextFlags, 31};
     for (int i = 0; i < 5; ++i) {
         b.w[kLbText0 + i] = text0[i];
         b.w[kLbText1 + i] = text1[i];
-        b.w[kLbAnchor0 + i] = text0[i];
-        b.w[kLbAnchor1 + i] = text1[i];
+        b.w[kLbAnchor0 + i] = anchor0[i];
+        b.w[kLbAnchor1 + i] = anchor1[i];
     }
     return b;
 }
@@ -429,8 +434,6 @@ void SetAuxTankBlock(int32_t* b) {
     for (int i = 0; i < 5; ++i) {
         b[kLbText0 + i] = text0[i];
         b[kLbText1 + i] = text1[i];
-        b[kLbAnchor0 + i] = text0[i];
-        b[kLbAnchor1 + i] = text1[i];
     }
 }
 

@@ -15,11 +15,21 @@
 #include "devices/serial.h"
 #include "engine/calibration.h"
 #include "engine/instruments.h"
+#include "engine/tanks.h"
 #include "panel/iop.h"
 
 namespace {
 
 using Frame = std::array<uint8_t, kIopFrameSize>;
+
+// A tank table that reads the raw input as the quantity, in both columns.
+void StraightTank(int32_t n) {
+    TANK_CAL& tc = G_tankCal[n - TANK_1];
+    tc.numCalPts = 2;
+    tc.points[0] = {0, 0, 0};
+    tc.points[1] = {4000, 4000, 4000};
+    BuildTankSegments(n);
+}
 
 class EngineTask : public ::testing::Test {
 public:
@@ -111,7 +121,7 @@ TEST_F(EngineTask, ValueUpdateTable) {
         {"cold junction", [](EngineTask& t) { t.Reading(THRMCPL_TEMP, 700); }, 2, THRMCPL_TEMP, 700, 1},
         {"shunt ammeter", [](EngineTask& t) { t.Reading(AMPS_SHUNT, 2100); }, 2, AMPS_SHUNT, 2100, 1},
         {"Hall ammeter inverted", [](EngineTask& t) { t.Reading(AMPS_HALL, 1095); }, 2, AMPS_HALL, 3000, 1},
-        {"tank", [](EngineTask& t) { t.Reading(TANK_2, 1234); }, 2, TANK_2, 1234, 1, 0},
+        {"tank", [](EngineTask& t) { StraightTank(TANK_2); t.Reading(TANK_2, 1234); }, 2, TANK_2, 1234, 1, 0},
         {"tank out of range shows MIN",
          [](EngineTask& t) {
              G_analogChannels[TANK_2].highLimit = 3000;
@@ -150,7 +160,7 @@ TEST_F(EngineTask, ValueUpdateTable) {
              t.Reading(OIL_PSI, 1000);
          },
          2, OIL_PSI, 1000, 0},
-        {"fuel flow until it is computed", [](EngineTask&) {}, 2, FUEL_FLOW, 0, 0},
+        {"fuel flow without pulses", [](EngineTask&) {}, 2, FUEL_FLOW, 0, 1},
         {"horsepower until it is computed", [](EngineTask&) {}, 2, HP, 0, 0},
         {"FADEC current: the sensor out of range leaves its value",
          [](EngineTask& t) {
@@ -272,6 +282,7 @@ TEST_F(EngineTask, ValueUpdateTable) {
              G_modules[MOD_ENG].netState = 1;
              G_fadec.inUse = 1;
              G_fadec.dataFresh = 40;
+             StraightTank(TANK_1);
              t.Reading(TANK_1, 900);
              t.Passes(1);
              t.TimeoutSteps(41);

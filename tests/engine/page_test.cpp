@@ -285,9 +285,8 @@ TEST_F(EnginePage, GroupLabelsAndTankLabel) {
     for (const char* l : {"FUEL", "OIL", "ELEC"}) EXPECT_TRUE(HasText(l)) << l;
     EXPECT_FALSE(HasText("TANK"));
     EXPECT_FALSE(HasText("TANKS"));
-    // The tank anchors (the value texts of the tank template, 150 % on the
-    // full page) place the label: centred over the two main tanks, as far
-    // above the columns as the values are below them.
+    // The tank anchors (of the tank template, 150 % on the full page) place
+    // the label: centred over the two main tanks, just above the columns.
     G_instLimits[TANK_1].ENABLE = 1;
     Show(kPageEms);
     const engtest::Text* one = FindText("TANK");
@@ -295,9 +294,9 @@ TEST_F(EnginePage, GroupLabelsAndTankLabel) {
     const int32_t* a1 = &G_instGauge[TANK_1].layout[kLbAnchor1];
     const int32_t* a2 = &G_instGauge[TANK_2].layout[kLbAnchor1];
     EXPECT_EQ(a1[kAnX], G_instGauge[TANK_1].x + 15);
-    EXPECT_EQ(a1[kAnY], G_instGauge[TANK_1].y + 72);
+    EXPECT_EQ(a1[kAnY], G_instGauge[TANK_1].y + 24);
     EXPECT_EQ(one->x, static_cast<float>(a1[kAnX] - (a1[kAnX] - a2[kAnX]) / 2));
-    EXPECT_EQ(one->y, static_cast<float>(G_instGauge[TANK_1].y - 72));
+    EXPECT_EQ(one->y, static_cast<float>(G_instGauge[TANK_1].y - 24));
     G_instLimits[TANK_2].ENABLE = 1;
     Show(kPageEms);
     EXPECT_TRUE(HasText("TANKS"));

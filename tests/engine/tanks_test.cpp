@@ -328,6 +328,9 @@ TEST_F(TankGauges, FillRowsOnTheFullPage) {
     const int x0 = b[kLbShapes[0]], y0 = b[kLbShapes[0] + 1], x1 = b[kLbShapes[0] + 2], y1 = b[kLbShapes[0] + 3];
     ASSERT_EQ(x1 - x0, 15);
     ASSERT_EQ(y1 - y0, 69);
+    const engtest::Text* label = FindText("TANK");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->y, static_cast<float>(y0 - 24)) << "just above the column, on the screen";
     grl2test::Frame f = Draw();
     const int mid = (x0 + x1) / 2;
     const grl2test::Rgb green = engtest::PaletteRgb(ALARM_GREEN);
