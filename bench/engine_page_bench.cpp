@@ -1,12 +1,16 @@
 // The engine page's costs on a six-cylinder engine with TIT: one frame of
-// page 1 (dials, bar values, the EGT/CHT graph, clock; texts and handle
-// changes, no GL draw) against the 66 ms frame, and the layout build of a page
+// page 1 (dials, bar values, the EGT/CHT graph, clock, the fuel box on its
+// range figure and the HP box; texts and handle changes, no GL draw) against
+// the 66 ms frame, and the layout build of a page
 // change (InitScreenConfig of page 1, with its upload).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "bench/ui_setup.h"
+#include "core/nvram.h"
+#include "core/tick.h"
+#include "engine/fuel.h"
 #include "engine/instruments.h"
 #include "engine/page.h"
 #include "grl2/grl2.h"
@@ -29,6 +33,9 @@ void EngineUp() {
     for (int32_t n = VOLTS; n < INST_COUNT; ++n) G_instValue[n] = {8000 + 37 * n, 0, 1, 0, {}, 0, {}};
     G_engDataFresh = 40;
     G_menuPath = 0;
+    // The fuel box on its busiest figure: the fuel left at the waypoint.
+    G_NVRam.fuelCompMode = 5;
+    G_fuelRange = {GetNowTicks(), 1, 120.0f, 25.0f, 120.0f, "KOSH"};
 }
 
 void ClearFrameLists() {

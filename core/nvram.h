@@ -51,9 +51,9 @@ struct NVRAM_RECORD {
     // 148..587: fuel and engine settings
     double galsUsed;            // 148
     double galsRem;             // 156
-    uint8_t reserved164[4];     // 164
+    int32_t enduranceSecs;      // 164  endurance at the current flow, seconds
     int32_t knobAdjust;         // 168
-    uint8_t reserved172[16];    // 172
+    char enduranceText[16];     // 172  the endurance as "%02d:%02d" (hours, minutes)
     int32_t fuelCompMode;       // 188  0..6
     uint8_t reserved192[120];   // 192
     // 312..459: engine times (display-link item 4; kept by the factory reset)

@@ -14,7 +14,7 @@
 //  37  VOLTS, unsigned       50 TANK_1 + TANK_3, 52 TANK_2 + TANK_4, unsigned
 //  39  FUEL_FLOW, unsigned   54 FUEL_PSI x 0.1, unsigned     56 0
 //  58  HOBBS_TIME x 0.1, unsigned   60 FUEL_COMP second value, unsigned
-//  62  hours, minutes, seconds of the settings' time counter (bytes 164..167)
+//  62  hours, minutes, seconds of the fuel endurance (settings bytes 164..167)
 //  65  hours, minutes again  67 baro x 0.1, int16   69 0
 //  71  'l' for 6 or 7 EGT channels, else 'L'
 //  72  ones' complement of the 8-bit sum of bytes 3..71
@@ -93,9 +93,8 @@ void BuildEfisPacket() {
     w.Word(0);
     w.Unsigned(Tenth(Live(HOBBS_TIME)));
     w.Unsigned(G_instValue[FUEL_COMP].auxValue);
-    // The settings' count of seconds: nothing writes it while the program runs.
-    uint32_t t = 0;
-    memcpy(&t, G_NVRam.reserved164, sizeof t);
+    // The fuel computer's endurance, as the unsigned count it was sent as.
+    const uint32_t t = static_cast<uint32_t>(G_NVRam.enduranceSecs);
     const uint8_t hours = static_cast<uint8_t>((t / 3600) % 3600), minutes = static_cast<uint8_t>((t / 60) % 60);
     w.Byte(hours);
     w.Byte(minutes);

@@ -202,13 +202,8 @@ extern RPM_PULSE G_rpmPulse;
 int32_t SelectTankSegment(int32_t inst, int32_t raw);
 // The fuel flow of FUEL_FLOW from the pulse channel.
 void UpdateFuelFlow();
-// Percent horsepower: the value update copies the result into HP.
-struct HP_RESULT {
-    int32_t percentTenths;
-    int32_t hpTenths;
-    int32_t valid;
-};
-extern HP_RESULT G_hpResult;
+// Percent horsepower (engine/fuel.h): the value update copies the result of
+// G_hp into HP.
 void ComputeHorsepower();
 // The alarm colour of an instrument's value against its limits: palette 2 red,
 // 14 yellow, 5 green or 31 white; also stored in its alarmColor.
@@ -288,7 +283,7 @@ static_assert(sizeof(EGT_PEAK) * kEgtPeakCyls == kEgtPeakCylSize);
 void ResetEngineState();
 // The part of it that the placeholders of engine/pending.cpp keep.
 void ResetPendingEngineState();
-// Capacity in gallons of tanks 1 and 2 together, and of tanks 3 and 4 (the
-// MAX limits of the TANK instruments).
+// Capacity in tenths of a gallon of tanks 1 and 2 together, and of tanks 3
+// and 4 (the MAX limits of the TANK instruments), saturated.
 int32_t GetMainTanksSize();
 int32_t GetAuxTanksSize();

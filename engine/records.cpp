@@ -4,6 +4,7 @@
 
 #include "engine/calibration.h"
 #include "engine/config_pages.h"
+#include "engine/fuel.h"
 #include "engine/tanks.h"
 #include "engine/instruments.h"
 #include "devices/efis_out.h"
@@ -111,5 +112,8 @@ void ResetEngineState() {
     ResetFuelFlowPageState();
     ResetCalSegmentLog();
     ResetPendingEngineState();
+    ResetFuelComputerState();
+    ResetHorsepowerState();
+    ResetFuelPagesState();
     ResetEfisOutputState();
 }

@@ -11,6 +11,7 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "engine/calibration.h"
+#include "engine/fuel.h"
 #include "engine/instruments.h"
 #include "engine/tanks.h"
 #include "panel/iop.h"
@@ -205,9 +206,9 @@ void UpdateInstrument(int32_t inst) {
         case HP:
             if (netState == 0) {
                 ComputeHorsepower();
-                v.value = G_hpResult.percentTenths;
-                v.auxValue = G_hpResult.hpTenths;
-                v.sensorValid = G_hpResult.valid != 0 ? 1 : 0;
+                v.value = G_hp.percentTenths;
+                v.auxValue = G_hp.hpTenths;
+                v.sensorValid = G_hp.valid != 0 ? 1 : 0;
             }
             break;
         default:

@@ -19,6 +19,7 @@
 #include "setup/syscfg.h"
 #include "core/syslog.h"
 #include "core/tick.h"
+#include "engine/fuel.h"
 #include "engine/instruments.h"
 #include "engine/units.h"
 #include "instruments/autopilot/autopilot.h"
@@ -238,12 +239,6 @@ bool NoEgtMenu() {
 
 bool LitreFuel() { return G_instLimits[FUEL_FLOW].UNITS == 1; }
 
-// A total in the fuel unit shown: tenths of a gallon through the display
-// conversion, back to whole units.
-double FuelShown(double gallons) {
-    return ToDisplayUnits(FUEL_FLOW, static_cast<int32_t>(std::lround(gallons * 10.0))) * 0.1;
-}
-
 // After every change of the fuel totals: the fuel computer's values, the log
 // line, the event to the other displays, the save.
 void FuelTotalsChanged(const char* what) {
@@ -251,8 +246,8 @@ void FuelTotalsChanged(const char* what) {
     const double rem = G_NVRam.galsRem;
     G_instValue[FUEL_COMP].value = static_cast<int32_t>(used);
     G_instValue[FUEL_COMP].auxValue = static_cast<int32_t>(rem);
-    SysLog("FUEL COMP: %s (%s) Rem:%0.1f Used:%0.1f\n", what, LitreFuel() ? "LTR USED" : "GAL USED", FuelShown(rem),
-           FuelShown(used));
+    SysLog("FUEL COMP: %s (%s) Rem:%0.1f Used:%0.1f\n", what, LitreFuel() ? "LTR USED" : "GAL USED", FuelTotalShown(rem),
+           FuelTotalShown(used));
     SendEvent(NET_EV_FUEL_TOTALS, static_cast<int32_t>(used), static_cast<int32_t>(rem));
     SaveNow();
 }
@@ -290,17 +285,9 @@ void FuelMode(int32_t) {
     SaveNow();
 }
 
-void FillMains(int32_t) {
-    G_NVRam.galsRem = GetMainTanksSize();
-    G_NVRam.galsUsed = GetAuxTanksSize();
-    FuelTotalsChanged("Fill Mains");
-}
+void FillMains(int32_t) { FuelCompFillMains(); }
 
-void FillAll(int32_t) {
-    G_NVRam.galsUsed = 0.0;
-    G_NVRam.galsRem = GetMainTanksSize() + GetAuxTanksSize();
-    FuelTotalsChanged("Fill All");
-}
+void FillAll(int32_t) { FuelCompFillAll(); }
 
 void FuelAdjust(int32_t) {
     const int32_t adjust = G_NVRam.knobAdjust;

@@ -32,7 +32,7 @@ protected:
         ResetNVRamState();
         ResetSerialState();
         G_AirData = AIR_DATA{};
-        memset(G_NVRam.reserved164, 0, sizeof G_NVRam.reserved164);
+        G_NVRam.enduranceSecs = 0;
         G_engineCfg.numEgt = 0;
     }
     void TearDown() override {
@@ -118,7 +118,7 @@ TEST_F(EfisOutTest, EachFieldFromItsValue) {
         {"time counter",
          [] {
              const uint32_t t = 3600 * 27 + 60 * 13 + 9;
-             memcpy(G_NVRam.reserved164, &t, sizeof t);
+             G_NVRam.enduranceSecs = static_cast<int32_t>(t);
          },
          62, {27, 13, 9, 27, 13}},
         {"baro 29.92", [] { G_AirData.baro = 29921; }, 67, {0x0B, 0xB0}},
@@ -130,7 +130,7 @@ TEST_F(EfisOutTest, EachFieldFromItsValue) {
         ResetEngineState();
         G_engineCfg.numEgt = 0;
         G_AirData = AIR_DATA{};
-        memset(G_NVRam.reserved164, 0, sizeof G_NVRam.reserved164);
+        G_NVRam.enduranceSecs = 0;
         c.set();
         const uint8_t* p = Built();
         for (size_t i = 0; i < c.bytes.size(); ++i)

@@ -1,13 +1,16 @@
 // The engine configuration files and the value update: random ENGINE.QXD,
-// ENGINE.QXC, EGTCHT.QXC and TANKS.QXC texts are loaded, written back and
-// loaded again, then update passes run on random channel values and channel
-// words, and the tank pieces are chosen for random readings.
+// ENGINE.QXC, EGTCHT.QXC, TANKS.QXC and HORSEPWR.QXD texts are loaded,
+// written back and loaded again, then update passes run on random channel
+// values and channel words, the tank pieces are chosen for random readings,
+// and the horsepower estimate and the fuel computer run on values taken from
+// the channel values.
 //
 // Input: one byte of modes (bits 0-1 netState, bit 2 FADEC in use, bits 3-5
-// system mode, bits 6-7 engine type hint), then three texts each led by a
-// 16-bit length (ENGINE.QXD, ENGINE.QXC, EGTCHT.QXC, TANKS.QXC), then per
-// pass 48 channel values, the RPM channel's shifts, the limits of one channel
-// and a raw reading per tank.
+// system mode, bits 6-7 engine type hint), then five texts each led by a
+// 16-bit length (ENGINE.QXD, ENGINE.QXC, EGTCHT.QXC, TANKS.QXC,
+// HORSEPWR.QXD), the bits of a float altitude, then per pass 48 channel
+// values, the RPM channel's shifts, the limits of one channel and a raw
+// reading per tank.
 #include <cstdint>
 #include <cstring>
 
@@ -15,10 +18,12 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "engine/calibration.h"
+#include "engine/fuel.h"
 #include "engine/instruments.h"
 #include "engine/tanks.h"
 #include "panel/iop.h"
 #include "setup/syscfg.h"
+#include "svn/flightdata.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "ui/messages.h"
 
@@ -53,11 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PutText(in, "cfg/ENGINE.QXC");
     PutText(in, "cfg/EGTCHT.QXC");
     PutText(in, "cfg/TANKS.QXC");
+    PutText(in, "cfg/HORSEPWR.QXD");
+    const uint32_t altBits = in.Le32();
+    float altitude;
+    std::memcpy(&altitude, &altBits, sizeof altitude);
+    G_FlightData.gpsValid = (modes >> 5) & 1;
+    G_FlightData.gpsAlt = altitude;
+    G_FlightData.airValid = (modes >> 4) & 1;
+    G_FlightData.airBaroAlt = G_FlightData.airPressAlt = altitude;
+    G_modules[MOD_AIR].hwMode = (modes >> 4) & 1;
 
     LoadEngineCfgFile();
     LoadEngineCalFile();
     LoadEgtChtCalFile();
     LoadTankCalFile();
+    LoadHorsepowerFile();
     if (modes >> 6) G_engineCfg.engineType = 7 + (modes >> 6);  // the nine-cylinder types and beyond
     InitEngineType();
     InitRpmPulse();
@@ -66,10 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteEngineCalFile();
     WriteEgtChtCalFile();
     WriteTankCalFile();
+    WriteHorsepowerFile();
     LoadEngineCfgFile();
     LoadEngineCalFile();
     LoadEgtChtCalFile();
     LoadTankCalFile();
+    LoadHorsepowerFile();
     if (readdatabyline(CFG_EGTCHT, CFG_EXT_QXC)) ApplyCalKeys(CFG_SET_EGTCHT);
 
     for (int pass = 0; pass < 8 && !in.Empty(); ++pass) {
@@ -86,6 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         for (int32_t t = TANK_1; t <= TANK_4; ++t) SelectTankSegment(t, static_cast<int32_t>(in.Le32()));
         UpdateTankTexts();
+        // Horsepower and fuel computer on arbitrary values.
+        G_instValue[RPM] = {G_analogChannels[0].value, 0, 1, 0, {}, 0, {}};
+        G_instValue[MANIFOLD] = {G_analogChannels[1].value, 0, 1, 0, {}, 0, {}};
+        G_instValue[OAT].value = G_analogChannels[2].value;
+        ComputeHorsepower();
+        G_instValue[HP].value = G_analogChannels[3].value;
+        G_instValue[HP].sensorValid = 1;
+        G_instValue[FUEL_COMP].auxValue = G_analogChannels[4].value;
+        G_instValue[FUEL_FLOW].value = G_analogChannels[5].value;
+        G_NVRam.galsRem = G_analogChannels[6].value * 1e30;
+        G_instLimits[FUEL_FLOW].UNITS = G_analogChannels[7].value & 1;
+        UpdateFuelEndurance();
         uint8_t link[kEngLinkSize];
         PackEngineLinkValues(link);
         UnpackEngineLinkValues(link);

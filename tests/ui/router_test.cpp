@@ -943,8 +943,8 @@ TEST_F(RouterTest, TurningKnobOneAlwaysRefreshesTheLabels) {
 namespace uitest {
 namespace {
 
-// The fuel computer's fills and adjustment: the totals, the fuel computer's
-// values, the log line in the unit shown, the event, the save.
+// The fuel computer's fills and adjustment: the totals (tenths), the fuel
+// computer's values, the log line in the unit shown, the event, the save.
 TEST_F(RouterTest, FuelComputerFillsAndAdjusts) {
     G_instLimits[TANK_1].MAX = G_instLimits[TANK_2].MAX = 25;
     G_instLimits[TANK_3].MAX = G_instLimits[TANK_4].MAX = 10;
@@ -955,7 +955,7 @@ TEST_F(RouterTest, FuelComputerFillsAndAdjusts) {
     const int32_t used = G_instValue[FUEL_COMP].value, remaining = G_instValue[FUEL_COMP].auxValue;
     EXPECT_EQ(used, 20);
     EXPECT_EQ(remaining, 50);
-    EXPECT_TRUE(Logged("FUEL COMP: Fill Mains (GAL USED) Rem:50.0 Used:20.0"));
+    EXPECT_TRUE(Logged("FUEL COMP: Fill Mains (GAL USED) Rem:5.0 Used:2.0"));
     EXPECT_TRUE(Called("event 4 (20,50,0,0) apply 0")) << CallsText();
     EXPECT_TRUE(SavedNow());
 
@@ -964,14 +964,14 @@ TEST_F(RouterTest, FuelComputerFillsAndAdjusts) {
     EXPECT_EQ(double{G_NVRam.galsUsed}, 17.0);
     EXPECT_EQ(double{G_NVRam.galsRem}, 53.0);
     EXPECT_EQ(int32_t{G_NVRam.knobAdjust}, 0);
-    EXPECT_TRUE(Logged("FUEL COMP: Adjust (GAL USED) Rem:53.0 Used:17.0"));
+    EXPECT_TRUE(Logged("FUEL COMP: Adjust (GAL USED) Rem:5.3 Used:1.7"));
 
     // Litres: FILL ALL leaves nothing used; -7 on the knob moves -2 gallons.
     G_instLimits[FUEL_FLOW].UNITS = 1;
     Key(4);
     EXPECT_EQ(double{G_NVRam.galsUsed}, 0.0);
     EXPECT_EQ(double{G_NVRam.galsRem}, 70.0);
-    EXPECT_TRUE(Logged("FUEL COMP: Fill All (LTR USED) Rem:265.0 Used:0.0"));
+    EXPECT_TRUE(Logged("FUEL COMP: Fill All (LTR USED) Rem:26.5 Used:0.0"));
     G_NVRam.knobAdjust = -7;
     Key(5);
     EXPECT_EQ(double{G_NVRam.galsUsed}, 2.0);

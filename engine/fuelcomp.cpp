@@ -1,0 +1,321 @@
+// The fuel computer: fuel used and remaining (tenths of a gallon in the
+// settings record), endurance, the 13-byte fuel message to a navigator, the
+// range figures from the GPS and the fuel box of the engine page.
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/netlink.h"
+#include "core/numeric.h"
+#include "core/nvram.h"
+#include "core/syslog.h"
+#include "core/tick.h"
+#include "devices/navdata.h"
+#include "engine/fuel.h"
+#include "engine/instruments.h"
+#include "engine/page.h"
+#include "engine/units.h"
+#include "grl2/drawtext.h"
+#include "grl2/lists.h"
+#include "ui/screen.h"
+
+FUEL_RANGE G_fuelRange;
+uint8_t G_fuelOutMsg[13] = {};
+
+namespace {
+
+constexpr uint32_t kFlashTicks = 32768;    // one phase of a flashing colour
+constexpr uint32_t kRangeStale = 327680;   // 10 s without GPS data
+constexpr uint32_t kCentred = DT_CENTER;
+
+struct FLASH {
+    uint32_t tick;
+    int32_t colour;
+};
+FLASH g_remFlash = {0, 31};
+FLASH g_crossFlash = {0, 31};
+bool g_logStartTotals = true;
+
+bool Litres() { return G_instLimits[FUEL_FLOW].UNITS == 1; }
+
+// A double in single precision, held to the float range (a total from the
+// link or a damaged record may lie beyond it); NaN reads 0.
+float SingleOf(double v) {
+    if (!(v == v)) return 0.0f;
+    if (v > FLT_MAX) return FLT_MAX;
+    if (v < -FLT_MAX) return -FLT_MAX;
+    return static_cast<float>(v);
+}
+
+// The nearest whole multiple of 5 (halves away from zero), without overflow.
+double Step5(double v) {
+    return static_cast<double>(std::lround(static_cast<float>(v) / 5.0f)) * 5.0;
+}
+
+// Alternates between on and 31 once a phase has passed; 31 when not flashing.
+int32_t Flash(FLASH& f, bool flashing, int32_t on) {
+    if (!flashing) {
+        f.colour = 31;
+        return 31;
+    }
+    const uint32_t now = GetNowTicks();
+    if (now - f.tick > kFlashTicks) {
+        f.colour = f.colour == on ? 31 : on;
+        f.tick = now;
+    }
+    return f.colour;
+}
+
+// A number of the fuel message: the display value (tenths) as sent, held to
+// 0..9999 so that four digits carry it.
+int32_t MessageNumber(int32_t shownTenths) {
+    float v = static_cast<float>(shownTenths);
+    if (Litres()) v = v / 10.0f;
+    const int32_t n = EngRound(static_cast<double>(v));
+    if (n < 0) return 0;
+    return n > 9999 ? 9999 : n;
+}
+
+// Four digits least significant first, then their check digit.
+void PutDigits(uint8_t* out, int32_t n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04d", static_cast<int>(n));
+    int sum = 0;
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>(text[3 - i]);
+        sum += text[3 - i] - '0';
+    }
+    out[4] = static_cast<uint8_t>('0' + sum % 10);
+}
+
+// The totals into FUEL_COMP (truncated), the log line, the event to the other
+// displays and the forced save after a fill.
+void FillDone(const char* what) {
+    const double used = G_NVRam.galsUsed;
+    const double rem = G_NVRam.galsRem;
+    G_instValue[FUEL_COMP].value = EngSatD(used);
+    G_instValue[FUEL_COMP].auxValue = EngSatD(rem);
+    SysLog("FUEL COMP: %s (%s) Rem:%0.1f Used:%0.1f\n", what, Litres() ? "LTR USED" : "GAL USED", FuelTotalShown(rem),
+           FuelTotalShown(used));
+    std::memset(&G_netEvent, 0, sizeof G_netEvent);
+    G_netEvent.msg.code = NET_EV_FUEL_TOTALS;
+    G_netEvent.msg.arg[0] = EngSatD(used);
+    G_netEvent.msg.arg[1] = EngSatD(rem);
+    QXS_fileBroadcast(kNetItemEvent);
+    WriteNVRam(1);
+}
+
+const NAV_SOURCE& RangeSource() {
+    int32_t n = G_Nav.crsSel == 3 ? 3 : G_Nav.mapGps;
+    if (n < 0 || n > 4) n = 4;
+    return *reinterpret_cast<const NAV_SOURCE*>(G_Nav.src[n]);
+}
+
+int32_t Mod3600(int32_t a) { return ((a % 3600) + 3600) % 3600; }
+
+}  // namespace
+
+double FuelTotalShown(double tenths) { return ToDisplayUnits(FUEL_COMP, EngSatD(tenths)) * 0.1; }
+
+int32_t GetMainTanksSize() { return EngSat(int64_t{G_instLimits[TANK_1].MAX} + G_instLimits[TANK_2].MAX); }
+int32_t GetAuxTanksSize() { return EngSat(int64_t{G_instLimits[TANK_3].MAX} + G_instLimits[TANK_4].MAX); }
+
+void FuelCompFillAll() {
+    G_NVRam.galsUsed = 0.0;
+    G_NVRam.galsRem = static_cast<double>(GetMainTanksSize()) + GetAuxTanksSize();
+    FillDone("Fill All");
+}
+
+void FuelCompFillMains() {
+    G_NVRam.galsRem = GetMainTanksSize();
+    G_NVRam.galsUsed = GetAuxTanksSize();
+    FillDone("Fill Mains");
+}
+
+void UpdateFuelEndurance() {
+    if (G_modules[MOD_ENG].netMode == NET_RCV) {
+        G_NVRam.galsUsed = static_cast<double>(G_instValue[FUEL_COMP].value);
+        G_NVRam.galsRem = static_cast<double>(G_instValue[FUEL_COMP].auxValue);
+    }
+    const int32_t flow = G_instValue[FUEL_FLOW].value;
+    int32_t secs = 0;
+    if (flow != 0) {
+        const float hours = SingleOf(G_NVRam.galsRem) / static_cast<float>(flow);
+        secs = EngSatD(static_cast<double>(hours * 3600.0f) + 0.5);
+    }
+    G_NVRam.enduranceSecs = secs;
+    const int32_t minutes = secs / 60 % 60;
+    std::snprintf(G_NVRam.enduranceText, sizeof G_NVRam.enduranceText, "%02d:%02d",
+                  static_cast<int>(secs / 3600 % 3600), static_cast<int>(minutes < 0 ? -minutes : minutes));
+    BuildFuelMessage();
+}
+
+void BuildFuelMessage() {
+    uint8_t* m = G_fuelOutMsg;
+    m[0] = 0x02;
+    m[1] = Litres() ? 'L' : 'G';
+    PutDigits(&m[2], MessageNumber(ToDisplayUnits(FUEL_COMP, G_instValue[FUEL_COMP].auxValue)));
+    PutDigits(&m[7], MessageNumber(ToDisplayUnits(FUEL_FLOW, G_instValue[FUEL_FLOW].value)));
+    m[12] = 0x03;
+}
+
+void RefreshFuelComputer() {
+    const INST_POS& pos = G_instPosTable[G_engLayout == 1 ? 1 : 0][FUEL_COMP];
+    G_instGauge[FUEL_COMP].x = pos.x;
+    G_instGauge[FUEL_COMP].y = pos.y;
+    if (g_logStartTotals) {
+        g_logStartTotals = false;
+        SysLog("INFO: Fuel Computer  %s:%0.1f, %s:%0.1f\n", Litres() ? "LTR USED" : "GAL USED",
+               FuelTotalShown(G_NVRam.galsUsed), Litres() ? "LTR REM" : "GAL REM", FuelTotalShown(G_NVRam.galsRem));
+    }
+    UpdateFuelEndurance();
+}
+
+void UpdateFuelRange() {
+    const NAV_SOURCE& s = RangeSource();
+    if ((s.gpsFlags & 0x01) == 0) {
+        G_fuelRange = {};
+        return;
+    }
+    FUEL_RANGE& r = G_fuelRange;
+    r.tick = GetNowTicks();
+    r.valid = 1;
+    r.groundSpeed = static_cast<float>(s.gndSpeed) * 0.1f;
+    r.distance = static_cast<float>(s.distToWpt) * 0.1f;
+    const int32_t track = s.trackMag, bearing = s.brgToWpt;
+    int32_t d = Mod3600(track - bearing);  // folded to 0..1800 below
+    if (d > 1800) d = 3600 - d;
+    r.speedToWpt = d < 900 ? static_cast<float>(std::cos(Mod3600(track - bearing) * 0.1 * M_PI / 180.0) * r.groundSpeed)
+                           : 0.0f;
+    if ((s.gpsFlags & 0x02) != 0) {
+        const size_t n = strnlen(s.wptId, 7);
+        std::memcpy(r.wptText, s.wptId, n);
+        r.wptText[n] = '\0';
+    } else {
+        std::snprintf(r.wptText, sizeof r.wptText, "---");
+        r.distance = 0.0f;
+    }
+}
+
+void DrawFuelComputerBox() {
+    if (G_instLimits[FUEL_COMP].ENABLE == 0) return;
+    const bool litres = Litres();
+    const int32_t rem = ToDisplayUnits(FUEL_COMP, G_instValue[FUEL_COMP].auxValue);
+    const int32_t used = ToDisplayUnits(FUEL_COMP, G_instValue[FUEL_COMP].value);
+    const int32_t flow = ToDisplayUnits(FUEL_FLOW, G_instValue[FUEL_FLOW].value);
+    const float x = static_cast<float>(G_instGauge[FUEL_COMP].x);
+    const float y = static_cast<float>(G_instGauge[FUEL_COMP].y);
+    const bool full = G_engLayout == 1;
+    const float labelSize = full ? 27.0f : 12.0f, valueSize = full ? 27.0f : 16.0f, wptSize = full ? 17.0f : 13.0f;
+    const float valueY = y + (full ? 30.0f : 15.0f), lowerY = y + (full ? 60.0f : 30.0f) - 4.0f;
+    GRL2_FONT_LIST* const savedList = G_curFontList;
+    GRL2_SetCurFontList(&G_fontList3);
+
+    const double m = flow != 0 ? G_fuelRange.groundSpeed / (flow * 0.1) : 0.0;
+    const int32_t valueColour =
+        rem < ToDisplayUnits(FUEL_COMP, G_instLimits[FUEL_COMP].RED_LOW)
+            ? Flash(g_remFlash, true, 2)
+            : Flash(g_remFlash, rem < ToDisplayUnits(FUEL_COMP, G_instLimits[FUEL_COMP].YELLOW_LOW), 14);
+    int64_t tanks = 0, allowed = G_instLimits[FUEL_COMP].SHIFT_ADJ;
+    for (int32_t t = TANK_1; t <= TANK_4; ++t) {
+        if (G_instLimits[t].ENABLE == 0) continue;
+        tanks += G_instValue[t].value;
+        if (G_instValue[t].auxValue == 1) allowed += G_instLimits[t].MAX / 3;
+    }
+    const int64_t diff = tanks - G_instValue[FUEL_COMP].auxValue;
+    const int32_t labelColour = Flash(g_crossFlash, (diff < 0 ? -diff : diff) > allowed, 14);
+    if (GetNowTicks() - G_fuelRange.tick > kRangeStale) G_fuelRange.valid = 0;
+
+    auto label = [&](const char* gal, const char* ltr) {
+        EngineTextOutlined(&G_drawList3, labelColour, labelSize, kCentred, x, y, "%s", litres ? ltr : gal);
+    };
+    auto value = [&](const char* fmt, double v) {
+        EngineTextOutlined(&G_drawList3, valueColour, valueSize, kCentred, x, valueY, fmt, v);
+    };
+    auto dashes = [&](float yy, float size) {
+        EngineTextOutlined(&G_drawList3, valueColour, size, kCentred, x, yy, "%s", "---");
+    };
+    auto noGps = [&]() {
+        EngineTextOutlined(&G_drawList3, 14, valueSize, kCentred, x, valueY, "%.6s", "NOGPS");
+    };
+    auto total = [&](int32_t v) { value("%0.1f", (litres ? Step5(v) : v) * 0.1); };
+    auto waypoint = [&]() {
+        if (G_fuelRange.valid == 0) {
+            noGps();
+        } else {
+            EngineTextOutlined(&G_drawList3, 31, wptSize, kCentred, x, valueY, "%s", G_fuelRange.wptText);
+        }
+    };
+
+    int32_t mode = G_NVRam.fuelCompMode;
+    if (mode < 0 || mode > 6) {
+        mode = 1;
+        G_NVRam.fuelCompMode = 1;
+    }
+    switch (mode) {
+        case 0:
+            label("GAL USED", "LTR USED");
+            total(used);
+            break;
+        case 1:
+            label("GAL REM", "LTR REM");
+            total(rem);
+            break;
+        case 2:
+            label("HRS REM", "HRS REM");
+            if (used != 0) {
+                EngineTextOutlined(&G_drawList3, valueColour, valueSize, kCentred, x, valueY, "%s",
+                                   G_NVRam.enduranceText);
+            } else {
+                dashes(valueY, valueSize);
+            }
+            break;
+        case 3:
+            label("NM/GAL", "NM/LTR");
+            if (G_fuelRange.valid == 0) noGps();
+            else if (flow == 0) dashes(valueY, valueSize);
+            else value("%0.1f", m);
+            break;
+        case 4:
+            label("SM/GAL", "KM/LTR");
+            if (G_fuelRange.valid == 0) noGps();
+            else if (flow == 0) dashes(valueY, valueSize);
+            else value("%0.1f", G_fuelRange.groundSpeed * (litres ? 1.852 : 1.1507795) / (flow * 0.1));
+            break;
+        case 5:
+            label("GREM AT", "LREM AT");
+            waypoint();
+            if (m == 0.0 || G_fuelRange.distance == 0.0f) {
+                dashes(lowerY, valueSize);
+            } else {
+                double v = rem * 0.1 - G_fuelRange.distance / m;
+                if (v < 0.0) v = 0.0;
+                if (litres) v = Step5(v);
+                EngineTextOutlined(&G_drawList3, valueColour, valueSize, kCentred, x, lowerY, "%0.1f", v);
+            }
+            break;
+        case 6:
+            label("GREQ TO", "LREQ TO");
+            waypoint();
+            if (m == 0.0) {
+                dashes(lowerY, valueSize);
+            } else {
+                double v = G_fuelRange.distance / m;
+                if (litres) v = Step5(v * 10.0) * 0.1;
+                EngineTextOutlined(&G_drawList3, valueColour, valueSize, kCentred, x, lowerY, "%0.1f", v);
+            }
+            break;
+        default:
+            break;
+    }
+    GRL2_SetCurFontList(savedList);
+}
+
+void ResetFuelComputerState() {
+    G_fuelRange = {};
+    g_remFlash = {0, 31};
+    g_crossFlash = {0, 31};
+    g_logStartTotals = true;
+    std::memset(G_fuelOutMsg, 0, sizeof G_fuelOutMsg);
+}
