@@ -51,7 +51,7 @@ int32_t G_trimFlapShow = 0;
 uint8_t G_fuelOutMsg[13] = {};
 void SendEngineDataLines() {}
 
-// Parts of the engine page owned by the fuel, FADEC, trim and flap work: they
+// Parts of the engine page owned by the fuel, trim and flap work: they
 // draw nothing yet. A tank gauge takes its origin only, so that the TANK(S)
 // label follows whatever anchors its layout holds.
 void PlaceTrimGauges() {}
@@ -67,7 +67,6 @@ void UpdateTankTexts() {}
 void DrawFuelComputerBox() {}
 void DrawFlapGauge() {}
 void DrawTrimGauges() {}
-void DrawFadecStatusLines() {}
 void DrawHorsepowerBox() {}
 // Tank capacities from the TANK instruments' limits.
 int32_t GetMainTanksSize() { return G_instLimits[TANK_1].MAX + G_instLimits[TANK_2].MAX; }
@@ -89,10 +88,7 @@ void ResetPendingEngineState() {
     G_engineTextHook = nullptr;
 }
 
-// FADEC link and engine data lines on serial ports: not built yet; the framer
-// drops what arrives.
-void FadecFrameRx(int32_t port) { SerialFlushRx(port); }
-void FadecParseMsg(uint8_t*, int32_t, int32_t) {}
+// Engine data lines on serial ports: not built yet.
 void InitEngineDataOutput() {}
 
 // Engine set-up pages: stand-ins that paint their area, draw their title and

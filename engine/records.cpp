@@ -101,7 +101,7 @@ void ResetEngineState() {
     G_engineCfg = kEngineCfgInitial;
     G_engLayout = 0;
     G_engDataFresh = 0;
-    G_fadec = {};
+    ResetFadecState();
     G_rpmPulse = {};
     memset(G_tankInput, 0, sizeof G_tankInput);
     ResetCalSegmentLog();
