@@ -19,7 +19,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TEST
 # The program, its stand-ins and every tool the README's recipes use.
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed sound_gen cmd_runner \
   satwxd xm_box linkmon datastore_export nmea_leg nav_emu ap_servo qxcu_head svn_view efis_shots grl2_pattern grl2_samples \
-  ppmd_decode wx_samples ahrs_sim
+  ppmd_decode wx_samples ahrs_sim fadec_sim
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 if [ -z "${DISPLAY:-}" ]; then
@@ -246,6 +246,25 @@ if [ -n "${COCKPIT_AHRS_SIM:-}" ]; then
   "$BUILD/tools/ahrs_sim" --root="$ROOT" --model="$AHRS_MODEL" --log="$ROOT/home/root/logs/ahrs_sim.log" ${AHRS_ARGS:-} &
   STOP="$STOP $!"
   for _ in $(seq 50); do [ -L "$ROOT/dev/ttyS2" ] && break; sleep 0.1; done
+fi
+
+# A FADEC on a serial port: COCKPIT_FADEC="PORT KIND [options]" (see
+# tools/fadec_sim.cpp; for example "3 10 --rpm=2450 --hsa=1"), KIND 9 for an
+# SBC-100 or 10 for an SBC-250, the port set up for that kind (SERIALn_FUNC in
+# cfg/SYSTEM.QXD) and the engine external (ENGINE_INSTALLED, 2); its lines go
+# to <root>/home/root/logs/fadec_sim.log.
+if [ -n "${COCKPIT_FADEC:-}" ]; then
+  read -r FADEC_PORT FADEC_KIND FADEC_ARGS <<<"$COCKPIT_FADEC"
+  mkdir -p "$ROOT/home/root/logs"
+  # The port's link is in place before the display opens the port.
+  FADEC_DEV=(ttyS2 ttyS1 ttySPI0 ttyS0 ttySPI1)
+  FADEC_LINK="$ROOT/dev/${FADEC_DEV[$FADEC_PORT]:-ttyS0}"
+  rm -f "$FADEC_LINK"
+  # shellcheck disable=SC2086
+  "$BUILD/tools/fadec_sim" --root="$ROOT" --port="$FADEC_PORT" --kind="$FADEC_KIND" ${FADEC_ARGS:-} \
+    >"$ROOT/home/root/logs/fadec_sim.log" 2>&1 &
+  STOP="$STOP $!"
+  for _ in $(seq 50); do [ -L "$FADEC_LINK" ] && break; sleep 0.1; done
 fi
 
 # The stand-in XM receiver box on 127.0.0.70 (options in XM_BOX_ARGS, see

@@ -379,8 +379,8 @@ void TaskEngine() {
             ClearEngineValues();
         }
         if (m.netState == 1) {
-            if (G_fadec.dataFresh > 0) {
-                --G_fadec.dataFresh;
+            if (G_fadec.freshCount > 0) {
+                --G_fadec.freshCount;
                 G_taskState.fadecArmed = 1;
             } else if (G_taskState.fadecArmed) {
                 G_taskState.fadecArmed = 0;

@@ -107,9 +107,10 @@ KindSetup SetUpKind(int32_t port, int32_t kind) {
             ClearAvtnBlocks();
             break;
         case 9: case 10:
-            k = {FadecFrameRx, FadecParseMsg, kind == 10 ? 3 : 5};
+            k = {FadecFramer, ParseFadecMsg, kind == 10 ? 3 : 5};
             if (G_modules[MOD_ENG].netState == 1) {
-                G_fadec.linkKind = kind;
+                G_fadec.inUse = 1;
+                G_fadec.kind = kind;
             } else {
                 k = KindSetup{nullptr, nullptr, k.baud, false, kLogDisabled};
             }

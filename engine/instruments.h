@@ -220,17 +220,39 @@ extern int32_t G_engDataFresh;
 // Engine-task passes since the engine started; above 4 the engine counts as
 // running for the alert sounds.
 extern int32_t G_engineRunCount;
-constexpr size_t kFadecEngineValuesSize = 114;
+// The FADEC link (device kinds 9, SBC-100, and 10, SBC-250): the state of the
+// one FADEC, set up by the port set-up and filled by the parser.
+constexpr int32_t kFadecSbc100 = 9;
+constexpr int32_t kFadecSbc250 = 10;
+constexpr int32_t kFadecFrameSize = 98;
 struct FADEC_STATE {
-    int32_t dataFresh;  // reloaded to 40 by every good FADEC frame
-    int32_t linkKind;   // device kind of the FADEC port in use, 0 none
-    int32_t inUse;      // non-zero while a FADEC supplies the engine values
-    uint8_t engineValues[kFadecEngineValuesSize];  // the FADEC's own engine values
+    int32_t inUse;           // 1 when a serial port is configured for a FADEC
+    int32_t kind;            // that port's device kind, 9 or 10
+    int32_t freshCount;      // reloaded to 40 by every good frame, counted down by the engine task
+    uint32_t flowTick;       // tick of the previous fuel-flow integration step
+    int32_t flowTimerOn;     // 1 once a frame has started the integration timer
+    uint16_t frameWords[26]; // the big-endian words of frame bytes 0..51, in host order
+    uint8_t hsa;             // SBC-250 byte 83
+    uint8_t engMode;         // SBC-250 byte 84, SBC-100 byte 88
+    uint8_t mixCalMode;      // SBC-250 byte 85, SBC-100 byte 89
+    uint16_t ctrlStatus;     // SBC-250 bytes 86..87
+    uint16_t faultWords[4];  // SBC-250 bytes 88..95
+    uint8_t faultBytes[6];   // SBC-100 bytes 90..95
+    uint16_t checkWord;      // bytes 96..97
 };
 extern FADEC_STATE G_fadec;
-// The FADEC serial framer and parser (device kinds 9 and 10).
-void FadecFrameRx(int32_t port);
-void FadecParseMsg(uint8_t* msg, int32_t length, int32_t port);
+// Framer state per serial port: 1 while looking for a sync pattern, and the
+// bytes of the current frame seen so far; the check errors of the run.
+extern int32_t G_fadecSearching[9];
+extern int32_t G_fadecCount[9];
+extern int32_t G_fadecCrcErrors;
+// The framer (the port's fpFramer), the parser (its fpMsgParse) and the frame
+// check: 1 for a good 98-byte frame of the kind in use, else 0.
+void FadecFramer(int32_t port);
+void ParseFadecMsg(uint8_t* msg, int32_t length, int32_t port);
+int32_t CalcFadecCrc(const uint8_t* msg, int32_t length);
+// G_fadec, the framer states and the error count back to their start.
+void ResetFadecState();
 // The port of the engine data lines (device kind 13, -1 none) and their builder.
 extern int32_t G_EngOutPort;
 void InitEngineDataOutput();

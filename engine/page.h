@@ -111,8 +111,21 @@ void UpdateTankTexts();
 void DrawFuelComputerBox();
 void DrawFlapGauge();
 void DrawTrimGauges();
-void DrawFadecStatusLines();
 void DrawHorsepowerBox();
+
+// ---- FADEC status ---------------------------------------------------------
+// The texts of the controller's status bytes; a byte above the last index
+// reads as the last entry, "---".
+extern const char* const G_fadecHsaTexts[6];
+extern const char* const G_fadecEngModeTexts[10];
+extern const char* const G_fadecMixCalTexts[2][8];  // [0] SBC-100, [1] SBC-250
+const char* FadecHsaText(uint32_t hsa);
+const char* FadecEngModeText(uint32_t mode);
+const char* FadecMixCalText(int32_t kind, uint32_t mode);
+// The HSA and engine-mode lines beside the RPM dial (every frame while a
+// FADEC is in use), and the CHECK screen's FADEC status page.
+void DrawFadecStatusLines();
+void DrawFadecStatusPage();
 
 // ---- texts ----------------------------------------------------------------
 // Every text of the engine page goes through EngineText (DrawText of "%s");

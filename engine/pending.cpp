@@ -19,13 +19,12 @@ int32_t G_trimFlapShow = 0;
 // Serial outputs of the engine monitor: the engine data lines send nothing.
 void SendEngineDataLines() {}
 
-// Parts of the engine page owned by the FADEC, trim and flap work: they draw
+// Parts of the engine page owned by the trim and flap work: they draw
 // nothing yet.
 void PlaceTrimGauges() {}
 void PlaceFlapGauge() {}
 void DrawFlapGauge() {}
 void DrawTrimGauges() {}
-void DrawFadecStatusLines() {}
 
 int32_t G_EngOutPort = -1;
 void ResetPendingEngineState() {
@@ -40,10 +39,7 @@ void ResetPendingEngineState() {
     G_engineTextHook = nullptr;
 }
 
-// FADEC link and engine data lines on serial ports: not built yet; the framer
-// drops what arrives.
-void FadecFrameRx(int32_t port) { SerialFlushRx(port); }
-void FadecParseMsg(uint8_t*, int32_t, int32_t) {}
+// Engine data lines on serial ports: not built yet.
 void InitEngineDataOutput() {}
 
 // Engine set-up pages: stand-ins that paint their area, draw their title and

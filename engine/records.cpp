@@ -104,7 +104,7 @@ void ResetEngineState() {
     G_engineCfg = kEngineCfgInitial;
     G_engLayout = 0;
     G_engDataFresh = 0;
-    G_fadec = {};
+    ResetFadecState();
     G_rpmPulse = {};
     G_fuelFlow = {};
     memset(G_tankCal, 0, sizeof G_tankCal);

@@ -18,7 +18,6 @@
 #include "vpx/vpx.h"
 
 int32_t G_engDataFresh = 0;
-FADEC_STATE G_fadec = {};
 RPM_PULSE G_rpmPulse = {};
 
 namespace {
@@ -29,8 +28,6 @@ constexpr int32_t kTankSettleSeconds = 10;
 constexpr int32_t kAdMax = 4095;
 constexpr int32_t kThermocoupleMinValid = 1000;  // 100.0 degrees: an open probe reads below
 constexpr int32_t kRpmMinShown = 179;            // rpm at or below reads 0
-// Device kind of the SBC-100 FADEC, whose fuel flow this display still measures.
-constexpr int32_t kDeviceFadecSbc100 = 9;
 
 // v rounded half away from zero (the addition in double precision), held to
 // the int32 range; no number gives 0.
@@ -66,9 +63,9 @@ void UpdateCalibrated(int32_t inst) {
     G_instValue[inst].sensorValid = InputInRange(inst) ? 1 : 0;
 }
 
-bool FadecCurrent() { return G_fadec.dataFresh > 0; }
+bool FadecCurrent() { return G_fadec.freshCount > 0; }
 
-bool FadecSbc100() { return G_fadec.linkKind == kDeviceFadecSbc100; }
+bool FadecSbc100() { return G_fadec.kind == kFadecSbc100; }
 
 void UpdateRpm() {
     const int32_t p = G_instLimits[RPM].SHIFT_ADJ;  // PULSES_PER_2REVS
@@ -255,7 +252,17 @@ void ClearEngineValues() {
                                   inst == FLAP_ANG;
         if (!measuredHere) memset(&G_instValue[inst], 0, sizeof(INST_VALUE));
     }
-    memset(G_fadec.engineValues, 0, sizeof G_fadec.engineValues);
+    // The frame-derived fields, hsa to checkWord.
+    FADEC_STATE& f = G_fadec;
+    memset(f.frameWords, 0, sizeof f.frameWords);
+    f.hsa = f.engMode = f.mixCalMode = 0;
+    f.ctrlStatus = 0;
+    memset(f.faultWords, 0, sizeof f.faultWords);
+    memset(f.faultBytes, 0, sizeof f.faultBytes);
+    f.checkWord = 0;
+    // The fuel integration stops with the data: the first frame after the gap
+    // starts the timer again instead of burning the whole gap at its flow.
+    f.flowTimerOn = 0;
 }
 
 void InitRpmPulse() {

@@ -3,6 +3,7 @@
 #include "setup/config_pages.h"
 #include "core/pending_calls.h"
 #include "engine/instruments.h"
+#include "engine/page.h"
 #include "setup/calmenu.h"
 #include "setup/setup_pages.h"
 #include "ui/screen.h"
@@ -15,7 +16,10 @@ void InitVersionInfo() {}
 void LoadChecklistFile() {}
 void LoadAircraftFile() {}
 void LoadMaintFile() {}
-void CheckScreenDraw() {}
+// The CHECK screen's pages are not built yet; the FADEC status page is.
+void CheckScreenDraw() {
+    if (G_checkPage == kCheckPageFadec) DrawFadecStatusPage();
+}
 
 // CHECK screen: the first checklist page; the region shows its frame only.
 int32_t G_checkPage = 0;

@@ -266,7 +266,8 @@ void OpenEgtCht(int32_t) {
     UpdateKnobMasks();
 }
 
-bool FadecLinked() { return G_fadec.dataFresh > 0; }
+// The FADEC status page is offered while a port is set up for a FADEC.
+bool FadecLinked() { return G_fadec.inUse == 1; }
 
 void OpenFadec(int32_t) {
     G_menuPath = 34;

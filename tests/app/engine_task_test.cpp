@@ -165,7 +165,7 @@ TEST_F(EngineTask, ValueUpdateTable) {
         {"FADEC current: the sensor out of range leaves its value",
          [](EngineTask& t) {
              G_modules[MOD_ENG].netState = 1;
-             G_fadec.dataFresh = 40;
+             G_fadec.freshCount = 40;
              G_instValue[FUEL_PSI].value = 777;
              t.Reading(FUEL_PSI, 0);
          },
@@ -173,7 +173,7 @@ TEST_F(EngineTask, ValueUpdateTable) {
         {"FADEC current: the sensor in range overrides it",
          [](EngineTask& t) {
              G_modules[MOD_ENG].netState = 1;
-             G_fadec.dataFresh = 40;
+             G_fadec.freshCount = 40;
              G_instValue[FUEL_PSI].value = 777;
              t.Reading(FUEL_PSI, 1000);
          },
@@ -272,7 +272,7 @@ TEST_F(EngineTask, ValueUpdateTable) {
          [](EngineTask& t) {
              G_modules[MOD_ENG].netState = 1;
              G_fadec.inUse = 1;
-             G_fadec.dataFresh = 40;
+             G_fadec.freshCount = 40;
              G_instValue[RPM] = {24000, 0, 1};
              t.TimeoutSteps(41);
          },
@@ -281,7 +281,7 @@ TEST_F(EngineTask, ValueUpdateTable) {
          [](EngineTask& t) {
              G_modules[MOD_ENG].netState = 1;
              G_fadec.inUse = 1;
-             G_fadec.dataFresh = 40;
+             G_fadec.freshCount = 40;
              StraightTank(TANK_1);
              t.Reading(TANK_1, 900);
              t.Passes(1);
@@ -292,12 +292,16 @@ TEST_F(EngineTask, ValueUpdateTable) {
          [](EngineTask& t) {
              G_modules[MOD_ENG].netState = 1;
              G_fadec.inUse = 1;
-             G_fadec.dataFresh = 40;
+             G_fadec.freshCount = 40;
              t.Reading(COOL_TEMP, 1400);
              t.Passes(1);
-             std::memset(G_fadec.engineValues, 0x55, sizeof G_fadec.engineValues);
+             G_fadec.engMode = 5;
+             G_fadec.faultWords[3] = 0x5555;
+             G_fadec.checkWord = 0x5555;
+             G_fadec.flowTimerOn = 1;
              t.TimeoutSteps(41);
-             EXPECT_EQ(G_fadec.engineValues[0] | G_fadec.engineValues[113], 0);
+             EXPECT_EQ(G_fadec.engMode | G_fadec.faultWords[3] | G_fadec.checkWord, 0);
+             EXPECT_EQ(G_fadec.flowTimerOn, 0);  // the next frame starts the fuel timer again
          },
          0, COOL_TEMP, 1400, 1},
     };

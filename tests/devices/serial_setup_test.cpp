@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "instruments/autopilot/autopilot.h"
 #include "tests/core/files_fixture.h"
 #include "tests/support/fake_runner.h"
+#include "tools/fadec_sim/fadec_frame.h"
 #include "tools/pty_link.h"
 
 namespace {
@@ -147,10 +149,44 @@ TEST_F(SerialSetupTest, FadecKindsOpenOnlyWithTheEngineLinkOn) {
     G_modules[MOD_ENG].netState = 1;
     G_Serial[3].func = 10;
     InitSerialPorts();
-    EXPECT_EQ(G_fadec.linkKind, 10);
-    EXPECT_EQ(G_Serial[3].fpFramer, FadecFrameRx);
+    EXPECT_EQ(G_fadec.inUse, 1);
+    EXPECT_EQ(G_fadec.kind, 10);
+    EXPECT_EQ(G_Serial[3].fpFramer, FadecFramer);
+    EXPECT_EQ(G_Serial[3].fpMsgParse, ParseFadecMsg);
     EXPECT_EQ(ptys_[3]->SlaveSpeed(), static_cast<unsigned>(B19200));
     EXPECT_NE(Log().find("INFO: Serial Port:3, 19200 bps  FADEC SBC-250 \n"), std::string::npos);
+}
+
+// An SBC-100 on port 1 at 9600: its frames, in pieces and after noise, reach
+// the instrument values; without the engine link the kind stays off.
+TEST_F(SerialSetupTest, FadecFramesFromThePortReachTheValues) {
+    G_modules[MOD_ENG].netState = 1;
+    G_Serial[1].func = 9;
+    InitSerialPorts();
+    EXPECT_EQ(G_fadec.kind, 9);
+    EXPECT_EQ(ptys_[1]->SlaveSpeed(), static_cast<unsigned>(B9600));
+    fadecframe::Values v;
+    v.rpm = 2400;
+    v.engMode = 4;
+    uint8_t frame[fadecframe::kFrameSize];
+    fadecframe::Build(9, v, frame);
+    const std::string bytes = "noise" + std::string(reinterpret_cast<char*>(frame), sizeof frame);
+    for (size_t at = 0; at < bytes.size(); at += 40)
+        ASSERT_TRUE(WriteAll(ptys_[1]->master(), bytes.data() + at, std::min<size_t>(40, bytes.size() - at), 2000));
+    for (int i = 0; i < 2000 && G_fadec.freshCount == 0; ++i) {
+        DispatchDue();
+        PollSerialFramers();
+        if (G_fadec.freshCount == 0) usleep(1000);
+    }
+    EXPECT_EQ(int32_t{G_instValue[RPM].value}, 24000);
+    EXPECT_EQ(G_fadec.engMode, 4);
+    EXPECT_EQ(G_fadec.freshCount, 40);
+
+    ResetEngineState();
+    G_modules[MOD_ENG].netState = 0;
+    InitSerialPorts();
+    EXPECT_EQ(G_fadec.inUse, 0);
+    EXPECT_EQ(G_Serial[1].fpFramer, nullptr);
 }
 
 TEST_F(SerialSetupTest, CapturesOpenForTheRequestedPortsOnly) {

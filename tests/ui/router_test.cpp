@@ -111,7 +111,7 @@ const MenuCase kMenuWalk[] = {
      [] { G_engineCfg.engineType = ENGINE_ROTAX; }},
     {"engine FADEC blank without the link", 3, 3, 4, 3, 3, nullptr, 0, 0, nullptr, nullptr},
     {"engine FADEC", 3, 3, 4, 12, 34, [] { return G_checkPage; }, kCheckPageFadec, 0, nullptr,
-     [] { G_fadec.dataFresh = 40; }},
+     [] { G_fadec.inUse = 1; }},
     {"engine OAT C/F", 3, 3, 5, 3, 3, [] { return G_NVRam.oatUnits; }, 1, 2, nullptr, nullptr},
     {"fuel RETURN", 3, 32, 1, 3, 3, Knob0Function, KNOB_NONE, 0, nullptr,
      [] { G_knobRight.function = KNOB_FUEL; }},

@@ -66,7 +66,7 @@ TEST_F(SoftkeyLabels, ByPageAndMenuPath) {
         {"engine, Rotax with FADEC", 3, 3,
          [] {
              G_engineCfg.engineType = ENGINE_ROTAX;
-             G_fadec.dataFresh = 10;
+             G_fadec.inUse = 1;
          },
          {"RETURN", "FUEL", " ", "FADEC", "OAT C/F"}},
         {"engine", 3, 3, [] {}, {"RETURN", "FUEL", "EGT/CHT", " ", "OAT C/F"}},
