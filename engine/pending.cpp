@@ -47,9 +47,8 @@ void UpdateEngineTimers() {}
 void LogEngineStartStop() {}
 int32_t G_trimFlapShow = 0;
 
-// Serial outputs of the engine monitor: empty messages.
+// The fuel message to an aviation-format navigator: empty.
 uint8_t G_fuelOutMsg[13] = {};
-void SendEngineDataLines() {}
 
 // Parts of the engine page owned by the fuel, FADEC, trim and flap work: they
 // draw nothing yet. A tank gauge takes its origin only, so that the TANK(S)
@@ -73,9 +72,7 @@ void DrawHorsepowerBox() {}
 int32_t GetMainTanksSize() { return G_instLimits[TANK_1].MAX + G_instLimits[TANK_2].MAX; }
 int32_t GetAuxTanksSize() { return G_instLimits[TANK_3].MAX + G_instLimits[TANK_4].MAX; }
 
-int32_t G_EngOutPort = -1;
 void ResetPendingEngineState() {
-    G_EngOutPort = -1;
     G_fuelFlow = {};
     G_hpResult = {};
     G_engineRunCount = 0;
@@ -89,11 +86,9 @@ void ResetPendingEngineState() {
     G_engineTextHook = nullptr;
 }
 
-// FADEC link and engine data lines on serial ports: not built yet; the framer
-// drops what arrives.
+// FADEC link: not built yet; the framer drops what arrives.
 void FadecFrameRx(int32_t port) { SerialFlushRx(port); }
 void FadecParseMsg(uint8_t*, int32_t, int32_t) {}
-void InitEngineDataOutput() {}
 
 // Engine set-up pages: stand-ins that paint their area, draw their title and
 // go back to the menu on RETURN.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/calibration.h"
+#include "engine/dataout.h"
 #include "engine/instruments.h"
 #include "devices/efis_out.h"
 
@@ -107,4 +108,5 @@ void ResetEngineState() {
     ResetCalSegmentLog();
     ResetPendingEngineState();
     ResetEfisOutputState();
+    ResetEngineDataOutput();
 }
