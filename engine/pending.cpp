@@ -1,5 +1,5 @@
-// Placeholders of the engine monitor's parts not built yet: timers, serial
-// outputs and the parts of the engine page they draw.
+// Placeholders of the engine monitor's parts not built yet: timers, trims and
+// flap, and their set-up pages.
 #include <cstring>
 
 #include "engine/calibration.h"
@@ -16,9 +16,6 @@ void UpdateEngineTimers() {}
 void LogEngineStartStop() {}
 int32_t G_trimFlapShow = 0;
 
-// Serial outputs of the engine monitor: the engine data lines send nothing.
-void SendEngineDataLines() {}
-
 // Parts of the engine page owned by the trim and flap work: they draw
 // nothing yet.
 void PlaceTrimGauges() {}
@@ -26,9 +23,7 @@ void PlaceFlapGauge() {}
 void DrawFlapGauge() {}
 void DrawTrimGauges() {}
 
-int32_t G_EngOutPort = -1;
 void ResetPendingEngineState() {
-    G_EngOutPort = -1;
     G_engineRunCount = 0;
     G_trimFlapShow = 0;
     G_egtPeakDetect = 0;
@@ -38,9 +33,6 @@ void ResetPendingEngineState() {
     ClearGaugeStates();
     G_engineTextHook = nullptr;
 }
-
-// Engine data lines on serial ports: not built yet.
-void InitEngineDataOutput() {}
 
 // Engine set-up pages: stand-ins that paint their area, draw their title and
 // go back to the menu on RETURN.

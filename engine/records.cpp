@@ -6,6 +6,7 @@
 #include "engine/config_pages.h"
 #include "engine/fuel.h"
 #include "engine/tanks.h"
+#include "engine/dataout.h"
 #include "engine/instruments.h"
 #include "devices/efis_out.h"
 
@@ -116,4 +117,5 @@ void ResetEngineState() {
     ResetHorsepowerState();
     ResetFuelPagesState();
     ResetEfisOutputState();
+    ResetEngineDataOutput();
 }
