@@ -20,6 +20,8 @@ COCKPIT_PACKAGES=(
   geographiclib-tools
   # callgrind: the instruction counts of the synthetic-vision mesh benchmark
   valgrind
+  # the README's readers of output ports (engine data lines, fuel message)
+  socat
 )
 
 cockpit_install_deps() {

@@ -555,6 +555,67 @@ stop_run
 rm -f engine.keys
 finish
 
+# ---- Round gauges: page 4 in the simulation mode with GPS1 selected, the
+# altitude bug on and the AOA ladder on; the altimeter ramp and the wing and
+# pitot pressures of the README's table.
+begin round-gauges
+build/run/tools/nvram_tool set $NV screenConfig=4 navSel=0 navFlags=0x20 altBug=5500 minsBug=1200 knobFuncs=69 \
+  aoaGaugeOn=1 >/dev/null || fail "nvram_tool set"
+start_run COCKPIT_SYSTEM_MODE=4 -- 1
+wait_log "PAGE: InitScreenConfig(40)" 120 || true
+$T/iop_sim --root=sandbox --send "press 3 0.3" || fail "iop_sim --send press 3"
+wait_log "PAGE: InitScreenConfig(4)" 30 || true
+for c in "ramp 0 17000 60" "analog 3 5000" "analog 2 2300"; do
+  $T/iop_sim --root=sandbox --send "$c" || fail "iop_sim --send $c"
+done
+sleep 10
+fresh_shot && is_png "$SHOT"
+stop_run
+build/run/tools/nvram_tool set $NV screenConfig=1 navFlags=0x70 knobFuncs=0x42 aoaGaugeOn=0 >/dev/null || fail "nvram_tool set"
+finish
+
+# ---- Fuel and power: page 1 with two tanks, fuel flow, manifold and RPM, and
+# the fuel menu's FILL ALL; then the FADEC emulator on port 3 and its status
+# page by ENGINE and FADEC; then the engine data lines and the fuel message
+# read by socat.
+begin fuel-and-power
+printf 'waitlog PAGE: InitScreenConfig(1)\nanalog 19 2100\nanalog 20 1340\nanalog 11 220\npulse 10 40\npulse 13 189\nwait 2\npress 3 0.3\nwait 1\npress 2 0.3\nwait 1\npress 4 0.3\n' > fuel.keys
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/fuel.keys" -- 1
+wait_log "FUEL COMP: Fill All" 120 || true
+grep -q "TANK_1" $H/cfg/TANKS.QXC 2>/dev/null || fail "no sample TANKS.QXC"
+sleep 10  # the tank filters
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-fuel.png"
+stop_run
+rm -f fuel.keys
+printf 'ENGINE_INSTALLED, 2\nSERIAL3_FUNC, 10\n' > sandbox/home/root/cfg/SYSTEM.QXD
+start_run "COCKPIT_FADEC=3 10 --hsa=1 --mode=5" -- 1
+wait_log "PAGE: InitScreenConfig(1)" 60 || true
+sleep 3
+for k in 3 4; do
+  $T/iop_sim --root=sandbox --send "press $k 0.3" || fail "iop_sim --send press $k"
+  sleep 1
+done
+wait_log "PAGE: InitScreenConfig(12)" 30 || true
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-fadec.png"
+stop_run
+mkdir -p sandbox/dev
+printf 'SERIAL3_FUNC, 13\nSERIAL4_FUNC, 8\n' > sandbox/home/root/cfg/SYSTEM.QXD
+socat -u PTY,link=sandbox/dev/ttyS0,raw,echo=0 STDOUT > "$OUT/$CURRENT.engine-lines.txt" &
+SOCAT1=$!
+socat -u PTY,link=sandbox/dev/ttySPI1,raw,echo=0 STDOUT | od -An -c -v -w13 > "$OUT/$CURRENT.fuel-messages.txt" &
+SOCAT2=$!
+sleep 1
+start_run -- 1
+wait_text "$OUT/$CURRENT.engine-lines.txt" "HDR,AMP1,C1," 90 || true
+wait_text "$OUT/$CURRENT.engine-lines.txt" "CFG,8,8,35,8,8,0320" 5 || true
+wait_text "$OUT/$CURRENT.fuel-messages.txt" "003" 30 || true
+stop_run
+kill $SOCAT1 $SOCAT2 2>/dev/null || true
+pkill -f "PTY,link=sandbox/dev/ttySPI1" 2>/dev/null || true
+wait 2>/dev/null || true
+rm -f sandbox/home/root/cfg/SYSTEM.QXD sandbox/dev/ttyS0 sandbox/dev/ttySPI1
+finish
+
 # ---- Set-up mode: entered by the held keys, a page opened and left, and
 # RETURN on the menu ends the program in order.
 begin setup-mode

@@ -61,6 +61,44 @@ engine_shot engine-normal 0 120 "waitlog PAGE: InitScreenConfig(1)
 analog 16 600
 pulse 10 40
 wait 4"
+# Fuel and power: two tanks (12.5 and 7.5 gallons by the sample tables), 10.0
+# gph of fuel flow, 22.0 inHg at 2400 rpm for the HP box, and the totals set
+# by ENGINE, FUEL, FILL ALL.
+engine_shot engine-fuel 0 420 "waitlog PAGE: InitScreenConfig(1)
+analog 16 600
+analog 19 2100
+analog 20 1340
+analog 11 220
+pulse 10 40
+pulse 13 189
+wait 2
+press 3 0.3
+wait 1
+press 2 0.3
+wait 1
+press 4 0.3
+waitlog FUEL COMP: Fill All
+wait 12"
+
+# The FADEC emulator (an SBC-250 on port 3, caution and high cruise): the
+# status lines on page 1, then ENGINE and FADEC: the status page.
+fadec_home="$work/engine-fadec/home/root"
+mkdir -p "$fadec_home/cfg"
+printf 'ENGINE_INSTALLED, 2\nSERIAL3_FUNC, 10\n' > "$fadec_home/cfg/SYSTEM.QXD"
+build/run/tools/nvram_tool init "$fadec_home/qxsnvram1" "$fadec_home/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$fadec_home/qxsnvram1" "$fadec_home/qxsnvram2" screenConfig=1 >/dev/null
+printf '%s\n' 'waitlog PAGE: InitScreenConfig(1)
+wait 3
+press 3 0.3
+wait 1
+press 4 0.3
+waitlog PAGE: InitScreenConfig(12)
+wait 3' > "$work/engine-fadec.keys"
+COCKPIT_ROOT="$work/engine-fadec" COCKPIT_SYSTEM_MODE=0 COCKPIT_EXIT_AFTER_FRAMES=300 \
+  COCKPIT_FADEC="3 10 --hsa=1 --mode=5" IOP_SIM_ARGS="--script=$work/engine-fadec.keys" \
+  ./run.sh 1 > "$work/engine-fadec.log" 2>&1 || true
+cp "$fadec_home/screenshots/latest.png" "$out/engine-fadec.png"
+echo "$out/engine-fadec.png"
 
 # The set-up mode, entered with softkeys 3 and 5 held on the start-up screen:
 # the menu with the cursor on item 3, the synthetic-vision page (item 35) and
