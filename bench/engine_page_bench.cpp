@@ -1,8 +1,8 @@
 // The engine page's costs on a six-cylinder engine with TIT: one frame of
-// page 1 (dials, bar values, the EGT/CHT graph, clock, the fuel box on its
-// range figure and the HP box; texts and handle changes, no GL draw) against
-// the 66 ms frame, and the layout build of a page
-// change (InitScreenConfig of page 1, with its upload).
+// page 1 (dials, bar values, the EGT/CHT graph, clock, four tank columns, the
+// fuel box on its range figure, the HP box and a FADEC's status lines; texts
+// and handle changes, no GL draw) against the 66 ms frame, and the layout
+// build of a page change (InitScreenConfig of page 1, with its upload).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -36,6 +36,11 @@ void EngineUp() {
     // The fuel box on its busiest figure: the fuel left at the waypoint.
     G_NVRam.fuelCompMode = 5;
     G_fuelRange = {GetNowTicks(), 1, 120.0f, 25.0f, 120.0f, "KOSH"};
+    // An SBC-250 in caution and high cruise: both status lines drawn.
+    G_fadec.inUse = 1;
+    G_fadec.kind = 10;
+    G_fadec.freshCount = 40;
+    G_fadec.hsa = 1;
 }
 
 void ClearFrameLists() {
