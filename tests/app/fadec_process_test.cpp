@@ -4,18 +4,12 @@
 // display link on loopback, and the bad frames are logged.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/netlink.h"
@@ -42,59 +36,15 @@ const std::string kFadecBin = std::string(COCKPIT_BUILD_DIR) + "/tools/fadec_sim
 constexpr int kBoundMs = 120000;
 constexpr int kEnginePort = 50003;  // the engine module's socket: item 3
 
-// The RPM of the last engine item (3) seen on the engine module's port, -1
-// before one came.
-class EngineLinkWatch {
-public:
-    explicit EngineLinkWatch(int offset) {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        int on = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(kEnginePort + offset));
-        a.sin_addr.s_addr = htonl(INADDR_ANY);
-        ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~EngineLinkWatch() {
-        stop_ = true;
-        thread_.join();
-        close(fd_);
-    }
-    bool ok() const { return ok_; }
-    int32_t rpm() {
-        std::lock_guard<std::mutex> l(lock_);
-        return rpm_;
-    }
-    int8_t rpmValid() {
-        std::lock_guard<std::mutex> l(lock_);
-        return rpmValid_;
-    }
-
-private:
-    void Run() {
-        pollfd p{fd_, POLLIN, 0};
-        uint8_t buf[2048];
-        while (!stop_) {
-            if (poll(&p, 1, 100) <= 0) continue;
-            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
-            if (n != kNetHeaderSize + static_cast<ssize_t>(kEngLinkSize) || buf[0] != 6 || buf[1] != 3 || buf[3] != 3)
-                continue;
-            const uint8_t* e = buf + kNetHeaderSize + (RPM - kEngLinkFirst) * kEngLinkEntrySize;
-            std::lock_guard<std::mutex> l(lock_);
-            rpm_ = static_cast<int32_t>(e[0] | (e[1] << 8) | (e[2] << 16) | (static_cast<uint32_t>(e[3]) << 24));
-            rpmValid_ = static_cast<int8_t>(e[8]);
-        }
-    }
-    int fd_ = -1;
-    bool ok_ = true;
-    std::atomic<bool> stop_{false};
-    std::mutex lock_;
-    int32_t rpm_ = -1;
-    int8_t rpmValid_ = 0;
-    std::thread thread_;
-};
+// The RPM (tenths) and its valid byte in the last engine item (3) seen on the
+// engine module's port; -1 before one came.
+int32_t LastRpm(cockpitrun::LinkItemWatch& watch, int8_t* valid = nullptr) {
+    const std::vector<uint8_t> d = watch.Last(3);
+    if (d.size() != static_cast<size_t>(kEngLinkSize)) return -1;
+    const uint8_t* e = d.data() + (RPM - kEngLinkFirst) * kEngLinkEntrySize;
+    if (valid != nullptr) *valid = static_cast<int8_t>(e[8]);
+    return static_cast<int32_t>(e[0] | (e[1] << 8) | (e[2] << 16) | (static_cast<uint32_t>(e[3]) << 24));
+}
 
 template <typename Pred>
 bool WaitFor(Pred pred) {
@@ -114,7 +64,7 @@ TEST(CockpitFadec, RpmReachesTheLinkAndBadFramesAreLogged) {
     ProcessTestLock lock;
     const int offset = cockpitrun::FreeLinkOffset(11);
     ASSERT_GT(offset, 0) << "no free port offset";
-    EngineLinkWatch watch(offset);
+    cockpitrun::LinkItemWatch watch(kEnginePort + offset);
     ASSERT_TRUE(watch.ok());
     TempRoot root;
     ASSERT_EQ(mkdir(root.Path("cfg").c_str(), 0755), 0);
@@ -143,8 +93,10 @@ TEST(CockpitFadec, RpmReachesTheLinkAndBadFramesAreLogged) {
     const std::string log = root.Path("logs/SYSLOG.QLS");
     EXPECT_TRUE(WaitForText(log, "INFO: Serial Port:3, 19200 bps  FADEC SBC-250 \n", kBoundMs)) << LogText(root);
     ASSERT_TRUE(WaitForText(out, "fadec_sim: kind 10 (SBC-250) at 19200 baud", kBoundMs)) << ReadFile(out);
-    EXPECT_TRUE(WaitFor([&] { return watch.rpm() == 24000; })) << "last RPM " << watch.rpm() << "\n" << LogText(root);
-    EXPECT_EQ(watch.rpmValid(), 1);
+    EXPECT_TRUE(WaitFor([&] { return LastRpm(watch) == 24000; })) << "last RPM " << LastRpm(watch) << "\n" << LogText(root);
+    int8_t valid = 0;
+    LastRpm(watch, &valid);
+    EXPECT_EQ(valid, 1);
     EXPECT_TRUE(WaitForText(log, "ERROR: CalcFadecCrc Calc:", kBoundMs)) << LogText(root);
 
     c.Signal(SIGINT);

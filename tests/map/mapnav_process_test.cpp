@@ -51,32 +51,11 @@ std::string TestData() {
     return env != nullptr && env[0] != '\0' ? env : COCKPIT_TESTDATA_DIR;
 }
 
-// Listens on the map module's port as a third party would: the last item 17
-// (the internal navigation source) and item 32 (its flight plan).
-class MapLinkWatch {
+// Listens on the map module's port as a third party would: item 17 (the
+// internal navigation source) and item 32 (its flight plan).
+class MapLinkWatch : public cockpitrun::LinkItemWatch {
 public:
-    explicit MapLinkWatch(int offset) {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        int on = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(kMapPort + offset));
-        a.sin_addr.s_addr = htonl(INADDR_ANY);
-        ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~MapLinkWatch() {
-        stop_ = true;
-        thread_.join();
-        close(fd_);
-    }
-    bool ok() const { return ok_; }
-    // The last payload of the item (empty before one came).
-    std::vector<uint8_t> Last(int item) {
-        std::lock_guard<std::mutex> l(lock_);
-        return item == 17 ? item17_ : item32_;
-    }
+    explicit MapLinkWatch(int offset) : LinkItemWatch(kMapPort + offset) {}
     template <typename Pred>
     bool WaitFor(Pred pred) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
@@ -86,28 +65,6 @@ public:
         }
         return pred();
     }
-
-private:
-    void Run() {
-        pollfd p{fd_, POLLIN, 0};
-        uint8_t buf[2048];
-        while (!stop_) {
-            if (poll(&p, 1, 100) <= 0) continue;
-            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
-            if (n < kNetHeaderSize || buf[0] != 6 || buf[1] != 3) continue;
-            std::lock_guard<std::mutex> l(lock_);
-            if (buf[3] == 17 && n == kNetHeaderSize + kNavSourceSize)
-                item17_.assign(buf + kNetHeaderSize, buf + n);
-            else if (buf[3] == 32 && n == kNetHeaderSize + kFltPlanBlockSize)
-                item32_.assign(buf + kNetHeaderSize, buf + n);
-        }
-    }
-    int fd_ = -1;
-    bool ok_ = true;
-    std::atomic<bool> stop_{false};
-    std::mutex lock_;
-    std::vector<uint8_t> item17_, item32_;
-    std::thread thread_;
 };
 
 template <typename T>

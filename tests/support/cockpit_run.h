@@ -7,9 +7,14 @@
 #include <sys/socket.h>
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +153,57 @@ inline bool WaitIgnoring(pid_t pid, int sig, int timeoutMs) {
     }
     return false;
 }
+
+// Listens on one module port of the display link as a third party would and
+// keeps the last payload of every item a display sends there (header off).
+class LinkItemWatch {
+public:
+    explicit LinkItemWatch(int port) {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~LinkItemWatch() {
+        stop_ = true;
+        thread_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+    LinkItemWatch(const LinkItemWatch&) = delete;
+    LinkItemWatch& operator=(const LinkItemWatch&) = delete;
+    bool ok() const { return ok_; }
+    // The last payload of the item, empty before one came.
+    std::vector<uint8_t> Last(int item) {
+        std::lock_guard<std::mutex> l(lock_);
+        const auto it = last_.find(item);
+        return it == last_.end() ? std::vector<uint8_t>{} : it->second;
+    }
+
+private:
+    static constexpr ssize_t kHeader = 14;  // a link datagram's header: type 6, version 3, item at byte 3
+    void Run() {
+        pollfd p{fd_, POLLIN, 0};
+        uint8_t buf[4096];
+        while (!stop_) {
+            if (poll(&p, 1, 100) <= 0) continue;  // an fd of -1 only waits
+            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n < kHeader || buf[0] != 6 || buf[1] != 3) continue;
+            std::lock_guard<std::mutex> l(lock_);
+            last_[buf[3]].assign(buf + kHeader, buf + n);
+        }
+    }
+    int fd_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::map<int, std::vector<uint8_t>> last_;
+    std::thread thread_;
+};
 
 // The environment of a headless cockpit run.
 // True when a socket of the type (SOCK_DGRAM, SOCK_STREAM) can be bound to
