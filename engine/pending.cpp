@@ -1,5 +1,5 @@
 // Placeholders of the engine monitor's parts not built yet: fuel computer,
-// horsepower, timers, serial outputs and the parts of the engine page they draw.
+// horsepower, serial outputs and the parts of the engine page they draw.
 #include <cstring>
 
 #include "engine/calibration.h"
@@ -21,10 +21,6 @@ void ComputeHorsepower() { G_hpResult = {}; }
 // Engine task steps.
 void UpdateFuelEndurance() {}
 void UpdateFuelRange() {}
-// Engine timers: the engine never counts as running.
-int32_t G_engineRunCount = 0;
-void UpdateEngineTimers() {}
-void LogEngineStartStop() {}
 int32_t G_trimFlapShow = 0;
 
 // Serial outputs of the engine monitor: empty messages.
@@ -48,7 +44,6 @@ int32_t G_EngOutPort = -1;
 void ResetPendingEngineState() {
     G_EngOutPort = -1;
     G_hpResult = {};
-    G_engineRunCount = 0;
     G_trimFlapShow = 0;
     memset(G_fuelOutMsg, 0, sizeof G_fuelOutMsg);
     G_egtPeakDetect = 0;
@@ -71,7 +66,6 @@ void ConfigRpmPage() { PendingCalPage("Configure RPM"); }
 void ConfigFuelComputerPage() { PendingCalPage("Configure Fuel Computer"); }
 void ConfigHorsepowerPage() { PendingCalPage("Configure Horsepower"); }
 void ConfigFlapPage() { PendingCalPage("Configure Flap Position"); }
-void ConfigEngineTimersPage() { PendingCalPage("Set Tach and Hobbs Time"); }
 void ConfigEgtChtPage(int32_t inst) {
     PendingCalPage(inst == CHT_1 ? "Configure CHT" : inst == TIT_1 ? "Configure TIT" : "Configure EGT");
 }
