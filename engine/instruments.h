@@ -217,8 +217,10 @@ int32_t GetHottestCht();
 int32_t GetColdestCht();
 // Freshness counts, reloaded to 40 by each arrival of data.
 extern int32_t G_engDataFresh;
-// Engine-task passes since the engine started; above 4 the engine counts as
-// running for the alert sounds.
+// Counts up once a second from the engine start, by each of the two timer
+// functions that runs (so by 2 where this display measures the engine), and
+// is 0 while the engine is stopped; above 4 the engine counts as running for
+// the alert sounds.
 extern int32_t G_engineRunCount;
 // The FADEC link (device kinds 9, SBC-100, and 10, SBC-250): the state of the
 // one FADEC, set up by the port set-up and filled by the parser.
@@ -256,9 +258,12 @@ void ResetFadecState();
 // The port of the engine data lines (device kind 13, -1 none) and their builder.
 extern int32_t G_EngOutPort;
 void InitEngineDataOutput();
-// Once a second.
+// Once a second: the engine timers of the settings record and the engine
+// start and shutdown lines.
 void UpdateEngineTimers();
 void LogEngineStartStop();
+// The run count, the timers' tick stamp and sums, the timer page's cursor and step.
+void ResetEngineTimerState();
 extern int32_t G_trimFlapShow;
 
 // Serial outputs: the fuel message to an aviation-format navigator, the engine

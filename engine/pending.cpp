@@ -1,5 +1,5 @@
-// Placeholders of the engine monitor's parts not built yet: timers, trims and
-// flap, and their set-up pages.
+// Placeholders of the engine monitor's parts not built yet: trims and flap,
+// and their set-up pages.
 #include <cstring>
 
 #include "engine/calibration.h"
@@ -10,10 +10,6 @@
 #include "engine/config_pages.h"
 #include "setup/setup_pages.h"
 
-// Engine timers: the engine never counts as running.
-int32_t G_engineRunCount = 0;
-void UpdateEngineTimers() {}
-void LogEngineStartStop() {}
 int32_t G_trimFlapShow = 0;
 
 // Parts of the engine page owned by the trim and flap work: they draw
@@ -24,7 +20,6 @@ void DrawFlapGauge() {}
 void DrawTrimGauges() {}
 
 void ResetPendingEngineState() {
-    G_engineRunCount = 0;
     G_trimFlapShow = 0;
     G_egtPeakDetect = 0;
     G_egtPeak = {};
@@ -38,7 +33,6 @@ void ResetPendingEngineState() {
 // go back to the menu on RETURN.
 void ConfigRpmPage() { PendingCalPage("Configure RPM"); }
 void ConfigFlapPage() { PendingCalPage("Configure Flap Position"); }
-void ConfigEngineTimersPage() { PendingCalPage("Set Tach and Hobbs Time"); }
 void ConfigEgtChtPage(int32_t inst) {
     PendingCalPage(inst == CHT_1 ? "Configure CHT" : inst == TIT_1 ? "Configure TIT" : "Configure EGT");
 }

@@ -111,6 +111,7 @@ void ResetEngineState() {
     memset(G_tankCal, 0, sizeof G_tankCal);
     ResetTankPageState();
     ResetFuelFlowPageState();
+    ResetEngineTimerState();
     ResetCalSegmentLog();
     ResetPendingEngineState();
     ResetFuelComputerState();
