@@ -109,6 +109,7 @@ void ResetEngineState() {
     memset(G_tankCal, 0, sizeof G_tankCal);
     ResetTankPageState();
     ResetFuelFlowPageState();
+    ResetInstrumentPagesState();
     ResetCalSegmentLog();
     ResetPendingEngineState();
     ResetEfisOutputState();
