@@ -154,11 +154,27 @@ void DrawTcTable() {
     const GRL2_RECT area = {260, 41, 590, 459};
     GRL2_SetClipRect(&G_drawList, &area);
     GRL2_ClipText(G_curFontList, &area);
+    // Each row is painted black under a separator line at its top; the rows
+    // touch, so one rectangle and one batch of lines paint them all.
     const int32_t rows = TcPoints();
+    if (rows > 0) {
+        const float top = static_cast<float>(kTcTableY);
+        GRL2_SetColorIndex(&G_drawList, 0);
+        GRL2_Rect(&G_drawList, 260.0f, top, 590.0f, top + static_cast<float>(kSetupPageRow * rows), GRL2_MODE_TRIFAN);
+        float lines[kCalMaxPoints * 4];
+        for (int32_t k = 0; k < rows; ++k) {
+            const float y = top + static_cast<float>(kSetupPageRow * k);
+            lines[4 * k] = 260.0f;
+            lines[4 * k + 1] = y;
+            lines[4 * k + 2] = 590.0f;
+            lines[4 * k + 3] = y;
+        }
+        GRL2_SetColorIndex(&G_drawList, 10);
+        GRL2_PenWidth(&G_drawList, 1.5f);
+        GRL2_AddPoints(&G_drawList, lines, 2, 2 * rows, 0.0f, 0.0f, GRL2_MODE_LINES);
+    }
     for (int32_t k = 1; k <= rows; ++k) {
         const float y = static_cast<float>(kTcTableY + kSetupPageRow * (k - 1));
-        GRL2_SetColorIndex(&G_drawList, 0);
-        GRL2_Rect(&G_drawList, 260.0f, y, 590.0f, y + 13.0f, GRL2_MODE_TRIFAN);
         const bool onRow = g_tc.cursor.item == kTcAdminItems + k;
         auto colour = [&](int32_t col) { return onRow && g_tc.tableMode == col ? 14 : 31; };
         auto box = [&](int32_t col) { return onRow && g_tc.tableMode == col ? DT_BOX : 0u; };
@@ -166,10 +182,6 @@ void DrawTcTable() {
         DrawText(colour(kTableTemp), 16.0f, DT_TEXT_RIGHT | box(kTableTemp), 360.0f, y, "%d",
                  static_cast<int>(step != 0 ? p.DISPLAY_VALUE / step : p.DISPLAY_VALUE));
         DrawText(colour(kTableAd), 16.0f, DT_TEXT_RIGHT | box(kTableAd), 473.0f, y, "%d", static_cast<int>(p.AD_VALUE));
-        GRL2_SetColorIndex(&G_drawList, 10);
-        GRL2_PenWidth(&G_drawList, 1.5f);
-        const float line[] = {260.0f, y, 590.0f, y};
-        GRL2_AddPoints(&G_drawList, line, 2, 2, 0.0f, 0.0f, GRL2_MODE_LINES);
     }
     GRL2_SetClipRect(&G_drawList, nullptr);
     GRL2_ClipText(G_curFontList, nullptr);
