@@ -20,6 +20,7 @@
 #include "panel/iop.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "tests/setup/config_pages_fixture.h"
+#include "ui/softkeys.h"
 
 namespace {
 
@@ -131,11 +132,15 @@ TEST_F(InstrumentPages, RpmItemsKnobAndSave) {
     EXPECT_EQ(Find("Pulse Count"), nullptr);
 }
 
+// Page 52's labels, as the softkey bar has them for the set-up tables.
 TEST_F(InstrumentPages, SoftkeysOfTheSetupLayout) {
-    Pass(kRpm);
-    EXPECT_EQ(G_pageId, 52);
-    Pass(kElev);
-    EXPECT_EQ(G_pageId, 52);
+    const char* const labels[6] = {"RETURN", "NEXT", "PREV", "COPY", "SAVE", "<-(COL)->"};
+    for (const PageFn& page : {kRpm, kEgt, kElev}) {
+        std::memset(G_softkeyLabels, 0, sizeof G_softkeyLabels);
+        Pass(page);
+        EXPECT_EQ(G_pageId, 52);
+        for (int n = 1; n <= 6; ++n) EXPECT_STREQ(G_softkeyLabels[n], labels[n - 1]) << n;
+    }
 }
 
 TEST_F(InstrumentPages, ThermocoupleItemsAndKnob) {
