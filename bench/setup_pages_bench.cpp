@@ -4,12 +4,16 @@
 // loop's 1080-tick pass (3.3 ms); the counter "pass_share" is the share of
 // the wall time. With software Mesa most of it is the GL pipeline's own cost
 // of a non-empty frame (one filled rectangle alone takes about 1 ms there),
-// which the empty pass shows is not paid for nothing drawn.
+// which the empty pass shows is not paid for nothing drawn. The engine
+// monitor's EGT page with its 24-row table has a budget of 5 %; its own
+// work, the lists built without rendering, is measured apart.
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
 #include "bench/ui_setup.h"
 #include "core/syslog.h"
+#include "core/netlink.h"
+#include "engine/config_pages.h"
 #include "engine/instruments.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"
@@ -72,5 +76,46 @@ void BM_SensorPagePass19Points(benchmark::State& state) {
     G_NVRam.adminUser = 0;
 }
 BENCHMARK(BM_SensorPagePass19Points)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The EGT page in administrator mode with all 24 calibration rows, read live.
+void BM_EgtChtPagePass24Rows(benchmark::State& state) {
+    BenchUiUp(2);
+    InitAnalogChannels();
+    G_NVRam.adminUser = 1;
+    G_modules[MOD_ENG].hwMode = INTERNAL;
+    G_modules[MOD_ENG].netMode = NET_OFF;
+    ResetInstrumentPagesState();
+    INST_CAL& cal = G_instCal[EGT_1];
+    cal.NUM_CAL_PTS = kCalMaxPoints;
+    for (int i = 0; i < kCalMaxPoints; ++i) cal.points[i] = {1000 * i, 100 + 150 * i};
+    G_calPage = 19;
+    RunPasses(state, [] { ConfigEgtChtPage(EGT_1); });
+    G_NVRam.adminUser = 0;
+}
+BENCHMARK(BM_EgtChtPagePass24Rows)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// The same page's own work: the lists built, nothing rendered.
+void BM_EgtChtPageBuild24Rows(benchmark::State& state) {
+    BenchUiUp(2);
+    InitAnalogChannels();
+    G_NVRam.adminUser = 1;
+    G_modules[MOD_ENG].hwMode = INTERNAL;
+    G_modules[MOD_ENG].netMode = NET_OFF;
+    ResetInstrumentPagesState();
+    INST_CAL& cal = G_instCal[EGT_1];
+    cal.NUM_CAL_PTS = kCalMaxPoints;
+    for (int i = 0; i < kCalMaxPoints; ++i) cal.points[i] = {1000 * i, 100 + 150 * i};
+    G_calPage = 19;
+    for (auto _ : state) {
+        for (GRL2_DRAW_LIST* d : {&G_drawList, &G_drawList2}) GRL2_ClearDrawList(d);
+        GRL2_ClearFontList(&G_fontList);
+        GRL2_SetCurFontList(&G_fontList);
+        ConfigEgtChtPage(EGT_1);
+    }
+    state.counters["pass_share"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kPassSeconds,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    G_NVRam.adminUser = 0;
+}
+BENCHMARK(BM_EgtChtPageBuild24Rows)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -29,7 +29,7 @@ void LoadEngineCfgFile();
 // ENGINE.QXC: calibration set 0.
 bool WriteEngineCalFile();  // false when the file could not be written
 // EGTCHT.QXC: the EGT, TIT and CHT curves.
-void WriteEgtChtCalFile();
+bool WriteEgtChtCalFile();  // false when the file could not be written
 void ParseEgtChtCal();
 void ParseTankCal();
 

@@ -15,3 +15,6 @@ void ConfigFuelTankPage(int32_t inst);
 void ConfigTrimPage(int32_t inst);
 // Back to item 1 (engine state reset).
 void ResetFuelFlowPageState();
+// The RPM, thermocouple and trim pages back to item 1, the thermocouple page
+// uninitialised.
+void ResetInstrumentPagesState();

@@ -406,7 +406,7 @@ void InitEngineType() {
     e.typeLogged = 1;
 }
 
-void WriteEgtChtCalFile() {
+bool WriteEgtChtCalFile() {
     ClearCfgPairs();
     int n = 0;
     char key[kCfgTextSize];
@@ -431,7 +431,9 @@ void WriteEgtChtCalFile() {
             StageCfgPair(n++, key, "%d", static_cast<int>(c.points[k - 1].AD_VALUE));
         }
     }
-    WriteMessage(writedatabyline(n, kCfgFileEgtCht, CFG_EXT_QXC) > 0, "EGTCHT.QXC");
+    const bool ok = writedatabyline(n, kCfgFileEgtCht, CFG_EXT_QXC) > 0;
+    WriteMessage(ok, "EGTCHT.QXC");
+    return ok;
 }
 
 void ParseEgtChtCal() {

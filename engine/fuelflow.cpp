@@ -124,7 +124,7 @@ void FlowKnob(int32_t d) {
     INST_LIMITS& l = G_instLimits[FUEL_FLOW];
     const int32_t item = g_flowCursor.item;
     if (int32_t* w = FlowWord(l, item)) {
-        *w = SetupPageAddDisplay(FUEL_FLOW, *w, int64_t{l.UNITS == 1 ? 10 : 1} * d);
+        *w = SetupPageAddDisplay(FUEL_FLOW, *w, int64_t{l.UNITS == 1 ? 10 : G_instEditStep[FUEL_FLOW]} * d);
         return;
     }
     switch (item) {

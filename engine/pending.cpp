@@ -31,11 +31,4 @@ void ResetPendingEngineState() {
 
 // Engine set-up pages: stand-ins that paint their area, draw their title and
 // go back to the menu on RETURN.
-void ConfigRpmPage() { PendingCalPage("Configure RPM"); }
 void ConfigFlapPage() { PendingCalPage("Configure Flap Position"); }
-void ConfigEgtChtPage(int32_t inst) {
-    PendingCalPage(inst == CHT_1 ? "Configure CHT" : inst == TIT_1 ? "Configure TIT" : "Configure EGT");
-}
-void ConfigTrimPage(int32_t inst) {
-    PendingCalPage(inst == AIL_TRIM ? "Configure Aileron Trim" : "Configure Elevator Trim");
-}

@@ -112,6 +112,7 @@ void ResetEngineState() {
     ResetTankPageState();
     ResetFuelFlowPageState();
     ResetEngineTimerState();
+    ResetInstrumentPagesState();
     ResetCalSegmentLog();
     ResetPendingEngineState();
     ResetFuelComputerState();

@@ -18,6 +18,13 @@
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 
+const int32_t G_instEditStep[INST_COUNT] = {
+    10, 10, 1, 10, 1, 1, 10, 1, 10, 1, 10, 1, 1, 1, 1, 1, 10, 10, 10, 1, 1, 1, 1,   // 0..22
+    10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10,          // 23..40
+    0, 0, 0, 0, 0, 0, 0,                                                             // 41..47
+};
+static_assert(INST_COUNT == 48);
+
 void SetupPageBegin() {
     G_pageId = kPageSetupCopySave;
     UpdateSoftkeys();
@@ -133,4 +140,8 @@ const char* SetupPageFuelUnits(int32_t word) { return word == 1 ? " LITERS" : " 
 int32_t SetupPageAbsMod(int64_t v, int32_t n) {
     const int64_t r = v % n;
     return static_cast<int32_t>(r < 0 ? -r : r);
+}
+
+int32_t SetupPageSat(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
 }

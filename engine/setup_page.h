@@ -8,9 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/instruments.h"
 #include "setup/setup_pages.h"  // the key numbers kCalKey* and DrawCalLiveValue
 
 constexpr int32_t kSetupPageFirstY = 55, kSetupPageRow = 13;
+
+// The edit step of an instrument's value in its stored unit, by instrument
+// number: 10 for values kept in tenths, 1 otherwise, 0 for the times and the
+// instruments no page edits.
+extern const int32_t G_instEditStep[INST_COUNT];
 constexpr float kSetupPageLabelX = 260.0f, kSetupPageValueX = 590.0f, kSetupPageCursorX = 250.0f;
 
 // The selected item (1 = first) and the y of its row.
@@ -89,3 +95,5 @@ const char* SetupPageAudio(int32_t word);                // " OFF", " ON", " ABO
 const char* SetupPageFuelUnits(int32_t word);            // " GALLONS" (0) / " LITERS" (1)
 // |(word + detents) mod n|, as the count and audio items step.
 int32_t SetupPageAbsMod(int64_t v, int32_t n);
+// A knob sum held to the int32 range.
+int32_t SetupPageSat(int64_t v);

@@ -225,7 +225,6 @@ int32_t SelectTankSegment(int32_t inst, int32_t raw) {
 
 namespace {
 
-constexpr int32_t kTankEditStep = 1;  // the tanks keep whole tenths
 constexpr int32_t kColumnQuantity = 0, kColumnGround = 1, kColumnFlight = 2;
 constexpr int32_t kTableY = 172, kHeadingY = 159;
 
@@ -299,7 +298,7 @@ void TankKnob(int32_t n, int32_t detents) {
     TANK_CAL& tc = G_tankCal[n - TANK_1];
     INST_LIMITS& l = G_instLimits[n];
     const int32_t item = g_tankPage.cursor.item;
-    const int64_t s = FuelUnits() == 1 ? 10 : kTankEditStep;
+    const int64_t s = FuelUnits() == 1 ? 10 : G_instEditStep[n];
     switch (item) {
         case 1: l.MAX = SetupPageAddDisplay(n, l.MAX, s * detents); break;
         case 2: l.YELLOW_LOW = SetupPageAddDisplay(n, l.YELLOW_LOW, s * detents); break;
@@ -326,10 +325,10 @@ void TankKnob(int32_t n, int32_t detents) {
             if (g_tankPage.column == kColumnQuantity) {
                 p.displayValue = SetupPageAddDisplay(n, p.displayValue, s * detents);
             } else if (g_tankPage.column == kColumnGround) {
-                const int32_t v = Sat(int64_t{p.adGround} + int64_t{detents} * kTankEditStep);
+                const int32_t v = Sat(int64_t{p.adGround} + int64_t{detents} * G_instEditStep[n]);
                 p.adGround = v < 0 ? 0 : v;
             } else {
-                p.adFlight = Sat(int64_t{p.adFlight} + int64_t{detents} * kTankEditStep);
+                p.adFlight = Sat(int64_t{p.adFlight} + int64_t{detents} * G_instEditStep[n]);
             }
             BuildTankSegments(n);
             break;

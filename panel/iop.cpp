@@ -18,12 +18,14 @@
 
 ANALOG_CHANNEL G_analogChannels[kAnalogChannelCount];
 int32_t G_analogReadMode = 0;
+uint32_t G_rpmPulseCount = 0;
 int32_t G_buttonBits = 0;
 IOP_STATS G_iopStats = {};
 
 void ResetIopState() {
     memset(G_analogChannels, 0, sizeof G_analogChannels);
     G_analogReadMode = 0;
+    G_rpmPulseCount = 0;
     G_buttonBits = 0;
     G_iopStats = {};
 }
@@ -250,6 +252,7 @@ int32_t FilterAnalogChannel(int32_t channel, int32_t raw) {
 
 void UpdatePulseChannels(int32_t channel, const PULSE_RECORD& r) {
     if (channel != RPM && channel != FUEL_FLOW) return;
+    if (channel == RPM) G_rpmPulseCount = r.pulseCount;
     if (r.intervals == 0 || r.timeBase == 0) return;
 
     int32_t rate = 0;

@@ -30,6 +30,9 @@ static_assert(sizeof(ANALOG_CHANNEL) == 15 * 4);
 extern ANALOG_CHANNEL G_analogChannels[kAnalogChannelCount];
 // 1 while the set-up pages read raw channels (Analog Read Mode).
 extern int32_t G_analogReadMode;
+// The running pulse count of the RPM input's last counter record (the RPM
+// set-up page shows it).
+extern uint32_t G_rpmPulseCount;
 
 // Key bits of the last accepted key packet: bit k = key k (bit 0 always clear).
 extern int32_t G_buttonBits;
