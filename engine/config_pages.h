@@ -15,3 +15,4 @@ void ConfigFuelTankPage(int32_t inst);
 void ConfigTrimPage(int32_t inst);
 // Back to item 1 (engine state reset).
 void ResetFuelFlowPageState();
+void ResetFlapPageState();

@@ -25,19 +25,14 @@ void UpdateFuelRange() {}
 int32_t G_engineRunCount = 0;
 void UpdateEngineTimers() {}
 void LogEngineStartStop() {}
-int32_t G_trimFlapShow = 0;
 
 // Serial outputs of the engine monitor: empty messages.
 uint8_t G_fuelOutMsg[13] = {};
 void SendEngineDataLines() {}
 
-// Parts of the engine page owned by the fuel, FADEC, trim and flap work: they
-// draw nothing yet.
-void PlaceTrimGauges() {}
-void PlaceFlapGauge() {}
+// Parts of the engine page owned by the fuel and FADEC work: they draw nothing
+// yet.
 void DrawFuelComputerBox() {}
-void DrawFlapGauge() {}
-void DrawTrimGauges() {}
 void DrawFadecStatusLines() {}
 void DrawHorsepowerBox() {}
 // Tank capacities from the TANK instruments' limits.
@@ -49,7 +44,6 @@ void ResetPendingEngineState() {
     G_EngOutPort = -1;
     G_hpResult = {};
     G_engineRunCount = 0;
-    G_trimFlapShow = 0;
     memset(G_fuelOutMsg, 0, sizeof G_fuelOutMsg);
     G_egtPeakDetect = 0;
     G_egtPeak = {};
@@ -70,7 +64,6 @@ void InitEngineDataOutput() {}
 void ConfigRpmPage() { PendingCalPage("Configure RPM"); }
 void ConfigFuelComputerPage() { PendingCalPage("Configure Fuel Computer"); }
 void ConfigHorsepowerPage() { PendingCalPage("Configure Horsepower"); }
-void ConfigFlapPage() { PendingCalPage("Configure Flap Position"); }
 void ConfigEngineTimersPage() { PendingCalPage("Set Tach and Hobbs Time"); }
 void ConfigEgtChtPage(int32_t inst) {
     PendingCalPage(inst == CHT_1 ? "Configure CHT" : inst == TIT_1 ? "Configure TIT" : "Configure EGT");

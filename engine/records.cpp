@@ -109,6 +109,8 @@ void ResetEngineState() {
     memset(G_tankCal, 0, sizeof G_tankCal);
     ResetTankPageState();
     ResetFuelFlowPageState();
+    ResetFlapPageState();
+    G_trimFlapShow = 0;
     ResetCalSegmentLog();
     ResetPendingEngineState();
     ResetEfisOutputState();
