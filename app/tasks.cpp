@@ -184,13 +184,14 @@ void OncePerSecond() {
             }
         }
         LogEngineStartStop();
+        // The countdowns may come from the other display: summed in 64 bits.
         bool always = false;
-        int32_t sum = 0;
+        int64_t sum = 0;
         for (int inst : {ELEV_TRIM, AIL_TRIM, FLAP_ANG}) {
             if (G_instLimits[inst].ENABLE == 2) always = true;
             sum += G_instValue[inst].auxValue;
         }
-        G_trimFlapShow = always ? 1 : sum;
+        G_trimFlapShow = always ? 1 : static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
     }
 
     SaveSettingsStep();

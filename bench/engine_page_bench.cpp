@@ -2,7 +2,8 @@
 // page 1 (dials, bar values, the EGT/CHT graph, clock, four tank columns, the
 // fuel box on its range figure, the HP box and a FADEC's status lines; texts
 // and handle changes, no GL draw) against the 66 ms frame, and the layout
-// build of a page change (InitScreenConfig of page 1, with its upload).
+// build of a page change (InitScreenConfig of page 1, with its upload); the
+// trim cross and the flap bar of one frame.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -81,5 +82,29 @@ void BM_EnginePageLayoutOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EnginePageLayoutOnly)->Unit(benchmark::kMicrosecond);
+
+// The trim cross and the flap bar of one frame on the full engine page (both
+// trims and the flap always shown, moving): the budget is 1 % of the 66 ms
+// frame, 660 us.
+void BM_DrawTrimAndFlap(benchmark::State& state) {
+    EngineUp();
+    for (int32_t n : {ELEV_TRIM, AIL_TRIM, FLAP_ANG}) G_instLimits[n].ENABLE = 2;
+    G_trimFlapShow = 1;
+    G_pageId = kPageEms;
+    InitScreenConfig();
+    int32_t k = 0;
+    for (auto _ : state) {
+        ClearFrameLists();
+        k = (k + 7) % 1001;
+        G_instValue[ELEV_TRIM].value = k;
+        G_instValue[AIL_TRIM].value = 1000 - k;
+        G_instValue[FLAP_ANG].value = k;
+        DrawTrimGauges();
+        DrawFlapGauge();
+        benchmark::DoNotOptimize(G_drawList3.numverts);
+    }
+    state.counters["verts"] = static_cast<double>(G_drawList3.numverts);
+}
+BENCHMARK(BM_DrawTrimAndFlap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

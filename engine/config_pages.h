@@ -18,3 +18,4 @@ void ResetFuelFlowPageState();
 // The RPM, thermocouple and trim pages back to item 1, the thermocouple page
 // uninitialised.
 void ResetInstrumentPagesState();
+void ResetFlapPageState();

@@ -308,8 +308,6 @@ static_assert(sizeof(EGT_PEAK) * kEgtPeakCyls == kEgtPeakCylSize);
 // Every instrument table, the engine configuration and the engine monitor's
 // state back to their start, as at load (tests).
 void ResetEngineState();
-// The part of it that the placeholders of engine/pending.cpp keep.
-void ResetPendingEngineState();
 // Capacity in tenths of a gallon of tanks 1 and 2 together, and of tanks 3
 // and 4 (the MAX limits of the TANK instruments), saturated.
 int32_t GetMainTanksSize();

@@ -8,6 +8,7 @@
 #include "engine/tanks.h"
 #include "engine/dataout.h"
 #include "engine/instruments.h"
+#include "engine/page.h"
 #include "devices/efis_out.h"
 
 const char G_instKeys[INST_COUNT][16] = {
@@ -113,8 +114,15 @@ void ResetEngineState() {
     ResetFuelFlowPageState();
     ResetEngineTimerState();
     ResetInstrumentPagesState();
+    ResetFlapPageState();
+    G_trimFlapShow = 0;
     ResetCalSegmentLog();
-    ResetPendingEngineState();
+    G_egtPeakDetect = 0;
+    G_egtPeak = {};
+    memset(G_egtPeakCyl, 0, sizeof G_egtPeakCyl);
+    memset(&G_egtGraphRect, 0, sizeof G_egtGraphRect);
+    ClearGaugeStates();
+    G_engineTextHook = nullptr;
     ResetFuelComputerState();
     ResetHorsepowerState();
     ResetFuelPagesState();

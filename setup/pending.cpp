@@ -2,6 +2,7 @@
 #include "setup/setup.h"
 #include "setup/config_pages.h"
 #include "core/pending_calls.h"
+#include "core/netlink.h"
 #include "engine/instruments.h"
 #include "engine/page.h"
 #include "setup/calmenu.h"
@@ -16,17 +17,30 @@ void InitVersionInfo() {}
 void LoadChecklistFile() {}
 void LoadAircraftFile() {}
 void LoadMaintFile() {}
-// The CHECK screen's pages are not built yet; the FADEC status page is.
-void CheckScreenDraw() {
-    if (G_checkPage == kCheckPageFadec) DrawFadecStatusPage();
-}
 
-// CHECK screen: the first checklist page; the region shows its frame only.
+// CHECK screen: the first checklist page; the region shows its frame and, on
+// the checklist pages, the flap and trim indicators.
 int32_t G_checkPage = 0;
 // The CHECK screen's static handles, set by the frame builders.
 int32_t G_checkHandles[kCheckHandles] = {};
 int32_t G_dataCopyMinutes = 0;
-void BuildCheckScreen() { DrawRegionFrame(&G_checkRegion); }
+// The flap and trim indicators are placed for the CHECK corner first.
+void BuildCheckScreen() {
+    if (!G_checkRegion.active) return;
+    PlaceFlapGauge();
+    PlaceTrimGauges();
+    DrawRegionFrame(&G_checkRegion);
+}
+// The checklist pages (0 to 19) show the flap and trim positions; the FADEC
+// status page is built.
+void CheckScreenDraw() {
+    if (G_checkPage == kCheckPageFadec) DrawFadecStatusPage();
+    if (G_checkPage < 0 || G_checkPage > 19) return;
+    if (G_modules[MOD_ENG].hwMode != OFFLINE) {
+        DrawFlapGauge();
+        DrawTrimGauges();
+    }
+}
 // CHECK screen keys: the entry rebuilds the layout; the pages act on nothing yet.
 void CheckScreenKey(int32_t event) {
     NotePendingCall("CheckScreenKey %d", event);

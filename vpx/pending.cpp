@@ -34,10 +34,16 @@ void VPX_SendTrimJog(int32_t device) {
 }
 void VPX_SendWigwagOnOff() { NotePendingCall("VPX_SendWigwagOnOff %d", G_Vpx.wigwagOn); }
 void VPX_SendDevicePower(int32_t on) { NotePendingCall("VPX_SendDevicePower %d %d", G_vpxSelDevice, on); }
+VPX_FLAP_CFG G_vpxFlapCfg = {};
+void VPX_SendFlapCfg() {
+    NotePendingCall("VPX_SendFlapCfg settings %d up %d down %d", G_vpxFlapCfg.settings, G_vpxFlapCfg.up,
+                    G_vpxFlapCfg.down);
+}
 
 int32_t G_vpxPort = -1;
 void ResetVpxState() {
     G_Vpx = {};
+    G_vpxFlapCfg = {};
     G_vpxSelDevice = 0;
     G_vpxPort = -1;
 }

@@ -44,6 +44,15 @@ void VPX_SendFlapJog();
 void VPX_SendTrimJog(int32_t device);
 void VPX_SendWigwagOnOff();
 void VPX_SendDevicePower(int32_t on);
+// The flap configuration the flap set-up page sends: the up and down
+// positions, one byte each (the low 8 bits of the flap sensor's raw readings).
+struct VPX_FLAP_CFG {
+    uint8_t settings;
+    uint8_t up;
+    uint8_t down;
+};
+extern VPX_FLAP_CFG G_vpxFlapCfg;
+void VPX_SendFlapCfg();
 
 // The VP-X serial port (-1 none), its framer and parser.
 extern int32_t G_vpxPort;

@@ -320,6 +320,28 @@ TEST_F(TasksTest, OncePerSecondBlockRunsOnlyOnANewSecond) {
     }
 }
 
+// Countdowns received from the other display may be anything: their sum
+// saturates.
+TEST_F(TasksTest, TrimFlapShowSaturatesHostileCountdowns) {
+    G_modules[MOD_ENG].hwMode = INTERNAL;
+    G_modules[MOD_ENG].netMode = NET_RCV;
+    struct Case {
+        int32_t aux[3];
+        int32_t show;
+    } cases[] = {
+        {{INT32_MAX, INT32_MAX, INT32_MAX}, INT32_MAX},
+        {{INT32_MIN, INT32_MIN, -5}, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            G_instLimits[ELEV_TRIM + i].ENABLE = 1;
+            G_instValue[ELEV_TRIM + i].auxValue = c.aux[i];
+        }
+        NextSecond();
+        EXPECT_EQ(G_trimFlapShow, c.show);
+    }
+}
+
 // ---- the weather clock ----
 
 TEST_F(TasksTest, WeatherTimeTakesTheStatusSecondsAndMicroseconds) {
