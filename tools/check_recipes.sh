@@ -602,16 +602,15 @@ mkdir -p sandbox/dev
 printf 'SERIAL3_FUNC, 13\nSERIAL4_FUNC, 8\n' > sandbox/home/root/cfg/SYSTEM.QXD
 socat -u PTY,link=sandbox/dev/ttyS0,raw,echo=0 STDOUT > "$OUT/$CURRENT.engine-lines.txt" &
 SOCAT1=$!
-socat -u PTY,link=sandbox/dev/ttySPI1,raw,echo=0 STDOUT | od -An -c -v -w13 > "$OUT/$CURRENT.fuel-messages.txt" &
+socat -u PTY,link=sandbox/dev/ttySPI1,raw,echo=0 STDOUT > "$OUT/$CURRENT.fuel-messages.bin" &
 SOCAT2=$!
 sleep 1
 start_run -- 1
 wait_text "$OUT/$CURRENT.engine-lines.txt" "HDR,AMP1,C1," 90 || true
 wait_text "$OUT/$CURRENT.engine-lines.txt" "CFG,8,8,35,8,8,0320" 5 || true
-wait_text "$OUT/$CURRENT.fuel-messages.txt" "003" 30 || true
+wait_text "$OUT/$CURRENT.fuel-messages.bin" $'\003' 30 || true
 stop_run
 kill $SOCAT1 $SOCAT2 2>/dev/null || true
-pkill -f "PTY,link=sandbox/dev/ttySPI1" 2>/dev/null || true
 wait 2>/dev/null || true
 rm -f sandbox/home/root/cfg/SYSTEM.QXD sandbox/dev/ttyS0 sandbox/dev/ttySPI1
 finish

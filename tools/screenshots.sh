@@ -61,6 +61,20 @@ engine_shot engine-normal 0 120 "waitlog PAGE: InitScreenConfig(1)
 analog 16 600
 pulse 10 40
 wait 4"
+# Trims and flap on the engine page, all three always shown: the flap curve
+# takes raw 0..2000 to 0..1000; the elevator trim a fifth down, the aileron
+# trim at 80 % right, the flaps half down.
+trim_cfg="$work/engine-trim-flap/home/root/cfg"
+mkdir -p "$trim_cfg"
+cp scripts/samples/ENGINE.QXD "$trim_cfg/ENGINE.QXD"
+printf '%s\n' 'ELEV_TRIM.ENABLE, 2' 'AIL_TRIM.ENABLE, 2' 'FLAP_ANG.ENABLE, 2' >> "$trim_cfg/ENGINE.QXD"
+printf '%s\n' 'FLAP_ANG.NUM_CAL_PTS, 2' 'FLAP_ANG.DISPLAY_VALUE_1, 0' 'FLAP_ANG.AD_VALUE_1, 0' \
+  'FLAP_ANG.DISPLAY_VALUE_2, 1000' 'FLAP_ANG.AD_VALUE_2, 2000' > "$trim_cfg/ENGINE.QXC"
+engine_shot engine-trim-flap 0 120 "waitlog PAGE: InitScreenConfig(1)
+analog 23 200
+analog 24 800
+analog 25 1000
+wait 4"
 # Fuel and power: two tanks (12.5 and 7.5 gallons by the sample tables), 10.0
 # gph of fuel flow, 22.0 inHg at 2400 rpm for the HP box, and the totals set
 # by ENGINE, FUEL, FILL ALL.
@@ -171,6 +185,23 @@ $(next 20)
 press 4 0.3
 wait 0.5
 press 4 0.3
+wait 2"
+# The elevator trim page (item 28, nine PREVs back from item 1) with the UP
+# point captured from the trim input (`analog 23 1234`) and saved; the live
+# input shows at the top right.
+prev() {  # n: n presses of PREV
+  local i
+  for ((i = 0; i < $1; i++)); do echo 'press 3 0.3'; done
+}
+shot setup-trim 500 "$setup
+analog 23 1234
+$(prev 9)
+press 4 0.3
+wait 1
+press 4 0.3
+wait 0.5
+press 5 0.3
+waitlog into cfg/ENGINE.QXC
 wait 2"
 
 # The moving map on page 8 at the stored position (44.4 N, 71.4 W: the White
