@@ -574,6 +574,39 @@ stop_run
 build/run/tools/nvram_tool set $NV screenConfig=1 navFlags=0x70 knobFuncs=0x42 aoaGaugeOn=0 >/dev/null || fail "nvram_tool set"
 finish
 
+# ---- Trims and flap on page 1 (all three always shown, the flap curve of the
+# README), the engine timers' start and shutdown lines, then the elevator trim
+# page of the set-up mode: UP captured from the trim input and saved.
+begin trims-flap-timers
+cp sandbox/home/root/cfg/ENGINE.QXD engine.qxd.saved 2>/dev/null || true
+printf 'ELEV_TRIM.ENABLE, 2\nAIL_TRIM.ENABLE, 2\nFLAP_ANG.ENABLE, 2\n' >> sandbox/home/root/cfg/ENGINE.QXD
+printf 'FLAP_ANG.NUM_CAL_PTS, 2\nFLAP_ANG.DISPLAY_VALUE_1, 0\nFLAP_ANG.AD_VALUE_1, 0\nFLAP_ANG.DISPLAY_VALUE_2, 1000\nFLAP_ANG.AD_VALUE_2, 2000\n' > sandbox/home/root/cfg/ENGINE.QXC
+printf 'waitlog PAGE: InitScreenConfig(1)\nanalog 23 200\nanalog 24 800\nanalog 25 1000\n' > trims.keys
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/trims.keys" -- 1
+wait_log "PAGE: InitScreenConfig(1)" 120 || true
+sleep 3
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-trims.png"
+$T/iop_sim --root=sandbox --send "pulse 10 40" || fail "iop_sim --send pulse 10 40"
+wait_log "INFO: Engine Started @" 60 || true
+$T/iop_sim --root=sandbox --send "pulse 10 0" || fail "iop_sim --send pulse 10 0"
+wait_log "INFO: Engine Shutdown @" 60 || true
+stop_run
+rm -f trims.keys sandbox/home/root/cfg/ENGINE.QXC
+if [ -f engine.qxd.saved ]; then mv engine.qxd.saved sandbox/home/root/cfg/ENGINE.QXD; fi
+{ printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'analog 23 1234' 'down 3' 'down 5' \
+    'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5'
+  for i in 1 2 3 4 5 6 7 8 9; do echo 'press 3 0.3'; done
+  printf '%s\n' 'press 4 0.3' 'wait 1' 'press 4 0.3' 'wait 0.5' 'press 5 0.3' \
+    'waitlog into cfg/ENGINE.QXC' 'press 1 0.3' 'wait 0.5' 'press 1 0.3'; } > trim.keys
+rm -f "$LOG"
+IOP_SIM_ARGS="--script=$PWD/trim.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+  fail "./run.sh did not end with status 0"
+grep -qF "ELEV_TRIM.AD_VALUE_1, 1234" sandbox/home/root/cfg/ENGINE.QXC ||
+  fail "ENGINE.QXC does not hold ELEV_TRIM.AD_VALUE_1, 1234"
+grep -qF "ELEV_TRIM.NUM_CAL_PTS, 3" sandbox/home/root/cfg/ENGINE.QXC || fail "ENGINE.QXC: not three trim points"
+rm -f trim.keys sandbox/home/root/cfg/ENGINE.QXC
+finish
+
 # ---- Fuel and power: page 1 with two tanks, fuel flow, manifold and RPM, and
 # the fuel menu's FILL ALL; then the FADEC emulator on port 3 and its status
 # page by ENGINE and FADEC; then the engine data lines and the fuel message
