@@ -34,6 +34,8 @@
 #include "tests/grl2/grl2_test_util.h"
 #include "panel/buttons.h"
 #include "grl2/grl2.h"
+#include "ui/alerts.h"
+#include "ui/messages.h"
 #include "setup/setup.h"
 #include "svn/svn_state.h"
 #include "ui/screen.h"
@@ -66,6 +68,9 @@ protected:
         ResetButtonState();
         ResetClockState();
         InitClock();
+        // No message or alert of an earlier test is left on the screen.
+        ResetMessageState();
+        ResetAlertState();
     }
     std::string Log() const { return testsupport::LogText(root_); }
     static int Lum(const Rgb& c) { return std::max({c[0], c[1], c[2]}); }
