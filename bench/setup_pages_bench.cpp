@@ -78,7 +78,7 @@ void BM_SensorPagePass19Points(benchmark::State& state) {
 BENCHMARK(BM_SensorPagePass19Points)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The EGT page in administrator mode with all 24 calibration rows, read live.
-void BM_EgtChtPagePass24Rows(benchmark::State& state) {
+void EgtPage24Rows() {
     BenchUiUp(2);
     InitAnalogChannels();
     G_NVRam.adminUser = 1;
@@ -89,22 +89,17 @@ void BM_EgtChtPagePass24Rows(benchmark::State& state) {
     cal.NUM_CAL_PTS = kCalMaxPoints;
     for (int i = 0; i < kCalMaxPoints; ++i) cal.points[i] = {1000 * i, 100 + 150 * i};
     G_calPage = 19;
+}
+
+void BM_EgtChtPagePass24Rows(benchmark::State& state) {
+    EgtPage24Rows();
     RunPasses(state, [] { ConfigEgtChtPage(EGT_1); });
     G_NVRam.adminUser = 0;
 }
 BENCHMARK(BM_EgtChtPagePass24Rows)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The same page's own work: the lists built, nothing rendered.
 void BM_EgtChtPageBuild24Rows(benchmark::State& state) {
-    BenchUiUp(2);
-    InitAnalogChannels();
-    G_NVRam.adminUser = 1;
-    G_modules[MOD_ENG].hwMode = INTERNAL;
-    G_modules[MOD_ENG].netMode = NET_OFF;
-    ResetInstrumentPagesState();
-    INST_CAL& cal = G_instCal[EGT_1];
-    cal.NUM_CAL_PTS = kCalMaxPoints;
-    for (int i = 0; i < kCalMaxPoints; ++i) cal.points[i] = {1000 * i, 100 + 150 * i};
-    G_calPage = 19;
+    EgtPage24Rows();
     for (auto _ : state) {
         for (GRL2_DRAW_LIST* d : {&G_drawList, &G_drawList2}) GRL2_ClearDrawList(d);
         GRL2_ClearFontList(&G_fontList);

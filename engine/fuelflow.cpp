@@ -85,16 +85,7 @@ namespace {
 SetupPageCursor g_flowCursor;
 
 int32_t* FlowWord(INST_LIMITS& l, int32_t item) {
-    switch (item) {
-        case 1: return &l.MAX;
-        case 2: return &l.RED_HIGH;
-        case 3: return &l.YELLOW_HIGH;
-        case 4: return &l.YELLOW_LOW;
-        case 5: return &l.RED_LOW;
-        case 6: return &l.MIN;
-        case 11: return &l.SHIFT_ADJ;
-        default: return nullptr;
-    }
+    return item == 11 ? &l.SHIFT_ADJ : SetupPageLimitWord(l, item);
 }
 
 void DrawFlowPage(bool live) {

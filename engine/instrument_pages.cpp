@@ -21,23 +21,12 @@
 
 namespace {
 
-const char* OnOffText(int32_t word) { return word != 0 ? " ON" : " OFF"; }
-
 // ------------------------------------------------------------------- RPM
 
 SetupPageCursor g_rpmCursor;
 
 // Items 1 to 5: the limit words, kept in tenths of RPM.
-int32_t* RpmWord(INST_LIMITS& l, int32_t item) {
-    switch (item) {
-        case 1: return &l.MAX;
-        case 2: return &l.RED_HIGH;
-        case 3: return &l.YELLOW_HIGH;
-        case 4: return &l.YELLOW_LOW;
-        case 5: return &l.RED_LOW;
-        default: return nullptr;
-    }
-}
+int32_t* RpmWord(INST_LIMITS& l, int32_t item) { return item <= 5 ? SetupPageLimitWord(l, item) : nullptr; }
 
 void DrawRpmPage(bool live) {
     INST_LIMITS& l = G_instLimits[RPM];
@@ -49,8 +38,8 @@ void DrawRpmPage(bool live) {
     for (int32_t i = 1; i <= 5; ++i)
         SetupPageItemF(static_cast<float>(55 + 13 * (i - 1)), kLabels[i - 1], item == i, "%d",
                        static_cast<int>(*RpmWord(l, i) / 10));
-    SetupPageItem(120.0f, "6. Audio On/Off", OnOffText(l.AUDIO), item == 6);
-    SetupPageItem(133.0f, "7. Instrument On/Off", OnOffText(l.ENABLE), item == 7);
+    SetupPageItem(120.0f, "6. Audio On/Off", SetupPageOnOff(l.AUDIO), item == 6);
+    SetupPageItem(133.0f, "7. Instrument On/Off", SetupPageOnOff(l.ENABLE), item == 7);
     const int32_t pulses = l.SHIFT_ADJ;  // PULSES_PER_2REVS
     if (pulses < 9)
         SetupPageItemF(146.0f, "8. Pulses Per 2 Revolutions", item == 8, "%d", static_cast<int>(pulses));
@@ -119,16 +108,7 @@ SetupPageItems TcItems() {
 }
 
 int32_t* TcWord(INST_LIMITS& l, int32_t item) {
-    switch (item) {
-        case 1: return &l.MAX;
-        case 2: return &l.RED_HIGH;
-        case 3: return &l.YELLOW_HIGH;
-        case 4: return &l.YELLOW_LOW;
-        case 5: return &l.RED_LOW;
-        case 6: return &l.MIN;
-        case 10: return &l.SHIFT_ADJ;
-        default: return nullptr;
-    }
+    return item == 10 ? &l.SHIFT_ADJ : SetupPageLimitWord(l, item);
 }
 
 bool TurboType(int32_t type) {
@@ -201,7 +181,7 @@ void DrawTcPage() {
                        ToDisplayUnits(n, *TcWord(l, i)) * 0.1);
     const char* audio = l.AUDIO == 0 ? " OFF" : l.AUDIO == 1 ? " ON" : l.AUDIO == 2 ? " ABOVE 1500 RPM" : "";
     SetupPageItem(133.0f, "7. Audio On/Off", audio, item == 7);
-    SetupPageItem(146.0f, "8. Instrument On/Off", OnOffText(l.ENABLE), item == 8);
+    SetupPageItem(146.0f, "8. Instrument On/Off", SetupPageOnOff(l.ENABLE), item == 8);
     SetupPageItem(159.0f, "9. Display Units", l.UNITS == 1 ? " CELSIUS" : " FAHRENHEIT", item == 9);
     SetupPageItemF(172.0f, "10. Shift Adjust", item == 10, "%.1f",
                    static_cast<double>(SetupPageRound(FromDisplayUnits(n, l.SHIFT_ADJ))) * 0.1);

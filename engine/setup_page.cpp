@@ -142,6 +142,18 @@ int32_t SetupPageAbsMod(int64_t v, int32_t n) {
     return static_cast<int32_t>(r < 0 ? -r : r);
 }
 
+int32_t* SetupPageLimitWord(INST_LIMITS& l, int32_t item) {
+    switch (item) {
+        case 1: return &l.MAX;
+        case 2: return &l.RED_HIGH;
+        case 3: return &l.YELLOW_HIGH;
+        case 4: return &l.YELLOW_LOW;
+        case 5: return &l.RED_LOW;
+        case 6: return &l.MIN;
+        default: return nullptr;
+    }
+}
+
 int32_t SetupPageSat(int64_t v) {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
 }

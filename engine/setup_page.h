@@ -97,3 +97,6 @@ const char* SetupPageFuelUnits(int32_t word);            // " GALLONS" (0) / " L
 int32_t SetupPageAbsMod(int64_t v, int32_t n);
 // A knob sum held to the int32 range.
 int32_t SetupPageSat(int64_t v);
+// Items 1 to 6 of a limits page: MAX, RED_HIGH, YELLOW_HIGH, YELLOW_LOW, RED_LOW, MIN;
+// nullptr for any other item.
+int32_t* SetupPageLimitWord(INST_LIMITS& l, int32_t item);
