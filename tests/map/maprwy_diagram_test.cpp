@@ -44,9 +44,10 @@ TEST_F(RunwayDiagram, EastWestRunwayIsDrawnAt180Degrees) {
     EXPECT_TRUE(HasText("27")) << AllTexts();
     EXPECT_TRUE(HasText("RUNWAYS")) << AllTexts();
     const Frame f = RenderPanels();
-    // Fitted into half the width less 7 pixels on each side of the centre.
+    // The extent (the whole runway) fitted into half the width less 7 pixels,
+    // the airport's position at the centre.
     const float half = (kX1 - kX0) * 0.5f - 7;
-    const int west = static_cast<int>(kCx - half), east = static_cast<int>(kCx + half);
+    const int west = static_cast<int>(kCx - half / 2), east = static_cast<int>(kCx + half / 2);
     const Rgb green = Palette(5);
     EXPECT_GT(f.Count(static_cast<int>(kCx), static_cast<int>(kCy), 1, Near(green)), 4);
     EXPECT_GT(f.Count(west + 15, static_cast<int>(kCy), 1, Near(green)), 4);
@@ -147,7 +148,7 @@ TEST_F(RunwayDiagramUs, BerlinAndBostonFromTheDatabase) {
         double latMin = 1e9, latMax = -1e9, lonMin = 1e9, lonMax = -1e9;
         for (int i = 0; i < count; ++i) {
             const MAP_RUNWAY& w = item.runways[i];
-            ASSERT_NE(w.lon1, 0) << i;
+            ASSERT_NE(+w.lon1, 0) << i;
             latMin = std::min({latMin, w.lat1 / 262144.0, w.lat2 / 262144.0});
             latMax = std::max({latMax, w.lat1 / 262144.0, w.lat2 / 262144.0});
             lonMin = std::min({lonMin, w.lon1 / 262144.0, w.lon2 / 262144.0});
