@@ -316,6 +316,21 @@ TEST_F(MapInfoPages, NavaidAndIntersectionPages) {
     EXPECT_TRUE(Texts().empty());
 }
 
+// The frame empties the panel lists each time: the open page is drawn on every
+// panel call, not only on the panels' turn.
+TEST_F(MapInfoPages, OpenPageIsDrawnOnEveryPanelCall) {
+    Airport("KTST", 44.5, -71.5);
+    G_mapNearest.shown = 1;
+    G_mapPageFlags = kMapInfoOpen;
+    G_mapRegion.redraw = 0;
+    for (int call = 0; call < 3; ++call) {
+        GRL2_ClearDrawList(&G_drawList4);
+        GRL2_ClearFontList(&G_fontList4);
+        MapRefreshPanels(0);
+        EXPECT_TRUE(HasText("KTST")) << call << AllTexts();
+    }
+}
+
 TEST_F(MapInfoPages, OpenAndClose) {
     Stations({"KTST"});
     Airport("KTST", 44.5, -71.5);
