@@ -43,6 +43,19 @@ bool HasName(const char* name) {
     return false;
 }
 
+// Characters of the text (at most maxChars) that fit into width at the size.
+int FitChars(const char* text, int maxChars, float width, float size) {
+    int n = static_cast<int>(strnlen(text, static_cast<size_t>(maxChars)));
+    while (n > 0 && GRL2_TextWidth(&G_font, text, n, size) > width) --n;
+    return n;
+}
+// Left-aligned text at x cut to end before `right`: our font is wider than the
+// field widths the pages give, so a long value is cut, never run into its neighbour.
+int DrawFitted(int color, float size, uint32_t flags, float x, float y, float right, const char* text,
+               int maxChars) {
+    return DrawText(color, size, flags, x, y, "%.*s", FitChars(text, maxChars, right - x, size), text);
+}
+
 int32_t Metres(int32_t feet) { return static_cast<int32_t>(std::lround(feet * 0.3048)); }
 
 int FreqCount(const MAP_ITEM& item) {
@@ -114,9 +127,15 @@ void DrawPatternAltitude(const MAP_ITEM& item, const GRL2_RECT& r) {
     const int32_t h = a.patternAlt == -10000 ? 1000 : a.patternAlt;
     const int32_t feet = a.elevation + h;
     const bool metric = G_navUnits == 2;
-    DrawText(kYellow, 14, kRight, r.x1 - 50, r.y0 + 6, "TPA: ");
-    const int x = DrawText(kWhite, 14, kLeft, r.x1 - 53, r.y0 + 6, "%5d", metric ? Metres(feet) : feet);
-    DrawText(kWhite, kText, kLeft, x + 4, r.y0 + 8, "%s", metric ? "M" : "FT");
+    // Laid out from the panel's right edge, so that the unit stays inside it.
+    const char* unit = metric ? "M" : "FT";
+    char value[16];
+    std::snprintf(value, sizeof value, "%5d", metric ? Metres(feet) : feet);
+    const float unitLeft = r.x1 - 3 - GRL2_TextWidth(&G_font, unit, 2, kText);
+    const float valueLeft = unitLeft - 4 - GRL2_TextWidth(&G_font, value, sizeof value, 14);
+    DrawText(kYellow, 14, kRight, valueLeft + 3, r.y0 + 6, "TPA: ");
+    DrawText(kWhite, 14, kLeft, valueLeft, r.y0 + 6, "%s", value);
+    DrawText(kWhite, kText, kLeft, unitLeft, r.y0 + 8, "%s", unit);
 }
 
 void DrawAirport(MAP_ITEM& item, const GRL2_RECT& r) {
@@ -171,7 +190,7 @@ void MapDrawFreqRow(const MAP_FREQ* f, int32_t x, int32_t y) {
     char freq[24];
     MapFormatFreq(f->freq, freq, sizeof freq);
     DrawText(kWhite, kText, kLeft | DT_TALL, x + 80, y - 2, "%.15s", freq);
-    DrawText(kWhite, kText, kLeft, x + 130, y, "%.20s", TableName(G_mapFreqNames, f->descIndex));
+    DrawFitted(kWhite, kText, kLeft, x + 130, y, kMapInfoPanel.x1 - 3, TableName(G_mapFreqNames, f->descIndex), 20);
 }
 
 void MapDrawAirportInfo(int32_t, const GRL2_RECT* rect, int32_t y) {
@@ -181,12 +200,17 @@ void MapDrawAirportInfo(int32_t, const GRL2_RECT* rect, int32_t y) {
     MapLoadStateName(a.stateIndex);
     MapLoadCityName(a.cityIndex);
     DrawText(kYellow, kText, kLeft, r.x0 + 5, y, "NAME:");
-    DrawText(kWhite, kText, kLeft, r.x0 + 55, y, "%.15s", a.name);
-    if (G_navUnits == 2) DrawText(kYellow, kText, kRight, r.x1 - 15, y, "ELEV: %5d M", Metres(a.elevation));
-    else DrawText(kYellow, kText, kRight, r.x1 - 15, y, "ELEV: %5d FT", a.elevation);
+    char elev[32];
+    if (G_navUnits == 2) std::snprintf(elev, sizeof elev, "ELEV: %5d M", Metres(a.elevation));
+    else std::snprintf(elev, sizeof elev, "ELEV: %5d FT", a.elevation);
+    DrawText(kYellow, kText, kRight, r.x1 - 15, y, "%s", elev);
+    const float elevLeft = r.x1 - 15 - GRL2_TextWidth(&G_font, elev, sizeof elev, kText);
+    DrawFitted(kWhite, kText, kLeft, r.x0 + 55, y, elevLeft - 4, a.name, 15);
 
     DrawText(kYellow, kText, kLeft, r.x0 + 5, y + 15, "CITY,ST:");
-    DrawText(kWhite, kText, kLeft, r.x0 + 55, y + 15, "%s, %s", G_mapCityName, G_mapStateName);
+    char city[32];
+    std::snprintf(city, sizeof city, "%s, %s", G_mapCityName, G_mapStateName);
+    DrawFitted(kWhite, kText, kLeft, r.x0 + 55, y + 15, r.x1 - 75, city, sizeof city);
     if (G_Wx.metarReceived != 0 && G_mapInfo.metarPages != 0 && (a.aptFlags & kWxMetarKnown) != 0) {
         DrawText(kYellow, kText, kRight, r.x1 - 45, y + 15, "WX: ");
         struct Category {
@@ -231,7 +255,7 @@ void MapDrawRemarkPage(int32_t page, const GRL2_RECT* rect, int32_t y) {
     for (int i = 0; i < 6; ++i) {
         const int64_t line = static_cast<int64_t>(page) * 5 + i;
         if (line < 0 || line >= G_mapRemarkLineCount || line >= kMapRemarkLines) break;
-        DrawText(kWhite, 11, kLeft | DT_TALL, rect->x0 + 5, y + 13 * i, "%.80s", G_mapRemarkLines[line]);
+        DrawFitted(kWhite, 11, kLeft | DT_TALL, rect->x0 + 5, y + 13 * i, rect->x1 - 3, G_mapRemarkLines[line], 80);
     }
 }
 
@@ -262,12 +286,12 @@ void MapDrawMetar(int32_t, const GRL2_RECT* rect, int32_t y) {
     const char* suffix = last == '1' ? "st" : last == '2' ? "nd" : last == '3' ? "rd" : "th";
     DrawText(kWhite, kText, kRight, r.x1 - 5, y, "%s%s at %s:%sZ", day, suffix, hour, minute);
 
-    DrawText(kWhite, 19, kLeft, r.x0 + 5, y + 15, "%.*s", static_cast<int>(sizeof m.wind), m.wind);
-    DrawText(kWhite, 19, kLeft, r.x0 + 120, y + 15, "%.19s", m.visi);
+    DrawFitted(kWhite, 19, kLeft, r.x0 + 5, y + 15, r.x0 + 117, m.wind, sizeof m.wind);
+    DrawFitted(kWhite, 19, kLeft, r.x0 + 120, y + 15, r.x1 - 3, m.visi, 19);
     if (m.baro[0] == 'A') DrawText(kWhite, 19, kLeft, r.x0 + 5, y + 48, "%.2s.%.2s\"", m.baro + 1, m.baro + 3);
     else if (m.baro[0] == 'Q') DrawText(kWhite, 19, kLeft, r.x0 + 5, y + 48, "%.4sMB", m.baro + 1);
-    DrawText(kWhite, 19, kLeft, r.x0 + 120, y + 48, "%.19s", m.temp);
-    DrawText(kWhite, 19, kLeft, r.x0 + 45, y + 71, "%.19s", m.clds);
+    DrawFitted(kWhite, 19, kLeft, r.x0 + 120, y + 48, r.x1 - 3, m.temp, 19);
+    DrawFitted(kWhite, 19, kLeft, r.x0 + 45, y + 71, r.x1 - 3, m.clds, 19);
 }
 
 void MapDrawTaf(int32_t, const GRL2_RECT* rect, int32_t y) {
@@ -344,9 +368,9 @@ void MapDrawRunwayInfo(int32_t runway, const GRL2_RECT* rect, int32_t y) {
     const auto metres = [](int32_t feet) { return static_cast<int32_t>(feet * 0.3048 + 0.5); };
 
     int x = DrawText(kYellow, kText, kLeft, r.x0 + 5, y, "Runway: ");
-    DrawText(kWhite, kText, kLeft, x, y, "%.11s", TableName(G_mapRunwayNames, w.nameIndex));
+    DrawFitted(kWhite, kText, kLeft, x, y, r.x0 + 117, TableName(G_mapRunwayNames, w.nameIndex), 11);
     x = DrawText(kYellow, kText, kLeft, r.x0 + 120, y, "Surface: ");
-    DrawText(kWhite, kText, kLeft, x, y, "%.13s", TableName(G_mapSurfaceNames, w.surface));
+    DrawFitted(kWhite, kText, kLeft, x, y, r.x1 - 3, TableName(G_mapSurfaceNames, w.surface), 13);
 
     x = DrawText(kYellow, kText, kLeft, r.x0 + 5, y + 15, "Width: ");
     if (metric) DrawText(kWhite, kText, kLeft, x, y + 15, "%3d M", metres(w.width));
@@ -366,6 +390,6 @@ void MapDrawRunwayInfo(int32_t runway, const GRL2_RECT* rect, int32_t y) {
         const int after = DrawText(kYellow, kText, kLeft, columns[end], y + 45, "Markings: ");
         DrawText(kWhite, kText, kLeft, after, y + 45, "%.6s", marking[end]);
         DrawText(kYellow, kText, kLeft, columns[end], y + 60, "ILS:");
-        DrawText(kWhite, kText, kLeft, after, y + 60, "%.11s", ils[end]);
+        DrawFitted(kWhite, kText, kLeft, after, y + 60, end == 0 ? r.x0 + 127 : r.x1 - 3, ils[end], 11);
     }
 }
