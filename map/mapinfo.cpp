@@ -220,7 +220,10 @@ void MapFindDestination() {
         G_menuPath = 63;
         SetKnobFunction(&G_knobRight, KNOB_DIRECT);
         G_mapPageFlags |= kMapFindOpen;
-        MapLoadAirportFromFltPlan(&G_mapSelItem, G_Nav.mapSrc);
+        // Loaded aside: a route without an airport keeps the selected item
+        // (the look-ups of its waypoints clear the item they load into).
+        static MAP_ITEM destination;
+        if (MapLoadAirportFromFltPlan(&destination, G_Nav.mapSrc) == 1) G_mapSelItem = destination;
         G_mapInfo.findCursor = 0;
         MapFindPage();
         G_mapRegion.redraw = 2;

@@ -369,7 +369,11 @@ TEST_F(MapInfoPages, OpenAndClose) {
     EXPECT_EQ(G_mapPageFlags & kMapFindOpen, 0u);
     G_mapReady = 1;
     G_mapInfo.findCursor = 3;
+    Airport("KTST", 44.5, -71.5);
     MapFindDestination();
+    // No route: the selected airport stays.
+    EXPECT_EQ(G_mapSelItem.itemKind, 1);
+    EXPECT_STREQ(G_mapSelItem.airport.ident, "KTST");
     EXPECT_EQ(G_menuPath, 63);
     EXPECT_EQ(G_mapPageFlags & kMapFindOpen, kMapFindOpen);
     EXPECT_EQ(G_knobRight.function, KNOB_DIRECT);
