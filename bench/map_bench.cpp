@@ -2,7 +2,8 @@
 // list, and the load of the densest square of the US database (written from
 // the OurAirports files of the shared test data into a scratch root). The map
 // page: a full rebuild of the map lists over the densest view at zoom 5, a
-// frame between rebuilds against it, and the slices of a background build.
+// frame between rebuilds against it, the panels with an information page
+// open, and the slices of a background build.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "platform/paths.h"
 #include "tools/mapdb/mapwriter.h"
 #include "ui/knobs.h"
+#include "ui/router.h"
 #include "ui/screen.h"
 
 namespace {
@@ -189,6 +191,32 @@ void BM_MapFrameBetweenRebuilds(benchmark::State& state) {
     state.counters["ratio_to_rebuild"] = frame / rebuild;
 }
 BENCHMARK(BM_MapFrameBetweenRebuilds)->Unit(benchmark::kMicrosecond);
+
+// The panels of a frame with Boston's information page open, stepping through
+// its pages (general, frequencies, METAR, TAF, runways with the diagram,
+// remarks) one a frame; frame_share is the panels' part of a 66-ms frame.
+void BM_MapRefreshPanelsInfoPage(benchmark::State& state) {
+    if (!MapPageUp()) return state.SkipWithError("no US database (shared test data absent)");
+    if (MapLoadAirportByID("KBOS", &G_mapSelItem) != 1) return state.SkipWithError("KBOS not in the database");
+    G_mapNearest.shown = 1;
+    G_menuPath = 62;
+    MapInfoOpen();
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        GRL2_ClearDrawList(&G_drawList4);
+        GRL2_ClearFontList(&G_fontList4);
+        MapInfoPageStep(1);
+        MapRefreshPanels(1);
+        ++frames;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / static_cast<double>(frames);
+    state.counters["pages"] = G_mapInfo.pageCount;
+    state.counters["frame_share"] = ms / kFrameMs;
+    MapInfoClose();
+}
+BENCHMARK(BM_MapRefreshPanelsInfoPage)->Unit(benchmark::kMicrosecond);
 
 // One whole background build on the real clock over a relief of varied codes:
 // the calls (slices) it took and the longest one in ticks (limit 3277 plus a row).

@@ -104,7 +104,8 @@ void MapItemFromAirport(MAP_ITEM* item, const MAP_AIRPORT* airport) {
     item->airportLoaded = 1;
     item->airport = *airport;
     item->runwaysLoaded = item->freqsLoaded = item->remarksLoaded = 0;
-    item->metar[0] = item->taf[0] = '\0';
+    item->metar = {};
+    item->taf = {};
     item->intersectionLoaded = item->navaidLoaded = 0;
 }
 

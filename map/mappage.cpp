@@ -174,13 +174,17 @@ void MapDrawLayers(const GRL2_RECT* clip) {
 
 void MapRefreshPanels(int32_t force) {
     g_panelCalls = (g_panelCalls + 1) % 15;
+    // The frame empties the panel lists every time, so an open information page
+    // is drawn on every call; it does not wait for the panels' turn.
+    const bool infoShown = (G_mapPageFlags & kMapInfoOpen) != 0 &&
+                           (G_mapNearest.shown == 1 || (G_mapPageFlags & kMapFindOpen) != 0);
     const bool due = force == 1 || G_mapRegion.redraw == 1 || G_mapRegion.redraw == 2 || g_findResult == 1 ||
-                     g_panelCalls == 0;
+                     g_panelCalls == 0 || infoShown;
     if (!due) return;
     GRL2_FONT_LIST* const remembered = G_curFontList;
     GRL2_SetCurFontList(&G_fontList4);
     if (G_mapNearest.shown == 1) {
-        if ((G_mapPageFlags & 0x01) != 0) {
+        if ((G_mapPageFlags & kMapInfoOpen) != 0) {
             MapInfoDraw();
         } else {
             G_mapNearestCopy = G_mapNearest;
@@ -196,8 +200,8 @@ void MapRefreshPanels(int32_t force) {
             }
             MapDrawNearestList(&G_mapNearestCopy);
         }
-    } else if ((G_mapPageFlags & 0x02) != 0) {
-        if ((G_mapPageFlags & 0x01) != 0) MapInfoDraw();
+    } else if ((G_mapPageFlags & kMapFindOpen) != 0) {
+        if ((G_mapPageFlags & kMapInfoOpen) != 0) MapInfoDraw();
         else g_findResult = MapFindPage();
     }
     GRL2_SetCurFontList(remembered);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "weather/wxstation.h"
+
 #pragma pack(push, 1)
 // A box in 1/180 degree (degrees x 180, truncated toward zero).
 struct MAP_BBOX {
@@ -181,7 +183,6 @@ constexpr int kIdentMax = 80000;
 
 // Per-airport room of a loaded item.
 constexpr int kItemRunways = 20, kItemFreqs = 100, kItemRemarks = 70;
-constexpr int kItemMetarLen = 1024, kItemTafLen = 2048;
 
 // One loaded object.
 struct MAP_ITEM {
@@ -194,8 +195,8 @@ struct MAP_ITEM {
     MAP_FREQ freqs[kItemFreqs];
     int32_t remarksLoaded;
     MAP_REMARK remarks[kItemRemarks];
-    char metar[kItemMetarLen];
-    char taf[kItemTafLen];
+    METAR_RECORD metar;   // the airport's METAR, decoded for its information page
+    WX_STATION_REC taf;   // its TAF line
     int32_t intersectionLoaded;
     MAP_INTERSECTION intersection;
     int32_t navaidLoaded;

@@ -15,9 +15,13 @@ void MapQueueRun();
 // Per-frame drawing of the map page and of the chart page.
 void MapPageDraw();
 void ChartDrawOwnShip();
-// Bit 0 info page, 1 FIND page, 2 DIRECT toggle, 4 chart shown (map hidden).
-extern uint8_t G_mapPageFlags;
-constexpr uint8_t kMapChartShown = 0x10;
+// Bit 0 information page open, 1 FIND page open, 2 a FIND search pending,
+// 4 a chart page covers the map; the other bits are not used.
+extern uint32_t G_mapPageFlags;
+constexpr uint32_t kMapInfoOpen = 0x01;
+constexpr uint32_t kMapFindOpen = 0x02;
+constexpr uint32_t kMapFindPending = 0x04;
+constexpr uint32_t kMapChartShown = 0x10;
 // Ends panning 10 s after the last cursor move (every 6554 ticks while active).
 void MapPanTimeout();
 
@@ -82,14 +86,24 @@ void FltPlanConfirmHold(const int32_t* args, int32_t count);
 // Marks the flight plan of source plan changed.
 void FltPlanMarkChanged(int32_t plan);
 
-// The info page of the selected item: its page number, its row (cleared with
-// the nearest list) and whether it has METAR pages.
-struct MAP_INFO_PAGE {
+// The information pages of the selected item: the page shown, the pages of
+// each kind of an airport, the kind of each page (1 general, 2 frequencies,
+// 3 METAR, 4 TAF, 5 runway, 6 remarks; 0 beyond the last) and the first page
+// of each kind.
+constexpr int kMapInfoPages = 50;
+constexpr int kMapInfoKinds = 7;
+struct MAP_INFO_STATE {
     int32_t page;
-    int32_t row;
-    int32_t metarFlag;
+    int32_t findDelta;    // FIND page: detents not yet applied to the wheel
+    uint16_t findCursor;  // FIND page: the character position the knob changes
+    char findIdent[6];    // FIND page: the identifier shown
+    int32_t findWheel;    // FIND page: alphabet position under the cursor
+    int32_t pageCount;
+    int32_t runwayPages, metarPages, tafPages, freqPages, remarkPages;
+    int32_t pageKind[kMapInfoPages];
+    int32_t firstPage[kMapInfoKinds];
 };
-extern MAP_INFO_PAGE G_mapInfo;
+extern MAP_INFO_STATE G_mapInfo;
 // The background-picture job: the request, the step reached (0 snapshot, 1
 // relief, 2 areas, 3 NEXRAD, 4 lines, 5 upload) and the view it paints.
 struct MAP_TEX_JOB {

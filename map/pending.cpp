@@ -9,6 +9,9 @@
 #include "map/mappan.h"
 #include "map/maplayers.h"
 #include "map/map_geodesy.h"
+#include "map/mapinfo.h"
+#include "grl2/drawtext.h"
+#include "grl2/grl2_prims.h"
 #include "map/mapcache.h"
 #include <cmath>
 #include <cstring>
@@ -80,9 +83,7 @@ void DrawAirplane(int32_t, int32_t x, int32_t y) {
 }
 void DrawPan(int32_t, int32_t) {}
 void MapDrawNearestList(const MAP_NEAREST*) {}
-void MapInfoDraw() {}
 int32_t MapFindPage() { return 0; }
-uint8_t G_mapPageFlags = 0;
 void MapPanTimeout() {}
 
 // Items, the route builder and the track ring: nothing found, nothing built.
@@ -100,29 +101,19 @@ void FltPlanConfirmVnavAlt(const int32_t* args, int32_t count) {
 void FltPlanConfirmFollow(const int32_t*, int32_t) {}
 void FltPlanConfirmHold(const int32_t*, int32_t) {}
 
-// Map pages: the menu effects of the map's own operations, without a database.
-MAP_INFO_PAGE G_mapInfo = {};
-
-namespace {
-bool MapUsable() { return G_mapFileState == 0 && G_mapReady != 0; }
-}  // namespace
-
-void MapInfoClose() {
-    NotePendingCall("MapInfoClose");
-    G_menuPath = 6;
-    UpdateKnobMasks();
-    G_mapNearest.shown = 0;
-    G_mapPageFlags = static_cast<uint8_t>(G_mapPageFlags & ~0x13);
-    InitScreenConfig();
-    G_mapRegion.redraw = 1;
-}
-void MapInfoOpen() {
-    NotePendingCall("MapInfoOpen");
-    const int32_t kind = G_mapSelItem.itemKind;
-    if (kind < 1 || kind > 3 || !MapUsable()) return;
-    G_mapPageFlags = static_cast<uint8_t>(G_mapPageFlags | 0x01);
-    G_menuPath = G_menuPath == 63 ? 632 : 622;
-    G_mapInfo.page = 0;
+// The frame of a map panel: a black box, a white outline, the title or a rule.
+void MapDrawPanelFrame(const GRL2_RECT* rect, const char* title) {
+    if (rect == nullptr) return;
+    const float l = rect->x0, t = rect->y0, r = rect->x1, b = rect->y1;
+    GRL2_SetColorIndex(&G_drawList4, 0);
+    GRL2_Rect(&G_drawList4, l - 1, t - 1, r + 1, b + 1, GRL2_MODE_TRIFAN);
+    GRL2_SetColorIndex(&G_drawList4, 31);
+    GRL2_PenWidth(&G_drawList4, 1.0f);
+    GRL2_Rect(&G_drawList4, l, t, r, b, GRL2_MODE_LINE_LOOP);
+    const float rule = title != nullptr ? t + 20 : t + 24;
+    if (title != nullptr) DrawText(31, 17, DT_TEXT_CENTER, l + (r - l) / 2, t + 1, "%.40s", title);
+    const float line[4] = {l, rule, r, rule};
+    GRL2_AddPoints(&G_drawList4, line, 2, 2, 0, 0, GRL2_MODE_LINES);
 }
 // Takes the first drawn airport (the nearest one needs the projection).
 void MapSelectAtCursor() {
@@ -139,28 +130,6 @@ void MapSelectAtCursor() {
     if (G_mapDrawnApt[0] != nullptr) MapItemFromAirport(&G_mapSelItem, G_mapDrawnApt[0]);
     MapInfoOpen();
 }
-void MapFindDestination() {
-    NotePendingCall("MapFindDestination");
-    if (!MapUsable()) return;
-    G_menuPath = 63;
-    SetKnobFunction(&G_knobRight, KNOB_DIRECT);
-    G_mapPageFlags = static_cast<uint8_t>(G_mapPageFlags | 0x02);
-    G_mapRegion.redraw = 2;
-}
-void MapInfoShowMetar() {
-    NotePendingCall("MapInfoShowMetar");
-    if (!G_mapReady) return;
-    if (G_menuPath == 62) G_menuPath = 622;
-    if (G_menuPath == 63) G_menuPath = 632;
-}
-void MapInfoShowTaf() {
-    NotePendingCall("MapInfoShowTaf");
-    if (!G_mapReady) return;
-    if (G_menuPath == 62) G_menuPath = 622;
-    if (G_menuPath == 63) G_menuPath = 632;
-}
-void MapInfoPageStep(int32_t count) { NotePendingCall("MapInfoPageStep %d", count); }
-void MapInfoScroll(int32_t count) { NotePendingCall("MapInfoScroll %d", count); }
 void MapFindCursorMove(int32_t count) { NotePendingCall("MapFindCursorMove %d", count); }
 void FltPlanPageKey(int32_t keyEvent) { NotePendingCall("FltPlanPageKey %d", keyEvent); }
 
@@ -180,6 +149,8 @@ void ResetMapState() {
     G_mapNav = {};
     G_fltGuide = {};
     G_mapInfo = {};
+    G_mapRemarkLineCount = 0;
+    std::memset(G_mapRemarkLines, 0, sizeof G_mapRemarkLines);
     ResetMapTextureState();
     ResetMapPageState();
     for (const MAP_AIRPORT*& a : G_mapDrawnApt) a = nullptr;

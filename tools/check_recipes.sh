@@ -386,6 +386,25 @@ stop_run
 [ "$(nv_get mapView)" = 41 ] || fail "= did not zoom in (mapView $(nv_get mapView), wanted 41)"
 finish
 
+# ---- Information pages: KBML's general page after -D-> and INFO on page 8,
+# then one detent back on the main knob to its runway page.
+begin airport-info
+build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
+build/run/tools/nvram_tool set $NV screenConfig=8 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
+  fail "nvram_tool set"
+start_run -- 1
+wait_log "PAGE: InitScreenConfig(8)" || true
+sleep 2
+$T/iop_sim --root=sandbox --send "press 3 0.3" && sleep 1 && $T/iop_sim --root=sandbox --send "press 2 0.3" ||
+  fail "iop_sim --send press"
+sleep 2
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-general.png"
+$T/iop_sim --root=sandbox --send "turn 0 -1" || fail "iop_sim --send turn"
+sleep 2
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-runway.png"
+stop_run
+finish
+
 # ---- Walking the pages and menus: the key script of the README.
 begin walk
 printf 'waitlog PAGE: InitScreenConfig(40)\npress 3 0.3\nwaitlog PAGE: InitScreenConfig(\nwait 1\npress 4 0.3\nwait 1\npress 2 0.3\n' > keys.txt
@@ -681,6 +700,7 @@ touch "$OUT/.shots-start"
 timeout 1200 tools/screenshots.sh >"$OUT/$CURRENT.txt" 2>&1 || fail "tools/screenshots.sh did not end well"
 mkdir -p "$OUT/screenshots"
 for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map direct-to \
+            airport-info airport-info-runway \
             tape-pfd tape-pfd-nav svn-pfd; do
   f=docs/screenshots/$name.png
   if [ "$f" -nt "$OUT/.shots-start" ]; then

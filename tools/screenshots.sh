@@ -217,6 +217,32 @@ COCKPIT_ROOT="$map_root" COCKPIT_EXIT_AFTER_FRAMES=150 ./run.sh 1 > "$work/movin
 cp "$map_root/home/root/screenshots/latest.png" "$out/moving-map.png"
 echo "$out/moving-map.png"
 
+# KBML's information pages on page 8: the map's start airport is the selected
+# item; -D-> opens the FIND page (no route is flown, so KBML stays), INFO its
+# general page; one detent back on the main knob (INFO) wraps to its last page,
+# the runway page with the diagram.
+for info in airport-info airport-info-runway; do
+  info_root="$work/$info"
+  mkdir -p "$info_root/home/root"
+  build/run/tools/nvram_tool init "$info_root/home/root/qxsnvram1" "$info_root/home/root/qxsnvram2" >/dev/null
+  build/run/tools/nvram_tool set "$info_root/home/root/qxsnvram1" "$info_root/home/root/qxsnvram2" \
+    screenConfig=8 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null
+  knob=""
+  [ "$info" = airport-info-runway ] && knob='turn 0 -1
+wait 2'
+  printf '%s\n' "waitlog PAGE: InitScreenConfig(8)
+wait 2
+press 3 0.3
+wait 1
+press 2 0.3
+wait 2
+$knob" > "$work/$info.keys"
+  COCKPIT_ROOT="$info_root" COCKPIT_EXIT_AFTER_FRAMES=300 \
+    IOP_SIM_ARGS="--script=$work/$info.keys" ./run.sh 1 > "$work/$info.log" 2>&1 || true
+  cp "$info_root/home/root/screenshots/latest.png" "$out/$info.png"
+  echo "$out/$info.png"
+done
+
 # Direct-to KBML, the map's start airport: the moving map's settings on the
 # tapes-and-map page (screenConfig 5) in the simulation mode, then MAP, -D->,
 # GOTO and YES; the frame a few seconds after the start of the route.

@@ -110,7 +110,7 @@ uint8_t SpeedLimit(uint8_t value, int32_t count, int32_t upper) {
 }
 
 bool ChartShown() { return G_chart.open != 0 && (G_mapPageFlags & kMapChartShown) != 0; }
-void HideChart() { G_mapPageFlags = static_cast<uint8_t>(G_mapPageFlags & ~kMapChartShown); }
+void HideChart() { G_mapPageFlags &= ~kMapChartShown; }
 
 // One VP-X jog pulse (a turn) or a jog held while its arrow key is (held).
 void Jog(int32_t device, uint8_t direction, bool held) {
@@ -299,7 +299,7 @@ void TurnByFunction(KNOB* knob, int32_t count) {
         const int32_t count8 = G_mapNearest.count < 8 ? G_mapNearest.count : 8;
         const int32_t n = count8 < 0 ? 0 : count8;
         G_mapNearest.selected = WrapIndex(G_mapNearest.selected, n, count);
-        G_mapInfo.row = 0;
+        G_mapInfo.page = 0;
         G_mapRegion.redraw = 2;
         break;
     }

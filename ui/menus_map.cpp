@@ -64,7 +64,7 @@ void SelectNearestDrawnAirport() {
 }
 
 bool SetChartFlag() {
-    G_mapPageFlags = static_cast<uint8_t>(G_mapPageFlags | kMapChartShown);
+    G_mapPageFlags |= kMapChartShown;
     return true;
 }
 
@@ -96,7 +96,7 @@ void DirectTo() {
     if (!MapUsable() || !ItemIdentifies(G_mapSelItem)) return;
     G_mapGotoItem = G_mapSelItem;
     G_mapNearest.shown = 0;
-    G_mapPageFlags = static_cast<uint8_t>(G_mapPageFlags & ~(0x01 | 0x02 | kMapChartShown));
+    G_mapPageFlags &= ~(kMapInfoOpen | kMapFindOpen | kMapChartShown);
     PromptChange(PROMPT_INTERNAL_NAV, nullptr, 0);
     MapRedraw();
     G_menuPath = 6;
@@ -177,7 +177,7 @@ void InfoReturn(int32_t) {
 }
 
 void Metar(int32_t) {
-    if (G_mapSelItem.itemKind == 1 && G_mapInfo.metarFlag) MapInfoShowMetar();
+    if (G_mapSelItem.itemKind == 1 && G_mapInfo.metarPages != 0) MapInfoShowMetar();
 }
 
 void Taf(int32_t) { MapInfoShowTaf(); }

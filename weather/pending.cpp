@@ -63,3 +63,26 @@ void WX_DrawLegend() {}
 void Traffic_DrawPage() {}
 void WX_PaintNexrad(uint8_t*) {}
 int FISB_PaintNexrad() { return 1; }
+
+// METAR and TAF station lines: none is stored yet, so the map's pages find no
+// line and show their "not available" texts.
+#include <cstring>
+
+#include "weather/wxstation.h"
+struct WX_STATION_TABLE {
+    int32_t count;
+};
+namespace {
+WX_STATION_TABLE g_metarStations = {}, g_tafStations = {};
+}  // namespace
+WX_STATION_TABLE* const G_wxMetarStations = &g_metarStations;
+WX_STATION_TABLE* const G_wxTafStations = &g_tafStations;
+const char* WX_FindStation(int32_t, const WX_STATION_TABLE*) { return nullptr; }
+int WX_DecodeMetar(const char* line, METAR_RECORD* record) {
+    if (record != nullptr) std::memset(record, 0, sizeof *record);
+    return line != nullptr ? 1 : 0;
+}
+int WX_SplitStationLine(const char* line, WX_STATION_REC* record) {
+    if (record != nullptr) std::memset(record, 0, sizeof *record);
+    return line != nullptr ? 1 : 0;
+}

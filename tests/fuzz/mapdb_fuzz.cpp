@@ -14,6 +14,7 @@
 #include "grl2/grl2.h"
 #include "grl2/grl2_tex.h"
 #include "map/mapdb.h"
+#include "map/mapinfo.h"
 #include "map/maplayers.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
@@ -88,6 +89,67 @@ void DrawLayers(const uint8_t* data, size_t size) {
     MapPaintTerrain(image);
 }
 
+// The panel lists in memory (no GL).
+void PanelListsOnce() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    static GRL2_VERTEX drawVerts[20000];
+    static GRL2_TEXVERTEX fontVerts[20000];
+    GRL2_CreateDrawList(&G_drawList4, drawVerts, 20000, 0, "fuzz4");
+    GRL2_CreateFontList(&G_fontList4, fontVerts, 20000, 0, "fuzz4", 0, GRL2_PROGRAM{});
+}
+
+// Every information page and the runway diagram of an item: the one loaded
+// from the file, then the same item with its bytes taken from the input
+// (counts, indexes, positions and weather records as they come), as an
+// airport, a navaid and an intersection, with remark texts from the input.
+void DrawInfoPages(const MAP_ITEM& loaded, const uint8_t* data, size_t size) {
+    PanelListsOnce();
+    GRL2_FONT_LIST* const remembered = G_curFontList;
+    G_curFontList = &G_fontList4;
+    const size_t textTake = size < sizeof G_mapRemarkText ? size : sizeof G_mapRemarkText;
+    for (int variant = 0; variant < 4; ++variant) {
+        G_mapSelItem = loaded;
+        if (variant > 0) {
+            const size_t take = size < sizeof(MAP_ITEM) ? size : sizeof(MAP_ITEM);
+            std::memcpy(&G_mapSelItem, data, take);
+            G_mapSelItem.itemKind = variant;
+            std::memset(G_mapRemarkText, 0, sizeof G_mapRemarkText);
+            std::memcpy(G_mapRemarkText, data + (size - textTake), textTake);
+        }
+        G_mapRegion.variant = variant & 1;
+        G_mapEngine = variant >> 1;
+        G_navUnits = variant == 2 ? 2 : 0;
+        MapWrapRemarks(&G_mapSelItem);
+        Map_InfoSetPageCounts(&G_mapSelItem);
+        G_mapPageFlags |= kMapInfoOpen;
+        for (int32_t page = -1; page <= G_mapInfo.pageCount && page <= kMapInfoPages; ++page) {
+            GRL2_ClearDrawList(&G_drawList4);
+            GRL2_ClearFontList(&G_fontList4);
+            G_mapInfo.page = page;
+            MapInfoDraw();
+        }
+        for (int32_t runway = -1; runway <= kItemRunways; ++runway) {
+            GRL2_ClearDrawList(&G_drawList4);
+            GRL2_ClearFontList(&G_fontList4);
+            MapDrawRunwayDiagram(&G_mapSelItem, runway);
+            MapDrawRunwayInfo(runway, &kMapInfoPanel, 366);
+        }
+        for (int32_t page = -1; page < 20; ++page) {
+            GRL2_ClearDrawList(&G_drawList4);
+            GRL2_ClearFontList(&G_fontList4);
+            MapDrawFreqPage(page, &kMapInfoPanel, 366);
+            MapDrawRemarkPage(page * 10, &kMapInfoPanel, 366);
+            MapDrawMetar(page, &kMapInfoPanel, 366);
+            MapDrawTaf(page, &kMapInfoPanel, 366);
+            MapDrawAirportInfo(page, &kMapInfoPanel, 366);
+        }
+    }
+    G_mapPageFlags = 0;
+    G_curFontList = remembered;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -147,6 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MapLoadAirportFromSquare(item.get(), &G_mapCache[i % 6 % 3 + 5 * (i % 6 / 3)], i % 300);
         MapFindIdent(ident);
         for (int32_t p = 0; p < 6; ++p) MapIdentNextChar(ident, p, (i & 1) ? 1 : -1);
+        if (i < 2) DrawInfoPages(*item, data, size);
+    }
+    if (count == 0) {
+        *item = MAP_ITEM{};
+        DrawInfoPages(*item, data, size);
     }
     return 0;
 }

@@ -109,13 +109,14 @@ const KnobCase kTurns[] = {
          MapReady();
          G_mapNearest.count = 3;
          G_mapNearest.selected = 2;
-         G_mapInfo.row = 4;
+         G_mapInfo.page = 4;
      },
-     [] { return G_mapNearest.selected * 10 + G_mapInfo.row; }, 0, nullptr},
+     [] { return G_mapNearest.selected * 10 + G_mapInfo.page; }, 0, nullptr},
     {"NRST without a map", KNOB_NRST, 1, [] { G_mapNearest.count = 3; }, [] { return G_mapNearest.selected; }, 0,
      nullptr},
-    {"DIRECT", KNOB_DIRECT, 2, MapReady, [] { return G_mapPageFlags & 0x04; }, 0x04, "MapInfoScroll 2"},
-    {"INFO", KNOB_INFO, -1, MapReady, [] { return G_mapRegion.redraw; }, 2, "MapInfoPageStep -1"},
+    {"DIRECT", KNOB_DIRECT, 2, MapReady, [] { return G_mapPageFlags & 0x04 ? G_mapInfo.findDelta : -1; }, 2, nullptr},
+    {"INFO steps back over the first page", KNOB_INFO, -1, [] { MapReady(); G_mapInfo.pageCount = 7; },
+     [] { return G_mapRegion.redraw * 100 + G_mapInfo.page; }, 206, nullptr},
     {"MIN raised to 1.25 VS1", KNOB_MIN, -10, nullptr, [] { return static_cast<int>(G_NVRam.apMinSpd); }, 75,
      "event 24 (75,250,0,0) apply 0"},
     {"MIN below 0 wraps and is lowered to VNO", KNOB_MIN, -1, [] { G_NVRam.apMinSpd = 0; },
@@ -162,7 +163,7 @@ const KnobCase kTurns[] = {
     {"PAN LAT", KNOB_PAN_LAT, 1, [] { ChartOpen(); G_chart.scrollX = 300; }, [] { return G_chart.scrollX; }, 320,
      "ChartShowPage 0"},
     {"PAN LAT page lost", KNOB_PAN_LAT, 1, [] { ChartOpen(); G_chart.pageCount = 0; },
-     [] { return G_mapPageFlags * 100 + G_knobRight.function; }, 0, nullptr},
+     []() -> int { return static_cast<int>(G_mapPageFlags * 100) + G_knobRight.function; }, 0, nullptr},
     {"PAGELST enables the row", KNOB_PAGELST, 1, [] { G_configCursor = 2; G_NVRam.screenEnable = 0; },
      [] { return static_cast<int>(G_NVRam.screenEnable); }, 0x08, nullptr},
     {"PAGELST disables it", KNOB_PAGELST, -3, [] { G_configCursor = 0; G_NVRam.screenEnable = 0x06; },
@@ -265,7 +266,7 @@ const PushCase kPushes[] = {
     {"pan cursor moved selects", 5, 6, KNOB_ZOOM, [] { G_mapPan.active = 1; G_mapPan.x = 10; }, 5, 6,
      [] { return static_cast<int>(G_mapPan.ackX); }, 10, "MapSelectAtCursor"},
     {"pan cursor still closes", 5, 62, KNOB_ZOOM, [] { G_mapPan.active = 1; }, 5, 6,
-     [] { return G_mapPan.active; }, 0, "MapInfoClose"},
+     [] { return G_mapPan.active; }, 0, nullptr},
 };
 
 TEST_F(RouterTest, KnobPushByMenuPath) {
@@ -379,7 +380,7 @@ const ArrowCase kArrows[] = {
     {"PAN LAT up scrolls up", 5, KNOB_PAN_LAT, 11, [] { ChartOpen(); G_chart.scrollY = 100; },
      [] { return G_chart.scrollY * 100 + G_knobRight.function; }, 5400 + KNOB_PAN_VER, nullptr},
     {"PAN VER down-left scrolls down", 5, KNOB_PAN_VER, 14, ChartOpen, [] { return G_chart.scrollY; }, 46, nullptr},
-    {"PAN VER next page", 5, KNOB_PAN_VER, 8, ChartOpen, [] { return G_chart.page * 100 + G_mapPageFlags; },
+    {"PAN VER next page", 5, KNOB_PAN_VER, 8, ChartOpen, []() -> int { return G_chart.page * 100 + static_cast<int>(G_mapPageFlags); },
      100 + kMapChartShown, "ChartShowPage 1"},
     {"PAN VER previous page stops at 0", 5, KNOB_PAN_VER, 9, ChartOpen, [] { return G_chart.page; }, 0,
      "ChartShowPage 0"},

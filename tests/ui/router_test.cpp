@@ -45,6 +45,15 @@ void UsableMapWithAirport() {
     G_mapSelItem.itemKind = 1;
 }
 
+// An airport's information page with its METAR on page 3 and its TAF on page 4.
+void MetarPageAt3() {
+    UsableMapWithAirport();
+    G_mapInfo.metarPages = G_mapInfo.tafPages = 1;
+    G_mapInfo.firstPage[3] = 3;
+    G_mapInfo.firstPage[4] = 4;
+}
+void TafPageAt4() { MetarPageAt3(); }
+
 // Every flight-page path and key of the settings, autopilot and map branches
 // and of the router's own branches, in the order of the menu tree.
 const MenuCase kMenuWalk[] = {
@@ -343,23 +352,23 @@ const MenuCase kMenuWalk[] = {
          G_mapFileState = 0;
          G_mapReady = 1;
      }},
-    {"map -D->", 5, 6, 3, 5, 63, Knob0Function, KNOB_DIRECT, 0, "MapFindDestination",
+    {"map -D->", 5, 6, 3, 5, 63, Knob0Function, KNOB_DIRECT, 0, nullptr,
      [] {
          G_mapFileState = 0;
          G_mapReady = 1;
      }},
     {"map SETTINGS", 5, 6, 4, 5, 64, nullptr, 0, 0, nullptr, nullptr},
     {"map CHECK", 5, 6, 5, 13, 6, nullptr, 0, 0, "CheckScreenKey -999", nullptr},
-    {"62 RETURN", 5, 62, 1, 5, 6, [] { return G_mapPan.active; }, 0, 0, "MapInfoClose",
+    {"62 RETURN", 5, 62, 1, 5, 6, [] { return G_mapPan.active; }, 0, 0, nullptr,
      [] { G_mapPan.active = 1; }},
-    {"62 INFO", 5, 62, 2, 5, 622, nullptr, 0, 0, "MapInfoOpen",
+    {"62 INFO", 5, 62, 2, 5, 622, [] { return static_cast<int>(G_mapPageFlags & kMapInfoOpen); }, 1, 0, nullptr,
      [] {
          G_mapFileState = 0;
          G_mapReady = 1;
          G_mapSelItem.itemKind = 1;
      }},
     {"62 INFO at the pan cursor", 5, 62, 2, 5, 62, nullptr, 0, 0, "MapSelectAtCursor", [] { G_mapPan.active = 1; }},
-    {"63 INFO", 5, 63, 2, 5, 632, nullptr, 0, 0, "MapInfoOpen",
+    {"63 INFO", 5, 63, 2, 5, 632, [] { return static_cast<int>(G_mapPageFlags & kMapInfoOpen); }, 1, 0, nullptr,
      [] {
          G_mapFileState = 0;
          G_mapReady = 1;
@@ -389,19 +398,16 @@ const MenuCase kMenuWalk[] = {
          G_mapReady = 1;
          G_mapSelItem.itemKind = 1;
      }},
-    {"63 RETURN", 5, 63, 1, 5, 6, nullptr, 0, 0, "MapInfoClose", nullptr},
-    {"622 RETURN", 5, 622, 1, 5, 6, nullptr, 0, 0, "MapInfoClose", nullptr},
-    {"622 RETURN with the pan cursor", 5, 622, 1, 5, 62, nullptr, 0, 0, "MapInfoClose", [] { G_mapPan.active = 1; }},
-    {"622 METAR", 5, 622, 2, 5, 622, nullptr, 0, 0, "MapInfoShowMetar",
-     [] {
-         G_mapSelItem.itemKind = 1;
-         G_mapInfo.metarFlag = 1;
-     }},
+    {"63 RETURN", 5, 63, 1, 5, 6, nullptr, 0, 0, nullptr, nullptr},
+    {"622 RETURN", 5, 622, 1, 5, 6, nullptr, 0, 0, nullptr, nullptr},
+    {"622 RETURN with the pan cursor", 5, 622, 1, 5, 62, nullptr, 0, 0, nullptr, [] { G_mapPan.active = 1; }},
+    // The METAR page is shown at path 632 unless the list's path 62 is left.
+    {"622 METAR", 5, 622, 2, 5, 632, [] { return G_mapInfo.page; }, 3, 0, nullptr, MetarPageAt3},
     {"622 METAR without METAR pages", 5, 622, 2, 5, 622, [] { return PendingCallCount(); }, 0, 0, nullptr,
      [] { G_mapSelItem.itemKind = 1; }},
-    {"632 TAF", 5, 632, 4, 5, 632, nullptr, 0, 0, "MapInfoShowTaf", nullptr},
+    {"632 TAF", 5, 632, 4, 5, 632, [] { return G_mapInfo.page; }, 4, 0, nullptr, TafPageAt4},
     {"633 RETURN", 5, 633, 1, 5, 6, [] { return static_cast<int>(G_pictureTex.content * 10 + G_mapTexJob.request); },
-     41, 0, "MapInfoClose", nullptr},
+     41, 0, nullptr, nullptr},
     {"633 blank 2", 5, 633, 2, 5, 633, nullptr, 0, 0, nullptr, nullptr},
     {"633 PREV", 5, 633, 3, 5, 633, [] { return G_chart.page; }, 1, 0, "ChartShowPage 1",
      [] {
@@ -425,14 +431,10 @@ const MenuCase kMenuWalk[] = {
     {"63 STOPNAV", 5, 63, 4, 5, 6, [] { return G_confirmRing[0].inUse; }, 1, 0, nullptr, nullptr},
     {"63 GOTO", 5, 63, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
     {"622 CHART", 5, 622, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, "ChartShowPage 0", OpenChart},
-    {"622 TAF", 5, 622, 4, 5, 622, nullptr, 0, 0, "MapInfoShowTaf", nullptr},
+    {"622 TAF without TAF pages", 5, 622, 4, 5, 622, [] { return G_mapInfo.page; }, 0, 0, nullptr, nullptr},
     {"622 GOTO", 5, 622, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
-    {"632 RETURN", 5, 632, 1, 5, 6, nullptr, 0, 0, "MapInfoClose", nullptr},
-    {"632 METAR", 5, 632, 2, 5, 632, nullptr, 0, 0, "MapInfoShowMetar",
-     [] {
-         G_mapSelItem.itemKind = 1;
-         G_mapInfo.metarFlag = 1;
-     }},
+    {"632 RETURN", 5, 632, 1, 5, 6, nullptr, 0, 0, nullptr, nullptr},
+    {"632 METAR", 5, 632, 2, 5, 632, [] { return G_mapInfo.page; }, 3, 0, nullptr, MetarPageAt3},
     {"632 CHART", 5, 632, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, "ChartShowPage 0", OpenChart},
     {"632 GOTO", 5, 632, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
     {"633 GOTO", 5, 633, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
