@@ -23,21 +23,6 @@
 #include "ui/router.h"
 #include "ui/screen.h"
 
-// Map pan cursor: shown at the middle of the screen (no own-ship position yet).
-MAP_PAN G_mapPan = {};
-void MapPanStart() {
-    NotePendingCall("MapPanStart");
-    G_mapPan.active = 1;
-    G_mapPan.lastMoveTick = GetNowTicks();
-    G_mapPan.x = G_mapPan.ackX = 320;
-    G_mapPan.y = G_mapPan.ackY = 240;
-}
-int MapPanMoved() { return G_mapPan.x != G_mapPan.ackX || G_mapPan.y != G_mapPan.ackY; }
-void MapPanAck() {
-    G_mapPan.ackX = G_mapPan.x;
-    G_mapPan.ackY = G_mapPan.y;
-}
-
 // Airport charts: no chart files yet, so none opens; a chart set up by a test
 // shows its pages 0 .. pageCount - 1.
 CHART_STATE G_chart = {};
@@ -63,30 +48,17 @@ int32_t ChartPageHeight() {
                                 static_cast<uint32_t>(info[10]) << 16 | static_cast<uint32_t>(info[11]) << 24);
 }
 
-// Map database: the square cache, the view box and the nearest list are not
-// built yet.
-void MapUpdateNearest() { NotePendingCall("MapUpdateNearest"); }
 void ChartDrawOwnShip() {}
 
-// Map page parts not built yet: the flight plan, the data boxes, the own ship,
-// the pan cursor and the panels draw nothing; the FIND page shows no navaid.
+// Map page parts not built yet: the flight plan, the data boxes and the
+// information page draw nothing; the FIND page shows no navaid.
 void MapDrawFltPlan() {}
 void MapDrawDataBoxes() {}
-// The own ship draws nothing yet, but a point off the map region (or with no
-// map region at all, as on page 9) is refused as the symbol will refuse it.
-void DrawAirplane(int32_t, int32_t x, int32_t y) {
-    const SCREEN_REGION& r = G_mapRegion;
-    if (r.active == 0 || x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1) SysLog("DrawAirplane Bad XY:%d,%d\n", x, y);
-}
-void DrawPan(int32_t, int32_t) {}
-void MapDrawNearestList(const MAP_NEAREST*) {}
 void MapInfoDraw() {}
 int32_t MapFindPage() { return 0; }
 uint8_t G_mapPageFlags = 0;
-void MapPanTimeout() {}
 
 // Items, the route builder and the track ring: nothing found, nothing built.
-MAP_NEAREST G_mapNearest = {};
 MAP_ITEM G_mapSelItem = {};
 MAP_ITEM G_navWptItems[3] = {};
 void MapAddTrackPoint(int32_t, int32_t) {}
@@ -124,21 +96,6 @@ void MapInfoOpen() {
     G_menuPath = G_menuPath == 63 ? 632 : 622;
     G_mapInfo.page = 0;
 }
-// Takes the first drawn airport (the nearest one needs the projection).
-void MapSelectAtCursor() {
-    NotePendingCall("MapSelectAtCursor");
-    if (G_mapDrawnAptCount < 1) {
-        SysLog("WARNING: Map Unable to select Airport %d, of %d\n", 0, static_cast<int>(G_mapDrawnAptCount));
-        return;
-    }
-    G_mapNearest.selected = 0;
-    G_mapNearest.shown = 1;
-    G_menuPath = 62;
-    SetKnobFunction(&G_knobRight, KNOB_NRST);
-    G_mapRegion.redraw = 2;
-    if (G_mapDrawnApt[0] != nullptr) MapItemFromAirport(&G_mapSelItem, G_mapDrawnApt[0]);
-    MapInfoOpen();
-}
 void MapFindDestination() {
     NotePendingCall("MapFindDestination");
     if (!MapUsable()) return;
@@ -164,27 +121,6 @@ void MapInfoScroll(int32_t count) { NotePendingCall("MapInfoScroll %d", count); 
 void MapFindCursorMove(int32_t count) { NotePendingCall("MapFindCursorMove %d", count); }
 void FltPlanPageKey(int32_t keyEvent) { NotePendingCall("FltPlanPageKey %d", keyEvent); }
 
-void ResetMapState() {
-    ResetFltHistState();
-    ResetMapDbState();
-    ResetMapViewState();
-    ResetMagvarState();
-    ResetMapCacheState();
-    ResetMapQueueState();
-    G_mapPan = {};
-    G_chart = {};
-    G_mapPageFlags = 0;
-    G_mapNearest = {};
-    G_mapSelItem = G_mapGotoItem = {};
-    for (MAP_ITEM& item : G_navWptItems) item = {};
-    G_mapNav = {};
-    G_fltGuide = {};
-    G_mapInfo = {};
-    ResetMapTextureState();
-    ResetMapPageState();
-    for (const MAP_AIRPORT*& a : G_mapDrawnApt) a = nullptr;
-    G_mapDrawnAptCount = 0;
-}
 // Flight plans: no autopilot coupling yet.
 #include "map/fltplan.h"
 void FltPlanSetApFollow(int32_t plan) {
@@ -194,6 +130,10 @@ void FltPlanSetApHold(int32_t plan) {
     if (plan >= 0 && plan < kFltPlanCount) NotePendingCall("FltPlanSetApHold %d", plan);
 }
 
-// The map centre follows the own ship; no range ring is drawn yet.
-int32_t MapCentreHeld() { return 0; }
+// No range ring is drawn yet.
 void MapDrawRangeRing() {}
+// The map region and a 50-pixel margin around it.
+int MapPointInView(int32_t x, int32_t y) {
+    const SCREEN_REGION& r = G_mapRegion;
+    return r.active != 0 && x >= r.x0 - 50 && x <= r.x1 + 50 && y >= r.y0 - 50 && y <= r.y1 + 50 ? 1 : 0;
+}

@@ -251,7 +251,7 @@ void TurnByFunction(KNOB* knob, int32_t count) {
         G_mapRegion.redraw = 1;
         G_mapTexJob.step = 0;
         MapUpdateViewBox();
-        if (G_mapPan.active) G_mapPan.lastMoveTick = now;
+        if (G_mapPan.active) G_mapPan.moveTick = now;
         break;
     case KNOB_FASTF: {
         int32_t speed = (G_playbackSpeed + count) % 8;
@@ -299,7 +299,7 @@ void TurnByFunction(KNOB* knob, int32_t count) {
         const int32_t count8 = G_mapNearest.count < 8 ? G_mapNearest.count : 8;
         const int32_t n = count8 < 0 ? 0 : count8;
         G_mapNearest.selected = WrapIndex(G_mapNearest.selected, n, count);
-        G_mapInfo.row = 0;
+        G_mapInfo.page = 0;
         G_mapRegion.redraw = 2;
         break;
     }

@@ -109,9 +109,9 @@ const KnobCase kTurns[] = {
          MapReady();
          G_mapNearest.count = 3;
          G_mapNearest.selected = 2;
-         G_mapInfo.row = 4;
+         G_mapInfo.page = 4;
      },
-     [] { return G_mapNearest.selected * 10 + G_mapInfo.row; }, 0, nullptr},
+     [] { return G_mapNearest.selected * 10 + G_mapInfo.page; }, 0, nullptr},
     {"NRST without a map", KNOB_NRST, 1, [] { G_mapNearest.count = 3; }, [] { return G_mapNearest.selected; }, 0,
      nullptr},
     {"DIRECT", KNOB_DIRECT, 2, MapReady, [] { return G_mapPageFlags & 0x04; }, 0x04, "MapInfoScroll 2"},
