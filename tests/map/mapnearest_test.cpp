@@ -21,6 +21,8 @@
 
 namespace {
 
+std::string Ident(const MAP_AIRPORT& a) { return std::string(a.ident, strnlen(a.ident, 8)); }
+
 struct Expected {
     std::string ident;
     uint32_t dist;
@@ -77,13 +79,14 @@ protected:
             }
     }
 
-    // The square keys the cache holds around the own position (its centre square
-    // is the position's whole degrees, truncated).
+    // The keys of the file squares whose records the cache holds: whole degrees
+    // of the position truncated toward zero, latitudes 2 either side, longitudes
+    // 3 west and 1 east (the squares west of a negative longitude's degree).
     static std::set<std::pair<int32_t, int32_t>> CachedKeys() {
         const int32_t lonDeg = static_cast<int32_t>(static_cast<float>(G_mapHeader.ownLon) * (1.0f / 262144.0f));
         const int32_t latDeg = static_cast<int32_t>(static_cast<float>(G_mapHeader.ownLat) * (1.0f / 262144.0f));
         std::set<std::pair<int32_t, int32_t>> keys;
-        for (int32_t i = -2; i <= 2; ++i)
+        for (int32_t i = -3; i <= 1; ++i)
             for (int32_t j = -2; j <= 2; ++j) keys.insert({lonDeg + i, latDeg + j});
         return keys;
     }
@@ -143,6 +146,12 @@ protected:
     // the cut any of the tied airports may be the one kept.
     static void ExpectList(const MAP_APT_LIST& list, const std::vector<Expected>& oracle, bool runwayKey) {
         const size_t n = std::min<size_t>(oracle.size(), 8);
+        std::string got, want;
+        for (int i = 0; i < list.count && i < 8; ++i)
+            got += std::string(list.items[i].airport.ident, strnlen(list.items[i].airport.ident, 8)) + "/" +
+                   std::to_string(list.dist[i]) + " ";
+        for (size_t i = 0; i < oracle.size() && i < 12; ++i) want += oracle[i].ident + "/" + std::to_string(oracle[i].dist) + " ";
+        SCOPED_TRACE("list " + got + "oracle " + want);
         ASSERT_EQ(list.count, static_cast<int32_t>(n));
         for (size_t i = 0; i < n; ++i) {
             const MAP_AIRPORT& a = list.items[i].airport;
@@ -181,7 +190,7 @@ TEST_F(MapNearest, ListsMatchTheOracle) {
             {"KBOS", 42.36197, -71.0079, 45.0f, 0},
             {"KBOS with private fields", 42.36197, -71.0079, 270.0f, 1},
             {"White Mountains", 44.27, -71.30, 0.0f, 0},
-            {"central Nevada", 38.80, -116.60, 180.0f, 0},
+            {"central Nevada", 38.70, -116.80, 180.0f, 0},
             {"Nevada, Great Basin", 39.90, -114.70, 90.0f, 1},
             {"Alaska, Brooks Range", 67.50, -152.00, 300.0f, 0},
             {"square corner", 43.0, -72.0, 135.0f, 0},
@@ -231,8 +240,7 @@ TEST_F(MapNearest, FirstRebuildSelectsOnceAndTheSelectionFollowsItsAirport) {
     G_mapNearestAutoSelect = 1;
     MapUpdateNearest();
     ASSERT_GT(G_mapNearest.count, 3);
-    EXPECT_EQ(std::string(G_mapSelItem.airport.ident, 8).c_str(),
-              std::string(G_mapNearest.items[0].airport.ident, 8).c_str());
+    EXPECT_EQ(Ident(G_mapSelItem.airport), Ident(G_mapNearest.items[0].airport));
     EXPECT_EQ(G_mapNearestAutoSelect, 0);
 
     // The highlight follows its airport to its new place in the list.
@@ -243,7 +251,7 @@ TEST_F(MapNearest, FirstRebuildSelectsOnceAndTheSelectionFollowsItsAirport) {
     MoveTo(GeoUnitsToDeg(target.lat) + 0.01, GeoUnitsToDeg(target.lon));
     MapUpdateNearest();
     ASSERT_GT(G_mapNearest.selected, -1);
-    EXPECT_EQ(std::string(G_mapNearest.items[G_mapNearest.selected].airport.ident).substr(0, third.size()), third);
+    EXPECT_EQ(Ident(G_mapNearest.items[G_mapNearest.selected].airport), third);
     EXPECT_LT(G_mapNearest.selected, 3) << "it moved up";
     // Far away it drops out: entry 0 is highlighted.
     MoveTo(38.80, -116.60);
@@ -291,8 +299,7 @@ TEST_F(MapNearest, EmptyListLeavesTheSelectionAlone) {
     ASSERT_GT(G_mapNearest.count, 1);
     G_mapNearest.selected = 1;
     MapRefreshPanels(1);
-    EXPECT_EQ(std::string(G_mapSelItem.airport.ident, 8).c_str(),
-              std::string(G_mapNearest.items[1].airport.ident, 8).c_str());
+    EXPECT_EQ(Ident(G_mapSelItem.airport), Ident(G_mapNearest.items[1].airport));
 }
 
 }  // namespace

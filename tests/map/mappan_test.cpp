@@ -89,7 +89,9 @@ TEST_F(MapPanTest, TimesOutOneTickAfterTenSeconds) {
         EXPECT_EQ(G_menuPath, c.pathAfter);
         EXPECT_EQ(G_mapNearest.shown, c.shown);
         EXPECT_EQ(G_mapPageFlags, c.flags);
-        if (c.redraw != 0) EXPECT_EQ(G_mapRegion.redraw, c.redraw);
+        if (c.redraw != 0) {
+            EXPECT_EQ(G_mapRegion.redraw, c.redraw);
+        }
     }
 }
 
@@ -120,8 +122,9 @@ TEST_F(MapPanTest, CrosshairAndCircle) {
     EXPECT_EQ(Lit(f, 200, 150, 2), 0) << "open centre";
     // Far outside the region: only the log line.
     GRL2_ClearDrawList(&G_drawList3);
+    const uint32_t empty = G_drawList3.numcmds;
     DrawPan(200, 520);
-    EXPECT_EQ(G_drawList3.numcmds, 0u);
+    EXPECT_EQ(G_drawList3.numcmds, empty);
     EXPECT_NE(testsupport::LogText(root_).find("DrawPan: Out-of-View XY:200,520"), std::string::npos);
 }
 
@@ -143,8 +146,9 @@ TEST_F(MapPanTest, AirplaneTurnsByHeadingWhenSlowAndByTrackWhenNot) {
     EXPECT_EQ(Differing(Airplane(0), Reference(0.0)), 0) << "track-up: the map turns instead";
     // More than 50 pixels off the region: only the log line.
     GRL2_ClearFontList(&G_fontListMap3);
+    const uint32_t empty = G_fontListMap3.numcmds;
     DrawAirplane(1, 320, 520);
-    EXPECT_EQ(G_fontListMap3.numcmds, 0u);
+    EXPECT_EQ(G_fontListMap3.numcmds, empty);
     EXPECT_NE(testsupport::LogText(root_).find("DrawAirplane Bad XY:320,520"), std::string::npos);
 }
 
