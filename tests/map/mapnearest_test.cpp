@@ -17,6 +17,8 @@
 #include "map/mapview.h"
 #include "svn/flightdata.h"
 #include "tests/map/mapdb_fixture.h"
+#include "ui/knobs.h"
+#include "ui/router.h"
 #include "ui/screen.h"
 
 namespace {
@@ -300,6 +302,80 @@ TEST_F(MapNearest, EmptyListLeavesTheSelectionAlone) {
     G_mapNearest.selected = 1;
     MapRefreshPanels(1);
     EXPECT_EQ(Ident(G_mapSelItem.airport), Ident(G_mapNearest.items[1].airport));
+}
+
+}  // namespace
+
+namespace {
+
+// The pan cursor over three drawn airports near Boston, on a north-up map at
+// zoom 8 centred on the aircraft.
+class MapSelectAtCursorTest : public MapNearest {
+protected:
+    void SetUp() override {
+        MapNearest::SetUp();
+        if (IsSkipped()) return;
+        MoveTo(42.36197, -71.0079);
+        SCREEN_REGION& r = G_mapRegion;
+        r.x0 = 0, r.y0 = 0, r.x1 = 640, r.y1 = 460;
+        r.cx = 320, r.cy = 230;
+        r.active = 1;
+        MapZoom = 8;
+        G_mapOrient = 2;
+        G_mapRotation = 0;
+        MapSetOwnShipPoints(r.cx, r.cy, r.y1, false);
+        G_mapDrawnAptCount = 0;
+        for (const char* ident : {"KBOS", "KOWD", "KBED"}) {
+            for (MAP_SQUARE& s : G_mapCache)
+                for (uint32_t i = 0; i < s.numAirports && i < static_cast<uint32_t>(kSqAirports); ++i)
+                    if (Ident(s.airports[i]) == ident) G_mapDrawnApt[G_mapDrawnAptCount++] = &s.airports[i];
+        }
+        ASSERT_EQ(G_mapDrawnAptCount, 3);
+        G_menuPath = 62;
+    }
+    // The cursor on an airport's pixel.
+    static void CursorOn(int index) {
+        const int32_t p[2] = {G_mapDrawnApt[index]->lat, G_mapDrawnApt[index]->lon};
+        const MAP_XY xy = MapProjectFixed(p);
+        G_mapPan.active = 1;
+        G_mapPan.x = static_cast<int16_t>(xy.x + 3);
+        G_mapPan.y = static_cast<int16_t>(xy.y - 2);
+    }
+};
+
+TEST_F(MapSelectAtCursorTest, TheDrawnAirportNearestTheCursorOpensItsPage) {
+    for (int index : {2, 0, 1}) {
+        SCOPED_TRACE(index);
+        CursorOn(index);
+        G_mapNearest.selected = 5;
+        G_mapNearest.shown = 0;
+        G_menuPath = 62;
+        MapSelectAtCursor();
+        EXPECT_EQ(Ident(G_mapSelItem.airport), Ident(*G_mapDrawnApt[index]));
+        EXPECT_EQ(G_mapSelItem.itemKind, 1);
+        EXPECT_EQ(G_mapNearest.selected, 0);
+        EXPECT_EQ(G_mapNearest.shown, 1);
+        EXPECT_EQ(G_knobRight.function, KNOB_NRST);
+        EXPECT_NE(G_mapPageFlags & 0x01, 0);
+        EXPECT_EQ(G_menuPath, 622) << "the information page";
+    }
+    // The map menus' selection takes the same airport without opening the page.
+    CursorOn(1);
+    G_mapSelItem = MAP_ITEM{};
+    EXPECT_EQ(MapLoadNearestDrawnAirport(), 1);
+    EXPECT_EQ(Ident(G_mapSelItem.airport), Ident(*G_mapDrawnApt[1]));
+}
+
+TEST_F(MapSelectAtCursorTest, EqualDistancesKeepTheFirstAndNoneDrawnOnlyLogs) {
+    G_mapDrawnApt[2] = G_mapDrawnApt[1];  // the same airport twice: the first wins
+    CursorOn(1);
+    EXPECT_EQ(MapNearestDrawnAirport(), 1);
+    G_mapDrawnAptCount = 0;
+    EXPECT_EQ(MapNearestDrawnAirport(), -1);
+    G_menuPath = 6;
+    MapSelectAtCursor();
+    EXPECT_EQ(G_menuPath, 6) << "nothing else";
+    EXPECT_NE(Log().find("WARNING: Map Unable to select Airport 0, of 0"), std::string::npos);
 }
 
 }  // namespace
