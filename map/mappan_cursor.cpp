@@ -136,7 +136,10 @@ int MapLoadNearestDrawnAirport() {
     if (i < 0 || G_mapDrawnApt[i] == nullptr) return 0;
     char ident[9] = {};
     MapCopyIdent(ident, G_mapDrawnApt[i]->ident);
-    return MapLoadAirportByID(ident, &G_mapSelItem);
+    if (MapLoadAirportByID(ident, &G_mapSelItem) == 1) return 1;
+    // Not found by its identifier: the drawn record itself, as it is shown.
+    MapItemFromAirport(&G_mapSelItem, G_mapDrawnApt[i]);
+    return 1;
 }
 
 void MapSelectAtCursor() {
