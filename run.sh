@@ -117,6 +117,25 @@ if [ -n "${COCKPIT_SYSTEM_MODE:-}" ]; then
   "$BUILD/tools/nvram_tool" set "$NV1" "$NV2" "systemMode=$COCKPIT_SYSTEM_MODE"
 fi
 
+# COCKPIT_PANEL=2 runs a two-knob panel (the arrow keys and the second knob):
+# the panel model of the settings record (systemType 2) and the simulated I/O
+# processor (--knobs=2) must agree, or the display reads the key packets of
+# the other model and the arrow keys never arrive (the setting stays in the
+# root's record). COCKPIT_NVRAM="name=value ..." sets settings-record
+# fields before the run (nvram_tool's names; for example "knobFuncs=0x49": knob
+# 0 on ZOOM, whose arrows pan the map, knob 1 on HDG).
+NVRAM_SET=()
+case "${COCKPIT_PANEL:-}" in
+  2) NVRAM_SET+=("systemType=2"); IOP_SIM_ARGS="--knobs=2 ${IOP_SIM_ARGS:-}" ;;
+esac
+# shellcheck disable=SC2206
+[ -z "${COCKPIT_NVRAM:-}" ] || NVRAM_SET+=(${COCKPIT_NVRAM})
+if [ ${#NVRAM_SET[@]} -gt 0 ]; then
+  NV1="$ROOT/home/root/qxsnvram1" NV2="$ROOT/home/root/qxsnvram2"
+  [ -f "$NV1" ] && [ -f "$NV2" ] || "$BUILD/tools/nvram_tool" init "$NV1" "$NV2"
+  "$BUILD/tools/nvram_tool" set "$NV1" "$NV2" "${NVRAM_SET[@]}"
+fi
+
 # What the script started, stopped when it ends: the second display by the
 # signal of Ctrl-C (it closes down as the first does), the helpers by SIGTERM.
 STOP_INT=""

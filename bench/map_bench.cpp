@@ -168,6 +168,29 @@ void BM_MapFullRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_MapFullRebuild)->Unit(benchmark::kMillisecond);
 
+// Both nearest-airport lists over the 25 squares around the densest one, the
+// own position at its centre, every airport drawn, the panel shown (the
+// bearings are computed); frame_share is the rebuild's part of a 66 ms frame
+// (at most 0.1).
+void BM_MapUpdateNearest(benchmark::State& state) {
+    if (!MapPageUp()) return state.SkipWithError("no US database (shared test data absent)");
+    for (MAP_SQUARE& s : G_mapCache)
+        for (uint32_t k = 0; k < s.numAirports; ++k) s.airports[k].aptFlags |= kAptDrawMark;
+    G_mapHeader.ownLat = G_mapView.centreLat;
+    G_mapHeader.ownLon = G_mapView.centreLon;
+    G_mapNearest.shown = 1;
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    for (auto _ : state) MapUpdateNearest();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() /
+                      static_cast<double>(state.iterations());
+    G_mapNearest.shown = 0;
+    state.counters["listed"] = G_mapNearest.count;
+    state.counters["ahead"] = G_svnAirports.count;
+    state.counters["frame_share"] = ms / kFrameMs;
+}
+BENCHMARK(BM_MapUpdateNearest)->Unit(benchmark::kMicrosecond);
+
 // Frames between rebuilds; ratio_to_rebuild is their time over a rebuild's.
 void BM_MapFrameBetweenRebuilds(benchmark::State& state) {
     if (!MapPageUp()) return state.SkipWithError("no US database (shared test data absent)");

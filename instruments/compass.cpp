@@ -15,6 +15,7 @@
 #include "instruments/navinst.h"
 #include "instruments/navinst_util.h"
 #include "map/mapdb.h"
+#include "map/mapstate.h"
 #include "map/mapview.h"
 #include "svn/flightdata.h"
 #include "ui/screen.h"

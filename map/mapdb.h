@@ -100,10 +100,7 @@ int32_t MapIdentNextChar(const char* text, int32_t position, int32_t step);
 extern const char kMapIdentAlphabet[37];
 
 // Later parts of the map (placeholders in map/pending.cpp until built).
-void MapUpdateNearest();
 void MapUpdateViewBox();
-// 1 while the map centre is held away from the own ship.
-int32_t MapCentreHeld();
 // The range ring of the map pages around the own ship.
 void MapDrawRangeRing();
 

@@ -8,6 +8,7 @@
 #include "grl2/lists.h"
 #include "map/maprecords.h"
 #include "map/terrain_colors.h"
+#include "map/mappan.h"
 #include "map/mapstate.h"
 
 // ---- page frame ----------------------------------------------------------
@@ -16,7 +17,7 @@
 extern uint32_t G_mapDrawCalls;
 extern uint32_t G_mapRedrawTick;
 // The nearest list as the panels last drew it.
-extern MAP_NEAREST G_mapNearestCopy;
+extern MAP_APT_LIST G_mapNearestCopy;
 // The page dispatcher's call on pages 5 to 8: returns its argument.
 int32_t MapPageHook(int32_t value);
 // The static part of the air-data insets over the map.
@@ -42,9 +43,13 @@ void ResetMapPageState();
 // flight plan, data boxes, own ship and pan cursor, the panels over the map.
 void MapDrawFltPlan();
 void MapDrawDataBoxes();
-void DrawAirplane(int32_t northUp, int32_t x, int32_t y);
-void DrawPan(int32_t x, int32_t y);
-void MapDrawNearestList(const MAP_NEAREST* list);
+// The NEAREST AIRPORTS panel of a copy of the nearest list.
+void MapDrawNearestList(const MAP_APT_LIST* list);
+// The frame of a map panel (left, top, right, bottom) with its title, or a
+// plain rule without one.
+void MapDrawPanelFrame(const int16_t rect[4], const char* title);
+// 1 when the point lies within 50 pixels around the active map region.
+int MapPointInView(int32_t x, int32_t y);
 void MapInfoDraw();
 // 1 while the FIND page shows a navaid or an intersection.
 int32_t MapFindPage();

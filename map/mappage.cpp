@@ -22,7 +22,7 @@
 
 uint32_t G_mapDrawCalls = 0;
 uint32_t G_mapRedrawTick = 0;
-MAP_NEAREST G_mapNearestCopy = {};
+MAP_APT_LIST G_mapNearestCopy = {};
 
 namespace {
 
@@ -189,7 +189,8 @@ void MapRefreshPanels(int32_t force) {
         } else {
             G_mapNearestCopy = G_mapNearest;
             const int32_t sel = G_mapNearestCopy.selected;
-            if (sel >= 0 && sel < 8) {
+            // Only an entry in use: an empty one would clear the selection.
+            if (sel >= 0 && sel < kAptListMax && G_mapNearestCopy.items[sel].airportLoaded != 0) {
                 const MAP_ITEM& entry = G_mapNearestCopy.items[sel];
                 if (G_mapSelItem.airportLoaded == 0 ||
                     std::strncmp(G_mapSelItem.airport.ident, entry.airport.ident, 6) != 0) {

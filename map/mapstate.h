@@ -24,14 +24,28 @@ constexpr uint32_t kMapFindPending = 0x04;
 constexpr uint32_t kMapChartShown = 0x10;
 // Ends panning 10 s after the last cursor move (every 6554 ticks while active).
 void MapPanTimeout();
+// 0: the map centre is never held away from the own ship.
+int32_t MapCentreHeld();
 
-struct MAP_NEAREST {
-    int32_t shown;
-    int32_t selected;
-    int32_t count;  // at most 8
-    MAP_ITEM items[8];
+// A short airport list: the nearest airports the map shows (G_mapNearest,
+// magnetic bearings) and the airports ahead whose runways synthetic vision
+// draws (G_svnAirports, true bearings). An entry is in use when its
+// airportLoaded word is set.
+constexpr int kAptListMax = 8;
+struct MAP_APT_LIST {
+    int32_t shown;     // 1 while the NEAREST AIRPORTS panel is shown (G_mapNearest only)
+    int32_t selected;  // highlighted entry, 0..count-1
+    int32_t count;     // 0..8
+    MAP_ITEM items[kAptListMax];
+    uint32_t dist[kAptListMax];  // tenths of a nautical mile, ascending
+    int32_t brg[kAptListMax];    // tenths of a degree, 0..3599
 };
-extern MAP_NEAREST G_mapNearest;
+extern MAP_APT_LIST G_mapNearest;
+extern MAP_APT_LIST G_svnAirports;
+// 1 until the first rebuild of the lists that gets past its map checks.
+extern int32_t G_mapNearestAutoSelect;
+// Rebuilds both lists from the cached squares around the own position.
+void MapUpdateNearest();
 extern MAP_ITEM G_mapSelItem, G_mapGotoItem;
 // The active waypoint of each of the three navigation sources.
 extern MAP_ITEM G_navWptItems[3];

@@ -9,9 +9,6 @@
 #include "map/mappan.h"
 #include "map/maplayers.h"
 #include "map/map_geodesy.h"
-#include "map/mapinfo.h"
-#include "grl2/drawtext.h"
-#include "grl2/grl2_prims.h"
 #include "map/mapcache.h"
 #include <cmath>
 #include <cstring>
@@ -25,21 +22,6 @@
 #include "ui/knobs.h"
 #include "ui/router.h"
 #include "ui/screen.h"
-
-// Map pan cursor: shown at the middle of the screen (no own-ship position yet).
-MAP_PAN G_mapPan = {};
-void MapPanStart() {
-    NotePendingCall("MapPanStart");
-    G_mapPan.active = 1;
-    G_mapPan.lastMoveTick = GetNowTicks();
-    G_mapPan.x = G_mapPan.ackX = 320;
-    G_mapPan.y = G_mapPan.ackY = 240;
-}
-int MapPanMoved() { return G_mapPan.x != G_mapPan.ackX || G_mapPan.y != G_mapPan.ackY; }
-void MapPanAck() {
-    G_mapPan.ackX = G_mapPan.x;
-    G_mapPan.ackY = G_mapPan.y;
-}
 
 // Airport charts: no chart files yet, so none opens; a chart set up by a test
 // shows its pages 0 .. pageCount - 1.
@@ -66,28 +48,15 @@ int32_t ChartPageHeight() {
                                 static_cast<uint32_t>(info[10]) << 16 | static_cast<uint32_t>(info[11]) << 24);
 }
 
-// Map database: the square cache, the view box and the nearest list are not
-// built yet.
-void MapUpdateNearest() { NotePendingCall("MapUpdateNearest"); }
 void ChartDrawOwnShip() {}
 
-// Map page parts not built yet: the flight plan, the data boxes, the own ship,
-// the pan cursor and the panels draw nothing; the FIND page shows no navaid.
+// Map page parts not built yet: the flight plan and the data boxes draw
+// nothing; the FIND page shows no navaid.
 void MapDrawFltPlan() {}
 void MapDrawDataBoxes() {}
-// The own ship draws nothing yet, but a point off the map region (or with no
-// map region at all, as on page 9) is refused as the symbol will refuse it.
-void DrawAirplane(int32_t, int32_t x, int32_t y) {
-    const SCREEN_REGION& r = G_mapRegion;
-    if (r.active == 0 || x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1) SysLog("DrawAirplane Bad XY:%d,%d\n", x, y);
-}
-void DrawPan(int32_t, int32_t) {}
-void MapDrawNearestList(const MAP_NEAREST*) {}
 int32_t MapFindPage() { return 0; }
-void MapPanTimeout() {}
 
 // Items, the route builder and the track ring: nothing found, nothing built.
-MAP_NEAREST G_mapNearest = {};
 MAP_ITEM G_mapSelItem = {};
 MAP_ITEM G_navWptItems[3] = {};
 void MapAddTrackPoint(int32_t, int32_t) {}
@@ -101,61 +70,10 @@ void FltPlanConfirmVnavAlt(const int32_t* args, int32_t count) {
 void FltPlanConfirmFollow(const int32_t*, int32_t) {}
 void FltPlanConfirmHold(const int32_t*, int32_t) {}
 
-// The frame of a map panel: a black box, a white outline, the title or a rule.
-void MapDrawPanelFrame(const GRL2_RECT* rect, const char* title) {
-    if (rect == nullptr) return;
-    const float l = rect->x0, t = rect->y0, r = rect->x1, b = rect->y1;
-    GRL2_SetColorIndex(&G_drawList4, 0);
-    GRL2_Rect(&G_drawList4, l - 1, t - 1, r + 1, b + 1, GRL2_MODE_TRIFAN);
-    GRL2_SetColorIndex(&G_drawList4, 31);
-    GRL2_PenWidth(&G_drawList4, 1.0f);
-    GRL2_Rect(&G_drawList4, l, t, r, b, GRL2_MODE_LINE_LOOP);
-    const float rule = title != nullptr ? t + 20 : t + 24;
-    if (title != nullptr) DrawText(31, 17, DT_TEXT_CENTER, l + (r - l) / 2, t + 1, "%.40s", title);
-    const float line[4] = {l, rule, r, rule};
-    GRL2_AddPoints(&G_drawList4, line, 2, 2, 0, 0, GRL2_MODE_LINES);
-}
-// Takes the first drawn airport (the nearest one needs the projection).
-void MapSelectAtCursor() {
-    NotePendingCall("MapSelectAtCursor");
-    if (G_mapDrawnAptCount < 1) {
-        SysLog("WARNING: Map Unable to select Airport %d, of %d\n", 0, static_cast<int>(G_mapDrawnAptCount));
-        return;
-    }
-    G_mapNearest.selected = 0;
-    G_mapNearest.shown = 1;
-    G_menuPath = 62;
-    SetKnobFunction(&G_knobRight, KNOB_NRST);
-    G_mapRegion.redraw = 2;
-    if (G_mapDrawnApt[0] != nullptr) MapItemFromAirport(&G_mapSelItem, G_mapDrawnApt[0]);
-    MapInfoOpen();
-}
+// The FIND page's cursor: not built yet.
 void MapFindCursorMove(int32_t count) { NotePendingCall("MapFindCursorMove %d", count); }
 void FltPlanPageKey(int32_t keyEvent) { NotePendingCall("FltPlanPageKey %d", keyEvent); }
 
-void ResetMapState() {
-    ResetFltHistState();
-    ResetMapDbState();
-    ResetMapViewState();
-    ResetMagvarState();
-    ResetMapCacheState();
-    ResetMapQueueState();
-    G_mapPan = {};
-    G_chart = {};
-    G_mapPageFlags = 0;
-    G_mapNearest = {};
-    G_mapSelItem = G_mapGotoItem = {};
-    for (MAP_ITEM& item : G_navWptItems) item = {};
-    G_mapNav = {};
-    G_fltGuide = {};
-    G_mapInfo = {};
-    G_mapRemarkLineCount = 0;
-    std::memset(G_mapRemarkLines, 0, sizeof G_mapRemarkLines);
-    ResetMapTextureState();
-    ResetMapPageState();
-    for (const MAP_AIRPORT*& a : G_mapDrawnApt) a = nullptr;
-    G_mapDrawnAptCount = 0;
-}
 // Flight plans: no autopilot coupling yet.
 #include "map/fltplan.h"
 void FltPlanSetApFollow(int32_t plan) {
@@ -165,6 +83,10 @@ void FltPlanSetApHold(int32_t plan) {
     if (plan >= 0 && plan < kFltPlanCount) NotePendingCall("FltPlanSetApHold %d", plan);
 }
 
-// The map centre follows the own ship; no range ring is drawn yet.
-int32_t MapCentreHeld() { return 0; }
+// No range ring is drawn yet.
 void MapDrawRangeRing() {}
+// The map region and a 50-pixel margin around it.
+int MapPointInView(int32_t x, int32_t y) {
+    const SCREEN_REGION& r = G_mapRegion;
+    return r.active != 0 && x >= r.x0 - 50 && x <= r.x1 + 50 && y >= r.y0 - 50 && y <= r.y1 + 50 ? 1 : 0;
+}

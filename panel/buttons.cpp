@@ -82,7 +82,7 @@ void StepPanCursor(int32_t keys, uint32_t now) {
         G_mapPan.x = static_cast<int16_t>(x + dx);
         G_mapPan.y = static_cast<int16_t>(y + dy);
     }
-    G_mapPan.lastMoveTick = now;
+    G_mapPan.moveTick = now;
 }
 
 }  // namespace

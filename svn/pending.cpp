@@ -5,9 +5,6 @@
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"
 
-// The map does not build its list of airports ahead yet: none.
-MAP_NEAREST G_svnAirports = {};
-
 // No object models yet: the model tables stay empty.
 void SVN_BuildSphere(SVN_MODEL*, float) {}
 void SVN_BuildDiamond(SVN_MODEL*, float) {}

@@ -15,3 +15,8 @@ void SVN_draw();
 void SVN_DrawAglText(float x, float y);
 // 1 while the terrain grid around the aircraft is loaded.
 int TerrainGridValid();
+
+struct MAP_ITEM;
+// 1 when any runway of the airport item has distinct end positions, else 0;
+// a missing item is logged and gives 0.
+int SVN_RunwaysViewable(const MAP_ITEM* item);

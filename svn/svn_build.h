@@ -19,9 +19,9 @@ extern int32_t G_svnStepsPerCall;  // 8 at start, then 1
 extern int32_t G_svnFirstDraw;     // 1 until the first SVN_draw
 extern float G_svnProjection[16];
 extern float G_svnLight[3], G_svnObjectLight[3];
-// The airports ahead (the map fills it): their runways are built and the
-// terrain under them is flattened to the field elevation.
-extern MAP_NEAREST G_svnAirports;
+// G_svnAirports (map/mapstate.h), the airports ahead that the map fills: their
+// runways are built and the terrain under them is flattened to the field
+// elevation.
 
 // Back to the start state (tests): mesh, flags, cycle and lists cleared; the
 // GL objects and programs are kept.

@@ -111,7 +111,7 @@ void SVN_flattenAirport(const MAP_BBOX* box, float feet) {
 }
 
 void SVN_flattenAirports() {
-    const MAP_NEAREST& list = G_svnAirports;
+    const MAP_APT_LIST& list = G_svnAirports;
     const int32_t n = list.count < 0 ? 0 : list.count > 8 ? 8 : list.count;
     for (int32_t i = 0; i < n; ++i) {
         const MAP_ITEM& item = list.items[i];

@@ -171,8 +171,19 @@ void SetDefaults(Sim& s) {
     s.raw[44] = 2000;  // THRMCPL_TEMP
 }
 
+// Keys 7 to 11 exist only on a two-knob panel: a single-knob panel never sends
+// them, so the display would not see them. Said once per key.
+void WarnMissingKey(const Sim& s, int key) {
+    static bool said[kKeys] = {};
+    if (s.twoKnobs || key < 7 || key >= kKeys || said[key]) return;
+    said[key] = true;
+    Say("key %d is not on a single-knob panel: run with --knobs=2 (the display's panel model systemType=2; "
+        "COCKPIT_PANEL=2 ./run.sh sets both)\n", key);
+}
+
 void PressKey(Sim& s, int key, double seconds) {
     if (key < 1 || key >= kKeys) return;
+    WarnMissingKey(s, key);
     s.keyDown[key] = true;
     s.keyUpFrame[key] = s.sent + FramesFor(seconds);  // frames the display is sent, not dropped ones
     s.keyUpPending[key] = false;
@@ -196,6 +207,7 @@ void WindowKey(Sim& s, unsigned sym, bool pressed) {
     else if (sym == 0xFF54) key = 10;  // Down
     else if (sym == 0xFF52) key = 11;  // Up
     if (key != 0) {
+        if (pressed) WarnMissingKey(s, key);
         s.keyUpFrame[key] = -1;
         if (pressed) {
             s.keyDown[key] = true;
@@ -237,6 +249,7 @@ int64_t RunCommand(Sim& s, const std::string& line, bool fromScript) {
     if (c == "down" || c == "up") {
         int key = static_cast<int>(a);
         if (key >= 1 && key < kKeys) {
+            WarnMissingKey(s, key);
             s.keyDown[key] = c == "down";
             s.keyUpFrame[key] = -1;
             s.keyUpPending[key] = false;

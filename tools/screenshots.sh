@@ -243,6 +243,23 @@ $knob" > "$work/$info.keys"
   echo "$out/$info.png"
 done
 
+# The nearest airports with the pan cursor: page 8 at the White Mountains,
+# zoom 8, north-up, on a two-knob panel with the main knob on ZOOM. NRST lists
+# the airports (the knob goes to NRST); a push opens the knob list, Left steps
+# it back to ZOOM and a held push closes it; then Up puts the cursor on the
+# own ship and Right moves it.
+near_root="$work/map-nearest"
+mkdir -p "$near_root/home/root"
+build/run/tools/nvram_tool init "$near_root/home/root/qxsnvram1" "$near_root/home/root/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$near_root/home/root/qxsnvram1" "$near_root/home/root/qxsnvram2" \
+  screenConfig=8 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null
+printf '%s\n' 'waitlog PAGE: InitScreenConfig(8)' 'wait 2' 'press 2 0.3' 'wait 1' 'push 0 0.2' 'wait 0.5' \
+  'hold 9 0.3' 'wait 0.5' 'hold 6 1.5' 'wait 0.5' 'hold 11 0.4' 'wait 0.3' 'hold 8 0.8' 'wait 2' > "$work/map-nearest.keys"
+COCKPIT_ROOT="$near_root" COCKPIT_PANEL=2 COCKPIT_NVRAM=knobFuncs=0x49 COCKPIT_EXIT_AFTER_FRAMES=260 \
+  IOP_SIM_ARGS="--script=$work/map-nearest.keys" ./run.sh 1 > "$work/map-nearest.log" 2>&1 || true
+cp "$near_root/home/root/screenshots/latest.png" "$out/map-nearest.png"
+echo "$out/map-nearest.png"
+
 # Direct-to KBML, the map's start airport: the moving map's settings on the
 # tapes-and-map page (screenConfig 5) in the simulation mode, then MAP, -D->,
 # GOTO and YES; the frame a few seconds after the start of the route.

@@ -251,7 +251,7 @@ void TurnByFunction(KNOB* knob, int32_t count) {
         G_mapRegion.redraw = 1;
         G_mapTexJob.step = 0;
         MapUpdateViewBox();
-        if (G_mapPan.active) G_mapPan.lastMoveTick = now;
+        if (G_mapPan.active) G_mapPan.moveTick = now;
         break;
     case KNOB_FASTF: {
         int32_t speed = (G_playbackSpeed + count) % 8;

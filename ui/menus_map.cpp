@@ -37,30 +37,14 @@ constexpr uint32_t kWxRedrawAgeTicks = 1966080;  // the weather redraw is stampe
 void Refresh() { G_softkeyRefresh = 1; }
 void MapRedraw() { G_mapRegion.redraw = 1; }
 void PanOff() { G_mapPan.active = 0; }
-void PanStamp() { G_mapPan.lastMoveTick = GetNowTicks(); }
+void PanStamp() { G_mapPan.moveTick = GetNowTicks(); }
 
 bool AirportsDrawn() { return G_mapDrawnAptCount > 0; }
 
-// With the pan cursor shown: the drawn airport nearest the cursor (the first of
-// equal distances) becomes the selected item.
+// With the pan cursor shown: the drawn airport nearest the cursor becomes the
+// selected item.
 void SelectNearestDrawnAirport() {
-    if (!G_mapPan.active || !AirportsDrawn()) return;
-    MAP_LATLON pos{};
-    MapScreenToLatLon(G_mapPan.x, G_mapPan.y, &pos);
-    int32_t best = -1;
-    int32_t bestDistance = 9999;
-    const int32_t count = G_mapDrawnAptCount < kMapDrawnAptMax ? G_mapDrawnAptCount : kMapDrawnAptMax;
-    for (int32_t i = 0; i < count; ++i) {
-        if (G_mapDrawnApt[i] == nullptr) continue;
-        const MAP_LATLON airport{G_mapDrawnApt[i]->lat, G_mapDrawnApt[i]->lon};
-        const int32_t d = MapDistanceTo(&pos, &airport);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    if (best < 0) return;
-    MapItemFromAirport(&G_mapSelItem, G_mapDrawnApt[best]);
+    if (G_mapPan.active) MapLoadNearestDrawnAirport();
 }
 
 bool SetChartFlag() {

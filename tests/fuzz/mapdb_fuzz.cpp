@@ -18,6 +18,7 @@
 #include "map/maplayers.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
+#include "svn/flightdata.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "ui/screen.h"
 
@@ -150,6 +151,38 @@ void DrawInfoPages(const MAP_ITEM& loaded, const uint8_t* data, size_t size) {
     G_curFontList = remembered;
 }
 
+// The nearest-airport lists over the loaded squares from an own position, a
+// heading and a variation taken from the input (any float, not-a-number too),
+// with the panel shown and drawn, and a selection that may be past the list.
+void RunNearest(const uint8_t* data, size_t size) {
+    PanelListsOnce();
+    float values[2] = {};
+    std::memcpy(values, data, size < sizeof values ? size : sizeof values);
+    uint32_t offset = 0;
+    if (size >= 12) std::memcpy(&offset, data + 8, 4);
+    const MAP_HEADER h = G_mapHeader;
+    const int64_t lat = static_cast<int64_t>(h.latMin) * 262144 + (offset & 0x7FFFF);
+    const int64_t lon = static_cast<int64_t>(h.lonMin) * 262144 + (offset >> 13);
+    if (lat <= -90LL * 262144 || lat >= 90LL * 262144 || lon <= -180LL * 262144 || lon >= 180LL * 262144) return;
+    G_mapHeader.ownLat = static_cast<int32_t>(lat);
+    G_mapHeader.ownLon = static_cast<int32_t>(lon);
+    G_FlightData.heading = values[0];
+    G_FlightData.variation = values[1];
+    G_mapPvt = static_cast<int32_t>(offset & 1);
+    G_mapNearest.shown = 1;
+    G_mapNearest.selected = static_cast<int32_t>(offset % 11) - 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        MapUpdateNearest();
+        G_mapNearestCopy = G_mapNearest;
+        GRL2_ClearDrawList(&G_drawList4);
+        GRL2_ClearFontList(&G_fontListMap);
+        MapDrawNearestList(&G_mapNearestCopy);
+        G_mapNearest.selected = 7;
+    }
+    G_navUnits = static_cast<int32_t>(offset % 3);
+    MapDrawNearestList(&G_mapNearestCopy);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -180,6 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     DrawLayers(data, size);
+    RunNearest(data, size);
     MAP_SQUARE_HDR east;
     if (h.lonMax < INT32_MAX && MapLoadSquareHeader(h.lonMax + 1, h.latMin, &h, &east)) abort();
     static auto item = std::make_unique<MAP_ITEM>();

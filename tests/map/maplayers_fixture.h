@@ -215,8 +215,10 @@ protected:
             return n;
         }
     };
-    // The map lists in the frame's order on black, read back.
-    static Frame Render() {
+    // The map lists in the frame's order on black, read back; the own-ship
+    // airplane (G_fontListMap3) only when asked, as the layer tests place their
+    // objects around the aircraft.
+    static Frame Render(bool ownShip = false) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         GRL2_RenderFontList(&G_fontListMapTerrain);
@@ -226,7 +228,7 @@ protected:
         GRL2_RenderDrawList(&G_drawListMap2);
         GRL2_RenderFontList(&G_fontListMap2);
         GRL2_RenderDrawList(&G_drawListMap3);
-        GRL2_RenderFontList(&G_fontListMap3);
+        if (ownShip) GRL2_RenderFontList(&G_fontListMap3);
         Frame f;
         EXPECT_EQ(GRL2_ReadFrame(f.rgba.data(), f.rgba.size()), 1);
         return f;

@@ -201,7 +201,7 @@ TEST_F(Buttons, HeldArrowsMoveThePanCursorInsideTheMapRegion) {
     Hold((1 << 9) | (1 << 11), 0.1);  // left and up together
     EXPECT_LT(G_mapPan.x, 88);
     EXPECT_LT(G_mapPan.y, 50);
-    EXPECT_NE(G_mapPan.lastMoveTick, 0u);
+    EXPECT_NE(G_mapPan.moveTick, 0u);
 }
 
 TEST_F(Buttons, OnBatteryTheFirstKeyOnlyAuthorises) {

@@ -35,7 +35,7 @@ protected:
         G_mapQueue = MAP_QUEUE{};
         memset(G_terrainGrid, 0, sizeof G_terrainGrid);
         memset(G_terrainFine, 0, sizeof G_terrainFine);
-        G_svnAirports = MAP_NEAREST{};
+        G_svnAirports = MAP_APT_LIST{};
         SVN_ResetBuild();
     }
     // A grid of one code and fine value with cell (1500, 1500) at the

@@ -264,7 +264,7 @@ const PushCase kPushes[] = {
      [] { return G_navUnits * 1000 + G_NVRam.mapOpts; }, 0x3F, nullptr},
     {"elsewhere the list opens", 3, 4, KNOB_BARO, nullptr, 3, 4, [] { return G_knobRight.listOpen; }, 1, nullptr},
     {"pan cursor moved selects", 5, 6, KNOB_ZOOM, [] { G_mapPan.active = 1; G_mapPan.x = 10; }, 5, 6,
-     [] { return static_cast<int>(G_mapPan.ackX); }, 10, "MapSelectAtCursor"},
+     [] { return static_cast<int>(G_mapPan.ackX); }, 10, nullptr},
     {"pan cursor still closes", 5, 62, KNOB_ZOOM, [] { G_mapPan.active = 1; }, 5, 6,
      [] { return G_mapPan.active; }, 0, nullptr},
 };
@@ -373,7 +373,7 @@ struct ArrowCase {
 
 const ArrowCase kArrows[] = {
     {"ZOOM pans on the map", 5, KNOB_ZOOM, 12, nullptr, [] { return G_menuPath * 10 + G_mapPan.active; }, 621,
-     "MapPanStart"},
+     nullptr},
     {"ZOOM without the map", 3, KNOB_ZOOM, 8, nullptr, [] { return G_menuPath + G_mapPan.active; }, 0, nullptr},
     {"DIRECT left", 5, KNOB_DIRECT, 9, nullptr, nullptr, 0, "MapFindCursorMove -1"},
     {"DIRECT up does nothing", 5, KNOB_DIRECT, 11, nullptr, [] { return PendingCallCount(); }, 0, nullptr},

@@ -367,7 +367,7 @@ const MenuCase kMenuWalk[] = {
          G_mapReady = 1;
          G_mapSelItem.itemKind = 1;
      }},
-    {"62 INFO at the pan cursor", 5, 62, 2, 5, 62, nullptr, 0, 0, "MapSelectAtCursor", [] { G_mapPan.active = 1; }},
+    {"62 INFO at the pan cursor", 5, 62, 2, 5, 62, nullptr, 0, 0, nullptr, [] { G_mapPan.active = 1; }},
     {"63 INFO", 5, 63, 2, 5, 632, [] { return static_cast<int>(G_mapPageFlags & kMapInfoOpen); }, 1, 0, nullptr,
      [] {
          G_mapFileState = 0;

@@ -1,0 +1,41 @@
+// Every record of the map back to its state at load (tests and a fresh start
+// of the map's state).
+#include <cstring>
+
+#include "map/chart.h"
+#include "map/fltplan.h"
+#include "map/magvar.h"
+#include "map/mapcache.h"
+#include "map/mapdb.h"
+#include "map/mapinfo.h"
+#include "map/maplayers.h"
+#include "map/mappan.h"
+#include "map/mapqueue.h"
+#include "map/mapstate.h"
+#include "map/mapview.h"
+
+void ResetMapState() {
+    ResetFltHistState();
+    ResetMapDbState();
+    ResetMapViewState();
+    ResetMagvarState();
+    ResetMapCacheState();
+    ResetMapQueueState();
+    G_mapPan = {};
+    G_chart = {};
+    G_mapPageFlags = 0;
+    G_mapNearest = {};
+    G_svnAirports = {};
+    G_mapNearestAutoSelect = 1;
+    G_mapSelItem = G_mapGotoItem = {};
+    for (MAP_ITEM& item : G_navWptItems) item = {};
+    G_mapNav = {};
+    G_fltGuide = {};
+    G_mapInfo = {};
+    G_mapRemarkLineCount = 0;
+    std::memset(G_mapRemarkLines, 0, sizeof G_mapRemarkLines);
+    ResetMapTextureState();
+    ResetMapPageState();
+    for (const MAP_AIRPORT*& a : G_mapDrawnApt) a = nullptr;
+    G_mapDrawnAptCount = 0;
+}

@@ -1,0 +1,262 @@
+// End to end: cockpit on page 8 (the map near Boston, north-up) with the
+// simulated two-knob I/O processor. An arrow key starts the pan cursor at the
+// own ship and more arrows move it; a knob push selects the drawn airport
+// nearest the cursor and opens its page; RETURN twice and NRST list the
+// airports around; a knob turn moves the highlight. Each step is checked on
+// the frame the program saves.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/syslog.h"
+#include "tests/support/cockpit_run.h"
+#include "tests/support/test_support.h"
+#include "tools/mapdb/mapwriter.h"
+
+using cockpitrun::Child;
+using cockpitrun::HeadlessEnv;
+using cockpitrun::ProcessTestLock;
+using cockpitrun::WaitForPath;
+using cockpitrun::WaitForText;
+using testsupport::ReadFile;
+using testsupport::TempRoot;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::string kSimBin = std::string(COCKPIT_BUILD_DIR) + "/tools/iop_sim";
+const std::string kNvramBin = std::string(COCKPIT_BUILD_DIR) + "/tools/nvram_tool";
+
+struct Point {
+    int x = -1, y = -1;
+};
+
+struct Png {
+    std::vector<uint8_t> rgb;
+    bool Read(const std::string& path) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+        image.format = PNG_FORMAT_RGB;
+        if (image.width != 640 || image.height != 480) {
+            png_image_free(&image);
+            return false;
+        }
+        rgb.resize(PNG_IMAGE_SIZE(image));
+        return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+    }
+    const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3]; }
+    bool White(int x, int y) const {
+        if (x < 0 || y < 0 || x >= 640 || y >= 480) return false;
+        const uint8_t* p = At(x, y);
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
+    bool WhiteNear(int x, int y) const {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (White(x + dx, y + dy)) return true;
+        return false;
+    }
+    // The pan cursor: a white ring of radius 12 with the four ticks beyond it.
+    Point Cursor() const {
+        for (int y = 14; y < 446; ++y)
+            for (int x = 18; x < 622; ++x) {
+                if (!WhiteNear(x, y - 14) || !WhiteNear(x, y + 14) || !WhiteNear(x - 14, y) || !WhiteNear(x + 14, y))
+                    continue;
+                int ring = 0;
+                for (int k = 0; k < 16; ++k) {
+                    const double a = k * M_PI / 8;
+                    ring += WhiteNear(x + static_cast<int>(std::lround(12 * std::cos(a))),
+                                      y + static_cast<int>(std::lround(12 * std::sin(a))))
+                                    ? 1
+                                    : 0;
+                }
+                if (ring >= 14) return Point{x, y};
+            }
+        return Point{};
+    }
+    // Lit pixels (any channel above 160) in a rectangle.
+    int Lit(int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = At(x, y);
+                n += (p[0] > 160 || p[1] > 160 || p[2] > 160) ? 1 : 0;
+            }
+        return n;
+    }
+    // The highlight bar (palette 6, dark green) of row i of the nearest panel at left.
+    int Highlight(int left, int row) const {
+        int n = 0;
+        const int y0 = 313 + 38 + 13 * row;
+        for (int y = y0 + 2; y < y0 + 11; ++y)
+            for (int x = left + 2; x < left + 178; ++x) {
+                const uint8_t* p = At(x, y);
+                n += p[0] < 40 && p[1] > 100 && p[1] < 160 && p[2] < 40 ? 1 : 0;
+            }
+        return n;
+    }
+};
+
+// The next copy of the saved screen written after `after` that reads whole.
+bool NextShot(const std::string& path, timespec* after, Png* out) {
+    for (int i = 0; i < 1200; ++i) {  // 60 s
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 &&
+            (st.st_mtim.tv_sec != after->tv_sec || st.st_mtim.tv_nsec != after->tv_nsec)) {
+            usleep(100000);
+            if (out->Read(path)) {
+                *after = st.st_mtim;
+                return true;
+            }
+        }
+        usleep(50000);
+    }
+    return false;
+}
+
+// A frame saved after the step that passes check (at most 20 frames).
+template <typename Check>
+bool ShotWhere(const std::string& path, timespec* seen, Png* png, Check check) {
+    for (int i = 0; i < 20; ++i)
+        if (NextShot(path, seen, png) && check(*png)) return true;
+    return false;
+}
+
+// The left edge of the NEAREST AIRPORTS panel (its white frame), or -1.
+int PanelLeft(const Png& p) {
+    for (int left : {458, 255}) {
+        int edge = 0;
+        for (int y = 320; y < 450; ++y) edge += p.White(left, y) ? 1 : 0;
+        if (edge > 100) return left;
+    }
+    return -1;
+}
+
+// Rows of the panel with identifier text (the APT column).
+int ListedRows(const Png& p, int left) {
+    int rows = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int y = 313 + 39 + 13 * i;
+        rows += p.Lit(left + 3, y, left + 35, y + 11) > 8 ? 1 : 0;
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(CockpitMapNearest, DISABLED_ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
+    const std::string airports = testsupport::TestDataDir() + "/airports";
+    if (testsupport::TestDataDir().empty() || !testsupport::Exists(airports))
+        GTEST_SKIP() << "the shared test data is absent (COCKPIT_TESTDATA_DIR)";
+    if (!testsupport::Exists(kSimBin) || !testsupport::Exists(kNvramBin)) GTEST_SKIP() << "tools not built";
+    ProcessTestLock lock;
+    TempRoot root;
+    std::filesystem::create_directories(root.Path("cfg"));
+    std::filesystem::create_directories(root.Path("map"));
+    mapdb::Input in;
+    mapdb::Stats st;
+    in.name = "MAPUS test";
+    ASSERT_TRUE(mapdb::ImportOurAirports(airports, mapdb::Box{38, 48, -77, -66}, &in, &st));
+    ASSERT_TRUE(mapdb::SaveUsSet(root.Path("map"), mapdb::WriteMap(in, &st)));
+
+    // Page 8 north-up at zoom 6 near Boston; a two-knob panel with knob 0 on
+    // ZOOM (the arrows pan the map only then).
+    const std::string nv = root.Path("qxsnvram1") + " " + root.Path("qxsnvram2");
+    ASSERT_EQ(std::system((kNvramBin + " init " + nv + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((kNvramBin + " set " + nv +
+                           " screenConfig=8 lastLatitude=42.3 lastLongitude=-71.1 mapView=38 systemType=2" +
+                           " knobFuncs=0x49 >/dev/null").c_str()),
+              0);
+    ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
+                          "waitlog PAGE: InitScreenConfig(8)\n"
+                          "waitfile /home/root/go-start\n"
+                          "hold 11 0.4\n"  // up: starts the cursor
+                          "waitfile /home/root/go-move\n"
+                          "hold 8 1.0\n"  // right, then down
+                          "hold 10 0.6\n"
+                          "waitfile /home/root/go-push\n"
+                          "push 0 0.2\n"
+                          "waitfile /home/root/go-nrst\n"
+                          "press 1 0.3\n"  // RETURN: back to the list path
+                          "wait 0.5\n"
+                          "press 1 0.3\n"  // RETURN: the map menu, cursor off
+                          "wait 0.5\n"
+                          "press 2 0.3\n"  // NRST
+                          "waitfile /home/root/go-turn\n"
+                          "turn 0 1\n"));
+    Child sim;
+    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--knobs=2", "--script=" + root.Path("keys.txt")}, {},
+                          root.home()));
+    ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
+    Child c;
+    ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "1"}, HeadlessEnv({"COCKPIT_SCREENSHOT_SECONDS=1"}),
+                        root.home()));
+    const std::string log = root.Path(kSysLogPath);
+    const std::string shot = root.Path("/home/root/screenshots/latest.png");
+    ASSERT_TRUE(WaitForText(log, "PAGE: InitScreenConfig(8)", 120000)) << ReadFile(log);
+    timespec seen{};
+    Png png;
+    ASSERT_TRUE(NextShot(shot, &seen, &png)) << ReadFile(log);
+    EXPECT_EQ(png.Cursor().x, -1) << "no cursor before a key";
+    ASSERT_TRUE(WriteFile(root.Path("go-start"), ""));
+
+    // The up arrow: the cursor appears at the own ship (north-up: the region's
+    // centre), perhaps a few steps up.
+    ASSERT_TRUE(ShotWhere(shot, &seen, &png, [](const Png& p) { return p.Cursor().x != -1; })) << ReadFile(log);
+    const Point start = png.Cursor();
+    EXPECT_EQ(start.x, 320);
+    EXPECT_LE(start.y, 230);
+    EXPECT_GT(start.y, 150);
+    ASSERT_TRUE(WriteFile(root.Path("go-move"), ""));
+
+    // Right and down: it follows.
+    Point moved;
+    ASSERT_TRUE(ShotWhere(shot, &seen, &png, [&](const Png& p) {
+        moved = p.Cursor();
+        return moved.x > start.x && moved.y > start.y;
+    })) << "cursor at " << moved.x << "," << moved.y;
+    ASSERT_TRUE(WriteFile(root.Path("go-push"), ""));
+
+    // The push selects the drawn airport nearest the cursor: the information
+    // page's softkeys ("METAR", "CHART", "TAF") replace the list's, and the
+    // cursor stays.
+    std::vector<int> before;
+    for (int x = 0; x < 640; x += 8) before.push_back(png.Lit(x, 462, x + 8, 480));
+    ASSERT_TRUE(ShotWhere(shot, &seen, &png, [&](const Png& p) {
+        std::vector<int> bar;
+        for (int x = 0; x < 640; x += 8) bar.push_back(p.Lit(x, 462, x + 8, 480));
+        return bar != before;
+    })) << ReadFile(log);
+    EXPECT_NE(png.Cursor().x, -1);
+    ASSERT_TRUE(WriteFile(root.Path("go-nrst"), ""));
+
+    // NRST: the panel lists eight airports around Boston, the first highlighted.
+    int left = -1;
+    ASSERT_TRUE(ShotWhere(shot, &seen, &png, [&](const Png& p) {
+        left = PanelLeft(p);
+        return left != -1 && ListedRows(p, left) == 8;
+    })) << ReadFile(log);
+    EXPECT_EQ(png.Cursor().x, -1) << "RETURN switched the cursor off";
+    EXPECT_GT(png.Highlight(left, 0), 200);
+    EXPECT_EQ(png.Highlight(left, 1), 0);
+    ASSERT_TRUE(WriteFile(root.Path("go-turn"), ""));
+
+    // One detent of the NRST knob: the second row is highlighted.
+    EXPECT_TRUE(ShotWhere(shot, &seen, &png, [&](const Png& p) { return p.Highlight(left, 1) > 200; }));
+    EXPECT_EQ(png.Highlight(left, 0), 0);
+    EXPECT_EQ(ListedRows(png, left), 8);
+
+    c.Signal(SIGINT);
+    EXPECT_TRUE(c.Wait(60000));
+    sim.Signal(SIGTERM);
+    sim.Wait(10000);
+}
