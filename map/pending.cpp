@@ -68,10 +68,8 @@ int32_t ChartPageHeight() {
 void MapUpdateNearest() { NotePendingCall("MapUpdateNearest"); }
 void ChartDrawOwnShip() {}
 
-// Map page parts not built yet: the flight plan, the data boxes, the own ship,
-// the pan cursor and the panels draw nothing; the FIND page shows no navaid.
-void MapDrawFltPlan() {}
-void MapDrawDataBoxes() {}
+// Map page parts not built yet: the own ship, the pan cursor and the panels
+// draw nothing; the FIND page shows no navaid.
 // The own ship draws nothing yet, but a point off the map region (or with no
 // map region at all, as on page 9) is refused as the symbol will refuse it.
 void DrawAirplane(int32_t, int32_t x, int32_t y) {
@@ -194,6 +192,5 @@ void FltPlanSetApHold(int32_t plan) {
     if (plan >= 0 && plan < kFltPlanCount) NotePendingCall("FltPlanSetApHold %d", plan);
 }
 
-// The map centre follows the own ship; no range ring is drawn yet.
+// The map centre follows the own ship.
 int32_t MapCentreHeld() { return 0; }
-void MapDrawRangeRing() {}
