@@ -301,14 +301,20 @@ void NorthUpScale() {
 
 }  // namespace
 
+// The texts go into G_fontListMap2, the text list drawn right after
+// G_drawListMap2: in the caller's list (G_fontListMap during a rebuild) the
+// black scale box, the arrowhead and the label band would cover them.
 void MapDrawRangeRing() {
+    GRL2_FONT_LIST* const remembered = G_curFontList;
+    GRL2_SetCurFontList(&G_fontListMap2);
     if ((G_mapOrient & 2) != 0) {
         NorthUpScale();
-        return;
+    } else {
+        int32_t ahrs = 0;
+        GetMapHeading(&ahrs);
+        const NAV_SOURCE* s = MapSource();
+        const bool gpsTrack = s != nullptr && (s->gpsFlags & 0x1001) == 0x1001;
+        TrackUpLabel(ahrs == 1 || gpsTrack ? 31 : 2);
     }
-    int32_t ahrs = 0;
-    GetMapHeading(&ahrs);
-    const NAV_SOURCE* s = MapSource();
-    const bool gpsTrack = s != nullptr && (s->gpsFlags & 0x1001) == 0x1001;
-    TrackUpLabel(ahrs == 1 || gpsTrack ? 31 : 2);
+    GRL2_SetCurFontList(remembered);
 }

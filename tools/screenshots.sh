@@ -244,17 +244,16 @@ echo "$out/direct-to.png"
 
 # The full map page after the same direct-to, track-up (mapView 8) and
 # north-up (40): data boxes, range label or scale bar and north arrow, the leg
-# to KBML. The frame a few seconds after the route started.
+# to KBML. The map page's bar is the map menu already: -D->, GOTO and YES.
+# The frame a few seconds after the route started.
 map_dto_shot() {  # name mapView
   local name=$1 view=$2 home="$work/$1/home/root"
   mkdir -p "$home"
   build/run/tools/nvram_tool init "$home/qxsnvram1" "$home/qxsnvram2" >/dev/null
   build/run/tools/nvram_tool set "$home/qxsnvram1" "$home/qxsnvram2" \
-    screenConfig=8 lastLatitude=44.4 lastLongitude=-71.4 mapView="$view" >/dev/null
+    screenConfig=8 lastLatitude=44.4 lastLongitude=-71.35 mapView="$view" >/dev/null
   printf '%s\n' 'waitlog PAGE: InitScreenConfig(8)
 wait 2
-press 2 0.3
-wait 1
 press 3 0.3
 wait 1
 press 5 0.3

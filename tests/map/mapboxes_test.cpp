@@ -120,7 +120,8 @@ TEST_F(MapLayersTest, RangeLabelTrackUpByPage) {
         ClearMapLists();
         const uint32_t empty = G_drawListMap2.numcmds;
         MapDrawRangeRing();
-        EXPECT_EQ(Joined(G_fontListMap), c.want);
+        EXPECT_EQ(Joined(G_fontListMap2), c.want);
+        EXPECT_EQ(G_curFontList, &G_fontListMap);
         if (c.want.empty()) {
             EXPECT_EQ(G_drawListMap2.numcmds, empty);
         }
@@ -133,18 +134,22 @@ TEST_F(MapLayersTest, ScaleBarAndNorthArrowNorthUp) {
     G_navUnits = 2;
     ClearMapLists();
     MapDrawRangeRing();
-    const std::vector<grl2test::DrawnText> texts = grl2test::ReadTexts(G_fontListMap);
+    const std::vector<grl2test::DrawnText> texts = grl2test::ReadTexts(G_fontListMap2);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].text, " 5.9 KM ");
     EXPECT_EQ(texts[1].text, "N");
     G_navUnits = 0;
     ClearMapLists();
     MapDrawRangeRing();
-    EXPECT_EQ(Joined(G_fontListMap), " 3.2 NM N");
-    // The bar in white at the right end, the arrow at (150, 60) on page 8.
+    EXPECT_EQ(Joined(G_fontListMap2), " 3.2 NM N");
+    // The bar in white at the right end, the arrow at (150, 60) on page 8;
+    // the texts above their black boxes: the scale's text (its top at 22)
+    // and the N inside the arrowhead.
     const Frame f = Render();
     EXPECT_GT(f.Count(640 - 38, 38, 2, Near(Palette(31))), 0);
     EXPECT_GT(f.Count(150, 45, 6, Near(Palette(31))), 0);
+    EXPECT_GT(f.Count(640 - 38, 29, 5, Near(Palette(31))), 8) << "scale text";
+    EXPECT_GT(f.Count(150, 53, 4, Near(Palette(31))), 8) << "the N";
 }
 
 TEST_F(MapLayersTest, RangeLabelRedWithoutAhrsOrGpsTrack) {
