@@ -121,8 +121,10 @@ void DrawPlansAndBoxes(const uint8_t* data, size_t size) {
         item = {};
         item.itemKind = (words[6] >> (2 * i)) & 3;
         item.navaidLoaded = 1;
-        item.navaid.lat = item.airport.lat = item.intersection.lat = words[7] + i;
-        item.navaid.lon = item.airport.lon = item.intersection.lon = words[4] - i;
+        const int32_t lat = static_cast<int32_t>(static_cast<uint32_t>(words[7]) + static_cast<uint32_t>(i));
+        const int32_t lon = static_cast<int32_t>(static_cast<uint32_t>(words[4]) - static_cast<uint32_t>(i));
+        item.navaid.lat = item.airport.lat = item.intersection.lat = lat;
+        item.navaid.lon = item.airport.lon = item.intersection.lon = lon;
     }
     G_mapRegion.active = 1;
     for (int32_t page : {5, 8, 9}) {
