@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <chrono>
 #include <map>
@@ -177,17 +178,18 @@ BENCHMARK(BM_MapFullRebuild)->Unit(benchmark::kMillisecond);
 // their ratio.
 void BM_MapRebuildWithRoute(benchmark::State& state) {
     if (!MapPageUp()) return state.SkipWithError("no US database (shared test data absent)");
-    using Clock = std::chrono::steady_clock;
+    // Processor time of the program (one thread), steadier than the wall
+    // clock on a shared machine.
     auto rebuildMs = [](int n) {
-        const auto t0 = Clock::now();
+        const std::clock_t t0 = std::clock();
         for (int i = 0; i < n; ++i) {
             G_mapRegion.redraw = 1;
             MapPageDraw();
         }
-        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / n;
+        return 1000.0 * static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC / n;
     };
     ResetNavState();
-    const double bare = rebuildMs(40);
+    const double bare = rebuildMs(400);
     G_Nav.mapSrc = 0;
     NAV_SOURCE* s = NavSource(0);
     s->activePart = 1;
@@ -226,7 +228,12 @@ void BM_MapRebuildWithRoute(benchmark::State& state) {
     rwy.glidePos = GEO_POS{rwy.lat - 30000, rwy.lon - 30000};
     std::snprintf(rwy.rwyName, sizeof rwy.rwyName, "RW23");
     double with = 0;
-    for (auto _ : state) with = rebuildMs(10);
+    int64_t rounds = 0;
+    for (auto _ : state) {
+        with += rebuildMs(10);
+        ++rounds;
+    }
+    with /= static_cast<double>(rounds > 0 ? rounds : 1);
     state.counters["bare_ms"] = bare;
     state.counters["with_route_ms"] = with;
     state.counters["ratio"] = with / bare;
