@@ -148,7 +148,9 @@ TEST_F(MapLayersTest, ScaleBarAndNorthArrowNorthUp) {
     const Frame f = Render();
     EXPECT_GT(f.Count(640 - 38, 38, 2, Near(Palette(31))), 0);
     EXPECT_GT(f.Count(150, 45, 6, Near(Palette(31))), 0);
-    EXPECT_GT(f.Count(640 - 38, 29, 5, Near(Palette(31))), 8) << "scale text";
+    int scaleText = 0;
+    for (int x = 575; x <= 629; x += 9) scaleText += f.Count(x, 30, 4, Near(Palette(31)));
+    EXPECT_GT(scaleText, 20) << "scale text";
     EXPECT_GT(f.Count(150, 53, 4, Near(Palette(31))), 8) << "the N";
 }
 
