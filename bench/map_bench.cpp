@@ -1,14 +1,17 @@
 // Map database: the identifier search against std::lower_bound on the same
 // list, and the load of the densest square of the US database (written from
 // the OurAirports files of the shared test data into a scratch root). The map
-// page: a full rebuild of the map lists over the densest view at zoom 5, a
-// frame between rebuilds against it, the panels with an information page
-// open, and the slices of a background build.
+// page: a full rebuild of the map lists over the densest view at zoom 5, the
+// same with a full route, the data boxes and the own ship against it, a frame
+// between rebuilds against it, the nearest lists, the panels with an
+// information page open, and the slices of a background build.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <chrono>
 #include <map>
@@ -16,6 +19,8 @@
 #include <vector>
 
 #include "bench/ui_setup.h"
+#include "devices/navdata.h"
+#include "map/fltplan.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "grl2/grl2_tex.h"
@@ -190,6 +195,76 @@ void BM_MapUpdateNearest(benchmark::State& state) {
     state.counters["frame_share"] = ms / kFrameMs;
 }
 BENCHMARK(BM_MapUpdateNearest)->Unit(benchmark::kMicrosecond);
+
+// A full route block (15 waypoints, 14 legs from the first) zig-zagging
+// across the view with a VNAV descent on the active leg and a runway fan at
+// the end, the data boxes with a fix, and the own ship; timed against the
+// same rebuild with an empty navigation record. Reports both times and
+// their ratio.
+void BM_MapRebuildWithRoute(benchmark::State& state) {
+    if (!MapPageUp()) return state.SkipWithError("no US database (shared test data absent)");
+    // Processor time of the program (one thread), steadier than the wall
+    // clock on a shared machine.
+    auto rebuildMs = [](int n) {
+        const std::clock_t t0 = std::clock();
+        for (int i = 0; i < n; ++i) {
+            G_mapRegion.redraw = 1;
+            MapPageDraw();
+        }
+        return 1000.0 * static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC / n;
+    };
+    ResetNavState();
+    const double bare = rebuildMs(400);
+    G_Nav.mapSrc = 0;
+    NAV_SOURCE* s = NavSource(0);
+    s->activePart = 1;
+    s->gpsFlags = 0x1003;
+    s->distToWpt = 123;
+    s->gndSpeed = 1205;
+    s->eteSec = 3599;
+    std::memcpy(s->wptId, "WPT01", 5);
+    const double lat0 = G_mapView.centreLat / 262144.0 - 1.4, lon0 = G_mapView.centreLon / 262144.0 - 1.9;
+    FLT_PLAN* plan = FltPlanGet(0);
+    FltPlanInit(plan);
+    plan->count = 15;
+    plan->curLeg = 1;
+    for (int i = 0; i < 15; ++i) {
+        ROUTE_POINT r{};
+        r.flags = static_cast<uint8_t>(0x01 | (i == 1 ? 0x02 : 0));
+        std::snprintf(r.id, sizeof r.id, "WP%02d", i);
+        r.lat = static_cast<float>(lat0 + 0.2 * i);
+        r.lon = static_cast<float>(lon0 + ((i & 1) ? 0.9 : 0.0) + 0.15 * i);
+        s->route[i] = r;
+        FLT_PLAN_WP& wp = plan->wp[i];
+        wp.lat = static_cast<int32_t>(r.lat * 262144.0);
+        wp.lon = static_cast<int32_t>(r.lon * 262144.0);
+        wp.prev = i == 0 ? 0 : i - 1;
+        wp.alt = 9000 - 500 * i;
+    }
+    s->routeCount = 15;
+    plan->wp[1].vnavFlags = kVnavTodInLeg;
+    plan->wp[1].rwyFlags = kRwyCrossBefore;
+    plan->wp[1].todPos = GEO_POS{plan->wp[0].lat + 10000, plan->wp[0].lon + 20000};
+    plan->wp[1].crossPos = GEO_POS{plan->wp[1].lat - 10000, plan->wp[1].lon - 20000};
+    FLT_PLAN_WP& rwy = plan->wp[14];
+    rwy.vnavFlags = kVnavApproach;
+    rwy.rwyFlags = kRwyAirport;
+    rwy.aimPos = GEO_POS{rwy.lat, rwy.lon};
+    rwy.glidePos = GEO_POS{rwy.lat - 30000, rwy.lon - 30000};
+    std::snprintf(rwy.rwyName, sizeof rwy.rwyName, "RW23");
+    double with = 0;
+    int64_t rounds = 0;
+    for (auto _ : state) {
+        with += rebuildMs(10);
+        ++rounds;
+    }
+    with /= static_cast<double>(rounds > 0 ? rounds : 1);
+    state.counters["bare_ms"] = bare;
+    state.counters["with_route_ms"] = with;
+    state.counters["ratio"] = with / bare;
+    ResetNavState();
+}
+BENCHMARK(BM_MapRebuildWithRoute)->Unit(benchmark::kMillisecond);
 
 // Frames between rebuilds; ratio_to_rebuild is their time over a rebuild's.
 void BM_MapFrameBetweenRebuilds(benchmark::State& state) {

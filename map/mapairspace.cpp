@@ -175,7 +175,10 @@ void MapDrawAirspaceBounded(MAP_AIRSPACE* rec, const MAP_AIRSPACE_POINT* element
             const MAP_XY centre = MapProjectFixed(c);
             const int32_t cx = centre.x, cy = centre.y;
             const float r = RadiusPixels(e.radius);
-            if ((e.kindBits & 0x02) != 0) {
+            if (!MapSegmentInView(static_cast<float>(cx) - r, static_cast<float>(cy) - r, static_cast<float>(cx) + r,
+                                  static_cast<float>(cy) + r)) {
+                // The whole circle lies off the map region: nothing to draw.
+            } else if ((e.kindBits & 0x02) != 0) {
                 GRL2_CircleMap(list, static_cast<float>(cx), static_cast<float>(cy), r, style.dashed ? 1 : 0);
             } else {
                 const float start = G_mapRotationRad + static_cast<float>(e.a1) * 3.8146973e-06f;

@@ -3,8 +3,10 @@
 // and obstacle layers, and the background picture with its painting job.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
+#include "core/geodesy.h"
 #include "grl2/lists.h"
 #include "map/maprecords.h"
 #include "map/terrain_colors.h"
@@ -53,6 +55,28 @@ int MapPointInView(int32_t x, int32_t y);
 void MapInfoDraw();
 // 1 while the FIND page shows a navaid or an intersection.
 int32_t MapFindPage();
+
+// ---- data boxes, range indication, flight plan ----------------------------
+
+// 1 when the map region is active and (x, y) lies within it or 50 px around it.
+int MapPointInView(int32_t x, int32_t y);
+// 1 when the map region is active and the rectangle spanned by the two points
+// meets it (edges included). The map's circle and arc drawers ask it with the
+// whole circle's bounding box before they draw.
+int MapSegmentInView(float x0, float y0, float x1, float y1);
+// Time to go as the data box shows it: " --- " when negative, "mm:ss " below
+// an hour, "hh:mm " above, "99:59 " beyond 99 hours.
+void MapFormatEte(int32_t seconds, char* out, size_t size);
+// A range in tenths of a nautical mile in the selected unit: "3.2NM" below
+// 10 NM, else "12NM"; spaced: " 3.2 NM " and " 12 NM " (the scale bar).
+void MapFormatRange(int64_t tenthsNm, bool spaced, char* out, size_t size);
+// A great circle from start to end in the current colour and pen of
+// G_drawListMap, cut into at most 100 pieces of which those near the map
+// region are kept. 0 (nothing drawn) when either end is not a valid position.
+int MapDrawGreatCircle(const GEO_POS& start, const GEO_POS& end);
+// A course line (course in whole degrees, magnetic) from a screen point to the
+// edge of the map, with its course label, in palette colour `colour`.
+void MapDrawCourseLine(double x, double y, int32_t course, int32_t colour);
 
 // ---- airports ------------------------------------------------------------
 

@@ -50,10 +50,7 @@ int32_t ChartPageHeight() {
 
 void ChartDrawOwnShip() {}
 
-// Map page parts not built yet: the flight plan and the data boxes draw
-// nothing; the FIND page shows no navaid.
-void MapDrawFltPlan() {}
-void MapDrawDataBoxes() {}
+// The FIND page shows no navaid yet.
 int32_t MapFindPage() { return 0; }
 
 // Items, the route builder and the track ring: nothing found, nothing built.
@@ -83,10 +80,3 @@ void FltPlanSetApHold(int32_t plan) {
     if (plan >= 0 && plan < kFltPlanCount) NotePendingCall("FltPlanSetApHold %d", plan);
 }
 
-// No range ring is drawn yet.
-void MapDrawRangeRing() {}
-// The map region and a 50-pixel margin around it.
-int MapPointInView(int32_t x, int32_t y) {
-    const SCREEN_REGION& r = G_mapRegion;
-    return r.active != 0 && x >= r.x0 - 50 && x <= r.x1 + 50 && y >= r.y0 - 50 && y <= r.y1 + 50 ? 1 : 0;
-}

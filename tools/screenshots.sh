@@ -285,6 +285,35 @@ grep -qF "DEBUG: Map Start Route <KBML>" "$dto_root/home/root/logs/SYSLOG.QLS" |
 cp "$dto_root/home/root/screenshots/latest.png" "$out/direct-to.png"
 echo "$out/direct-to.png"
 
+# The full map page after the same direct-to, track-up (mapView 8) and
+# north-up (40): data boxes, range label or scale bar and north arrow, the leg
+# to KBML. The map page's bar is the map menu already: -D->, GOTO and YES.
+# The frame a few seconds after the route started.
+map_dto_shot() {  # name mapView
+  local name=$1 view=$2 home="$work/$1/home/root"
+  mkdir -p "$home"
+  build/run/tools/nvram_tool init "$home/qxsnvram1" "$home/qxsnvram2" >/dev/null
+  build/run/tools/nvram_tool set "$home/qxsnvram1" "$home/qxsnvram2" \
+    screenConfig=8 lastLatitude=44.4 lastLongitude=-71.35 mapView="$view" >/dev/null
+  printf '%s\n' 'waitlog PAGE: InitScreenConfig(8)
+wait 2
+press 3 0.3
+wait 1
+press 5 0.3
+wait 1
+press 1 0.3
+waitlog DEBUG: Map Start Route <KBML>
+wait 3' > "$work/$name.keys"
+  COCKPIT_ROOT="$work/$name" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES=700 \
+    IOP_SIM_ARGS="--script=$work/$name.keys" ./run.sh 1 > "$work/$name.log" 2>&1 || true
+  grep -qF "DEBUG: Map Start Route <KBML>" "$home/logs/SYSLOG.QLS" ||
+    echo "screenshots: $name: no route to KBML started" >&2
+  cp "$home/screenshots/latest.png" "$out/$name.png"
+  echo "$out/$name.png"
+}
+map_dto_shot map-dto-track 8
+map_dto_shot map-dto-north 40
+
 # Synthetic vision behind the tape display on page 3: the simulation mode at
 # the stored position south of Mount Washington, track 015 from the heading bug.
 svn_root="$work/svn-pfd"

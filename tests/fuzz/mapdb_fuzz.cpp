@@ -3,7 +3,9 @@
 // airport), the square loads around the data, the record loaders with their
 // runways, frequencies, remarks and strings, both identifier searches, and the
 // map layers (declutter, airports, navaids, intersections, obstacles,
-// airspaces) and the background painters over what was loaded.
+// airspaces) and the background painters over what was loaded; then the
+// flight plan, the data boxes and the range indication over navigation records,
+// routes and plans made of the input's bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include "grl2/backend.h"
 #include "grl2/grl2.h"
 #include "grl2/grl2_tex.h"
+#include "devices/navdata.h"
+#include "map/mapheader.h"
 #include "map/mapdb.h"
 #include "map/mapinfo.h"
 #include "map/maplayers.h"
@@ -183,6 +187,57 @@ void RunNearest(const uint8_t* data, size_t size) {
     MapDrawNearestList(&G_mapNearestCopy);
 }
 
+// The navigation record (source records with their routes, the selections and
+// the five plans), the selected item and the page switches from the input's
+// bytes, as they come; the plan layer, the data boxes and the range
+// indication drawn over them on the map pages, north-up and track-up.
+void DrawPlansAndBoxes(const uint8_t* data, size_t size) {
+    MapListsOnce();
+    auto take = [&](size_t offset, void* out, size_t n) {
+        std::memset(out, 0, n);
+        if (size == 0) return;
+        const size_t at = offset % size, have = size - at < n ? size - at : n;
+        std::memcpy(out, data + at, have);
+    };
+    take(0, &G_Nav, sizeof G_Nav);
+    int32_t words[8];
+    take(sizeof G_Nav, words, sizeof words);
+    take(size / 2, &G_mapSelItem.navaid, sizeof G_mapSelItem.navaid);
+    G_mapSelItem.itemKind = words[0] & 3;
+    G_mapSelItem.navaidLoaded = 1;
+    G_mapNearest.shown = words[1] & 1;
+    G_mapPageFlags = static_cast<decltype(G_mapPageFlags)>(words[1] >> 1);
+    G_navUnits = words[2];
+    MapZoom = words[3];
+    G_mapHeader.ownLat = words[4];
+    G_mapHeader.ownLon = words[5];
+    for (int i = 0; i < 3; ++i) {
+        MAP_ITEM& item = G_navWptItems[i];
+        item = {};
+        item.itemKind = (words[6] >> (2 * i)) & 3;
+        item.navaidLoaded = 1;
+        const int32_t lat = static_cast<int32_t>(static_cast<uint32_t>(words[7]) + static_cast<uint32_t>(i));
+        const int32_t lon = static_cast<int32_t>(static_cast<uint32_t>(words[4]) - static_cast<uint32_t>(i));
+        item.navaid.lat = item.airport.lat = item.intersection.lat = lat;
+        item.navaid.lon = item.airport.lon = item.intersection.lon = lon;
+    }
+    G_mapRegion.active = 1;
+    for (int32_t page : {5, 8, 9}) {
+        for (int32_t orient : {0, 2}) {
+            G_pageId = page;
+            G_mapOrient = orient;
+            for (GRL2_DRAW_LIST* l : {&G_drawListMap, &G_drawListMap2, &G_drawListMap3}) GRL2_ClearDrawList(l);
+            for (GRL2_FONT_LIST* l : {&G_fontListMap, &G_fontListMap3}) GRL2_ClearFontList(l);
+            GRL2_SetCurFontList(&G_fontListMap);
+            MapDrawFltPlan();
+            MapDrawDataBoxes();
+            MapDrawRangeRing();
+        }
+    }
+    G_navUnits = 0;
+    MapZoom = 7;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -214,6 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     DrawLayers(data, size);
     RunNearest(data, size);
+    DrawPlansAndBoxes(data, size);
     MAP_SQUARE_HDR east;
     if (h.lonMax < INT32_MAX && MapLoadSquareHeader(h.lonMax + 1, h.latMin, &h, &east)) abort();
     static auto item = std::make_unique<MAP_ITEM>();

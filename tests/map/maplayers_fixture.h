@@ -68,7 +68,12 @@ protected:
         NavSource(0)->gpsFlags = 0x1001;
         SetView(kLat, kLon, 8);
     }
-    void TearDown() override { ResetMapState(); }
+    // The map region and own-ship points too, which later suites (the map
+    // centre's view box) would otherwise inherit.
+    void TearDown() override {
+        ResetMapState();
+        ResetScreenState();
+    }
 
     static int32_t Fixed(double degrees) { return static_cast<int32_t>(std::lround(degrees * 262144.0)); }
 

@@ -34,6 +34,7 @@
 #include "setup/config_pages.h"
 #include "setup/setup.h"
 #include "setup/syscfg.h"
+#include "tests/grl2/grl2_test_util.h"
 #include "tests/support/test_support.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
@@ -41,36 +42,8 @@
 
 namespace setuptest {
 
-// One text as drawn: its characters, left and right end and top (pixels).
-struct DrawnText {
-    std::string text;
-    float left, right, top;
-};
-
-// The texts of a font list: glyph quads mapped back to their characters by
-// their texture cells, joined while each starts where the last one ended.
-inline std::vector<DrawnText> ReadTexts(const GRL2_FONT_LIST& list) {
-    std::map<std::pair<float, float>, char> cells;
-    for (int i = kGrl2Glyphs - 1; i >= 0; --i)
-        cells[{G_font.glyphs[i].uLeft, G_font.glyphs[i].vTop}] = static_cast<char>(kGrl2FirstChar + i);
-    std::vector<DrawnText> out;
-    for (uint32_t v = 0; v + 6 <= list.numverts; v += 6) {
-        const GRL2_TEXVERTEX& tl = list.vertaddr[v];
-        const GRL2_TEXVERTEX& tr = list.vertaddr[v + 2];
-        const auto c = cells.find({tl.u, tl.v});
-        const char ch = c == cells.end() ? '#' : c->second;
-        const float left = static_cast<float>(tl.x / 0.003125 + 319.5);
-        const float right = static_cast<float>(tr.x / 0.003125 + 319.5);
-        const float top = static_cast<float>(tl.y / -0.004166666666666667 + 240.6);
-        if (!out.empty() && std::fabs(out.back().right - left) < 0.01f && std::fabs(out.back().top - top) < 0.01f) {
-            out.back().text += ch;
-            out.back().right = right;
-        } else {
-            out.push_back({std::string(1, ch), left, right, top});
-        }
-    }
-    return out;
-}
+using grl2test::DrawnText;
+using grl2test::ReadTexts;
 
 class PageTest : public ::testing::Test {
 protected:
