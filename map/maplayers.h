@@ -3,6 +3,7 @@
 // and obstacle layers, and the background picture with its painting job.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "grl2/lists.h"
@@ -48,6 +49,14 @@ void MapDrawNearestList(const MAP_NEAREST* list);
 void MapInfoDraw();
 // 1 while the FIND page shows a navaid or an intersection.
 int32_t MapFindPage();
+// The frame of a map panel (left, top, right, bottom) with its title or none,
+// in G_drawList4.
+void MapDrawPanelFrame(const int16_t rect[4], const char* title);
+// A position (latitude, longitude in 2^-18 degree) as the panels print it,
+// "N 44.57540" and "W 71.17590", each text cut to size bytes.
+void Map_InfoLatLonString(char* latText, char* lonText, size_t size, const int32_t* position);
+// A frequency in kHz or MHz digits as "122.800" (text of 16 bytes).
+void MapFormatFreq(uint32_t value, char* text);
 
 // ---- airports ------------------------------------------------------------
 

@@ -15,8 +15,9 @@ void MapQueueRun();
 // Per-frame drawing of the map page and of the chart page.
 void MapPageDraw();
 void ChartDrawOwnShip();
-// Bit 0 info page, 1 FIND page, 2 DIRECT toggle, 4 chart shown (map hidden).
-extern uint8_t G_mapPageFlags;
+// Bit 0 info page, 1 FIND page, 2 FIND search pending, 4 chart shown (map hidden).
+extern uint32_t G_mapPageFlags;
+constexpr uint32_t kMapFindPending = 0x04;
 constexpr uint8_t kMapChartShown = 0x10;
 // Ends panning 10 s after the last cursor move (every 6554 ticks while active).
 void MapPanTimeout();
@@ -82,10 +83,17 @@ void FltPlanConfirmHold(const int32_t* args, int32_t count);
 // Marks the flight plan of source plan changed.
 void FltPlanMarkChanged(int32_t plan);
 
-// The info page of the selected item: its page number, its row (cleared with
-// the nearest list) and whether it has METAR pages.
+// The info page of the selected item: its page number, the FIND page's entry
+// (knob detents not yet applied, the character position the knob changes, the
+// identifier shown, the wheel index of the character under the cursor, 36 at
+// the end of the text), its row (cleared with the nearest list) and whether
+// it has METAR pages.
 struct MAP_INFO_PAGE {
     int32_t page;
+    int32_t findDelta;
+    uint16_t findCursor;  // 0..4
+    char findIdent[6];    // at most 5 characters, always terminated
+    int32_t findWheel;
     int32_t row;
     int32_t metarFlag;
 };
@@ -129,6 +137,8 @@ void MapFindDestination();
 void MapInfoShowMetar();
 void MapInfoShowTaf();
 void MapInfoPageStep(int32_t count);
+// The FIND page's knob: detents added to those not yet applied (the caller
+// sets the pending search); the cursor stepped over the five characters.
 void MapInfoScroll(int32_t count);
 void MapFindCursorMove(int32_t count);
 // The key and knob handler of the flight-plan page.

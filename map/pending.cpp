@@ -11,12 +11,16 @@
 #include "map/map_geodesy.h"
 #include "map/mapcache.h"
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/nvram.h"
 #include "core/pending_calls.h"
 #include "core/syslog.h"
 #include "core/tick.h"
+#include "grl2/drawtext.h"
+#include "grl2/grl2.h"
+#include "grl2/grl2_prims.h"
 #include "devices/navdata.h"
 #include "svn/svn_state.h"
 #include "ui/knobs.h"
@@ -69,7 +73,7 @@ void MapUpdateNearest() { NotePendingCall("MapUpdateNearest"); }
 void ChartDrawOwnShip() {}
 
 // Map page parts not built yet: the flight plan, the data boxes, the own ship,
-// the pan cursor and the panels draw nothing; the FIND page shows no navaid.
+// the pan cursor and the panels draw nothing.
 void MapDrawFltPlan() {}
 void MapDrawDataBoxes() {}
 // The own ship draws nothing yet, but a point off the map region (or with no
@@ -81,8 +85,37 @@ void DrawAirplane(int32_t, int32_t x, int32_t y) {
 void DrawPan(int32_t, int32_t) {}
 void MapDrawNearestList(const MAP_NEAREST*) {}
 void MapInfoDraw() {}
-int32_t MapFindPage() { return 0; }
-uint8_t G_mapPageFlags = 0;
+// The panel frame: a black panel, its white outline and the title with its rule.
+void MapDrawPanelFrame(const int16_t rect[4], const char* title) {
+    const float l = rect[0], t = rect[1], r = rect[2], b = rect[3];
+    GRL2_SetColorIndex(&G_drawList4, 0);
+    GRL2_Rect(&G_drawList4, l - 1.0f, t - 1.0f, r + 1.0f, b + 1.0f, GRL2_MODE_TRIFAN);
+    GRL2_SetColorIndex(&G_drawList4, 31);
+    GRL2_PenWidth(&G_drawList4, 1.0f);
+    GRL2_Rect(&G_drawList4, l, t, r, b, GRL2_MODE_LINE_LOOP);
+    const float rule = title != nullptr ? t + 20.0f : t + 24.0f;
+    if (title != nullptr) DrawText(31, 17.0f, DT_CENTER, l + (r - l) / 2.0f, t + 1.0f, "%.40s", title);
+    const float line[4] = {l, rule, r, rule};
+    GRL2_AddPoints(&G_drawList4, line, 2, 2, 0.0f, 0.0f, GRL2_MODE_LINES);
+}
+// Positions and frequencies as the information pages print them.
+void Map_InfoLatLonString(char* latText, char* lonText, size_t size, const int32_t* position) {
+    if (latText == nullptr || lonText == nullptr || position == nullptr) return;
+    const auto text = [size](char* out, int32_t v, char pos, char neg, int64_t most) {
+        const int64_t e5 = std::llround(std::fabs(v / 262144.0) * 100000.0);  // 1e-5 degree
+        const int64_t deg = e5 / 100000 < most ? e5 / 100000 : most;
+        std::snprintf(out, size, "%c%3d.%05d", v < 0 ? neg : pos, static_cast<int>(deg), static_cast<int>(e5 % 100000));
+    };
+    text(latText, position[0], 'N', 'S', 90);
+    text(lonText, position[1], 'E', 'W', 180);
+}
+void MapFormatFreq(uint32_t value, char* text) {
+    char digits[12];  // at most ten digits
+    const int n = std::snprintf(digits, sizeof digits, "%u", value);
+    if (n <= 3) std::snprintf(text, 16, "%s.0", digits);
+    else std::snprintf(text, 16, "%.3s.%s", digits, digits + 3);
+}
+uint32_t G_mapPageFlags = 0;
 void MapPanTimeout() {}
 
 // Items, the route builder and the track ring: nothing found, nothing built.
@@ -160,8 +193,6 @@ void MapInfoShowTaf() {
     if (G_menuPath == 63) G_menuPath = 632;
 }
 void MapInfoPageStep(int32_t count) { NotePendingCall("MapInfoPageStep %d", count); }
-void MapInfoScroll(int32_t count) { NotePendingCall("MapInfoScroll %d", count); }
-void MapFindCursorMove(int32_t count) { NotePendingCall("MapFindCursorMove %d", count); }
 void FltPlanPageKey(int32_t keyEvent) { NotePendingCall("FltPlanPageKey %d", keyEvent); }
 
 void ResetMapState() {
