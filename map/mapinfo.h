@@ -6,6 +6,7 @@
 
 #include "grl2/lists.h"
 #include "map/mapdb.h"
+#include "map/maplayers.h"
 #include "map/mapstate.h"
 
 // The airport's remark texts (one per 310-byte slot, not always terminated in
@@ -38,8 +39,11 @@ float MapTextWidth(const char* text, int length, float size);
 
 // The information panel (left, top, right, bottom).
 constexpr GRL2_RECT kMapInfoPanel = {0, 339, 255, 458};
-// The frame of a map panel, with its title or none.
-void MapDrawPanelFrame(const GRL2_RECT* rect, const char* title);
+// The frame of a map panel, with its title or none (the panel as a rectangle).
+inline void MapDrawPanelFrame(const GRL2_RECT* rect, const char* title) {
+    const int16_t frame[4] = {rect->x0, rect->y0, rect->x1, rect->y1};
+    MapDrawPanelFrame(frame, title);
+}
 // The page bodies of an airport: page within its kind, the panel, the first line.
 void MapDrawAirportInfo(int32_t page, const GRL2_RECT* rect, int32_t y);
 void MapDrawFreqPage(int32_t page, const GRL2_RECT* rect, int32_t y);

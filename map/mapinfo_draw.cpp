@@ -9,6 +9,7 @@
 #include "grl2/drawtext.h"
 #include "grl2/grl2_text.h"
 #include "map/mapinfo.h"
+#include "map/navtypes.h"
 #include "map/maplayers.h"
 #include "map/mapview.h"
 #include "weather/wxstate.h"
@@ -23,11 +24,6 @@ constexpr uint32_t kLeft = DT_TEXT_LEFT, kRight = DT_TEXT_RIGHT, kCentre = DT_TE
 constexpr uint32_t kFuel100LL = 1u << 4, kFuelMogas = 1u << 5, kFuelJetA = 1u << 10;
 constexpr uint32_t kWxMetarKnown = 1u << 21;
 
-constexpr const char* kNavaidTypes[6] = {"VOR", "DME", "TACAN", "FAN MARKER", "NDB", "OTHER"};
-constexpr const char* kIntersectionTypes[14] = {
-    "INITIAL APPROACH FIX", "AREA",        "CONTROLLER",        "SPECIAL IAP",         "STAR",
-    "STD INSTRUMENT DEP",   "RNAV LOW",    "ENROUTE LOW",       "IFR GOM VERTICAL FLT", "SECTIONAL",
-    "VFR TERMINAL AREA",    "VFR FLYWAY PLANNING", "PRIVATE IAP", "PROFILE DESCENT"};
 
 // Entry index of a name table loaded from the file; "" for an index the table
 // does not hold.
@@ -77,12 +73,8 @@ void DrawNavaid(const MAP_ITEM& item, const GRL2_RECT& r) {
     MapFormatFreq(n.freq, freq, sizeof freq);
     DrawText(kWhite, 20, kLeft, r.x0 + 125, r.y0 + 2, "%.10sMhz", freq);
     DrawText(kWhite, 12, kLeft, r.x0 + 5, r.y0 + 30, "Name: %.23s", n.name);
-    char types[96] = {};
-    for (int bit = 0; bit < 6; ++bit) {
-        if ((n.typeBits & (1u << bit)) == 0) continue;
-        if (types[0] != '\0') std::strncat(types, "-", sizeof types - std::strlen(types) - 1);
-        std::strncat(types, kNavaidTypes[bit], sizeof types - std::strlen(types) - 1);
-    }
+    char types[96];
+    MapNavTypeText(n.typeBits, 6, types, sizeof types);
     DrawText(kWhite, 12, kLeft, r.x0 + 5, r.y0 + 46, "Type : %.25s", types);
     if (n.elevation > 0) DrawText(kWhite, 12, kLeft, r.x0 + 5, r.y0 + 62, "AMSL : %d", n.elevation);
     else DrawText(kWhite, 12, kLeft, r.x0 + 5, r.y0 + 62, "AMSL : -");
@@ -97,7 +89,7 @@ void DrawIntersection(const MAP_ITEM& item, const GRL2_RECT& r) {
     float y = r.y0 + 30;
     for (int bit = 0; bit < 8; ++bit) {
         if ((x.typeBits & (1u << bit)) == 0) continue;
-        DrawText(kWhite, 12, kLeft, r.x0 + 5, y, " %.24s", kIntersectionTypes[bit]);
+        DrawText(kWhite, 12, kLeft, r.x0 + 5, y, " %.24s", MapFixTypeName(bit));
         y += 16;
     }
     const int32_t pos[2] = {x.lat, x.lon};

@@ -157,6 +157,8 @@ void MapFindDestination();
 void MapInfoShowMetar();
 void MapInfoShowTaf();
 void MapInfoPageStep(int32_t count);
+// The FIND page's knob: detents added to those not yet applied (the caller
+// sets the pending search); the cursor stepped over the five characters.
 void MapInfoScroll(int32_t count);
 void MapFindCursorMove(int32_t count);
 // The key and knob handler of the flight-plan page.

@@ -11,12 +11,16 @@
 #include "map/map_geodesy.h"
 #include "map/mapcache.h"
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/nvram.h"
 #include "core/pending_calls.h"
 #include "core/syslog.h"
 #include "core/tick.h"
+#include "grl2/drawtext.h"
+#include "grl2/grl2.h"
+#include "grl2/grl2_prims.h"
 #include "devices/navdata.h"
 #include "svn/svn_state.h"
 #include "ui/knobs.h"
@@ -50,8 +54,6 @@ int32_t ChartPageHeight() {
 
 void ChartDrawOwnShip() {}
 
-// The FIND page shows no navaid yet.
-int32_t MapFindPage() { return 0; }
 
 // Items, the route builder and the track ring: nothing found, nothing built.
 MAP_ITEM G_mapSelItem = {};
@@ -67,8 +69,6 @@ void FltPlanConfirmVnavAlt(const int32_t* args, int32_t count) {
 void FltPlanConfirmFollow(const int32_t*, int32_t) {}
 void FltPlanConfirmHold(const int32_t*, int32_t) {}
 
-// The FIND page's cursor: not built yet.
-void MapFindCursorMove(int32_t count) { NotePendingCall("MapFindCursorMove %d", count); }
 void FltPlanPageKey(int32_t keyEvent) { NotePendingCall("FltPlanPageKey %d", keyEvent); }
 
 // Flight plans: no autopilot coupling yet.

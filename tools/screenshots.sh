@@ -314,6 +314,24 @@ wait 3' > "$work/$name.keys"
 map_dto_shot map-dto-track 8
 map_dto_shot map-dto-north 40
 
+# The FIND page on page 8 with the moving map's settings: -D-> (it opens on
+# KBML, the cursor under the K), one detent back (JA), a push (the cursor
+# under the A) and five detents forward, one at a time (JB, JCT, JD, JE, JFK):
+# the Kennedy VOR-DME. A navaid's page is drawn on every frame.
+find_root="$work/find-page"
+mkdir -p "$find_root/home/root"
+build/run/tools/nvram_tool init "$find_root/home/root/qxsnvram1" "$find_root/home/root/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$find_root/home/root/qxsnvram1" "$find_root/home/root/qxsnvram2" \
+  screenConfig=8 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null
+{
+  printf '%s\n' 'waitlog PAGE: InitScreenConfig(8)' 'wait 2' 'press 3 0.3' 'wait 1' 'turn 0 -1' 'wait 1' 'push 0 0.3' 'wait 1'
+  for i in 1 2 3 4 5; do printf '%s\n' 'turn 0 1' 'wait 1'; done
+} > "$work/find-page.keys"
+COCKPIT_ROOT="$find_root" COCKPIT_EXIT_AFTER_FRAMES=450 \
+  IOP_SIM_ARGS="--script=$work/find-page.keys" ./run.sh 1 > "$work/find-page.log" 2>&1 || true
+cp "$find_root/home/root/screenshots/latest.png" "$out/find-page.png"
+echo "$out/find-page.png"
+
 # Synthetic vision behind the tape display on page 3: the simulation mode at
 # the stored position south of Mount Washington, track 015 from the heading bug.
 svn_root="$work/svn-pfd"

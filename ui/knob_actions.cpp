@@ -306,7 +306,7 @@ void TurnByFunction(KNOB* knob, int32_t count) {
     case KNOB_DIRECT:
         if (!router::MapUsable()) break;
         MapInfoScroll(count);
-        G_mapPageFlags = static_cast<uint8_t>(G_mapPageFlags ^ 0x04);
+        G_mapPageFlags |= kMapFindPending;  // every turn asks for a search
         G_mapRegion.redraw = 2;
         Refresh();
         break;

@@ -5,7 +5,8 @@
 // map layers (declutter, airports, navaids, intersections, obstacles,
 // airspaces) and the background painters over what was loaded; then the
 // flight plan, the data boxes and the range indication over navigation records,
-// routes and plans made of the input's bytes.
+// routes and plans made of the input's bytes, and the FIND page's searches
+// over a knob script taken from the input's last bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,53 @@ void MapListsOnce() {
                                 &G_fontListMapTerrain};
     for (int i = 0; i < 3; ++i) GRL2_CreateDrawList(draws[i], drawVerts[i], 60000, 0, "fuzz");
     for (int i = 0; i < 5; ++i) GRL2_CreateFontList(fonts[i], fontVerts[i], 60000, 0, "fuzz", 0, GRL2_PROGRAM{});
+    // The panels' per-frame lists.
+    static GRL2_VERTEX panelVerts[4000];
+    static GRL2_TEXVERTEX panelTextVerts[8000];
+    GRL2_CreateDrawList(&G_drawList4, panelVerts, 4000, 0, "fuzz");
+    GRL2_CreateFontList(&G_fontList4, panelTextVerts, 8000, 0, "fuzz", 0, GRL2_PROGRAM{});
     G_curFontList = &G_fontListMap;
+}
+
+// The FIND page driven by a knob script of up to 64 bytes from the input's
+// end: turns of -4..+3 detents (each asks for a search, as the knob does),
+// cursor moves, refreshes and new selections, then a last refresh.
+void FindScripts(const uint8_t* data, size_t size) {
+    MapListsOnce();
+    const int32_t count = static_cast<int32_t>(G_mapHeader.identCount < kIdentMax ? G_mapHeader.identCount : 0);
+    G_mapInfo.findIdent[0] = '\0';
+    G_mapPageFlags |= 0x02;
+    const size_t take = size < 64 ? size : 64;
+    const uint8_t* script = data + (size - take);
+    static auto scratch = std::make_unique<MAP_ITEM>();
+    auto refresh = [] {
+        GRL2_ClearDrawList(&G_drawList4);
+        GRL2_ClearFontList(&G_fontList4);
+        G_curFontList = &G_fontList4;
+        MapFindPage();
+        G_curFontList = &G_fontListMap;
+    };
+    for (size_t i = 0; i < take; ++i) {
+        const uint8_t b = script[i];
+        switch (b & 3) {
+        case 0:
+            MapInfoScroll(((b >> 2) & 7) - 4);
+            G_mapPageFlags |= kMapFindPending;
+            break;
+        case 1: MapFindCursorMove((b & 4) != 0 ? 1 : -1); break;
+        case 2: refresh(); break;
+        default:
+            if (count > 0) {
+                char ident[9] = {};
+                std::memcpy(ident, G_mapIdentList[(b >> 2) % count].ident, 8);
+                MapLoadById(ident, scratch.get());
+                G_mapSelItem = *scratch;
+                G_mapInfo.findIdent[0] = '\0';
+            }
+            break;
+        }
+    }
+    refresh();
 }
 
 // Every layer of the loaded squares at a few zoom levels, north-up and turned,
@@ -270,6 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DrawLayers(data, size);
     RunNearest(data, size);
     DrawPlansAndBoxes(data, size);
+    FindScripts(data, size);
     MAP_SQUARE_HDR east;
     if (h.lonMax < INT32_MAX && MapLoadSquareHeader(h.lonMax + 1, h.latMin, &h, &east)) abort();
     static auto item = std::make_unique<MAP_ITEM>();
