@@ -11,12 +11,13 @@ namespace uitest {
 namespace {
 
 // The last command frame for the VP-X (it hangs on the other display, so the
-// frame waits in the link buffer): its minor and first three payload bytes,
+// frame waits in the link buffer): its minor and up to three payload bytes,
 // -1 when no command was sent.
 int VpxSent() {
     const uint8_t* m = G_Vpx.msg;
     if (m[0] != 0xE7 || m[2] != 0x13) return -1;
-    return (m[3] << 24) | (m[8] << 16) | (m[9] << 8) | m[10];
+    const int n = m[7];
+    return (m[3] << 24) | (n > 0 ? m[8] << 16 : 0) | (n > 1 ? m[9] << 8 : 0) | (n > 2 ? m[10] : 0);
 }
 
 using Fn = void (*)();
