@@ -130,13 +130,13 @@ TEST(CockpitVpx, AlertsCheckFailuresAndSilenceWithTheEmulator) {
     box.Command("fault 9 8");
     EXPECT_TRUE(WaitForText(log, "ALERT: VP-X AVIONICS -- Playing", kBoundMs)) << LogText(d.root);
 
+    box.Command("unknown");
+    EXPECT_TRUE(WaitForText(log, "Unknown packet type. Major: 0x16", kBoundMs)) << LogText(d.root);
+    // 30 frames with a bad check byte (a few seconds of the controller's
+    // traffic); the good frames around them keep the link online.
     box.Command("bad-check 30");
     EXPECT_TRUE(WaitForText(log, "WARNING: VPX_CheckCrc crc Fail", kBoundMs)) << LogText(d.root);
     EXPECT_TRUE(WaitForText(box.out, "command: bad-check 30", kBoundMs));
-    // 30 bad frames take about 10 s at the controller's pace; good frames
-    // follow and keep the link online.
-    box.Command("unknown");
-    EXPECT_TRUE(WaitForText(log, "Unknown packet type. Major: 0x16", kBoundMs)) << LogText(d.root);
 
     box.Command("silence 8");
     EXPECT_TRUE(WaitForText(log, "WARNING: VPX OFFLINE @", kBoundMs)) << LogText(d.root);
