@@ -19,7 +19,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TEST
 # The program, its stand-ins and every tool the README's recipes use.
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed sound_gen cmd_runner \
   satwxd xm_box linkmon datastore_export nmea_leg nav_emu ap_servo qxcu_head svn_view efis_shots grl2_pattern grl2_samples \
-  ppmd_decode wx_samples ahrs_sim fadec_sim
+  ppmd_decode wx_samples ahrs_sim fadec_sim vpx_box
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 if [ -z "${DISPLAY:-}" ]; then
@@ -150,6 +150,27 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The VP-X controller emulator on a serial port: COCKPIT_VPX="PORT [options]"
+# (see tools/vpx_box.cpp; for example "3 --script=demo.vpx"). A SYSTEM.QXD
+# without them gets SERIALn_FUNC 23 for the port and VPX_INSTALLED 1; the
+# second display gets VPX_INSTALLED 1 only (it reaches the controller through
+# the first). Lines written into the FIFO <root>/home/root/vpx_box.in are its
+# commands ("fault 9", "starter on", "silence 8", ...); its log, with every
+# frame it receives, is <root>/home/root/logs/vpx_box.log.
+add_keys() {  # file "KEY, value"...: each key the file lacks is appended
+  local file=$1 pair
+  shift
+  mkdir -p "$(dirname "$file")"
+  for pair in "$@"; do
+    grep -qs "^${pair%%,*}," "$file" || printf '%s\n' "$pair" >>"$file"
+  done
+}
+if [ -n "${COCKPIT_VPX:-}" ]; then
+  read -r VPX_PORT VPX_ARGS <<<"$COCKPIT_VPX"
+  add_keys "$ROOT/home/root/cfg/SYSTEM.QXD" "SERIAL${VPX_PORT}_FUNC, 23" "VPX_INSTALLED, 1"
+  [ -z "${COCKPIT_SECOND_DISPLAY:-}" ] || add_keys "${ROOT}-176/home/root/cfg/SYSTEM.QXD" "VPX_INSTALLED, 1"
+fi
+
 # The second display: its own root with the link keys (written once), its own
 # simulator, command runner (on 127.0.0.176, COCKPIT_LOCAL_HOST: the first
 # display's is on 127.0.0.1 at the same port) and program, stopped with the
@@ -157,10 +178,10 @@ trap cleanup EXIT
 if [ -n "${COCKPIT_SECOND_DISPLAY:-}" ]; then
   ROOT2="${ROOT}-176"
   prepare_root "$ROOT2"
-  [ -f "$ROOT/home/root/cfg/SYSTEM.QXD" ] ||
-    printf 'NET_ENABLE, 1\nNET_IP_ADR_LOCAL, 175\nNET_IP_ADR_OTHER, 176\n' >"$ROOT/home/root/cfg/SYSTEM.QXD"
-  [ -f "$ROOT2/home/root/cfg/SYSTEM.QXD" ] ||
-    printf 'NET_ENABLE, 1\nNET_IP_ADR_LOCAL, 176\nNET_IP_ADR_OTHER, 175\n' >"$ROOT2/home/root/cfg/SYSTEM.QXD"
+  grep -qs '^NET_ENABLE,' "$ROOT/home/root/cfg/SYSTEM.QXD" ||
+    printf 'NET_ENABLE, 1\nNET_IP_ADR_LOCAL, 175\nNET_IP_ADR_OTHER, 176\n' >>"$ROOT/home/root/cfg/SYSTEM.QXD"
+  grep -qs '^NET_ENABLE,' "$ROOT2/home/root/cfg/SYSTEM.QXD" ||
+    printf 'NET_ENABLE, 1\nNET_IP_ADR_LOCAL, 176\nNET_IP_ADR_OTHER, 175\n' >>"$ROOT2/home/root/cfg/SYSTEM.QXD"
   echo "cockpit: second display (unit 176), root $ROOT2"
   # shellcheck disable=SC2086
   "$BUILD/tools/iop_sim" --root="$ROOT2" ${IOP_SIM_ARGS:-} &
@@ -284,6 +305,22 @@ if [ -n "${COCKPIT_FADEC:-}" ]; then
     >"$ROOT/home/root/logs/fadec_sim.log" 2>&1 &
   STOP="$STOP $!"
   for _ in $(seq 50); do [ -L "$FADEC_LINK" ] && break; sleep 0.1; done
+fi
+
+# The VP-X emulator (COCKPIT_VPX, above): its pty is linked before the
+# display opens the port.
+if [ -n "${COCKPIT_VPX:-}" ]; then
+  VPX_IN="$ROOT/home/root/vpx_box.in"
+  [ -p "$VPX_IN" ] || { rm -f "$VPX_IN"; mkfifo "$VPX_IN"; }
+  VPX_DEV=(ttyS2 ttyS1 ttySPI0 ttyS0 ttySPI1)
+  VPX_LINK="$ROOT/dev/${VPX_DEV[$VPX_PORT]:-ttyS0}"
+  rm -f "$VPX_LINK"
+  echo "cockpit: vpx_box on port $VPX_PORT (commands into $VPX_IN, log in $ROOT/home/root/logs/vpx_box.log)"
+  # shellcheck disable=SC2086
+  "$BUILD/tools/vpx_box" --root="$ROOT" --port="$VPX_PORT" --input="$VPX_IN" ${VPX_ARGS:-} \
+    >"$ROOT/home/root/logs/vpx_box.log" 2>&1 &
+  STOP="$STOP $!"
+  for _ in $(seq 50); do [ -L "$VPX_LINK" ] && break; sleep 0.1; done
 fi
 
 # The stand-in XM receiver box on 127.0.0.70 (options in XM_BOX_ARGS, see

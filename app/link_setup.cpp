@@ -33,7 +33,7 @@ void InstallLinkHooks() {
     for (int n = 0; n < 4; ++n) Same(14 + n, G_Nav.src[n]);
     Same(19, &G_trafficTis);
     Same(23, &G_Bio);
-    Same(24, G_vpxMsg);
+    Same(24, G_Vpx.msg);
     Same(25, &G_trafficAdsb);
     Same(26, &G_trafficTcas);
     Same(27, &G_Wx.xmStatus);

@@ -204,7 +204,6 @@ void OncePerSecond() {
                static_cast<int>(std::lround(fd.trueTrack)), static_cast<int>(std::lround(fd.groundSpeed)),
                static_cast<int>(std::lround(fd.altitude)), GetTimeString(4));
     }
-    if (G_modules[MOD_VPX].hwMode != OFFLINE) VPX_MonitorLink();
     if (G_qxcuPort != -1) QXCU_KeepAlive(G_qxcuPort);
 }
 
@@ -287,6 +286,15 @@ void TaskSystem() {
     if (G_newSecond) {
         G_newSecond = 0;
         OncePerSecond();
+    }
+    // The VP-X link watch, in flight and in the set-up mode (whose pages read
+    // the link state); a replay never talks to a live controller.
+    if (G_modules[MOD_VPX].hwMode != OFFLINE && G_NVRam.systemMode != SYSMODE_PLAYBACK) {
+        if (IntervalDue(now, G_taskState.vpxTick, kTicks500ms)) {
+            G_taskState.vpxTick = now;
+            VPX_MonitorLink();
+        }
+        VPX_RepeatJogs();
     }
     if (G_fltGuide.request && IntervalDue(now, G_fltGuide.tick, kTicks1s)) {
         G_fltGuide.request = 0;

@@ -29,6 +29,7 @@ struct TASK_STATE {
     int32_t saveCount;     // seconds towards the 37-second settings save
     int32_t engArmed;      // engine-data time-out armed
     int32_t fadecArmed;    // FADEC-data time-out armed
+    uint32_t vpxTick;      // VP-X link watch
 };
 extern TASK_STATE G_taskState;
 // Back to the start values (tests).

@@ -35,7 +35,7 @@ void BM_UpdateAlertsAndBatteryMonitor(benchmark::State& state) {
         in.audio = 1;
     }
     G_modules[MOD_VPX].hwMode = INTERNAL;
-    G_Vpx.version = 1;
+    G_Vpx.status.totalCurrent = 1;
     G_NVRam.aoaGaugeOn = 1;
     InitAlerts();
     for (auto _ : state) {

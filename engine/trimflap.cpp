@@ -347,8 +347,8 @@ void SaveFlapPage(bool vpx) {
     if (vpx) {
         // The VP-X message carries one byte per position: the low 8 bits.
         const INST_CAL& cal = G_instCal[FLAP_ANG];
-        G_vpxFlapCfg.up = static_cast<uint8_t>(cal.points[0].AD_VALUE & 0xFF);
-        G_vpxFlapCfg.down = static_cast<uint8_t>(cal.points[1].AD_VALUE & 0xFF);
+        G_Vpx.flapCfg.up = static_cast<uint8_t>(cal.points[0].AD_VALUE & 0xFF);
+        G_Vpx.flapCfg.down = static_cast<uint8_t>(cal.points[1].AD_VALUE & 0xFF);
         VPX_SendFlapCfg();
     }
     static constexpr SetupPageWriter kWriters[] = {{WriteEngineCalFile}, {WriteEngineCfgFile}};

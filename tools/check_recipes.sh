@@ -645,6 +645,20 @@ grep -qF "ELEV_TRIM.NUM_CAL_PTS, 3" sandbox/home/root/cfg/ENGINE.QXC || fail "EN
 rm -f trim.keys sandbox/home/root/cfg/ENGINE.QXC
 finish
 
+# ---- VP-X electrical system: the emulator on port 3 with the demo script; the
+# link online, the named circuit alert and its picture; silence: OFFLINE.
+begin vpx
+rm -f sandbox/home/root/cfg/SYSTEM.QXD
+start_run "COCKPIT_VPX=3 --script=tools/vpx_box/demo.vpx" -- 1
+wait_log "INFO: VPX ONLINE @" 90 || fail "the VP-X link did not come online"
+wait_log "ALERT: VP-X AVIONICS -- Playing" 60 || fail "no AVIONICS circuit alert"
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT.png"
+echo "silence 8" > sandbox/home/root/vpx_box.in
+wait_log "WARNING: VPX OFFLINE @" 30 || fail "silence did not take the link offline"
+stop_run
+rm -f sandbox/home/root/cfg/SYSTEM.QXD
+finish
+
 # ---- Fuel and power: page 1 with two tanks, fuel flow, manifold and RPM, and
 # the fuel menu's FILL ALL; then the FADEC emulator on port 3 and its status
 # page by ENGINE and FADEC; then the engine data lines and the fuel message

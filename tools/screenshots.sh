@@ -114,6 +114,15 @@ COCKPIT_ROOT="$work/engine-fadec" COCKPIT_SYSTEM_MODE=0 COCKPIT_EXIT_AFTER_FRAME
 cp "$fadec_home/screenshots/latest.png" "$out/engine-fadec.png"
 echo "$out/engine-fadec.png"
 
+# The VP-X emulator on port 3 with its demo script (README, VP-X electrical
+# system): the AVIONICS circuit alert on softkey 1 and " STARTER ".
+mkdir -p "$work/vpx-alert/home/root"
+build/run/tools/nvram_tool init "$work/vpx-alert/home/root/qxsnvram1" "$work/vpx-alert/home/root/qxsnvram2" >/dev/null
+COCKPIT_ROOT="$work/vpx-alert" COCKPIT_SYSTEM_MODE=0 COCKPIT_EXIT_AFTER_FRAMES=360 \
+  COCKPIT_VPX="3 --script=tools/vpx_box/demo.vpx" ./run.sh 1 > "$work/vpx-alert.log" 2>&1 || true
+cp "$work/vpx-alert/home/root/screenshots/latest.png" "$out/vpx-alert.png"
+echo "$out/vpx-alert.png"
+
 # The set-up mode, entered with softkeys 3 and 5 held on the start-up screen:
 # the menu with the cursor on item 3, the synthetic-vision page (item 35) and
 # the inputs page (item 34, input 1 made GENERIC, input 2 on), reached

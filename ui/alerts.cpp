@@ -252,7 +252,7 @@ void CheckCo() {
 
 void CheckVpx() {
     if (G_modules[MOD_VPX].hwMode == OFFLINE) return;
-    const bool offline = G_Vpx.version == 0;
+    const bool offline = G_Vpx.status.totalCurrent == 0;
     for (int32_t slot = kSlotVpxFirst; slot <= kSlotVpxLast; ++slot) {
         if (!offline && VPX_CircuitStatus(slot - kSlotVpxFirst, nullptr) != 0) StartAlert(slot, kOnset1s);
         else ClearAlert(slot, 1);

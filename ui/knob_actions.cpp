@@ -132,7 +132,7 @@ void VpxTurn(int32_t count) {
     case 30: Jog(30, up ? 1 : 0, false); break;
     case 1: break;
     case 254:
-        G_Vpx.wigwagOn = up ? 1 : 0;
+        G_Vpx.status.steady = up ? 1 : 0;
         VPX_SendWigwagOnOff();
         break;
     default: VPX_SendDevicePower(up ? 1 : 0); break;

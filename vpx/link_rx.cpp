@@ -1,10 +1,32 @@
-// Display-link handler of the VP-X module (item 24): a frame from the VP-X on
-// the other display, or a frame for the VP-X on this display's port.
+// Display-link handler of the VP-X module (item 24): a frame from the
+// controller on the other display, or a command of the other display for the
+// controller on this display's port.
 #include <cstring>
 
 #include "core/netlink.h"
+#include "core/nvram.h"
+#include "core/syslog.h"
 #include "devices/serial.h"
 #include "vpx/vpx.h"
+#include "vpx/vpx_internal.h"
+
+namespace {
+
+constexpr int kDropLogLimit = 5;
+int32_t g_dropLogs = 0;
+
+// Why a frame for the controller is not written; null when it may be.
+const char* RelayRefusal(const uint8_t* f) {
+    if (G_NVRam.systemMode == SYSMODE_PLAYBACK) return "playback";
+    if (f[0] != kVpxSync0 || f[1] != kVpxSync1) return "no header";
+    const int32_t n = f[7];
+    if (n + 9 > kVpxFrameSize) return "too long";
+    if (f[kVpxHeaderSize + n] != VPX_CalcCheck(f, kVpxHeaderSize + n)) return "bad check";
+    if (!VPX_IsCommandClass(f[2], f[3], static_cast<uint8_t>(n))) return "not a command";
+    return nullptr;
+}
+
+}  // namespace
 
 void NetRxVpx(const uint8_t* datagram, int32_t) {
     if (!NetCheckHeader(datagram) || NetItemType(datagram) != 24) return;
@@ -12,15 +34,21 @@ void NetRxVpx(const uint8_t* datagram, int32_t) {
     const uint8_t* p = NetPayload(datagram);
     if (m.netState == 2 && m.netMode == NET_RCV) {
         if (!NetIsNewer(datagram, &G_netItems[24])) return;
-        memcpy(G_vpxMsg, p, kVpxFrameSize);
-        VPX_ParseMsg(G_vpxMsg, kVpxFrameSize, 0);
-    } else if (m.netState == 1 && m.netMode == NET_TXD && G_vpxPort >= 0 && G_vpxPort != 5) {
-        const int32_t length = p[7] + 9;
-        if (length > kVpxFrameSize) {  // the gate refuses these; never write past the frame
-            ++G_netStats.outOfRange;
+        std::memcpy(G_Vpx.msg, p, kVpxFrameSize);
+        VPX_ParseMsg(G_Vpx.msg, kVpxFrameSize, 0);
+    } else if (m.netState == 1 && m.netMode == NET_TXD && G_vpxPort >= 0 && G_vpxPort != kVpxRemotePort) {
+        // Only whole, checked commands of the kinds the display sends reach
+        // the controller; never the boot-loader switch, never a recording.
+        if (const char* why = RelayRefusal(p)) {
+            ++G_vpxCounters.relayDropped;
+            if (++g_dropLogs <= kDropLogLimit)
+                SysLog("WARNING: VPX link frame %02X/%02X not sent to the VP-X: %s\n", p[2], p[3], why);
             return;
         }
-        memcpy(G_vpxMsg, p, kVpxFrameSize);
-        SerialWrite(G_vpxPort, G_vpxMsg, length);
+        std::memcpy(G_Vpx.msg, p, kVpxFrameSize);
+        SerialWrite(G_vpxPort, G_Vpx.msg, G_Vpx.msg[7] + 9);
+        ++G_vpxCounters.relayed;
     }
 }
+
+void ResetVpxRelayState() { g_dropLogs = 0; }

@@ -10,6 +10,16 @@
 namespace uitest {
 namespace {
 
+// The last command frame for the VP-X (it hangs on the other display, so the
+// frame waits in the link buffer): its minor and up to three payload bytes,
+// -1 when no command was sent.
+int VpxSent() {
+    const uint8_t* m = G_Vpx.msg;
+    if (m[0] != 0xE7 || m[2] != 0x13) return -1;
+    const int n = m[7];
+    return (m[3] << 24) | (n > 0 ? m[8] << 16 : 0) | (n > 1 ? m[9] << 8 : 0) | (n > 2 ? m[10] : 0);
+}
+
 using Fn = void (*)();
 using Value = int (*)();
 
@@ -185,13 +195,14 @@ const KnobCase kTurns[] = {
      },
      [] { return static_cast<int>(G_NVRam.knobFuncMask[1]); }, 0x200, nullptr},
     {"VP-X flaps up, one pulse", KNOB_VPX, 1, nullptr, [] { return static_cast<int>(G_Vpx.flapJog.active); }, 0,
-     "VPX_SendFlapJog dir 0 active 1"},
-    {"VP-X flaps down", KNOB_VPX, -1, nullptr, nullptr, 0, "VPX_SendFlapJog dir 1 active 1"},
-    {"VP-X roll trim", KNOB_VPX, 1, [] { G_vpxSelDevice = 29; }, nullptr, 0, "VPX_SendTrimJog 29 dir 0 active 1"},
-    {"VP-X pitch trim up", KNOB_VPX, 1, [] { G_vpxSelDevice = 30; }, nullptr, 0, "VPX_SendTrimJog 30 dir 1 active 1"},
-    {"VP-X wig-wag", KNOB_VPX, 1, [] { G_vpxSelDevice = 254; }, nullptr, 0, "VPX_SendWigwagOnOff 1"},
-    {"VP-X a power switch", KNOB_VPX, -2, [] { G_vpxSelDevice = 7; }, nullptr, 0, "VPX_SendDevicePower 7 0"},
-    {"VP-X device 1", KNOB_VPX, 1, [] { G_vpxSelDevice = 1; }, [] { return PendingCallCount(); }, 0, nullptr},
+     nullptr},
+    {"VP-X flaps up frame", KNOB_VPX, 1, nullptr, VpxSent, 0x02010000, nullptr},
+    {"VP-X flaps down", KNOB_VPX, -1, nullptr, VpxSent, 0x02010100, nullptr},
+    {"VP-X roll trim", KNOB_VPX, 1, [] { G_vpxSelDevice = 29; }, VpxSent, 0x01010100, nullptr},
+    {"VP-X pitch trim up", KNOB_VPX, 1, [] { G_vpxSelDevice = 30; }, VpxSent, 0x01000101, nullptr},
+    {"VP-X wig-wag", KNOB_VPX, 1, [] { G_vpxSelDevice = 254; }, VpxSent, 0x03010000, nullptr},
+    {"VP-X a power switch", KNOB_VPX, -2, [] { G_vpxSelDevice = 7; }, VpxSent, 0x00070000, nullptr},
+    {"VP-X device 1", KNOB_VPX, 1, [] { G_vpxSelDevice = 1; }, VpxSent, -1, nullptr},
 };
 
 TEST_F(RouterTest, KnobTurnsByFunction) {
@@ -400,12 +411,11 @@ const ArrowCase kArrows[] = {
     {"PAN VER without a chart", 5, KNOB_PAN_VER, 8, [] { G_mapPageFlags = kMapChartShown; },
      []() -> int { return G_mapPageFlags; }, 0, nullptr},
     {"VP-X flaps up held", 10, KNOB_VPX, 11, nullptr, [] { return static_cast<int>(G_Vpx.flapJog.active); }, 1,
-     "VPX_SendFlapJog dir 0 active 1"},
-    {"VP-X pitch down held", 10, KNOB_VPX, 10, [] { G_vpxSelDevice = 30; }, nullptr, 0,
-     "VPX_SendTrimJog 30 dir 0 active 1"},
-    {"VP-X roll left held", 10, KNOB_VPX, 9, [] { G_vpxSelDevice = 29; }, nullptr, 0,
-     "VPX_SendTrimJog 29 dir 1 active 1"},
-    {"VP-X roll keys leave the flaps", 10, KNOB_VPX, 8, nullptr, [] { return PendingCallCount(); }, 0, nullptr},
+     nullptr},
+    {"VP-X flaps up held frame", 10, KNOB_VPX, 11, nullptr, VpxSent, 0x02010000, nullptr},
+    {"VP-X pitch down held", 10, KNOB_VPX, 10, [] { G_vpxSelDevice = 30; }, VpxSent, 0x01000100, nullptr},
+    {"VP-X roll left held", 10, KNOB_VPX, 9, [] { G_vpxSelDevice = 29; }, VpxSent, 0x01010101, nullptr},
+    {"VP-X roll keys leave the flaps", 10, KNOB_VPX, 8, nullptr, VpxSent, -1, nullptr},
     {"BARO down asks V:ARM", 3, KNOB_BARO, 10, nullptr, nullptr, 0, nullptr},
     {"BARO diagonal asks nothing", 3, KNOB_BARO, 13, nullptr, [] { return G_confirmRing[0].inUse; }, 0, nullptr},
     {"WINDS nothing", 5, KNOB_WINDS, 11, nullptr, [] { return G_confirmRing[0].inUse + PendingCallCount(); }, 0,

@@ -1,0 +1,393 @@
+// The display's copy of the VP-X configuration, cfg/QXSVPX.QXC: one table of
+// keys (name, field, range) drives the writer, the reader and the range checks;
+// the fixed defaults; the SAVE of a set-up page and the restore to a
+// replaced controller.
+#include <cctype>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+#include "core/cfgfile.h"
+#include "core/files.h"
+#include "core/syslog.h"
+#include "core/tick.h"
+#include "engine/calibration.h"
+#include "engine/instruments.h"
+#include "ui/messages.h"
+#include "vpx/vpx.h"
+
+namespace {
+
+constexpr int32_t kCfgFileIndex = 10;  // QXSVPX
+constexpr int32_t kCfgExtIndex = 1;    // QXC
+constexpr uint32_t kRestoreGap = 164;  // 5 ms between the frames of a restore
+constexpr int kRangeLogLimit = 10;
+
+// The records of the file, each sent as one frame by a restore.
+enum Record : int32_t { kRecFlap = 0, kRecRoll = 29, kRecPitch = 30, kRecWigwag = 31, kRecSystem = 32, kRecCount = 33 };
+
+enum class Kind : uint8_t { Label, Bit, U8, U16, I32 };
+
+struct Key {
+    const char* suffix;
+    Kind kind;
+    uint16_t offset;   // into the record's structure (not for labels)
+    uint8_t bit;       // Bit: which bit of the byte at offset
+    int32_t min, max;  // the field's range (Bit: any number, its lowest bit counts)
+    int32_t also;      // one more value allowed outside the range (-1 none), "none" of a slot field
+    bool slotBreaker;  // the range is the slot's breaker range
+};
+
+constexpr int32_t kAny = INT32_MIN;
+
+constexpr Key kFlapKeys[] = {
+    {"LABEL", Kind::Label, 0, 0, 0, 0, -1, false},
+    {"CTRL_TYPE", Kind::Bit, offsetof(VPX_FLAP_CFG, flags), 7, kAny, 0, -1, false},
+    {"ENABLE", Kind::Bit, offsetof(VPX_FLAP_CFG, flags), 6, kAny, 0, -1, false},
+    {"POLARITY", Kind::Bit, offsetof(VPX_FLAP_CFG, flags), 5, kAny, 0, -1, false},
+    {"UP_POSN", Kind::U8, offsetof(VPX_FLAP_CFG, up), 0, 0, 255, -1, false},
+    {"DN_POSN", Kind::U8, offsetof(VPX_FLAP_CFG, down), 0, 0, 255, -1, false},
+    {"MID_1_POSN", Kind::U8, offsetof(VPX_FLAP_CFG, mid1), 0, 0, 255, -1, false},
+    {"MID_2_POSN", Kind::U8, offsetof(VPX_FLAP_CFG, mid2), 0, 0, 255, -1, false},
+    {"BREAKER", Kind::U8, offsetof(VPX_FLAP_CFG, breaker), 0, 1, 10, -1, false},
+    {"OVERSPEED_POSN", Kind::U8, offsetof(VPX_FLAP_CFG, overspeed), 0, 0, 255, -1, false},
+    {"MAX_SPEED", Kind::U16, offsetof(VPX_FLAP_CFG, maxSpeed), 0, 0, 500, -1, false},
+    {"ENDPOINT_DURATION", Kind::U16, offsetof(VPX_FLAP_CFG, endpointDuration), 0, 0, 30, -1, false},
+};
+constexpr Key kPinKeys[] = {
+    {"LABEL", Kind::Label, 0, 0, 0, 0, -1, false},
+    {"ENABLE", Kind::I32, offsetof(VPX_DEVICE, enable), 0, 0, 1, -1, false},
+    {"BREAKER", Kind::I32, offsetof(VPX_DEVICE, breakerAmps), 0, 0, 0, -1, true},
+    {"SWITCH", Kind::I32, offsetof(VPX_DEVICE, switchId), 0, 0, 13, -1, false},
+    // Any number: the fixed defaults make it 0 or 1.
+    {"FAULT", Kind::I32, offsetof(VPX_DEVICE, fault), 0, kAny, 0, -1, false},
+};
+constexpr Key kRollKeys[] = {
+    {"LABEL", Kind::Label, 0, 0, 0, 0, -1, false},
+    {"ENABLE", Kind::Bit, offsetof(VPX_TRIM_CFG, flags), 6, kAny, 0, -1, false},
+    {"POLARITY", Kind::Bit, offsetof(VPX_TRIM_CFG, flags), 5, kAny, 0, -1, false},
+    {"UP_POSN", Kind::U8, offsetof(VPX_TRIM_CFG, up), 0, 0, 255, -1, false},
+    {"DN_POSN", Kind::U8, offsetof(VPX_TRIM_CFG, down), 0, 0, 255, -1, false},
+    {"MID_POSN", Kind::U8, offsetof(VPX_TRIM_CFG, mid), 0, 0, 255, -1, false},
+};
+constexpr Key kPitchKeys[] = {
+    {"LABEL", Kind::Label, 0, 0, 0, 0, -1, false},
+    {"ENABLE", Kind::Bit, offsetof(VPX_TRIM_CFG, flags), 6, kAny, 0, -1, false},
+    {"POLARITY", Kind::Bit, offsetof(VPX_TRIM_CFG, flags), 5, kAny, 0, -1, false},
+    {"UP_POSN", Kind::U8, offsetof(VPX_TRIM_CFG, up), 0, 0, 255, -1, false},
+    {"DN_POSN", Kind::U8, offsetof(VPX_TRIM_CFG, down), 0, 0, 255, -1, false},
+    {"MID_POSN", Kind::U8, offsetof(VPX_TRIM_CFG, mid), 0, 0, 255, -1, false},
+    {"LOW_POWER", Kind::U8, offsetof(VPX_TRIM_CFG, lowPower), 0, 40, 90, -1, false},
+    {"LOW_POWER_SPEED", Kind::U16, offsetof(VPX_TRIM_CFG, lowPowerSpeed), 0, 0, 300, -1, false},
+};
+constexpr Key kWigwagKeys[] = {
+    {"LABEL", Kind::Label, 0, 0, 0, 0, -1, false},
+    {"DEV1", Kind::U8, offsetof(VPX_WIGWAG_CFG, dev1), 0, 4, 28, 255, false},
+    {"DEV2", Kind::U8, offsetof(VPX_WIGWAG_CFG, dev2), 0, 4, 28, 255, false},
+    {"WARMUP", Kind::U8, offsetof(VPX_WIGWAG_CFG, warmup), 0, 5, 60, -1, false},
+    {"SPEED", Kind::U8, offsetof(VPX_WIGWAG_CFG, speed), 0, 0, 200, -1, false},
+};
+// FIELD_BAK: 4..28 but 26, or 255 (checked below).
+constexpr Key kSystemKeys[] = {
+    {"OVERVOLTSEL", Kind::U8, offsetof(VPX_SYSTEM_CFG, overVoltSel), 0, 0, 1, -1, false},
+    {"FIELD_BAK", Kind::U8, offsetof(VPX_SYSTEM_CFG, fieldBak), 0, 4, 28, 255, false},
+};
+
+struct RecordKeys {
+    const Key* keys;
+    int count;
+};
+
+template <size_t N>
+constexpr RecordKeys Keys(const Key (&k)[N]) {
+    return {k, static_cast<int>(N)};
+}
+
+// The keys, the prefix, the record's bytes and the label's slot of a record.
+struct RecordView {
+    RecordKeys keys;
+    const char* prefix;
+    uint8_t* base;
+    int32_t labelSlot;  // -1: no label
+};
+
+RecordView View(int32_t rec) {
+    switch (rec) {
+    case kRecFlap: return {Keys(kFlapKeys), "FLAPS", reinterpret_cast<uint8_t*>(&G_Vpx.flapCfg), 0};
+    case kRecRoll: return {Keys(kRollKeys), "ROLL_TRIM", reinterpret_cast<uint8_t*>(&G_Vpx.rollCfg), kVpxRollSlot};
+    case kRecPitch:
+        return {Keys(kPitchKeys), "PITCH_TRIM", reinterpret_cast<uint8_t*>(&G_Vpx.pitchCfg), kVpxPitchSlot};
+    case kRecWigwag: return {Keys(kWigwagKeys), "WIGWAG", reinterpret_cast<uint8_t*>(&G_Vpx.wigwagCfg), 31};
+    case kRecSystem: return {Keys(kSystemKeys), "SYSTEM", reinterpret_cast<uint8_t*>(&G_Vpx.systemCfg), -1};
+    default: return {Keys(kPinKeys), G_vpxSlots[rec].prefix, reinterpret_cast<uint8_t*>(&G_Vpx.dev[rec]), rec};
+    }
+}
+
+// Records that held a value out of range at the last read; a restore sends none of them.
+bool g_rejected[kRecCount];
+int32_t g_rangeLogs = 0;
+
+// Decimal as the file layer reads numbers: leading white space and a sign,
+// digits up to the first other character; saturated to int32. 0 when there is
+// no number.
+int64_t ParseNumber(const char* s) {
+    const char* p = s;
+    const char* end = s + kCfgTextSize;
+    while (p < end && *p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    int64_t v = 0;
+    while (p < end && *p >= '0' && *p <= '9') {
+        if (v < (int64_t{1} << 40)) v = v * 10 + (*p - '0');
+        ++p;
+    }
+    return negative ? -v : v;
+}
+
+bool InRange(const Key& k, int32_t rec, int64_t v) {
+    if (k.kind == Kind::Bit || k.min == kAny) return v >= INT32_MIN && v <= INT32_MAX;
+    int32_t lo = k.min, hi = k.max;
+    if (k.slotBreaker) {
+        lo = G_vpxSlots[rec].breakerMin;
+        hi = G_vpxSlots[rec].breakerMax;
+    }
+    if (k.also >= 0 && v == k.also) return true;
+    if (rec == kRecSystem && k.offset == offsetof(VPX_SYSTEM_CFG, fieldBak) && v == 26) return false;
+    return v >= lo && v <= hi;
+}
+
+void StoreNumber(const Key& k, uint8_t* base, int64_t v) {
+    uint8_t* f = base + k.offset;
+    switch (k.kind) {
+    case Kind::Bit: {
+        const uint8_t mask = static_cast<uint8_t>(1u << k.bit);
+        *f = static_cast<uint8_t>((v & 1) != 0 ? (*f | mask) : (*f & ~mask));
+        break;
+    }
+    case Kind::U8: *f = static_cast<uint8_t>(v); break;
+    case Kind::U16: {
+        const uint16_t w = static_cast<uint16_t>(v);
+        std::memcpy(f, &w, 2);
+        break;
+    }
+    case Kind::I32: {
+        const int32_t w = static_cast<int32_t>(v);
+        std::memcpy(f, &w, 4);
+        break;
+    }
+    case Kind::Label: break;
+    }
+}
+
+int32_t ReadNumber(const Key& k, const uint8_t* base) {
+    const uint8_t* f = base + k.offset;
+    switch (k.kind) {
+    case Kind::Bit: return (*f >> k.bit) & 1;
+    case Kind::U8: return *f;
+    case Kind::U16: {
+        uint16_t w = 0;
+        std::memcpy(&w, f, 2);
+        return w;
+    }
+    case Kind::I32: {
+        int32_t w = 0;
+        std::memcpy(&w, f, 4);
+        return w;
+    }
+    case Kind::Label: break;
+    }
+    return 0;
+}
+
+// A label value into a 16-byte name: at most 16 bytes taken, leading white
+// space removed (leaving at most 15 characters), trailing white space trimmed
+// within the first 11 characters.
+void StoreLabel(char* name, const char* value) {
+    char raw[16];
+    size_t n = 0;
+    while (n < sizeof raw && value[n] != '\0') {
+        raw[n] = value[n];
+        ++n;
+    }
+    size_t i = 0;
+    while (i < n && std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
+    std::memset(name, 0, 16);
+    size_t len = n - i;
+    if (len > 15) len = 15;
+    std::memcpy(name, raw + i, len);
+    for (size_t end = len < 11 ? len : 11; end > 0 && std::isspace(static_cast<unsigned char>(name[end - 1])); --end)
+        name[end - 1] = '\0';
+}
+
+void SetName(int32_t slot, const char* text, bool alsoWhenBlank) {
+    char* name = G_Vpx.dev[slot].name;
+    if (name[0] == '\0' || (alsoWhenBlank && name[0] == ' ')) std::strncpy(name, text, sizeof G_Vpx.dev[0].name);
+}
+
+void ParseRecord(int32_t rec) {
+    const RecordView v = View(rec);
+    // The pair of each key, the last one of the file winning: one walk over
+    // the pairs, matching the record's prefix first.
+    constexpr int kMaxKeys = 12;
+    int found[kMaxKeys];
+    for (int& f : found) f = -1;
+    char name[32];
+    const size_t prefixLen = std::strlen(v.prefix);
+    for (int p = 0; p < G_cfgNumPairs && p < kCfgMaxPairs; ++p) {
+        const char* key = G_cfgKeys[p];
+        if (std::strncmp(key, v.prefix, prefixLen) != 0 || key[prefixLen] != '.') continue;
+        for (int i = 0; i < v.keys.count && i < kMaxKeys; ++i) {
+            snprintf(name, sizeof name, "%s.%s", v.prefix, v.keys.keys[i].suffix);
+            if (std::strncmp(key, name, sizeof name) == 0) found[i] = p;
+        }
+    }
+    for (int i = 0; i < v.keys.count && i < kMaxKeys; ++i) {
+        const Key& k = v.keys.keys[i];
+        if (found[i] < 0) continue;
+        snprintf(name, sizeof name, "%s.%s", v.prefix, k.suffix);
+        const char* value = G_cfgValues[found[i]];
+        if (k.kind == Kind::Label) {
+            if (v.labelSlot >= 0) StoreLabel(G_Vpx.dev[v.labelSlot].name, value);
+            continue;
+        }
+        const int64_t number = ParseNumber(value);
+        if (!InRange(k, rec, number)) {
+            g_rejected[rec] = true;
+            if (++g_rangeLogs <= kRangeLogLimit)
+                SysLog("WARNING: QXSVPX.QXC %s, %.20s out of range, not taken\n", name, value);
+            continue;
+        }
+        StoreNumber(k, v.base, number);
+    }
+}
+
+void SetInstCurve(int32_t inst, std::initializer_list<std::pair<int32_t, int32_t>> points) {
+    INST_CAL& cal = G_instCal[inst];
+    cal.NUM_CAL_PTS = static_cast<int32_t>(points.size());
+    int i = 0;
+    for (const auto& p : points) {
+        cal.points[i].DISPLAY_VALUE = p.first;
+        cal.points[i].AD_VALUE = p.second;
+        ++i;
+    }
+    WriteEngineCalFile();
+    LoadEngineCalFile();
+}
+
+}  // namespace
+
+void VPX_SetFixedDefaults() {
+    G_Vpx.rollJog.axis = 1;
+    G_Vpx.rollCfg.flags = static_cast<uint8_t>(G_Vpx.rollCfg.flags | 0x80);
+    G_Vpx.rollCfg.lowPower = 40;
+    G_Vpx.pitchCfg.lowPower = 40;
+    SetName(0, "FLAPS", true);
+    SetName(1, "STARTER", false);
+    SetName(2, "EFIS", false);
+    SetName(3, "FIELD_PRI", false);
+    SetName(29, "ROLL_TRIM", false);
+    SetName(30, "PITCH_TRIM", false);
+    SetName(31, "WIGWAG", false);
+    for (int32_t s : {29, 30}) G_Vpx.dev[s].breakerAmps = 2;
+    for (int32_t s : {0, 1, 29, 30}) G_Vpx.dev[s].switchId = 12;
+    for (int32_t s : {0, 1, 3, 29, 30}) G_Vpx.dev[s].fault = 0;
+    for (int32_t s : {1, 2, 3}) G_Vpx.dev[s].enable = 1;
+    for (int32_t s = 0; s < kVpxOutputs; ++s) G_Vpx.dev[s].fault = G_Vpx.dev[s].fault != 0 ? 1 : 0;
+}
+
+int VPX_WriteCfg() {
+    ClearCfgPairs();
+    VPX_SetFixedDefaults();
+    int n = 0;
+    char key[32];
+    for (int32_t rec = 0; rec < kRecCount; ++rec) {
+        const RecordView v = View(rec);
+        for (int i = 0; i < v.keys.count; ++i) {
+            const Key& k = v.keys.keys[i];
+            snprintf(key, sizeof key, "%s.%s", v.prefix, k.suffix);
+            if (k.kind == Kind::Label) StageCfgPair(n++, key, "%.16s", VPX_DeviceName(v.labelSlot));
+            else StageCfgPair(n++, key, "%d", static_cast<int>(ReadNumber(k, v.base)));
+        }
+    }
+    return n;
+}
+
+void VPX_SaveCfgFile() {
+    const int count = VPX_WriteCfg();
+    if (writedatabyline(count, kCfgFileIndex, kCfgExtIndex) <= 0)
+        ShowMessage(2, 320, 240, 32768, "Writing QXSVPX.QXC ... ERROR");
+    else
+        ShowMessage(6, 320, 240, 32768, "Writing QXSVPX.QXC ... DONE");
+}
+
+void VPX_LoadCfgFile() {
+    readdatabyline(kCfgFileIndex, kCfgExtIndex);
+    VPX_ParseCfg();
+}
+
+void VPX_ParseCfg() {
+    for (bool& r : g_rejected) r = false;
+    for (int32_t rec = 0; rec < kRecCount; ++rec) ParseRecord(rec);
+    VPX_SetFixedDefaults();
+}
+
+void VPX_SaveEditedDevice() {
+    const int32_t d = G_vpxEditDevice;
+    if (d == 0) {
+        VPX_SendFlapCfg();
+        if ((G_Vpx.flapCfg.flags & kVpxCfgEnable) != 0)
+            SetInstCurve(FLAP_ANG, {{0, G_Vpx.flapCfg.up}, {1000, G_Vpx.flapCfg.down}});
+    } else if (d == kVpxRollSlot || d == kVpxPitchSlot) {
+        VPX_SendTrimCfg(d);
+        const VPX_TRIM_CFG& c = d == kVpxRollSlot ? G_Vpx.rollCfg : G_Vpx.pitchCfg;
+        if ((c.flags & kVpxCfgEnable) != 0)
+            SetInstCurve(d == kVpxRollSlot ? AIL_TRIM : ELEV_TRIM, {{0, c.up}, {500, c.mid}, {1000, c.down}});
+    } else if (d == kVpxDevWigwag) {
+        VPX_SendWigwagCfg();
+    } else if (d == kVpxDevSystem) {
+        VPX_SendSystemCfg();
+    } else if (d >= 1 && d <= 28) {
+        const VPX_DEVICE& dev = G_Vpx.dev[d];
+        SysLog("INFO: VPX DevSpec: Pin: 0x%02X Breaker: 0x%02X Switch: 0x%02X Fault: 0x%02X\n", d, dev.breakerAmps,
+               dev.switchId, dev.fault);
+        VPX_SendDevSpec(d, dev.breakerAmps, dev.switchId, dev.fault);
+    }
+    VPX_SaveCfgFile();
+    VPX_SendSpecQuery(d);
+}
+
+int VPX_RestoreCal() {
+    SysLog("INFO: Restoring VP-X calibration from QXSVPX.QXC File\n");
+    char path[64];
+    snprintf(path, sizeof path, "./cfg/%s.%s", "QXSVPX", "QXC");
+    if (!FileExists(path)) return 0;
+    VPX_LoadCfgFile();
+    // A record with a value out of range is not sent: the controller keeps
+    // its own, and the restore reports failure.
+    bool all = true;
+    auto send = [&all](int32_t rec, auto fn) {
+        if (g_rejected[rec]) {
+            all = false;
+            return;
+        }
+        fn();
+        BlockingDelay(kRestoreGap);
+    };
+    send(kRecFlap, [] { VPX_SendFlapCfg(); });
+    send(kRecRoll, [] { VPX_SendTrimCfg(kVpxRollSlot); });
+    send(kRecPitch, [] { VPX_SendTrimCfg(kVpxPitchSlot); });
+    for (int32_t s = 1; s <= 28; ++s) {
+        send(s, [s] {
+            const VPX_DEVICE& d = G_Vpx.dev[s];
+            VPX_SendDevSpec(s, d.breakerAmps, d.switchId, d.fault);
+        });
+    }
+    send(kRecWigwag, [] { VPX_SendWigwagCfg(); });
+    send(kRecSystem, [] { VPX_SendSystemCfg(); });
+    VPX_Init();
+    return all ? 1 : 0;
+}
+
+void ResetVpxCfgState() { g_rangeLogs = 0; }
