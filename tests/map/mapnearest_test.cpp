@@ -355,7 +355,7 @@ TEST_F(MapSelectAtCursorTest, TheDrawnAirportNearestTheCursorOpensItsPage) {
         EXPECT_EQ(G_mapSelItem.itemKind, 1);
         EXPECT_EQ(G_mapNearest.selected, 0);
         EXPECT_EQ(G_mapNearest.shown, 1);
-        EXPECT_EQ(G_knobRight.function, KNOB_NRST);
+        EXPECT_EQ(G_knobRight.function, KNOB_INFO) << "the page opened takes the knob";
         EXPECT_NE(G_mapPageFlags & 0x01, 0);
         EXPECT_EQ(G_menuPath, 622) << "the information page";
     }
