@@ -174,12 +174,13 @@ void MapDrawLayers(const GRL2_RECT* clip) {
 
 void MapRefreshPanels(int32_t force) {
     g_panelCalls = (g_panelCalls + 1) % 15;
-    // The frame empties the panel lists every time, so an open information page
-    // is drawn on every call; it does not wait for the panels' turn.
-    const bool infoShown = (G_mapPageFlags & kMapInfoOpen) != 0 &&
-                           (G_mapNearest.shown == 1 || (G_mapPageFlags & kMapFindOpen) != 0);
+    // The frame empties the panel lists every time, so an open panel (the
+    // nearest list, the FIND page or an information page) is drawn on every
+    // call; it does not wait for the panels' turn, or it would show in one
+    // frame of fifteen.
+    const bool panelShown = G_mapNearest.shown == 1 || (G_mapPageFlags & kMapFindOpen) != 0;
     const bool due = force == 1 || G_mapRegion.redraw == 1 || G_mapRegion.redraw == 2 || g_findResult == 1 ||
-                     g_panelCalls == 0 || infoShown;
+                     g_panelCalls == 0 || panelShown;
     if (!due) return;
     GRL2_FONT_LIST* const remembered = G_curFontList;
     GRL2_SetCurFontList(&G_fontList4);

@@ -653,6 +653,8 @@ int main(int argc, char** argv) {
             while (!s.script.empty() && scriptFrame >= s.scriptWaitUntil && !wait.Pending(s) &&
                    !(s.scriptWaitTurns && (s.detents[0] != 0 || s.detents[1] != 0))) {
                 s.scriptWaitTurns = false;
+                // A wait that ran out drops the rest of the script.
+                if (s.script.empty()) break;
                 std::string line = s.script.front();
                 s.script.pop_front();
                 if (!wait.Start(line)) s.scriptWaitUntil = scriptFrame + RunCommand(s, line, true);

@@ -65,12 +65,28 @@ struct Png {
                 if (White(x + dx, y + dy)) return true;
         return false;
     }
-    // The pan cursor: a white ring of radius 12 with the four ticks beyond it.
+    // White points on a circle of radius r around (x, y), at the twelve angles
+    // between the axes (the cursor's ticks lie on the axes).
+    int WhiteOffAxes(int x, int y, double r) const {
+        int n = 0;
+        for (int k = 0; k < 16; ++k) {
+            if (k % 4 == 0) continue;
+            const double a = k * M_PI / 8;
+            n += White(x + static_cast<int>(std::lround(r * std::cos(a))), y + static_cast<int>(std::lround(r * std::sin(a))))
+                     ? 1
+                     : 0;
+        }
+        return n;
+    }
+    // The pan cursor: a thin white ring of radius 12 with the four ticks beyond
+    // it, hollow inside and clear outside between the ticks (text such as the
+    // NO GPS box or the airplane is not).
     Point Cursor() const {
-        for (int y = 14; y < 446; ++y)
-            for (int x = 18; x < 622; ++x) {
+        for (int y = 18; y < 442; ++y)
+            for (int x = 22; x < 618; ++x) {
                 if (!WhiteNear(x, y - 14) || !WhiteNear(x, y + 14) || !WhiteNear(x - 14, y) || !WhiteNear(x + 14, y))
                     continue;
+                if (White(x, y) || WhiteOffAxes(x, y, 7) > 1 || WhiteOffAxes(x, y, 18) > 1) continue;
                 int ring = 0;
                 for (int k = 0; k < 16; ++k) {
                     const double a = k * M_PI / 8;
@@ -153,7 +169,7 @@ int ListedRows(const Png& p, int left) {
 
 }  // namespace
 
-TEST(CockpitMapNearest, DISABLED_ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
+TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
     const std::string airports = testsupport::TestDataDir() + "/airports";
     if (testsupport::TestDataDir().empty() || !testsupport::Exists(airports))
         GTEST_SKIP() << "the shared test data is absent (COCKPIT_TESTDATA_DIR)";
@@ -202,6 +218,17 @@ TEST(CockpitMapNearest, DISABLED_ArrowsPanThePushSelectsAndNrstListsTheAirportsA
                         root.home()));
     const std::string log = root.Path(kSysLogPath);
     const std::string shot = root.Path("/home/root/screenshots/latest.png");
+    // A failed step leaves its last frame beside the test's output for a look.
+    struct KeepLastFrame {
+        const std::string& path;
+        ~KeepLastFrame() {
+            if (::testing::Test::HasFailure() && testsupport::Exists(path)) {
+                std::error_code ec;
+                std::filesystem::copy_file(path, "/tmp/map_nearest_failed.png",
+                                           std::filesystem::copy_options::overwrite_existing, ec);
+            }
+        }
+    } keep{shot};
     ASSERT_TRUE(WaitForText(log, "PAGE: InitScreenConfig(8)", 120000)) << ReadFile(log);
     timespec seen{};
     Png png;

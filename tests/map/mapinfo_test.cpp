@@ -316,19 +316,34 @@ TEST_F(MapInfoPages, NavaidAndIntersectionPages) {
     EXPECT_TRUE(Texts().empty());
 }
 
-// The frame empties the panel lists each time: the open page is drawn on every
-// panel call, not only on the panels' turn.
-TEST_F(MapInfoPages, OpenPageIsDrawnOnEveryPanelCall) {
+// The frame empties the panel lists each time: an open panel (information
+// page, nearest list, FIND page) is drawn on every panel call, not only on the
+// panels' turn.
+TEST_F(MapInfoPages, OpenPanelsAreDrawnOnEveryPanelCall) {
     Airport("KTST", 44.5, -71.5);
-    G_mapNearest.shown = 1;
-    G_mapPageFlags = kMapInfoOpen;
-    G_mapRegion.redraw = 0;
-    for (int call = 0; call < 3; ++call) {
-        GRL2_ClearDrawList(&G_drawList4);
-        GRL2_ClearFontList(&G_fontList4);
-        MapRefreshPanels(0);
-        EXPECT_TRUE(HasText("KTST")) << call << AllTexts();
+    struct Case {
+        const char* name;
+        int32_t nearestShown;
+        uint32_t flags;
+    };
+    for (const Case& c : {Case{"information page", 1, kMapInfoOpen}, Case{"nearest list", 1, 0u},
+                          Case{"FIND page", 0, kMapFindOpen}}) {
+        SCOPED_TRACE(c.name);
+        G_mapNearest.shown = c.nearestShown;
+        G_mapPageFlags = c.flags;
+        for (int call = 0; call < 3; ++call) {
+            G_mapRegion.redraw = 0;
+            GRL2_ClearDrawList(&G_drawList4);
+            GRL2_ClearFontList(&G_fontList4);
+            MapRefreshPanels(0);
+            EXPECT_GT(G_drawList4.numverts, 0u) << call;
+            if (c.flags == kMapInfoOpen) {
+                EXPECT_TRUE(HasText("KTST")) << call << AllTexts();
+            }
+        }
     }
+    G_mapNearest.shown = 0;
+    G_mapPageFlags = 0;
 }
 
 TEST_F(MapInfoPages, OpenAndClose) {

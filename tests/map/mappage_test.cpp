@@ -62,7 +62,9 @@ TEST_F(MapLayersTest, NeverBuiltRegionDrawsNothing) {
     EXPECT_EQ(G_mapNearestCopy.count, 0) << "no panels";
 }
 
-TEST_F(MapLayersTest, PanelsEveryFifteenthCallOrOnRequest) {
+// The frame empties the panel lists, so a shown list is drawn on every call;
+// a request or a forced refresh draws it too.
+TEST_F(MapLayersTest, PanelsWhileShownOnEveryCallOrOnRequest) {
     G_mapNearest.shown = 1;
     G_mapNearest.count = 3;
     G_mapNearest.selected = -1;
@@ -70,7 +72,7 @@ TEST_F(MapLayersTest, PanelsEveryFifteenthCallOrOnRequest) {
     for (int call = 1; call <= 15; ++call) {
         G_mapNearestCopy.count = 0;
         MapRefreshPanels(0);
-        EXPECT_EQ(G_mapNearestCopy.count, call == 15 ? 3 : 0) << call;
+        EXPECT_EQ(G_mapNearestCopy.count, 3) << call;
     }
     for (int32_t request : {1, 2}) {
         G_mapNearestCopy.count = 0;

@@ -14,9 +14,19 @@ class MapPanTest : public MapLayersTest {
 protected:
     void SetUp() override {
         MapLayersTest::SetUp();
+        savedAhrs_ = G_modules[MOD_AHRS];
+        savedHdgColor_ = G_AhrsStatus.hdgColor;
         G_modules[MOD_AHRS].hwMode = INTERNAL;
         G_AhrsStatus.hdgColor = 31;
     }
+    // The heading source goes back as it was: later map tests draw by it.
+    void TearDown() override {
+        G_modules[MOD_AHRS] = savedAhrs_;
+        G_AhrsStatus.hdgColor = savedHdgColor_;
+        MapLayersTest::TearDown();
+    }
+    std::remove_reference_t<decltype(G_modules[0])> savedAhrs_{};
+    decltype(G_AhrsStatus.hdgColor) savedHdgColor_ = 0;
     static Frame RenderOwnShip() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
