@@ -5,7 +5,6 @@
 // airports around; a knob turn moves the highlight. Each step is checked on
 // the frame the program saves.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,20 +39,9 @@ struct Point {
 };
 
 struct Png {
-    std::vector<uint8_t> rgb;
-    bool Read(const std::string& path) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-        image.format = PNG_FORMAT_RGB;
-        if (image.width != 640 || image.height != 480) {
-            png_image_free(&image);
-            return false;
-        }
-        rgb.resize(PNG_IMAGE_SIZE(image));
-        return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-    }
-    const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3]; }
+    std::vector<uint8_t> rgba = std::vector<uint8_t>(640 * 480 * 4);
+    bool Read(const std::string& path) { return testsupport::ReadScreenshot(path, rgba.data()); }
+    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 4]; }
     bool White(int x, int y) const {
         if (x < 0 || y < 0 || x >= 640 || y >= 480) return false;
         const uint8_t* p = At(x, y);
