@@ -19,7 +19,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TEST
 # The program, its stand-ins and every tool the README's recipes use.
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed sound_gen cmd_runner \
   satwxd xm_box linkmon datastore_export nmea_leg nav_emu ap_servo qxcu_head svn_view efis_shots grl2_pattern grl2_samples \
-  ppmd_decode wx_samples ahrs_sim fadec_sim vpx_box
+  ppmd_decode wx_samples ahrs_sim fadec_sim vpx_box traffic_gen
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 if [ -z "${DISPLAY:-}" ]; then
@@ -321,6 +321,25 @@ if [ -n "${COCKPIT_VPX:-}" ]; then
     >"$ROOT/home/root/logs/vpx_box.log" 2>&1 &
   STOP="$STOP $!"
   for _ in $(seq 50); do [ -L "$VPX_LINK" ] && break; sleep 0.1; done
+fi
+
+# A traffic receiver on a serial port: COCKPIT_TRAFFIC="PORT MODE [options]"
+# (see tools/traffic_gen.cpp; for example "1 gdl90 --targets=4"), MODE gdl90
+# for an ADS-B receiver (the port of kind 25, SERIALn_FUNC in cfg/SYSTEM.QXD),
+# tis for a TIS transponder (kind 20) or tcas for an ARINC TCAS adapter (kind
+# 26); what it prints (each message 251 of the display) goes to
+# <root>/home/root/logs/traffic_gen.log.
+if [ -n "${COCKPIT_TRAFFIC:-}" ]; then
+  read -r TRAFFIC_PORT TRAFFIC_MODE TRAFFIC_ARGS <<<"$COCKPIT_TRAFFIC"
+  mkdir -p "$ROOT/home/root/logs"
+  TRAFFIC_DEV=(ttyS2 ttyS1 ttySPI0 ttyS0 ttySPI1)
+  TRAFFIC_LINK="$ROOT/dev/${TRAFFIC_DEV[$TRAFFIC_PORT]:-ttyS1}"
+  rm -f "$TRAFFIC_LINK"
+  # shellcheck disable=SC2086
+  "$BUILD/tools/traffic_gen" --root="$ROOT" --port="$TRAFFIC_PORT" --mode="$TRAFFIC_MODE" ${TRAFFIC_ARGS:-} \
+    >"$ROOT/home/root/logs/traffic_gen.log" 2>&1 &
+  STOP="$STOP $!"
+  for _ in $(seq 50); do [ -L "$TRAFFIC_LINK" ] && break; sleep 0.1; done
 fi
 
 # The stand-in XM receiver box on 127.0.0.70 (options in XM_BOX_ARGS, see

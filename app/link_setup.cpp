@@ -39,7 +39,7 @@ void InstallLinkHooks() {
     Same(27, &G_Wx.xmStatus);
     Same(28, &G_Wx.fisbStatus);
     for (int n = 0; n < 4; ++n) NetSetItemData(29 + n, G_netPlanBuf, &G_Nav.fltPlan.plans[n]);
-    Same(43, &G_trafficCallsigns);
+    Same(43, &G_adsbCallsigns);
     Same(kNetRemoteAhrsItem, &G_AhrsRemote);
     NetSetTxRefresh(RefreshBeforeSend);
 }

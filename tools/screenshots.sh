@@ -123,6 +123,22 @@ COCKPIT_ROOT="$work/vpx-alert" COCKPIT_SYSTEM_MODE=0 COCKPIT_EXIT_AFTER_FRAMES=3
 cp "$work/vpx-alert/home/root/screenshots/latest.png" "$out/vpx-alert.png"
 echo "$out/vpx-alert.png"
 
+# ADS-B traffic on the map page at zoom 9, north-up, in the simulation mode at
+# 44.4 N, 71.4 W: the GDL 90 traffic generator on port 1 (kind 25) with four
+# targets standing still around the own ship.
+traffic_home="$work/traffic-map/home/root"
+mkdir -p "$traffic_home/cfg"
+printf 'SERIAL1_FUNC, 25\n' > "$traffic_home/cfg/SYSTEM.QXD"
+build/run/tools/nvram_tool init "$traffic_home/qxsnvram1" "$traffic_home/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$traffic_home/qxsnvram1" "$traffic_home/qxsnvram2" screenConfig=8 \
+  lastLatitude=44.4 lastLongitude=-71.4 mapView=41 >/dev/null
+printf '%s\n' 'waitlog INFO: ADS-B TRAFFIC Data Recvd switching source to SERIAL' 'wait 8' > "$work/traffic-map.keys"
+COCKPIT_ROOT="$work/traffic-map" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES=600 \
+  COCKPIT_TRAFFIC="1 gdl90 --targets=4 --speed=0" IOP_SIM_ARGS="--script=$work/traffic-map.keys" \
+  ./run.sh 1 > "$work/traffic-map.log" 2>&1 || true
+cp "$traffic_home/screenshots/latest.png" "$out/traffic-map.png"
+echo "$out/traffic-map.png"
+
 # The set-up mode, entered with softkeys 3 and 5 held on the start-up screen:
 # the menu with the cursor on item 3, the synthetic-vision page (item 35) and
 # the inputs page (item 34, input 1 made GENERIC, input 2 on), reached

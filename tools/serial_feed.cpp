@@ -7,6 +7,9 @@
 // Port N (0..4) is the board path /dev/ttyS2, /dev/ttyS1, /dev/ttySPI0,
 // /dev/ttyS0 or /dev/ttySPI1 under the root. Lines of FILE that begin with "#"
 // are skipped and every line is sent ending in CR LF.
+//   --hex            each line is hexadecimal text (spaces allowed) sent as
+//                    the raw bytes it spells, without a line end (for example
+//                    the GDL 90 frames of a recording, one frame a line)
 //   --baud=B         pace the bytes as a line of B baud would (default 9600;
 //                    also the adapter's speed)
 //   --lines=L        pace by L lines per second instead
@@ -27,6 +30,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -61,13 +65,28 @@ speed_t SpeedOf(long baud) {
 
 int Usage() {
     fprintf(stderr,
-            "usage: serial_feed (--root=DIR --port=N | --device=PATH) FILE [--baud=B | --lines=L] [--loop] [--exit]\n"
+            "usage: serial_feed (--root=DIR --port=N | --device=PATH) FILE [--hex] [--baud=B | --lines=L] [--loop] [--exit]\n"
             "       serial_feed (--root=DIR --port=N | --device=PATH) --decode=alt|efis [--count=C]\n");
     return 2;
 }
 
-// The file's lines without "#" lines, each ended by CR LF.
-std::vector<std::string> ReadLines(const char* path, bool* ok) {
+// A line of hexadecimal text as the bytes it spells (blanks skipped); false
+// for any other character or an odd digit count.
+bool HexToBytes(const std::string& line, std::string* out) {
+    std::string digits;
+    for (char c : line) {
+        if (c == ' ' || c == '\t') continue;
+        if (!isxdigit(static_cast<unsigned char>(c))) return false;
+        digits += c;
+    }
+    if (digits.size() % 2 != 0) return false;
+    out->clear();
+    for (size_t i = 0; i < digits.size(); i += 2) out->push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return true;
+}
+
+// The file's lines without "#" lines, each ended by CR LF (or, with hex, as raw bytes).
+std::vector<std::string> ReadLines(const char* path, bool hex, bool* ok) {
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
     *ok = static_cast<bool>(in);
@@ -75,6 +94,16 @@ std::vector<std::string> ReadLines(const char* path, bool* ok) {
     while (std::getline(in, line)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
         if (!line.empty() && line[0] == '#') continue;
+        if (hex) {
+            std::string bytes;
+            if (!HexToBytes(line, &bytes)) {
+                fprintf(stderr, "serial_feed: not a hex line: %s\n", line.c_str());
+                *ok = false;
+                return {};
+            }
+            if (!bytes.empty()) lines.push_back(bytes);
+            continue;
+        }
         lines.push_back(line + "\r\n");
     }
     return lines;
@@ -126,7 +155,7 @@ int main(int argc, char** argv) {
     int port = -1;
     long baud = 9600;
     double linesPerSecond = 0;
-    bool loop = false, exitAtEnd = false;
+    bool loop = false, exitAtEnd = false, hex = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--root=", 0) == 0) root = a.substr(7);
@@ -138,6 +167,7 @@ int main(int argc, char** argv) {
         else if (a.rfind("--decode=", 0) == 0) decode = a.substr(9);
         else if (a.rfind("--count=", 0) == 0) count = atol(a.c_str() + 8);
         else if (a == "--exit") exitAtEnd = true;
+        else if (a == "--hex") hex = true;
         else if (a[0] != '-' && file.empty()) file = a;
         else return Usage();
     }
@@ -145,7 +175,7 @@ int main(int argc, char** argv) {
         (!decode.empty() && decode != "alt" && decode != "efis"))
         return Usage();
     bool ok = !decode.empty();
-    const std::vector<std::string> lines = decode.empty() ? ReadLines(file.c_str(), &ok) : std::vector<std::string>{};
+    const std::vector<std::string> lines = decode.empty() ? ReadLines(file.c_str(), hex, &ok) : std::vector<std::string>{};
     if (!ok) {
         fprintf(stderr, "serial_feed: cannot read %s\n", file.c_str());
         return 1;

@@ -13,7 +13,7 @@ uint8_t* TrafficBlock(int32_t type, int32_t* kind) {
     switch (type) {
     case 19: *kind = 0; return reinterpret_cast<uint8_t*>(&G_trafficTis);
     case 25: *kind = 1; return reinterpret_cast<uint8_t*>(&G_trafficAdsb);
-    case 43: *kind = 1; return reinterpret_cast<uint8_t*>(&G_trafficCallsigns);
+    case 43: *kind = 1; return reinterpret_cast<uint8_t*>(&G_adsbCallsigns);
     case 26: *kind = 2; return reinterpret_cast<uint8_t*>(&G_trafficTcas);
     default: return nullptr;
     }
@@ -31,6 +31,7 @@ void NetRxTraffic(const uint8_t* datagram, int32_t) {
     const bool fromLink = m.netState == 2 && m.netMode == NET_RCV;
     const bool otherKind = m.netState == 1 && static_cast<uint32_t>(kind) != m.tick[4];
     if (!fromLink && !otherKind) return;
+    // Item 19 carries the first 648 bytes of the TIS block: the rest stays.
     memcpy(block, NetPayload(datagram), G_netItems[type].len);
     const uint32_t now = GetNowTicks();
     memcpy(block + 4, &now, sizeof now);

@@ -24,28 +24,12 @@ void WX_StartXmServer() {}
 void WX_StartFisbServer() {}
 void WX_KillXmServer() {}
 void WX_KillFisbServer() {}
-// Traffic: no receivers yet.
-void ADSB_BuildTrafficBlock() {}
-void TCAS_AgeTargets() {}
-void GDL90_PeriodicOutput(int32_t) {}
 // Decoded weather and airport marks: nothing decoded yet.
 void WX_ClearAirportMarks() { NotePendingCall("WX_ClearAirportMarks"); }
 void WX_MarkAirports() { NotePendingCall("WX_MarkAirports"); }
 void WX_ClearDecodedWeather() { NotePendingCall("WX_ClearDecodedWeather"); }
-// Traffic and ADS-B receivers on serial ports: no decoder yet; the framers drop what arrives.
-void GDL90_Init() {}
-void GDL90_FindFrame(int32_t port) { SerialFlushRx(port); }
-void GDL90_Parse(uint8_t*, int32_t, int32_t) {}
-void TIS_FindFrame(int32_t port) { SerialFlushRx(port); }
-void TIS_Parse(uint8_t*, int32_t, int32_t) {}
-void TCAS_FindFrame(int32_t port) { SerialFlushRx(port); }
-void TCAS_Parse(uint8_t*, int32_t, int32_t) {}
-
-// Traffic: the blocks only (the link fills them from the other display).
-TRAFFIC_TIS G_trafficTis;
-TRAFFIC_BLOCK G_trafficAdsb;
-TRAFFIC_BLOCK G_trafficTcas;
-TRAFFIC_CALLSIGNS G_trafficCallsigns;
+// FIS-B uplinks: no hand-off to the FIS-B server yet; the frame is dropped.
+void GDL90_Uplink(uint8_t*, int32_t) {}
 uint8_t G_wxStatusReceived = 0;
 
 // FIS-B NEXRAD: the resolution flags only; no product is read yet.
@@ -60,7 +44,6 @@ void WX_DrawWinds() {}
 void WX_DrawTfrs() {}
 void FISB_DrawGraphics() {}
 void WX_DrawLegend() {}
-void Traffic_DrawPage() {}
 void WX_PaintNexrad(uint8_t*) {}
 int FISB_PaintNexrad() { return 1; }
 

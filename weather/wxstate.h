@@ -2,6 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "weather/gdl90.h"
+#include "weather/tcas.h"
+#include "weather/tis.h"
+#include "weather/traffic.h"
 #include "weather/xmstatus.h"
 
 struct WX_STATE {
@@ -64,14 +68,8 @@ void WX_DrawWinds();
 void WX_DrawTfrs();
 void FISB_DrawGraphics();
 void WX_DrawLegend();
-void Traffic_DrawPage();
 void WX_PaintNexrad(uint8_t* image);
 int FISB_PaintNexrad();
-// Traffic: the ADS-B block and the TCAS ageing (every 3277 ticks).
-void ADSB_BuildTrafficBlock();
-void TCAS_AgeTargets();
-// Periodic output to a GDL 90 receiver on a port.
-void GDL90_PeriodicOutput(int32_t port);
 
 // Process names of the two weather servers.
 constexpr const char* kXmServerName = "satwxd.QXE";
@@ -80,39 +78,5 @@ constexpr const char* kFisbServerName = "uatwxd.QXE";
 // Deletes the contents of the four weather directories.
 void RemoveOldWeather();
 
-// Framers and parsers of the traffic and ADS-B receivers (serial ports).
-void GDL90_Init();
-void GDL90_FindFrame(int32_t port);
-void GDL90_Parse(uint8_t* msg, int32_t length, int32_t port);
-void TIS_FindFrame(int32_t port);
-void TIS_Parse(uint8_t* msg, int32_t length, int32_t port);
-void TCAS_FindFrame(int32_t port);
-void TCAS_Parse(uint8_t* msg, int32_t length, int32_t port);
-// Traffic blocks (link items 19, 25, 26, 43); the second word of each is the
-// tick of its last update.
-#pragma pack(push, 1)
-struct TRAFFIC_TIS {
-    int32_t count;
-    uint32_t updateTick;
-    uint8_t targets[640];
-};
-struct TRAFFIC_BLOCK {
-    int32_t count;
-    uint32_t updateTick;
-    uint8_t targets[1024];
-};
-struct TRAFFIC_CALLSIGNS {
-    int32_t count;
-    uint32_t updateTick;
-    uint8_t names[864];
-};
-#pragma pack(pop)
-static_assert(sizeof(TRAFFIC_TIS) == 648);
-static_assert(sizeof(TRAFFIC_BLOCK) == 1032);
-static_assert(sizeof(TRAFFIC_CALLSIGNS) == 872);
-extern TRAFFIC_TIS G_trafficTis;
-extern TRAFFIC_BLOCK G_trafficAdsb;
-extern TRAFFIC_BLOCK G_trafficTcas;
-extern TRAFFIC_CALLSIGNS G_trafficCallsigns;
 // Set when the status of the map's weather source arrived.
 extern uint8_t G_wxStatusReceived;

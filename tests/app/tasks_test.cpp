@@ -176,6 +176,40 @@ TEST_F(TasksTest, FixedMessagesGoToThePortAndTheEfisPacketIsRebuiltEveryOtherSen
     EXPECT_EQ(PortOutput().size(), before + 4 * sizeof G_EfisOut.packet);
 }
 
+TEST_F(TasksTest, OwnshipMessageGoesToTheReceiverEveryFifthOfASecondOnceHeard) {
+    OpenPortFile();
+    ResetGdl90State();
+    SERIAL_PORT& p = G_Serial[kPort];
+    struct Case {
+        int32_t func;
+        int32_t heard;
+        bool sent;
+    };
+    const Case cases[] = {{25, 0, false}, {25, 1, true}, {33, 1, false}, {40, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.func << " heard " << c.heard);
+        p.func = c.func;
+        G_gdl90Heard = c.heard;
+        const size_t before = PortOutput().size();
+        p.outTick = GetNowTicks();
+        TickAdvanceManual(6554);
+        TaskSystem();
+        EXPECT_EQ(PortOutput().size(), before);
+        TickAdvanceManual(1);
+        TaskSystem();
+        const std::string out = PortOutput().substr(before);
+        if (c.sent) {
+            ASSERT_GE(out.size(), 61u);
+            EXPECT_EQ(out.substr(0, 2), "\x7E\xFB");
+            EXPECT_EQ(out.back(), '\x7E');
+        } else {
+            EXPECT_EQ(out, "");
+        }
+    }
+    p.func = 0;
+    ResetGdl90State();
+}
+
 TEST_F(TasksTest, NoOutputOnPortOneInSerialDebugNorAnyInSetUpMode) {
     struct Case {
         int port;

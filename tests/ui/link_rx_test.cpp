@@ -368,7 +368,24 @@ TEST_F(LinkRxTest, OwnAdsbReceiverStillShowsTcasFromTheOtherDisplay) {
     EXPECT_EQ(+G_trafficAdsb.count, 0);
     Send(MOD_TRAFFIC, 26, 1, Bytes(b));
     EXPECT_EQ(+G_trafficTcas.count, 3);
-    EXPECT_EQ(G_trafficTcas.updateTick, GetNowTicks());
+    EXPECT_EQ(G_trafficTcas.time, GetNowTicks());
+}
+
+TEST_F(LinkRxTest, TisItemFillsTheFirst20TargetsAndCallSignsGoToTheirBlock) {
+    Receive(MOD_TRAFFIC);
+    for (TRAFFIC_TARGET& t : G_trafficTis.targets) t.range = 77;
+    TRAFFIC_BLOCK b{};
+    b.count = 20;
+    b.status1 = 3;
+    for (TRAFFIC_TARGET& t : b.targets) t.range = 5;
+    Send(MOD_TRAFFIC, 19, 1, Bytes(b).substr(0, 648));
+    EXPECT_EQ(G_trafficTis.count, 20);
+    EXPECT_EQ(G_trafficTis.time, GetNowTicks());
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(G_trafficTis.targets[i].range, i < 20 ? 5 : 77) << i;
+    ADSB_CALLSIGNS c{};
+    std::memcpy(c.reports[2] + 18, "N825V", 5);
+    Send(MOD_TRAFFIC, 43, 1, Bytes(c));
+    EXPECT_STREQ(reinterpret_cast<const char*>(G_adsbCallsigns.reports[2] + 18), "N825V");
 }
 
 TEST_F(LinkRxTest, CoMonitorRecordOnlyWhenTheMonitorIsTheOtherDisplays) {
