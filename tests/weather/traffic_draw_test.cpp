@@ -19,6 +19,16 @@ protected:
         ResetTrafficBlocks();
         MapLayersTest::TearDown();
     }
+    // Shaded pixels within 14 of (cx, cy) with no traffic at all: the own ship
+    // stands at the map centre. The block is given back as it was.
+    static int OwnShipOnly(int cx, int cy) {
+        const TRAFFIC_BLOCK saved = G_trafficAdsb;
+        Traffic_ClearBlock(&G_trafficAdsb);
+        Redraw();
+        const int n = RenderGrey().Count(cx, cy, 14, BoxShade);
+        G_trafficAdsb = saved;
+        return n;
+    }
     // An ADS-B block with one target at the map centre offset by (dLat, dLon).
     static TRAFFIC_TARGET& OneTarget(double dLat = 0.0, double dLon = 0.0) {
         TRAFFIC_BLOCK& b = G_trafficAdsb;
@@ -106,7 +116,7 @@ TEST_F(TrafficDrawTest, AtZoomFiveOnlyTheLabelWithAYellowFrame) {
     int cx = 0, cy = 0;
     Centre(kLat, kLon, &cx, &cy);
     const auto box = BoxShade;
-    EXPECT_EQ(f.Count(cx, cy, 14, box), 0) << "no target";
+    EXPECT_EQ(f.Count(cx, cy, 14, box), OwnShipOnly(cx, cy)) << "no target";
     const int lx = G_mapRegion.x0 + 1, ly = G_mapRegion.y1 - 25;
     EXPECT_GT(f.Count(lx + 20, ly, 2, Near(Palette(14), 40)), 3) << "the yellow frame";
     EXPECT_GT(f.Count(lx + 20, ly + 7, 4, Near(Palette(6), 30)), 5) << "the label box";
@@ -124,13 +134,13 @@ TEST_F(TrafficDrawTest, BlockBelowStatusTwoOrWithTooManyTargetsDrawsNothing) {
     Frame f = RenderGrey();
     int cx = 0, cy = 0;
     Centre(kLat, kLon, &cx, &cy);
-    EXPECT_EQ(f.Count(cx, cy, 14, BoxShade), 0);
+    EXPECT_EQ(f.Count(cx, cy, 14, BoxShade), OwnShipOnly(cx, cy));
     EXPECT_EQ(f.Count(G_mapRegion.x0 + 20, G_mapRegion.y1 - 18, 4, Near(Palette(6), 30)), 0) << "not even the label";
     G_trafficAdsb.status1 = 4;
     G_trafficAdsb.count = 40;
     for (int i = 0; i < 8; ++i) Redraw();
     f = RenderGrey();
-    EXPECT_EQ(f.Count(cx, cy, 14, BoxShade), 0);
+    EXPECT_EQ(f.Count(cx, cy, 14, BoxShade), OwnShipOnly(cx, cy));
     EXPECT_EQ(G_trafficDrawStats.mapBadCount, 8u);
     const std::string log = testsupport::LogText(root_);
     size_t n = 0;
