@@ -472,7 +472,7 @@ struct LineSource {
 // "waitfile PATH" until the file (a path as the display names it) exists. A
 // wait ends at the latest after kScriptWaitSeconds; the rest of the script is
 // then dropped, so that no key runs ahead of the display.
-constexpr double kScriptWaitSeconds = 120;
+constexpr double kScriptWaitSeconds = 600;
 
 double MonotonicSeconds() {
     timespec ts{};
