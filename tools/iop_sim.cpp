@@ -36,7 +36,7 @@
 //   waitlog TEXT    (script) wait until the display's system log holds TEXT
 //                   after the point where the previous waitlog matched
 //   waitfile PATH   (script) wait until the file exists (a display path,
-//                   under the root); both waits give up after 120 s and
+//                   under the root); both waits give up after 600 s and
 //                   drop the rest of the script
 //   xkey SYM 0|1    a key of the cockpit window (X11 keysym, pressed/released)
 //   quit
