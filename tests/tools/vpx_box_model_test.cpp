@@ -1,5 +1,5 @@
 // The VP-X emulator's model driven in-process: it answers a start-up query with
-// its version and a specification query with the output's settings, name and
+// its version and an output-settings query with the output's settings, name and
 // enable; refuses a breaker out of range with acknowledgement error 3; moves
 // its flaps while jogs arrive; and its script commands change what it sends.
 #include <gtest/gtest.h>
