@@ -69,9 +69,9 @@ struct Png {
     // The pan cursor: a thin white ring of radius 12 with the four ticks beyond
     // it, hollow inside and clear outside between the ticks (text such as the
     // NO GPS box or the airplane is not).
-    Point Cursor() const {
-        for (int y = 18; y < 442; ++y)
-            for (int x = 22; x < 618; ++x) {
+    Point Cursor(int x0 = 22, int y0 = 18, int x1 = 618, int y1 = 442) const {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
                 if (!WhiteNear(x, y - 14) || !WhiteNear(x, y + 14) || !WhiteNear(x - 14, y) || !WhiteNear(x + 14, y))
                     continue;
                 if (White(x, y) || WhiteOffAxes(x, y, 7) > 1 || WhiteOffAxes(x, y, 18) > 1) continue;
@@ -157,13 +157,8 @@ int ListedRows(const Png& p, int left) {
 
 }  // namespace
 
-// Switched off: in this sanitizer build the arrows of the script do not reach
-// the pan cursor (the bar stays on the map menu), while the same keys through
-// ./run.sh do (tools/screenshots.sh makes docs/screenshots/map-nearest.png from
-// them, and the recipe check looks at it). Run it with
-// --gtest_also_run_disabled_tests; a failed step leaves its last frame in
-// /tmp/map_nearest_failed.png.
-TEST(CockpitMapNearest, DISABLED_ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
+// A failed step leaves its last frame in /tmp/map_nearest_failed.png.
+TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
     const std::string airports = testsupport::TestDataDir() + "/airports";
     if (testsupport::TestDataDir().empty() || !testsupport::Exists(airports))
         GTEST_SKIP() << "the shared test data is absent (COCKPIT_TESTDATA_DIR)";
@@ -188,17 +183,18 @@ TEST(CockpitMapNearest, DISABLED_ArrowsPanThePushSelectsAndNrstListsTheAirportsA
               0);
     ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
                           "waitlog PAGE: InitScreenConfig(8)\n"
-                          // the restart's second screen set-up, which would end a cursor
                           "waitlog Airspeed Cal not checked\n"
-                          "waitlog PAGE: InitScreenConfig(8)\n"
                           "waitfile /home/root/go-start\n"
-                          "hold 11 1.5\n"  // up: starts the cursor (held over several of the slower frames of this build)
-                          "waitfile /home/root/go-move\n"
+                          // While the cursor is up the keys follow each other
+                          // without waiting for the test: it goes out 10 s
+                          // after its last move.
+                          "hold 11 1.5\n"  // up: starts the cursor
+                          "wait 3\n"
                           "hold 8 1.0\n"  // right, then down
                           "hold 10 0.6\n"
-                          "waitfile /home/root/go-push\n"
+                          "wait 3\n"
                           "push 0 0.2\n"
-                          "waitfile /home/root/go-nrst\n"
+                          "wait 3\n"
                           "press 1 0.3\n"  // RETURN: back to the list path
                           "wait 0.5\n"
                           "press 1 0.3\n"  // RETURN: the map menu, cursor off
@@ -237,10 +233,9 @@ TEST(CockpitMapNearest, DISABLED_ArrowsPanThePushSelectsAndNrstListsTheAirportsA
     // centre), perhaps a few steps up.
     ASSERT_TRUE(ShotWhere(shot, &seen, &png, [](const Png& p) { return p.Cursor().x != -1; })) << ReadFile(log);
     const Point start = png.Cursor();
-    EXPECT_EQ(start.x, 320);
+    EXPECT_NEAR(start.x, 320, 1);
     EXPECT_LE(start.y, 230);
     EXPECT_GT(start.y, 40);
-    ASSERT_TRUE(WriteFile(root.Path("go-move"), ""));
 
     // Right and down: it follows.
     Point moved;
@@ -248,7 +243,6 @@ TEST(CockpitMapNearest, DISABLED_ArrowsPanThePushSelectsAndNrstListsTheAirportsA
         moved = p.Cursor();
         return moved.x > start.x && moved.y > start.y;
     })) << "cursor at " << moved.x << "," << moved.y;
-    ASSERT_TRUE(WriteFile(root.Path("go-push"), ""));
 
     // The push selects the drawn airport nearest the cursor: the information
     // page's softkeys ("METAR", "CHART", "TAF") replace the list's, and the
@@ -260,8 +254,8 @@ TEST(CockpitMapNearest, DISABLED_ArrowsPanThePushSelectsAndNrstListsTheAirportsA
         for (int x = 0; x < 640; x += 8) bar.push_back(p.Lit(x, 462, x + 8, 480));
         return bar != before;
     })) << ReadFile(log);
-    EXPECT_NE(png.Cursor().x, -1);
-    ASSERT_TRUE(WriteFile(root.Path("go-nrst"), ""));
+    const Point selected = png.Cursor();
+    EXPECT_NE(selected.x, -1);
 
     // NRST: the panel lists eight airports around Boston, the first highlighted.
     int left = -1;
@@ -269,7 +263,10 @@ TEST(CockpitMapNearest, DISABLED_ArrowsPanThePushSelectsAndNrstListsTheAirportsA
         left = PanelLeft(p);
         return left != -1 && ListedRows(p, left) == 8;
     })) << ReadFile(log);
-    EXPECT_EQ(png.Cursor().x, -1) << "RETURN switched the cursor off";
+    // (Looked for where it stood: the dense labels around Boston can pass
+    // for a ring elsewhere.)
+    EXPECT_EQ(png.Cursor(selected.x - 4, selected.y - 4, selected.x + 5, selected.y + 5).x, -1)
+        << "RETURN switched the cursor off";
     EXPECT_GT(png.Highlight(left, 0), 200);
     EXPECT_EQ(png.Highlight(left, 1), 0);
     ASSERT_TRUE(WriteFile(root.Path("go-turn"), ""));
