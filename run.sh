@@ -288,6 +288,21 @@ if [ -n "${COCKPIT_AHRS_SIM:-}" ]; then
   for _ in $(seq 50); do [ -L "$ROOT/dev/ttyS2" ] && break; sleep 0.1; done
 fi
 
+# Starts an emulator of a device on a serial port: start_port_peer PORT TOOL
+# ARGS..., the tool's output in <root>/home/root/logs/TOOL.log. The port's pty
+# link is in place before the display opens the port.
+start_port_peer() {
+  local port=$1 tool=$2
+  shift 2
+  local devs=(ttyS2 ttyS1 ttySPI0 ttyS0 ttySPI1)
+  local link="$ROOT/dev/${devs[$port]:-ttyS0}"
+  mkdir -p "$ROOT/home/root/logs"
+  rm -f "$link"
+  "$BUILD/tools/$tool" --root="$ROOT" "$@" >"$ROOT/home/root/logs/$tool.log" 2>&1 &
+  STOP="$STOP $!"
+  for _ in $(seq 50); do [ -L "$link" ] && break; sleep 0.1; done
+}
+
 # A FADEC on a serial port: COCKPIT_FADEC="PORT KIND [options]" (see
 # tools/fadec_sim.cpp; for example "3 10 --rpm=2450 --hsa=1"), KIND 9 for an
 # SBC-100 or 10 for an SBC-250, the port set up for that kind (SERIALn_FUNC in
@@ -295,16 +310,8 @@ fi
 # to <root>/home/root/logs/fadec_sim.log.
 if [ -n "${COCKPIT_FADEC:-}" ]; then
   read -r FADEC_PORT FADEC_KIND FADEC_ARGS <<<"$COCKPIT_FADEC"
-  mkdir -p "$ROOT/home/root/logs"
-  # The port's link is in place before the display opens the port.
-  FADEC_DEV=(ttyS2 ttyS1 ttySPI0 ttyS0 ttySPI1)
-  FADEC_LINK="$ROOT/dev/${FADEC_DEV[$FADEC_PORT]:-ttyS0}"
-  rm -f "$FADEC_LINK"
   # shellcheck disable=SC2086
-  "$BUILD/tools/fadec_sim" --root="$ROOT" --port="$FADEC_PORT" --kind="$FADEC_KIND" ${FADEC_ARGS:-} \
-    >"$ROOT/home/root/logs/fadec_sim.log" 2>&1 &
-  STOP="$STOP $!"
-  for _ in $(seq 50); do [ -L "$FADEC_LINK" ] && break; sleep 0.1; done
+  start_port_peer "$FADEC_PORT" fadec_sim --port="$FADEC_PORT" --kind="$FADEC_KIND" ${FADEC_ARGS:-}
 fi
 
 # The VP-X emulator (COCKPIT_VPX, above): its pty is linked before the
@@ -312,15 +319,9 @@ fi
 if [ -n "${COCKPIT_VPX:-}" ]; then
   VPX_IN="$ROOT/home/root/vpx_box.in"
   [ -p "$VPX_IN" ] || { rm -f "$VPX_IN"; mkfifo "$VPX_IN"; }
-  VPX_DEV=(ttyS2 ttyS1 ttySPI0 ttyS0 ttySPI1)
-  VPX_LINK="$ROOT/dev/${VPX_DEV[$VPX_PORT]:-ttyS0}"
-  rm -f "$VPX_LINK"
   echo "cockpit: vpx_box on port $VPX_PORT (commands into $VPX_IN, log in $ROOT/home/root/logs/vpx_box.log)"
   # shellcheck disable=SC2086
-  "$BUILD/tools/vpx_box" --root="$ROOT" --port="$VPX_PORT" --input="$VPX_IN" ${VPX_ARGS:-} \
-    >"$ROOT/home/root/logs/vpx_box.log" 2>&1 &
-  STOP="$STOP $!"
-  for _ in $(seq 50); do [ -L "$VPX_LINK" ] && break; sleep 0.1; done
+  start_port_peer "$VPX_PORT" vpx_box --port="$VPX_PORT" --input="$VPX_IN" ${VPX_ARGS:-}
 fi
 
 # A traffic receiver on a serial port: COCKPIT_TRAFFIC="PORT MODE [options]"
@@ -331,15 +332,8 @@ fi
 # <root>/home/root/logs/traffic_gen.log.
 if [ -n "${COCKPIT_TRAFFIC:-}" ]; then
   read -r TRAFFIC_PORT TRAFFIC_MODE TRAFFIC_ARGS <<<"$COCKPIT_TRAFFIC"
-  mkdir -p "$ROOT/home/root/logs"
-  TRAFFIC_DEV=(ttyS2 ttyS1 ttySPI0 ttyS0 ttySPI1)
-  TRAFFIC_LINK="$ROOT/dev/${TRAFFIC_DEV[$TRAFFIC_PORT]:-ttyS1}"
-  rm -f "$TRAFFIC_LINK"
   # shellcheck disable=SC2086
-  "$BUILD/tools/traffic_gen" --root="$ROOT" --port="$TRAFFIC_PORT" --mode="$TRAFFIC_MODE" ${TRAFFIC_ARGS:-} \
-    >"$ROOT/home/root/logs/traffic_gen.log" 2>&1 &
-  STOP="$STOP $!"
-  for _ in $(seq 50); do [ -L "$TRAFFIC_LINK" ] && break; sleep 0.1; done
+  start_port_peer "$TRAFFIC_PORT" traffic_gen --port="$TRAFFIC_PORT" --mode="$TRAFFIC_MODE" ${TRAFFIC_ARGS:-}
 fi
 
 # The stand-in XM receiver box on 127.0.0.70 (options in XM_BOX_ARGS, see
