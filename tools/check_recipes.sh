@@ -426,7 +426,7 @@ finish
 
 # ---- Walking the pages and menus: the key script of the README.
 begin walk
-printf 'waitlog PAGE: InitScreenConfig(40)\npress 3 0.3\nwaitlog PAGE: InitScreenConfig(\nwait 1\npress 4 0.3\nwait 1\npress 2 0.3\n' > keys.txt
+printf 'waitlog INFO: Software Version\npress 3 0.3\nwaitlog PAGE: InitScreenConfig(\nwait 1\npress 4 0.3\nwait 1\npress 2 0.3\n' > keys.txt
 start_run "IOP_SIM_ARGS=--script=$PWD/keys.txt" -- 0
 wait_log "PAGE: InitScreenConfig(40)" || true
 sleep 6  # the script's presses and waits

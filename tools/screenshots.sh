@@ -9,7 +9,7 @@ mkdir -p "$out"
 work=$(mktemp -d /tmp/cockpit-shots-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-agree='waitlog PAGE: InitScreenConfig(40)
+agree='waitlog INFO: Software Version
 press 3 0.3
 waitlog PAGE: InitScreenConfig(
 wait 1'

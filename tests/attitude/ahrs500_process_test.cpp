@@ -95,7 +95,7 @@ namespace {
 // longer than one wait of the script may last (120 s): two fixed waits come
 // first.
 constexpr const char* kKeys =
-    "waitlog PAGE: InitScreenConfig(40)\n"
+    "waitlog INFO: Software Version\n"  // the keys of the start are dropped until then
     "press 3 0.3\n"  // I AGREE
     "waitlog PAGE: InitScreenConfig(\n"
     "wait 2\n"

@@ -34,7 +34,7 @@ const std::string kTools = std::string(COCKPIT_BUILD_DIR) + "/tools/";
 // Each menu step waits a second of frames, so a slow program gets its keys
 // in order; the page's own log lines pace the rest.
 constexpr const char* kKeys =
-    "waitlog PAGE: InitScreenConfig(40)\n"
+    "waitlog INFO: Software Version\n"  // the keys of the start are dropped until then
     "press 3 0.3\n"  // I AGREE
     "waitlog PAGE: InitScreenConfig(\n"
     "waitlog INFO: AHRS Async Rate: 25Hz\n"
