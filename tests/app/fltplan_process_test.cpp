@@ -48,8 +48,13 @@ bool InstallMap(const TempRoot& root) {
         a.rec.lat = static_cast<int32_t>(lat * 262144);
         a.rec.lon = static_cast<int32_t>(lon * 262144);
         a.rec.elevation = 1161;
+        MAP_RUNWAY r{};
+        r.nameIndex = 1;
+        r.length = 5200;
+        a.runways.push_back(r);
         in.airports.push_back(a);
     }
+    in.runwayNames = {"", "18/36"};
     mapdb::Stats stats;
     const std::string folder = root.Path("map");
     return mkdir(folder.c_str(), 0755) == 0 && mapdb::SaveUsSet(folder, mapdb::WriteMap(in, &stats));
@@ -119,8 +124,10 @@ void Keys(const Display& d, const std::vector<std::string>& commands) {
     }
 }
 
-// MAP, -D->, GOTO and YES on the tapes-and-map page: direct to KBML.
+// MAP, -D->, GOTO and YES on the tapes-and-map page: direct to KBML, the
+// airport the map selects once it has listed the nearest ones.
 void DirectToKbml(const Display& d) {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
     Keys(d, {"press 2 0.3", "press 3 0.3", "press 5 0.3", "press 1 0.3"});
     ASSERT_TRUE(WaitForText(d.log(), "DEBUG: Map Start Route <KBML>", kBoundMs)) << LogText(d.root);
 }
