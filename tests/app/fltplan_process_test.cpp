@@ -116,18 +116,18 @@ bool WaitUntil(Pred pred, int ms = kBoundMs) {
     return pred();
 }
 
-// Keys to a display a second apart.
+// Keys to a display two seconds apart (a loaded machine draws slowly).
 void Keys(const Display& d, const std::vector<std::string>& commands) {
     for (const std::string& c : commands) {
         d.Send(c);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     }
 }
 
 // MAP, -D->, GOTO and YES on the tapes-and-map page: direct to KBML, the
 // airport the map selects once it has listed the nearest ones.
 void DirectToKbml(const Display& d) {
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::seconds(10));
     Keys(d, {"press 2 0.3", "press 3 0.3", "press 5 0.3", "press 1 0.3"});
     ASSERT_TRUE(WaitForText(d.log(), "DEBUG: Map Start Route <KBML>", kBoundMs)) << LogText(d.root);
 }
