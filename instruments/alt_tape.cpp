@@ -14,6 +14,7 @@
 #include "grl2/drawtext.h"
 #include "grl2/palette.h"
 #include "instruments/efis.h"
+#include "instruments/instruments.h"
 #include "instruments/efis_draw.h"
 #include "map/mapstate.h"
 #include "svn/svn.h"
@@ -24,10 +25,12 @@ using efis::Poly;
 
 ALT_ALERTER G_altAlerter;
 
+const float G_altBugShape[14] = {0, 0, 5, -5, 5, -15, -3.5f, -15, -3.5f, 15, 5, 15, 5, 5};
+
 namespace {
 
 constexpr uint32_t kText = DT_TEXT_LEFT;
-constexpr float kBugSym[14] = {0, 0, 5, -5, 5, -15, -3.5f, -15, -3.5f, 15, 5, 15, 5, 5};
+const float (&kBugSym)[14] = G_altBugShape;
 constexpr float kMinsSym[20] = {0, 0, 5, -5, 5, -15, 2.5f, -15, 2.5f, -5, -2.5f, 0, 2.5f, 5, 2.5f, 15, 5, 15, 5, 5};
 constexpr int32_t kSoundMinimums = 15, kSoundAltitude = 16;
 constexpr uint32_t kTicks1s = 32768;

@@ -62,6 +62,8 @@ int32_t AngleDiffTenths(int32_t a, int32_t b);
 // The air-data insets, the source box and the heading box of the map pages:
 // static parts (placed in the map region) and per-frame parts.
 struct GRL2_RECT;
+// The altitude bug's outline, seven {x, y} points (the flight-plan page draws it small).
+extern const float G_altBugShape[14];
 void BuildAltTape();
 void BuildVsiTape();
 void BuildSpeedTape();

@@ -64,12 +64,7 @@ bool RunwayEnds(uint8_t index, char first[kRunwayNameLen + 1], char second[kRunw
     return true;
 }
 
-// The runways of the loaded airport that can be indexed.
-int32_t RunwayCount(const MAP_ITEM& item) {
-    if (!item.runwaysLoaded) return 0;
-    const int32_t n = item.airport.numRunways;
-    return n < kItemRunways ? n : kItemRunways;
-}
+int32_t RunwayCount(const MAP_ITEM& item) { return FltPlanRunwayCount(item); }
 
 // A route waypoint "RW<designator>": the airport near it with that runway end.
 void ResolveRunwayWaypoint(FLT_PLAN_WP* wp) {
@@ -413,3 +408,9 @@ int FltPlanResolveRunway(FLT_PLAN_WP* wp, MAP_ITEM* item) {
 }
 
 void ResetFltPlanRouteState() { g_route = {}; }
+
+int32_t FltPlanRunwayCount(const MAP_ITEM& item) {
+    if (!item.runwaysLoaded) return 0;
+    const int32_t n = item.airport.numRunways;
+    return n < kItemRunways ? n : kItemRunways;
+}

@@ -95,8 +95,8 @@ void FltGuideImport();
 void MapClearNav(const int32_t* args, int32_t count);
 // YES actions of the flight-plan prompts.
 void FltPlanConfirmVnavAlt(const int32_t* args, int32_t count);
-void FltPlanConfirmFollow(const int32_t* args, int32_t count);
-void FltPlanConfirmHold(const int32_t* args, int32_t count);
+void FltPlanFollowConfirmed(const int32_t* args, int32_t count);
+void FltPlanHoldConfirmed(const int32_t* args, int32_t count);
 // Marks the flight plan of source plan changed.
 void FltPlanMarkChanged(int32_t plan);
 

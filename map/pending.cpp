@@ -62,21 +62,8 @@ void MapAddTrackPoint(int32_t, int32_t) {}
 FLT_GUIDE_REQ G_fltGuide = {};
 void FltGuideImport() {}
 
-// The flight-plan prompts' actions: nothing followed yet.
+// The VNAV prompt's action: the altitude bug takes the target.
 void FltPlanConfirmVnavAlt(const int32_t* args, int32_t count) {
     if (count >= 1) G_Nav.altBug = args[0];
-}
-void FltPlanConfirmFollow(const int32_t*, int32_t) {}
-void FltPlanConfirmHold(const int32_t*, int32_t) {}
-
-void FltPlanPageKey(int32_t keyEvent) { NotePendingCall("FltPlanPageKey %d", keyEvent); }
-
-// Flight plans: no autopilot coupling yet.
-#include "map/fltplan.h"
-void FltPlanSetApFollow(int32_t plan) {
-    if (plan >= 0 && plan < kFltPlanCount) NotePendingCall("FltPlanSetApFollow %d", plan);
-}
-void FltPlanSetApHold(int32_t plan) {
-    if (plan >= 0 && plan < kFltPlanCount) NotePendingCall("FltPlanSetApHold %d", plan);
 }
 

@@ -4,7 +4,14 @@
 #include "core/pending_calls.h"
 #include "core/netlink.h"
 #include "engine/instruments.h"
+#include "devices/navdata.h"
 #include "engine/page.h"
+#include "grl2/lists.h"
+#include "map/fltplan.h"
+#include "map/fltplan_page.h"
+#include "ui/knobs.h"
+#include "ui/messages.h"
+#include "ui/router.h"
 #include "setup/calmenu.h"
 #include "setup/setup_pages.h"
 #include "ui/screen.h"
@@ -23,6 +30,13 @@ void LoadMaintFile() {}
 int32_t G_checkPage = 0;
 // The CHECK screen's static handles, set by the frame builders.
 int32_t G_checkHandles[kCheckHandles] = {};
+namespace {
+constexpr int kFltPlanHandle = 16;  // the flight-plan page's frame group
+// A group is shown by skipping its jump.
+void ShowGroup(int index, bool shown) {
+    if (G_checkHandles[index] > 0) ChangeSkip(&G_drawList2, G_checkHandles[index], shown ? 0 : 1);
+}
+}  // namespace
 int32_t G_dataCopyMinutes = 0;
 // The flap and trim indicators are placed for the CHECK corner first.
 void BuildCheckScreen() {
@@ -30,10 +44,13 @@ void BuildCheckScreen() {
     PlaceFlapGauge();
     PlaceTrimGauges();
     DrawRegionFrame(&G_checkRegion);
+    G_checkHandles[kFltPlanHandle] = FltPlanPageBuild();
 }
 // The checklist pages (0 to 19) show the flap and trim positions; the FADEC
 // status page is built.
 void CheckScreenDraw() {
+    ShowGroup(kFltPlanHandle, G_checkPage == kCheckPageFlightPlan);
+    if (G_checkPage == kCheckPageFlightPlan) FltPlanPageDraw(0);
     if (G_checkPage == kCheckPageFadec) DrawFadecStatusPage();
     if (G_checkPage < 0 || G_checkPage > 19) return;
     if (G_modules[MOD_ENG].hwMode != OFFLINE) {
@@ -41,10 +58,25 @@ void CheckScreenDraw() {
         DrawTrimGauges();
     }
 }
-// CHECK screen keys: the entry rebuilds the layout; the pages act on nothing yet.
+// CHECK screen keys: the entry rebuilds the layout; the flight-plan page takes
+// its keys and FLT PLAN opens it; the other pages act on nothing yet.
 void CheckScreenKey(int32_t event) {
     NotePendingCall("CheckScreenKey %d", event);
     if (event == -999) InitScreenConfig();
+    if (G_checkPage == kCheckPageFlightPlan) {
+        FltPlanPageDraw(event);
+        return;
+    }
+    if (G_checkPage >= 0 && G_checkPage <= 19 && event == 3) {
+        UpdateKnobMasks();
+        InitScreenConfig();
+        G_checkPage = kCheckPageFlightPlan;
+        G_menuPath = 53;
+        G_Nav.fltPlan.activePlan = G_Nav.crsSel;
+        FltPlanMarkChanged(G_Nav.fltPlan.activePlan);
+        RequestSoftkeyUpdate();
+        FltPlanPageDraw(0);
+    }
 }
 // Before the engine runs the first checklist, below 1500 RPM the second, else
 // the cruise list.

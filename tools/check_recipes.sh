@@ -363,6 +363,29 @@ wait "$LINKMON_PID" 2>/dev/null || true
 stop_run
 finish
 
+# ---- Flight-plan page: the direct-to above, then RETURN (F1), CHECK (F5),
+# FLT PLAN (F3), EDIT (F5) and INSERT (F4); a picture of the page follows.
+begin flight-plan
+build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
+build/run/tools/nvram_tool set $NV screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
+  fail "nvram_tool set"
+start_run COCKPIT_SYSTEM_MODE=4 -- 1
+wait_log "PAGE: InitScreenConfig(5)" || true
+sleep 2
+for k in 2 3 5 1; do
+  $T/iop_sim --root=sandbox --send "press $k 0.3" || fail "iop_sim --send press $k"
+  sleep 1
+done
+wait_log "DEBUG: Map Start Route <KBML>" 60 || true
+sleep 2
+for k in 1 5 3 5 4; do
+  $T/iop_sim --root=sandbox --send "press $k 0.3" || fail "iop_sim --send press $k"
+  sleep 1
+done
+fresh_shot && is_png "$SHOT"
+stop_run
+finish
+
 # ---- The map after a direct-to: page 8 track-up in the simulation mode, then
 # -D-> (F3), GOTO (F5), YES (F1); the route to KBML starts and a picture follows.
 begin map-after-direct-to
@@ -733,7 +756,7 @@ touch "$OUT/.shots-start"
 timeout 1200 tools/screenshots.sh >"$OUT/$CURRENT.txt" 2>&1 || fail "tools/screenshots.sh did not end well"
 mkdir -p "$OUT/screenshots"
 for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map direct-to \
-            airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page \
+            airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page flight-plan \
             tape-pfd tape-pfd-nav svn-pfd; do
   f=docs/screenshots/$name.png
   if [ "$f" -nt "$OUT/.shots-start" ]; then

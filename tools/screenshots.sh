@@ -310,6 +310,42 @@ grep -qF "DEBUG: Map Start Route <KBML>" "$dto_root/home/root/logs/SYSLOG.QLS" |
 cp "$dto_root/home/root/screenshots/latest.png" "$out/direct-to.png"
 echo "$out/direct-to.png"
 
+# The flight-plan page after the same direct-to: RETURN to the top menu,
+# CHECK, FLT PLAN, EDIT and INSERT (the new waypoint "K" after KBML, its first
+# character being dialled).
+fp_root="$work/flight-plan"
+mkdir -p "$fp_root/home/root"
+build/run/tools/nvram_tool init "$fp_root/home/root/qxsnvram1" "$fp_root/home/root/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$fp_root/home/root/qxsnvram1" "$fp_root/home/root/qxsnvram2" \
+  screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null
+printf '%s\n' 'waitlog PAGE: InitScreenConfig(5)
+wait 2
+press 2 0.3
+wait 1
+press 3 0.3
+wait 1
+press 5 0.3
+wait 1
+press 1 0.3
+waitlog DEBUG: Map Start Route <KBML>
+wait 3
+press 1 0.3
+wait 1
+press 5 0.3
+wait 1
+press 3 0.3
+wait 2
+press 5 0.3
+wait 1
+press 4 0.3
+wait 2' > "$work/flight-plan.keys"
+COCKPIT_ROOT="$fp_root" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES=800 \
+  IOP_SIM_ARGS="--script=$work/flight-plan.keys" ./run.sh 1 > "$work/flight-plan.log" 2>&1 || true
+grep -qF "DEBUG: Map Start Route <KBML>" "$fp_root/home/root/logs/SYSLOG.QLS" ||
+  echo "screenshots: flight-plan: no route to KBML started" >&2
+cp "$fp_root/home/root/screenshots/latest.png" "$out/flight-plan.png"
+echo "$out/flight-plan.png"
+
 # The full map page after the same direct-to, track-up (mapView 8) and
 # north-up (40): data boxes, range label or scale bar and north arrow, the leg
 # to KBML. The map page's bar is the map menu already: -D->, GOTO and YES.

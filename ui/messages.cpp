@@ -313,13 +313,13 @@ void PromptChange(int32_t kind, const int32_t* words, int32_t count) {
     case PROMPT_FOLLOW_PLAN:
         if (count < 1) return;
         args[0] = words[0];
-        AskYesNo(kColour, kX, kY, kDuration, FltPlanConfirmFollow, args, 1, nullptr, nullptr, 0,
+        AskYesNo(kColour, kX, kY, kDuration, FltPlanFollowConfirmed, args, 1, nullptr, nullptr, 0,
                  " SWITCH NAV TO FOLLOW FLIGHT PLAN? ");
         return;
     case PROMPT_HOLD_CURRENT:
         if (count < 1) return;
         args[0] = words[0];
-        AskYesNo(kColour, kX, kY, kDuration, FltPlanConfirmHold, args, 1, nullptr, nullptr, 0,
+        AskYesNo(kColour, kX, kY, kDuration, FltPlanHoldConfirmed, args, 1, nullptr, nullptr, 0,
                  " CHANGE AP MODE TO HOLD CURRENT? ");
         return;
     default:

@@ -8,7 +8,9 @@
 #include "grl2/grl2.h"
 #include "grl2/palette.h"
 #include "grl2/grl2_prims.h"
+#include "devices/navdata.h"
 #include "setup/playback_page.h"
+#include "ui/router.h"
 #include "setup/setup.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "tests/support/test_support.h"
@@ -46,8 +48,11 @@ TEST(PlaybackPage, MenuTitleAndKeyToTheFlightPlanPage) {
     ClearPendingCalls();
     GRL2_ClearFontList(&G_fontList2);
     GRL2_FONT_LIST* before = G_curFontList;
+    G_menuPath = 53;  // the flight-plan page's view: EDIT opens its edit state
+    G_Nav.fltPlan.activePlan = 3;
     DrawPlaybackMenu(5);
-    EXPECT_TRUE(PendingCallMade("FltPlanPageKey 5"));
+    EXPECT_EQ(G_menuPath, 535);
+    G_menuPath = 0;
     EXPECT_EQ(G_curFontList, before);
     EXPECT_GT(G_fontList2.numverts, 0u);
     GRL2_ClearFontList(&G_fontList2);

@@ -223,8 +223,8 @@ TEST_F(Messages, PromptChange) {
         {"AP modes", PROMPT_AP_MODES, {2, 4}, " CHANGE AP MODE? ", SetApModesAction, {2, 4}},
         {"internal nav", PROMPT_INTERNAL_NAV, {}, " SWITCH TO INTERNAL NAVIGATION? ", MapStartGoto, {0}},
         {"stop nav", PROMPT_STOP_NAV, {}, " STOP INTERNAL NAVIGATION? ", MapClearNav, {1}},
-        {"follow", PROMPT_FOLLOW_PLAN, {3}, " SWITCH NAV TO FOLLOW FLIGHT PLAN? ", FltPlanConfirmFollow, {3}},
-        {"hold", PROMPT_HOLD_CURRENT, {3}, " CHANGE AP MODE TO HOLD CURRENT? ", FltPlanConfirmHold, {3}},
+        {"follow", PROMPT_FOLLOW_PLAN, {3}, " SWITCH NAV TO FOLLOW FLIGHT PLAN? ", FltPlanFollowConfirmed, {3}},
+        {"hold", PROMPT_HOLD_CURRENT, {3}, " CHANGE AP MODE TO HOLD CURRENT? ", FltPlanHoldConfirmed, {3}},
         {"kind 6", 6, {1, 2}, nullptr, nullptr, {}},
     };
     for (const Case& c : cases) {

@@ -776,7 +776,6 @@ TEST_F(RouterTest, CheckScreenPassesKeysAndOneCallPerBatchOfDetents) {
         {0, 19, "CheckScreenKey 19", 0},     {0, 6, "CheckScreenKey 6", 0},
         {0, 7, "CheckScreenKey 7", 0},       {0, 11, "CheckScreenKey 11", 0},
         {0, 22, "CheckScreenKey 22", 0},
-        {633, 1, "FltPlanPageKey 1", 633},   {535, 17, "FltPlanPageKey 1", 535},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -785,6 +784,13 @@ TEST_F(RouterTest, CheckScreenPassesKeysAndOneCallPerBatchOfDetents) {
         Key(c.event);
         EXPECT_TRUE(Called(c.call)) << CallsText();
         EXPECT_EQ(G_menuPath, c.expPath);
+    }
+    // RETURN in the flight-plan page's edit and chart states goes back to its view.
+    for (int path : {633, 535}) {
+        Fresh();
+        At(10, path);
+        Key(path == 535 ? 17 : 1);
+        EXPECT_EQ(G_menuPath, 53) << path;
     }
     // The record key on path 523 switches NORMAL to RECORD.
     Fresh();
