@@ -364,7 +364,7 @@ chart_root="$work/chart"
 mkdir -p "$chart_root/home/root"
 build/run/tools/nvram_tool init "$chart_root/home/root/qxsnvram1" "$chart_root/home/root/qxsnvram2" >/dev/null
 build/run/tools/nvram_tool set "$chart_root/home/root/qxsnvram1" "$chart_root/home/root/qxsnvram2" \
-  systemMode=4 screenConfig=8 lastLatitude=44.5720 lastLongitude=-71.1800 mapView=40 >/dev/null
+  systemMode=4 screenConfig=8 lastLatitude=44.5700 lastLongitude=-71.1747 mapView=40 >/dev/null
 printf '%s\n' 'waitlog PAGE: InitScreenConfig(8)' 'wait 2' 'press 3 0.3' 'wait 2' 'press 3 0.3' 'wait 3' \
   > "$work/chart.keys"
 COCKPIT_ROOT="$chart_root" COCKPIT_EXIT_AFTER_FRAMES=300 \
