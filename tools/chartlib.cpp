@@ -266,7 +266,7 @@ Page AirportDiagram(const Airport& ap, int width, int height) {
     c.Band(width - 60, 78, width - 68, 94, 3, kInk);
     c.Band(width - 60, 78, width - 52, 94, 3, kInk);
     c.Text(width - 66, 126, "N", 2, kInk);
-    c.Text(margin, height - 32, "NOT FOR NAVIGATION", 2, kRed);
+    c.Text(margin, height - 46, "NOT FOR NAVIGATION", 2, kRed);
     SetTitle(&rec, ap.ident + " AIRPORT DIAGRAM");
     page.data = Compress(EncodeBmp(c, ChartPalette()));
     return page;
@@ -307,7 +307,7 @@ Page AirportInfoPage(const Airport& ap, int width, int height) {
 
 std::vector<uint8_t> AirportChart(const Airport& airport) {
     std::vector<Page> pages;
-    pages.push_back(AirportDiagram(airport, 640, 560));
+    pages.push_back(AirportDiagram(airport, 640, 459));
     pages.push_back(AirportInfoPage(airport, 1000, 640));
     return WriteChart(airport.ident + ".QCH", pages);
 }
