@@ -71,8 +71,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: chart_make ROOT IDENT... [--out=FOLDER]\n");
         return 2;
     }
-    if (outDir.empty()) outDir = root + "/media/card/CHARTS";
-    PlatformSetRoot(root.c_str());
+    // Absolute before the root is entered.
+    root = std::filesystem::absolute(root).string();
+    outDir = outDir.empty() ? root + "/media/card/CHARTS" : std::filesystem::absolute(outDir).string();
+    // Into the root as the display enters it: its log and relative paths
+    // stay inside.
+    char why[256] = {};
+    if (!PlatformEnterRoot(root.c_str(), why, sizeof why)) {
+        std::fprintf(stderr, "chart_make: %s\n", why);
+        return 1;
+    }
     InitSysLog();
     if (!MapInit()) {
         std::fprintf(stderr, "chart_make: no map database in %s/home/root/map\n", root.c_str());
