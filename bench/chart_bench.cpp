@@ -19,7 +19,6 @@
 namespace {
 
 void BM_ChartLoadPage(benchmark::State& state) {
-    BenchUiUp(0);
     char tmpl[] = "/tmp/cockpit-chart-bench-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     PlatformSetRoot(dir.c_str());
@@ -27,6 +26,7 @@ void BM_ChartLoadPage(benchmark::State& state) {
     std::filesystem::create_directories(dir + "/media/card/CHARTS");
     if (chdir((dir + "/home/root").c_str()) != 0) abort();
     InitSysLog();
+    BenchUiUp(0);
     // A page with detail (the diagram's grid and text) rather than one colour,
     // so that the decompression has work of a real page.
     chartlib::Canvas c(1000, 654);
