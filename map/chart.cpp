@@ -93,7 +93,9 @@ int MapLoadAirportCharts(const char* ident) {
     }
     if (G_chart.open && std::strncmp(G_chart.airportIdent, ident, 6) == 0) return 0;
     if (!ChartIdentOk(ident)) {
+        // Nor may another airport's chart stay shown for it.
         SysLog("MAP IO: no chart for identifier \"%.8s\"\n", ident);
+        ChartClose();
         return 0;
     }
     char path[64];

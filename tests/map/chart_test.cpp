@@ -271,11 +271,11 @@ TEST_F(ChartTest, OnlyPlainIdentifiersOpenAFile) {
     Install(chartlib::WriteChart("x", {PageOf(PlainBmp(64, 64))}), "kbml");
     for (const char* ident : {"", "kbml", "../CHARTS/KBML", "KB ML", "KBML.", "ABCDEFGHI", "K/BML"}) {
         SCOPED_TRACE(ident);
+        ASSERT_EQ(MapLoadAirportCharts("KBML"), 1);  // another airport's chart is closed
         EXPECT_EQ(MapLoadAirportCharts(ident), 0);
         EXPECT_EQ(G_chart.open, 0);
         EXPECT_EQ(FileIsOpen(kSlotChart), 0);
     }
-    EXPECT_EQ(MapLoadAirportCharts("KBML"), 1);
     EXPECT_EQ(MapLoadAirportCharts(nullptr), 0);
     EXPECT_NE(Log().find("WARNING: Bad Pointer passed to MapLoadAirportCharts()"), std::string::npos);
 }

@@ -34,7 +34,12 @@ struct MenuCase {
 
 int Knob0Function() { return G_knobRight.function; }
 
-void OpenChart() { InstallChart(3); }
+// KBML selected and its chart open.
+void OpenChart() {
+    G_mapSelItem.itemKind = 1;
+    std::memcpy(G_mapSelItem.airport.ident, "KBML", 5);
+    InstallChart(3);
+}
 
 void UsableMapWithAirport() {
     G_mapFileState = 0;
