@@ -17,7 +17,7 @@ cockpit_install_deps
 BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
 # The program, its stand-ins and every tool the README's recipes use.
-cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build serial_feed sound_gen cmd_runner \
+cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build chart_make serial_feed sound_gen cmd_runner \
   satwxd xm_box linkmon datastore_export nmea_leg nav_emu ap_servo qxcu_head svn_view efis_shots grl2_pattern grl2_samples \
   ppmd_decode wx_samples ahrs_sim fadec_sim vpx_box traffic_gen
 
@@ -84,6 +84,16 @@ prepare_root() {
   if [ -f "$TESTDATA/wmm/WMM.COF" ] && [ ! -f "$root/home/root/map/WMM.COF" ]; then
     mkdir -p "$root/home/root/map"
     cp "$TESTDATA/wmm/WMM.COF" "$root/home/root/map/WMM.COF"
+  fi
+  # Airport charts of our own drawing on the card (tools/chart_make): the
+  # diagram from the map database's runways and an information page, for KBML
+  # and a few airports around it, each written when missing.
+  local charts=() ident
+  for ident in KBML KHIE KLEB KCON; do
+    [ -f "$root/media/card/CHARTS/$ident.QCH" ] || charts+=("$ident")
+  done
+  if [ ${#charts[@]} -gt 0 ] && [ -f "$root/home/root/map/QX2MAPUS.QXM" ]; then
+    "$BUILD/tools/chart_make" "$root" "${charts[@]}" || echo "cockpit: some charts were not written"
   fi
   # The board's files that the display writes: GPIO values and the backlight.
   for pin in 58 89 90 91 92 133 159 161 179 180 181; do mkdir -p "$root/sys/class/gpio/gpio$pin"; done

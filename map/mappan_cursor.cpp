@@ -37,9 +37,9 @@ int32_t FoldTenths(int64_t tenths) {
     return static_cast<int32_t>(r < 0 ? r + 3600 : r);
 }
 
-// The own-ship heading of a north-up map, tenths of a degree true: the AHRS
-// heading below 5 kt while it is valid, else the GPS track.
-int32_t AirplaneHeading() {
+}  // namespace
+
+int32_t MapOwnShipHeading() {
     const int32_t src = G_Nav.mapSrc >= 0 && G_Nav.mapSrc < 5 ? G_Nav.mapSrc : 0;
     const NAV_SOURCE* nav = NavSource(src);
     const int32_t speed = nav->gndSpeed;
@@ -50,8 +50,6 @@ int32_t AirplaneHeading() {
         return FoldTenths(static_cast<int64_t>(heading) + 3600 - variation);
     return FoldTenths(nav->trackTrue);
 }
-
-}  // namespace
 
 void MapPanStart() {
     const int32_t orient = G_mapOrient >= 0 && G_mapOrient < 4 ? G_mapOrient : 0;
@@ -101,7 +99,7 @@ void DrawAirplane(int32_t northUp, int32_t x, int32_t y) {
         SysLog("DrawAirplane Bad XY:%d,%d\n", x, y);
         return;
     }
-    const int32_t h = northUp != 0 ? AirplaneHeading() : 0;
+    const int32_t h = northUp != 0 ? MapOwnShipHeading() : 0;
     const float angle = static_cast<float>(h) * -0.1f * static_cast<float>(M_PI / 180.0);
     GRL2_ChangeTextureText(&G_fontListMap3, G_symbolTex.glName);
     GRL2_AddTextRotated(&G_symbols, &G_fontListMap3, kAirplaneSymbol, static_cast<float>(x), static_cast<float>(y),

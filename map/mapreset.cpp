@@ -22,6 +22,7 @@ void ResetMapState() {
     ResetMapCacheState();
     ResetMapQueueState();
     G_mapPan = {};
+    ChartClose();
     G_chart = {};
     G_mapPageFlags = 0;
     G_mapNearest = {};

@@ -753,10 +753,10 @@ finish
 begin screenshots
 rm -rf "$OUT/.shots-before" && cp -a docs/screenshots "$OUT/.shots-before"
 touch "$OUT/.shots-start"
-timeout 1200 tools/screenshots.sh >"$OUT/$CURRENT.txt" 2>&1 || fail "tools/screenshots.sh did not end well"
+timeout 3600 tools/screenshots.sh >"$OUT/$CURRENT.txt" 2>&1 || fail "tools/screenshots.sh did not end well"
 mkdir -p "$OUT/screenshots"
 for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map direct-to \
-            airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page flight-plan \
+            airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page flight-plan chart \
             tape-pfd tape-pfd-nav svn-pfd; do
   f=docs/screenshots/$name.png
   if [ "$f" -nt "$OUT/.shots-start" ]; then

@@ -393,6 +393,23 @@ COCKPIT_ROOT="$find_root" COCKPIT_EXIT_AFTER_FRAMES=450 \
 cp "$find_root/home/root/screenshots/latest.png" "$out/find-page.png"
 echo "$out/find-page.png"
 
+# The airport chart: the simulation mode at KBML on page 8 with the moving
+# map's settings; -D-> opens the FIND page on KBML, CHART (F3) its diagram with
+# the own aircraft on the runways (run.sh writes the chart files).
+chart_root="$work/chart"
+mkdir -p "$chart_root/home/root"
+build/run/tools/nvram_tool init "$chart_root/home/root/qxsnvram1" "$chart_root/home/root/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$chart_root/home/root/qxsnvram1" "$chart_root/home/root/qxsnvram2" \
+  systemMode=4 screenConfig=8 lastLatitude=44.5700 lastLongitude=-71.1747 mapView=40 >/dev/null
+printf '%s\n' 'waitlog PAGE: InitScreenConfig(8)' 'wait 2' 'press 3 0.3' 'wait 2' 'press 3 0.3' 'wait 3' \
+  > "$work/chart.keys"
+COCKPIT_ROOT="$chart_root" COCKPIT_EXIT_AFTER_FRAMES=300 \
+  IOP_SIM_ARGS="--script=$work/chart.keys" ./run.sh 1 > "$work/chart.log" 2>&1 || true
+grep -qF "USER: Load CHART:KBML" "$chart_root/home/root/logs/SYSLOG.QLS" ||
+  echo "screenshots: chart: no chart of KBML loaded" >&2
+cp "$chart_root/home/root/screenshots/latest.png" "$out/chart.png"
+echo "$out/chart.png"
+
 # Synthetic vision behind the tape display on page 3: the simulation mode at
 # the stored position south of Mount Washington, track 015 from the heading bug.
 svn_root="$work/svn-pfd"

@@ -5,6 +5,7 @@
 // primary one, the call record of the stand-ins cleared.
 #pragma once
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@
 #include "map/mapview.h"
 #include "setup/setup.h"
 #include "tests/ui/ui_fixture.h"
+#include "tools/chartlib.h"
+#include "tools/mapdb/mapwriter.h"
 #include "panel/buttons.h"
 #include "platform/paths.h"
 #include "grl2/texture.h"
@@ -35,6 +38,22 @@
 #include "weather/wxstate.h"
 
 namespace uitest {
+
+// KBML's chart file of `pages` plain pages of 1000 x 640 pixels on the card of
+// the test root, opened (page 0 loaded).
+inline std::string ChartFilePath() { return std::string(PlatformRoot()) + "/media/card/CHARTS/KBML.QCH"; }
+inline void InstallChart(int pages) {
+    std::vector<chartlib::Page> list;
+    for (int i = 0; i < pages; ++i) list.push_back(chartlib::PlainPage(1000, 640, false, "PAGE"));
+    std::filesystem::create_directories(std::string(PlatformRoot()) + "/media/card/CHARTS");
+    mapdb::SaveFile(ChartFilePath(), chartlib::WriteChart("KBML.QCH", list));
+    MapLoadAirportCharts("KBML");
+}
+// The open chart's pages can no longer be read: the next page load fails.
+inline void LoseChartPages() {
+    G_chart.pageLoaded = 0;
+    std::filesystem::resize_file(ChartFilePath(), 100);
+}
 
 // The control head on a port whose device is a plain file, /dev/head under
 // the root: what the display tells the head lands in it.

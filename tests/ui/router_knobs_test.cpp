@@ -42,12 +42,8 @@ void MapPage() {
     InitScreenConfig();
 }
 void ChartOpen() {
-    // A page 1000 pixels high, shown instead of the map.
-    G_chart.open = 1;
-    G_chart.pageCount = 2;
-    G_chart.bmpInfo = G_chart.pageBuffer + 14;
-    G_chart.bmpInfo[8] = static_cast<uint8_t>(1000 & 0xFF);
-    G_chart.bmpInfo[9] = static_cast<uint8_t>(1000 >> 8);
+    // Pages 640 pixels high and 1000 wide, shown instead of the map.
+    InstallChart(2);
     G_mapPageFlags = kMapChartShown;
 }
 int Knob0Function() { return G_knobRight.function; }
@@ -168,8 +164,8 @@ const KnobCase kTurns[] = {
     {"PAN VER odd count", KNOB_PAN_VER, 9, ChartOpen, [] { return G_chart.scrollY; }, 46, nullptr},
     {"PAN VER even count", KNOB_PAN_VER, 6, ChartOpen, [] { return G_chart.scrollY; }, 0, nullptr},
     {"PAN VER stops at the top", KNOB_PAN_VER, -1, ChartOpen, [] { return G_chart.scrollY; }, 0, nullptr},
-    {"PAN VER stops at the end", KNOB_PAN_VER, 1, [] { ChartOpen(); G_chart.scrollY = 530; },
-     [] { return G_chart.scrollY; }, 540, nullptr},
+    {"PAN VER stops at the end", KNOB_PAN_VER, 1, [] { ChartOpen(); G_chart.scrollY = 170; },
+     [] { return G_chart.scrollY; }, 180, nullptr},
     {"PAN VER on a page shorter than the screen", KNOB_PAN_VER, 1,
      [] {
          ChartOpen();
@@ -180,8 +176,8 @@ const KnobCase kTurns[] = {
     {"PAN VER with the map shown", KNOB_PAN_VER, 1, [] { ChartOpen(); G_mapPageFlags = 0x11; G_chart.open = 0; },
      []() -> int { return G_mapPageFlags; }, 0x01, nullptr},
     {"PAN LAT", KNOB_PAN_LAT, 1, [] { ChartOpen(); G_chart.scrollX = 300; }, [] { return G_chart.scrollX; }, 320,
-     "ChartShowPage 0"},
-    {"PAN LAT page lost", KNOB_PAN_LAT, 1, [] { ChartOpen(); G_chart.pageCount = 0; },
+     nullptr},
+    {"PAN LAT page lost", KNOB_PAN_LAT, 1, [] { ChartOpen(); LoseChartPages(); },
      []() -> int { return static_cast<int>(G_mapPageFlags) * 100 + G_knobRight.function; }, 0, nullptr},
     {"PAGELST enables the row", KNOB_PAGELST, 1, [] { G_configCursor = 2; G_NVRam.screenEnable = 0; },
      [] { return static_cast<int>(G_NVRam.screenEnable); }, 0x08, nullptr},
@@ -403,10 +399,12 @@ const ArrowCase kArrows[] = {
      [] { return G_chart.scrollY * 100 + G_knobRight.function; }, 5400 + KNOB_PAN_VER, nullptr},
     {"PAN VER down-left scrolls down", 5, KNOB_PAN_VER, 14, ChartOpen, [] { return G_chart.scrollY; }, 46, nullptr},
     {"PAN VER next page", 5, KNOB_PAN_VER, 8, ChartOpen, []() -> int { return G_chart.page * 100 + static_cast<int>(G_mapPageFlags); },
-     100 + kMapChartShown, "ChartShowPage 1"},
+     100 + kMapChartShown, nullptr},
     {"PAN VER previous page stops at 0", 5, KNOB_PAN_VER, 9, ChartOpen, [] { return G_chart.page; }, 0,
-     "ChartShowPage 0"},
-    {"PAN VER next page missing", 5, KNOB_PAN_VER, 8, [] { ChartOpen(); G_chart.page = 1; },
+     nullptr},
+    {"PAN VER past the last page stays on it", 5, KNOB_PAN_VER, 8, [] { ChartOpen(); ChartShowPage(1); },
+     []() -> int { return G_chart.page * 100 + static_cast<int>(G_mapPageFlags); }, 100 + kMapChartShown, nullptr},
+    {"PAN VER next page unreadable", 5, KNOB_PAN_VER, 8, [] { ChartOpen(); LoseChartPages(); },
      []() -> int { return G_mapPageFlags; }, 0, nullptr},
     {"PAN VER without a chart", 5, KNOB_PAN_VER, 8, [] { G_mapPageFlags = kMapChartShown; },
      []() -> int { return G_mapPageFlags; }, 0, nullptr},

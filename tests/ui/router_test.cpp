@@ -34,9 +34,11 @@ struct MenuCase {
 
 int Knob0Function() { return G_knobRight.function; }
 
+// KBML selected and its chart open.
 void OpenChart() {
-    G_chart.open = 1;
-    G_chart.pageCount = 3;
+    G_mapSelItem.itemKind = 1;
+    std::memcpy(G_mapSelItem.airport.ident, "KBML", 5);
+    InstallChart(3);
 }
 
 void UsableMapWithAirport() {
@@ -374,19 +376,14 @@ const MenuCase kMenuWalk[] = {
          G_mapReady = 1;
          G_mapSelItem.itemKind = 2;
      }},
-    {"62 CHART without a chart file", 5, 62, 3, 5, 62, nullptr, 0, 0, "MapLoadAirportCharts KXYZ",
+    {"62 CHART without a chart file", 5, 62, 3, 5, 62, [] { return G_chart.open; }, 0, 0, nullptr,
      [] { G_mapSelItem.itemKind = 1;
          std::memcpy(G_mapSelItem.airport.ident, "KXYZ", 5); }},
-    {"62 CHART", 5, 62, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, "ChartShowPage 0",
+    {"62 CHART", 5, 62, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, nullptr, OpenChart},
+    {"62 CHART page unreadable", 5, 62, 3, 5, 62, [] { return G_chart.open; }, 0, 0, nullptr,
      [] {
-         G_chart.open = 1;
-         G_chart.pageCount = 3;
-     }},
-    {"62 CHART page unavailable", 5, 62, 3, 5, 62, nullptr, 0, 0, "ChartShowPage 5",
-     [] {
-         G_chart.open = 1;
-         G_chart.page = 5;
-         G_chart.pageCount = 3;
+         OpenChart();
+         LoseChartPages();
      }},
     {"62 STOPNAV", 5, 62, 4, 5, 6, [] { return G_confirmRing[0].inUse; }, 1, 0, nullptr,
      [] { G_mapNearest.shown = 1; }},
@@ -409,33 +406,27 @@ const MenuCase kMenuWalk[] = {
     {"633 RETURN", 5, 633, 1, 5, 6, [] { return static_cast<int>(G_pictureTex.content * 10 + G_mapTexJob.request); },
      41, 0, nullptr, nullptr},
     {"633 blank 2", 5, 633, 2, 5, 633, nullptr, 0, 0, nullptr, nullptr},
-    {"633 PREV", 5, 633, 3, 5, 633, [] { return G_chart.page; }, 1, 0, "ChartShowPage 1",
+    {"633 PREV", 5, 633, 3, 5, 633, [] { return G_chart.page; }, 1, 0, nullptr,
      [] {
-         G_chart.open = 1;
-         G_chart.page = 2;
-         G_chart.pageCount = 3;
+         OpenChart();
+         ChartShowPage(2);
      }},
-    {"633 NEXT needs the chart shown", 5, 633, 4, 5, 633, [] { return G_chart.page; }, 0, 0, nullptr,
+    {"633 NEXT needs the chart shown", 5, 633, 4, 5, 633, [] { return G_chart.page; }, 0, 0, nullptr, OpenChart},
+    {"633 NEXT", 5, 633, 4, 5, 633, [] { return G_chart.page; }, 1, 0, nullptr,
      [] {
-         G_chart.open = 1;
-         G_chart.pageCount = 3;
-     }},
-    {"633 NEXT", 5, 633, 4, 5, 633, [] { return G_chart.page; }, 1, 0, "ChartShowPage 1",
-     [] {
-         G_chart.open = 1;
-         G_chart.pageCount = 3;
+         OpenChart();
          G_mapPageFlags = kMapChartShown;
      }},
     // The same keys of the FIND, information and chart pages.
-    {"63 CHART", 5, 63, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, "ChartShowPage 0", OpenChart},
+    {"63 CHART", 5, 63, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, nullptr, OpenChart},
     {"63 STOPNAV", 5, 63, 4, 5, 6, [] { return G_confirmRing[0].inUse; }, 1, 0, nullptr, nullptr},
     {"63 GOTO", 5, 63, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
-    {"622 CHART", 5, 622, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, "ChartShowPage 0", OpenChart},
+    {"622 CHART", 5, 622, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, nullptr, OpenChart},
     {"622 TAF without TAF pages", 5, 622, 4, 5, 622, [] { return G_mapInfo.page; }, 0, 0, nullptr, nullptr},
     {"622 GOTO", 5, 622, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
     {"632 RETURN", 5, 632, 1, 5, 6, nullptr, 0, 0, nullptr, nullptr},
     {"632 METAR", 5, 632, 2, 5, 632, [] { return G_mapInfo.page; }, 3, 0, nullptr, MetarPageAt3},
-    {"632 CHART", 5, 632, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, "ChartShowPage 0", OpenChart},
+    {"632 CHART", 5, 632, 3, 5, 633, Knob0Function, KNOB_PAN_VER, 0, nullptr, OpenChart},
     {"632 GOTO", 5, 632, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
     {"633 GOTO", 5, 633, 5, 5, 6, [] { return G_mapGotoItem.itemKind; }, 1, 0, nullptr, UsableMapWithAirport},
     {"64 RETURN", 5, 64, 1, 5, 6, nullptr, 0, 0, nullptr, nullptr},
