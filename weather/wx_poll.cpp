@@ -81,15 +81,21 @@ WX_PRODUCT G_wxXmProducts[kWxProductCount];
 WX_PRODUCT G_wxFisbProducts[kWxProductCount];
 WX_POLL_STATE G_wxPoll;
 
-void WX_ResetProducts() {
+namespace {
+void FillTables() {
     std::memcpy(G_wxXmProducts, kXmProducts, sizeof G_wxXmProducts);
     std::memcpy(G_wxFisbProducts, kFisbProducts, sizeof G_wxFisbProducts);
+}
+}  // namespace
+
+void WX_ResetProducts() {
+    FillTables();
     G_wxPoll = WX_POLL_STATE{};
 }
 
 WX_PRODUCT* WX_ProductTable(int32_t source) {
     // The tables are filled on first use when start-up has not done it (tests).
-    if (G_wxXmProducts[0].path == nullptr) WX_ResetProducts();
+    if (G_wxXmProducts[0].path == nullptr) FillTables();
     return source == 1 ? G_wxXmProducts : source == 2 ? G_wxFisbProducts : nullptr;
 }
 
@@ -119,9 +125,10 @@ void WX_PollProducts() {
         return;
     }
     p.pollTick = now;
-    WX_PRODUCT* table = WX_ProductTable(p.source);
+    const int32_t source = p.source;
+    WX_PRODUCT* table = WX_ProductTable(source);
     if (table == nullptr) return;
-    int32_t& index = p.pollIndex[p.source - 1];
+    int32_t& index = p.pollIndex[source - 1];
     for (int k = 0; k < kWxProductCount; ++k) {
         if (index < 0 || index >= kWxProductCount) index = 0;
         WX_PRODUCT& e = table[index];
