@@ -24,7 +24,7 @@ XM_FILE_STAMP Stamp(const uint8_t* stamp) {
 // Length of the product's header, or -1 when the product does not hold it
 // and the header fields the handler reads (the first `need` bytes).
 int32_t HeaderLen(const uint8_t* data, int32_t length, int32_t need) {
-    if (data == nullptr || length < 1) return -1;
+    if (data == nullptr || length < 2) return -1;  // the header length needs bytes 0 and 1
     const int32_t h = WX_ProductHeaderLen(data);
     return length < h || length < need ? -1 : h;
 }
