@@ -51,7 +51,7 @@ void ReadNVClock() {
     MapSetZoom();
 
     G_mapNxrd = Bit(nv.mapView, 6);
-    G_Wx.displayOption = nv.wxOpts & 0x0F;
+    G_Wx.windsLevel = nv.wxOpts & 0x0F;
     G_mapLght = Bit(nv.wxOpts, 4);
     G_mapWnds = Bit(nv.wxOpts, 5);
     G_mapWeatherDevice = ((nv.wxOpts >> 6) & 3) | ((nv.wxOpts2 & 1) << 2);

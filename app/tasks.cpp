@@ -527,9 +527,9 @@ void TaskWeather() {
     uint32_t now = GetNowTicks();
     const XM_STATUS& status = device == 1 ? G_Wx.xmStatus : G_Wx.fisbStatus;
     const uint32_t statusTick = device == 1 ? G_Wx.xmStatusTick : G_Wx.fisbStatusTick;
-    if (G_Wx.serverTimeValid && IntervalDue(now, statusTick, kTicks30s)) G_Wx.serverTimeValid = 0;
+    if (G_Wx.statusValid && IntervalDue(now, statusTick, kTicks30s)) G_Wx.statusValid = 0;
     double t;
-    if (G_Wx.serverTimeValid) {
+    if (G_Wx.statusValid) {
         // The status time is seconds and microseconds (the latter may be negative).
         t = static_cast<double>(static_cast<uint32_t>(status.time)) + status.usec * 1e-6 +
             static_cast<double>(now - statusTick) / kTicksPerSecond;
@@ -539,12 +539,12 @@ void TaskWeather() {
             CheckXmTime(&receiverTime);
         }
     } else {
-        t = G_Wx.wxSec + G_Wx.wxUsec * 1e-6 + static_cast<double>(now - G_Wx.wxTick) / kTicksPerSecond;
-        G_Wx.wxTick = now;
+        t = G_Wx.Time.sec + G_Wx.Time.usec * 1e-6 + static_cast<double>(now - G_Wx.timeTick) / kTicksPerSecond;
+        G_Wx.timeTick = now;
     }
     double whole = std::floor(t);
-    G_Wx.wxSec = static_cast<int32_t>(whole);
-    G_Wx.wxUsec = static_cast<int32_t>(static_cast<int64_t>((t - whole) * 1e6) % 1000000);
+    G_Wx.Time.sec = static_cast<int32_t>(whole);
+    G_Wx.Time.usec = static_cast<int32_t>(static_cast<int64_t>((t - whole) * 1e6) % 1000000);
 
     WX_PollProducts();
 

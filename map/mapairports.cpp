@@ -136,9 +136,9 @@ int MapAirportSymbol(const MAP_AIRPORT* a) {
 void MapDrawAirportWxFlag(const MAP_AIRPORT* a, float x, float y) {
     if (a == nullptr) return;
     const uint32_t f = a->aptFlags;
-    const bool taf = G_Wx.tafReceived != 0 && (f & kTafKnown) != 0;
+    const bool taf = G_Wx.taf.valid != 0 && (f & kTafKnown) != 0;
     int fill, mark;
-    if (G_Wx.metarReceived != 0 && (f & kMetarKnown) != 0) {
+    if (G_Wx.metar.valid != 0 && (f & kMetarKnown) != 0) {
         fill = (f & kCatVfr) != 0 ? 11 : (f & kCatMvfr) != 0 ? 5 : (f & kCatIfr) != 0 ? 14 : (f & kCatLifr) != 0 ? 2 : 52;
         mark = 0;
     } else if (taf) {

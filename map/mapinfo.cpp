@@ -13,6 +13,7 @@
 #include "devices/navdata.h"
 #include "grl2/grl2_text.h"
 #include "map/maplayers.h"
+#include "weather/wxstate.h"
 #include "map/mappan.h"
 #include "ui/knobs.h"
 #include "ui/router.h"
@@ -137,9 +138,9 @@ void Map_InfoSetPageCounts(MAP_ITEM* item) {
     const int32_t station = MapFindIdent(ident);
     if (station >= 0) {
         s.metarPages = 1;
-        WX_DecodeMetar(WX_FindStation(station, G_wxMetarStations), &item->metar);
+        WX_DecodeMetar(WX_FindStation(station, &G_Wx.metar), &item->metar);
         s.tafPages = 1;
-        WX_SplitStationLine(WX_FindStation(station, G_wxTafStations), &item->taf);
+        WX_SplitStationLine(WX_FindStation(station, &G_Wx.taf), &item->taf);
     }
     s.runwayPages = item->airport.numRunways < kItemRunways ? item->airport.numRunways : kItemRunways;
     if (s.remarkPages < 0) s.remarkPages = 0;

@@ -203,7 +203,7 @@ void MapDrawAirportInfo(int32_t, const GRL2_RECT* rect, int32_t y) {
     char city[32];
     std::snprintf(city, sizeof city, "%s, %s", G_mapCityName, G_mapStateName);
     DrawFitted(kWhite, kText, kLeft, r.x0 + 55, y + 15, r.x1 - 75, city, sizeof city);
-    if (G_Wx.metarReceived != 0 && G_mapInfo.metarPages != 0 && (a.aptFlags & kWxMetarKnown) != 0) {
+    if (G_Wx.metar.valid != 0 && G_mapInfo.metarPages != 0 && (a.aptFlags & kWxMetarKnown) != 0) {
         DrawText(kYellow, kText, kRight, r.x1 - 45, y + 15, "WX: ");
         struct Category {
             uint32_t bit;
@@ -257,7 +257,7 @@ void MapDrawMetar(int32_t, const GRL2_RECT* rect, int32_t y) {
     METAR_RECORD& m = item.metar;
     if (!SameStation(m.icao, item.airport.ident)) {
         const int32_t station = StationOf(item.airport.ident);
-        if (station >= 0) WX_DecodeMetar(WX_FindStation(station, G_wxMetarStations), &m);
+        if (station >= 0) WX_DecodeMetar(WX_FindStation(station, &G_Wx.metar), &m);
     }
     const float mid = r.x0 + (r.x1 - r.x0) / 2;
     if (m.icao[0] == '\0') {
@@ -292,7 +292,7 @@ void MapDrawTaf(int32_t, const GRL2_RECT* rect, int32_t y) {
     WX_STATION_REC& t = item.taf;
     if (!SameStation(t.station, item.airport.ident)) {
         const int32_t station = StationOf(item.airport.ident);
-        if (station >= 0) WX_SplitStationLine(WX_FindStation(station, G_wxTafStations), &t);
+        if (station >= 0) WX_SplitStationLine(WX_FindStation(station, &G_Wx.taf), &t);
     }
     if (t.text[0] == '\0') {
         DrawText(kWhite, 16, kCentre | DT_TALL, r.x0 + (r.x1 - r.x0) / 2, y + 26, "TAF NOT AVAILABLE");

@@ -140,7 +140,7 @@ void MapDrawLayers(const GRL2_RECT* clip) {
         MapDeclutterAirports();
         MapDrawAirports();
         if (G_mapWeatherDevice == 1) {
-            if (G_Wx.lightningValid != 0 && G_mapLght != 0) WX_DrawLightning();
+            if (G_Wx.lightning.valid != 0 && G_mapLght != 0) WX_DrawLightning();
             WX_DrawWinds();
         }
         G_mapView.redrawState = 4;

@@ -345,7 +345,7 @@ void MapBuildTexture() {
         return;
     }
     if (job.step == 0 && job.request == 0) {
-        const bool nexradDue = G_Wx.nexradUpdated != 0 && now - G_Wx.nexradPaintTick > kNexradRepaintTicks;
+        const bool nexradDue = G_Wx.nexradChanged != 0 && now - G_Wx.nexradPaintTick > kNexradRepaintTicks;
         if (G_mapView.texChanged != 0 || G_pictureTex.content != GRL2_PICTURE_MAP ||
             G_mapZoomGridStep[MapZoom] != shown.gridStep || nexradDue)
             job.request = 1;
@@ -392,7 +392,7 @@ void MapBuildTexture() {
             if (G_mapWeatherDevice == 1) WX_PaintNexrad(image);
             else if (G_mapWeatherDevice == 2 && FISB_PaintNexrad() == 0) return;
         }
-        G_Wx.nexradUpdated = 0;
+        G_Wx.nexradChanged = 0;
         G_Wx.nexradPaintTick = now;
         job.step = 4;
         return;

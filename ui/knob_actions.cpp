@@ -277,8 +277,8 @@ void TurnByFunction(KNOB* knob, int32_t count) {
     }
     case KNOB_CLOCK: ClockTurn(count); break;
     case KNOB_WINDS: {
-        const int32_t level = ClampTo(G_Wx.displayOption + count, 0, 14);
-        G_Wx.displayOption = level;
+        const int32_t level = ClampTo(G_Wx.windsLevel + count, 0, 14);
+        G_Wx.windsLevel = level;
         G_NVRam.wxOpts = static_cast<uint8_t>((G_NVRam.wxOpts & 0xF0) | (level & 0x0F));
         G_mapRegion.redraw = 1;
         Refresh();

@@ -291,8 +291,8 @@ void NavUnitsKnobLabel(int n) {
 // ---- weather layers, path 643 ----
 
 void WeatherRedraw() {
-    G_Wx.redrawReq = 1;
-    G_Wx.redrawTick = GetNowTicks() - kWxRedrawAgeTicks;
+    G_Wx.nexradChanged = 1;
+    G_Wx.nexradPaintTick = GetNowTicks() - kWxRedrawAgeTicks;
 }
 
 void NexradLayer(int32_t) {
@@ -320,7 +320,7 @@ void NextWeatherDevice(int32_t) {
     WX_ClearDecodedWeather();
     WeatherRedraw();
     WX_ClearAirportMarks();
-    G_Wx.changed = 1;
+    G_Wx.forceReload = 1;
     LayerChanged();
 }
 

@@ -44,14 +44,16 @@ void NetRxWx(const uint8_t* datagram, int32_t) {
     if (type == 27) {
         memcpy(&G_Wx.xmStatus, p, sizeof G_Wx.xmStatus);
         G_Wx.xmStatusTick = GetNowTicks();
-        if (G_mapWeatherDevice == 1) G_wxStatusReceived = 1;
+        if (G_mapWeatherDevice == 1) G_Wx.statusValid = 1;
+        ++G_Wx.xmStatusCount;
         ++G_netStats.xmStatus;
     } else if (type == 28) {
         size_t n = NetPayloadLength(datagram);
         if (n > sizeof G_Wx.fisbStatus) n = sizeof G_Wx.fisbStatus;
         memcpy(&G_Wx.fisbStatus, p, n);
         G_Wx.fisbStatusTick = GetNowTicks();
-        if (G_mapWeatherDevice == 2) G_wxStatusReceived = 1;
+        if (G_mapWeatherDevice == 2) G_Wx.statusValid = 1;
+        ++G_Wx.fisbStatusCount;
         ++G_netStats.fisbStatus;
     }
 }

@@ -1,41 +1,29 @@
 // Placeholders for the weather and traffic code until it is built.
-#include "core/files.h"
 #include "core/pending_calls.h"
+#include "weather/wxhandlers.h"
 #include "weather/wxstate.h"
 #include "devices/serial.h"
 
-WX_STATE G_Wx;
-void ResetWxState() { G_Wx = WX_STATE{}; }
-
-// Start-up: the state cleared and the old products removed; the directories
-// are made so that the removal has something to work on.
-void WX_Init() {
-    ResetWxState();
-    MakeDir("wx");
-    MakeDir("wx/xm");
-    MakeDir("wx/xm/srv");
-    MakeDir("wx/fisb");
-    MakeDir("wx/fisb/srv");
-    RemoveOldWeather();
-}
-void WX_PollProducts() {}
 // No server is started yet, so none is stopped either.
 void WX_StartXmServer() {}
 void WX_StartFisbServer() {}
 void WX_KillXmServer() {}
 void WX_KillFisbServer() {}
-// Decoded weather and airport marks: nothing decoded yet.
-void WX_ClearAirportMarks() { NotePendingCall("WX_ClearAirportMarks"); }
-void WX_MarkAirports() { NotePendingCall("WX_MarkAirports"); }
-void WX_ClearDecodedWeather() { NotePendingCall("WX_ClearDecodedWeather"); }
 // FIS-B uplinks: no hand-off to the FIS-B server yet; the frame is dropped.
 void GDL90_Uplink(uint8_t*, int32_t) {}
-uint8_t G_wxStatusReceived = 0;
 
-// FIS-B NEXRAD: the resolution flags only; no product is read yet.
+// FIS-B NEXRAD: the resolution flags only.
 #include "weather/fisb.h"
 int32_t G_fisbNexradScale[2] = {};
-void WX_ReadFisbNexradProduct() { NotePendingCall("WX_ReadFisbNexradProduct"); }
+
+// Product handlers not built yet: the product is read and left undecoded.
+void WX_TfrHandler(const uint8_t*, const uint8_t*, int32_t) {}
+void WX_WindsHandler(const uint8_t*, const uint8_t*, int32_t) {}
+void FISB_NexradHandler(const uint8_t*, const uint8_t*, int32_t) {}
+void FISB_MetarHandler(const uint8_t*, const uint8_t*, int32_t) {}
+void FISB_TafHandler(const uint8_t*, const uint8_t*, int32_t) {}
+void FISB_GraphicsHandler(const uint8_t*, const uint8_t*, int32_t) {}
+void FISB_GndStnHandler(const uint8_t*, const uint8_t*, int32_t) {}
 
 // Weather and traffic layers of the map and the NEXRAD painters of its
 // background: not built yet, nothing drawn or painted.
@@ -46,26 +34,3 @@ void FISB_DrawGraphics() {}
 void WX_DrawLegend() {}
 void WX_PaintNexrad(uint8_t*) {}
 int FISB_PaintNexrad() { return 1; }
-
-// METAR and TAF station lines: none is stored yet, so the map's pages find no
-// line and show their "not available" texts.
-#include <cstring>
-
-#include "weather/wxstation.h"
-struct WX_STATION_TABLE {
-    int32_t count;
-};
-namespace {
-WX_STATION_TABLE g_metarStations = {}, g_tafStations = {};
-}  // namespace
-WX_STATION_TABLE* const G_wxMetarStations = &g_metarStations;
-WX_STATION_TABLE* const G_wxTafStations = &g_tafStations;
-const char* WX_FindStation(int32_t, const WX_STATION_TABLE*) { return nullptr; }
-int WX_DecodeMetar(const char* line, METAR_RECORD* record) {
-    if (record != nullptr) std::memset(record, 0, sizeof *record);
-    return line != nullptr ? 1 : 0;
-}
-int WX_SplitStationLine(const char* line, WX_STATION_REC* record) {
-    if (record != nullptr) std::memset(record, 0, sizeof *record);
-    return line != nullptr ? 1 : 0;
-}

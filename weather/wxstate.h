@@ -1,60 +1,142 @@
-// The weather state: what the rest of the program sets of it.
+// The weather store G_Wx: the decoded weather of both sources (XM from
+// satwxd, FIS-B from uatwxd), the servers' pids and status records, and the
+// product tables through which the poller loads the servers' files.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 
+#include "map/maprecords.h"
 #include "weather/gdl90.h"
 #include "weather/tcas.h"
 #include "weather/tis.h"
 #include "weather/traffic.h"
+#include "weather/wxproduct.h"
+#include "weather/wxstation.h"
 #include "weather/xmstatus.h"
 
+// The weather clock: seconds and microseconds, UTC.
+struct WX_TIME {
+    int32_t sec;
+    int32_t usec;
+};
+
+// The temporary flight restrictions of the selected source: records in the
+// map's airspace layout and their boundary points.
+constexpr int kWxTfrRecords = 150, kWxTfrRecordSize = 176;
+constexpr int kWxTfrPoints = 350, kWxTfrPointSize = 22;
+struct WX_TFR_BLOCK {
+    XM_FILE_STAMP stamp;
+    WX_PRODUCT_TIME productTime;
+    int32_t valid;
+    int32_t fromCard;  // loaded from the card file
+    uint8_t records[kWxTfrRecords][kWxTfrRecordSize];
+    uint32_t recordCount;
+    uint8_t points[kWxTfrPoints][kWxTfrPointSize];
+    uint32_t pointCount;
+};
+
+// The last XM lightning product (8024 bytes): the display fills the first 20
+// bytes, the server's product the strike count and the strikes.
+struct WX_LIGHTNING {
+    XM_FILE_STAMP stamp;
+    WX_PRODUCT_TIME productTime;
+    int32_t valid;  // 1 after a good load, 0 after a bad one
+    uint32_t strikeCount;
+    struct {
+        int32_t lat, lon;  // 2^-18 degree
+    } strikes[kWxMaxStrikes];
+};
+static_assert(sizeof(WX_LIGHTNING) == kWxStrikeRecordSize);
+
 struct WX_STATE {
-    int32_t displayOption;  // weather display option 0..15, changed with the knob on the map
-    int32_t xmPid;          // the running satwxd, 0 none
-    int32_t fisbPid;        // the running uatwxd, 0 none
-    int32_t xmRunning;
+    uint8_t statusValid;      // a status of the map's weather source arrived within 30 s
+    WX_TIME Time;             // the weather clock
+    uint32_t timeTick;        // tick at which Time was last advanced
+    int32_t forceReload;      // next poll loads every product of the active table
+    int32_t xmRunning;        // satwxd start requested (or its PID line read)
+    int32_t xmPid;            // pid announced by satwxd, 0 none
+    uint32_t xmCheckTick;     // 15-s supervision timer of satwxd
+    XM_STATUS xmStatus;       // item 27
+    uint32_t xmStatusTick;
+    uint32_t xmStatusCount;
+    XM_STATUS fisbStatus;     // item 28
     int32_t fisbRunning;
-    uint8_t serverTimeValid;  // the selected status carries a usable time
-    XM_STATUS xmStatus;
-    uint32_t xmStatusTick;    // when it arrived
-    XM_STATUS fisbStatus;
-    uint32_t fisbStatusTick;
-    // The weather clock.
-    int32_t wxSec, wxUsec;
-    uint32_t wxTick;
-    // Redraw of the weather layers: the request and its time stamp; the
-    // weather-changed word (set when the source changes).
-    int32_t redrawReq;
-    uint32_t redrawTick;
-    int32_t changed;
-    // The map's view of the products: METAR and TAF station tables received,
-    // the XM lightning product valid, NEXRAD data held, a new NEXRAD product
-    // since the last background paint and the tick of that paint.
-    int32_t metarReceived, tafReceived;
-    int32_t lightningValid;
-    int32_t nexradValid, nexradUpdated;
-    uint32_t nexradPaintTick;
+    int32_t fisbPid;
+    uint32_t fisbStatusCount;
+    uint32_t fisbStatusTick;  // also the 15-s supervision timer of uatwxd
+    MAP_BBOX nexradBox;       // FIS-B NEXRAD blocks
+    XM_FILE_STAMP nexradStamp;
+    WX_PRODUCT_TIME nexradTime;
+    int32_t nexradValid;      // the cells hold a valid image
+    int32_t nexradChanged;    // a NEXRAD load since the last background picture
+    uint32_t nexradPaintTick; // the background picture's last NEXRAD step
+    int32_t nexradCellLon;    // XM cell width, 2^-18 degree
+    int32_t nexradLonInv;     // 2^18 / cell width in degrees
+    int32_t nexradCellLat;    // XM cell height, 2^-18 degree
+    int32_t nexradLatInv;     // 2^18 / cell height in degrees
+    int32_t nexradLat, nexradLon;  // reference position of the XM grid, 2^-18 degree
+    int32_t nexradCols, nexradRows;  // the XM grid (A x B cells), for the painter
+    WX_TFR_BLOCK tfr;
+    WX_STATION_TABLE metar;
+    WX_STATION_TABLE taf;
+    WX_LIGHTNING lightning;
+    int32_t windsLevel;       // selected winds-aloft level 0..14 (flight level 30 n)
+    uint8_t winds[kWxWindsLevels][kWxWindsGridSize];
 };
 extern WX_STATE G_Wx;
+// The NEXRAD image, one byte a cell, shared by the XM and FIS-B handlers.
+constexpr uint32_t kWxNexradCells = 4906296;
+extern uint8_t G_wxNexradCells[kWxNexradCells];
 // G_Wx cleared, nothing else touched (tests).
 void ResetWxState();
 
-// The winds-aloft level shown on the map is displayOption (0..14), kept in bits
-// 0-3 of wxOpts of the settings record.
+// One product of one source. A handler gets the packed file's 8-byte time
+// stamp, the product (from its product header on) and its length.
+using WX_HANDLER = void (*)(const uint8_t* stamp, const uint8_t* data, int32_t length);
+struct WX_PRODUCT {
+    uint32_t linkedStamp;  // status stamp of the server file last linked
+    const char* path;      // the product's name on the display
+    WX_HANDLER handler;    // none: never read or linked
+    uint32_t fetchTick;    // last link or fetch
+    uint32_t loadTick;     // last load
+    struct stat fileStat;  // the file at the last load
+};
+extern WX_PRODUCT G_wxXmProducts[kWxProductCount];
+extern WX_PRODUCT G_wxFisbProducts[kWxProductCount];
+// The product tables' runtime fields and the poller's indexes and ticks
+// cleared (start-up, tests).
+void WX_ResetProducts();
 
-// Clears the weather category mark of every airport in the cached map squares.
+// Start-up: weather directories, old products removed, G_Wx cleared, the
+// weather clock set and the winds level taken from the settings record.
+void WX_Init();
+// Loads at most one changed product (all of them while a reload is forced);
+// between polls, links the newest server files.
+void WX_PollProducts();
+// Reads one product file and hands it to the entry's handler.
+void WX_ReadProductFile(WX_PRODUCT* entry);
+// One link pass for source 1 (XM) or 2 (FIS-B).
+void WX_FetchRemote(int32_t source);
+// 1 when a status record's file name of the product may become a link
+// target: directly in the source's server folder, terminated within its 32
+// bytes, without "..".
+int WX_LinkNameAllowed(int32_t source, int32_t index, const char* name);
+// 1 when the status record came from this unit or the configured other display.
+int WX_LinkServerAllowed(int32_t unit);
+
+// The receiver's status texts for the about page; "UNKNOWN" without a status.
+const char* WX_SignalText();
+const char* WX_AntennaText();
+const char* WX_ServiceText();
+
+// Clears the airport weather marks in the cached map squares.
 void WX_ClearAirportMarks();
 // Marks every airport of the cached map squares with its weather category.
 void WX_MarkAirports();
-// Discards the decoded weather of the previous source (NEXRAD cells and header,
-// the product block, the METAR and TAF station tables, the lightning product,
-// the graphics buffer).
+// Discards the decoded weather of the previous source: NEXRAD cells and
+// fields, TFRs, METAR and TAF tables, lightning, the winds level and grids.
 void WX_ClearDecodedWeather();
-
-// Start-up: weather directories, G_Wx cleared, RemoveOldWeather.
-void WX_Init();
-// Loads at most one changed product.
-void WX_PollProducts();
 // (Re)start a weather server through its supervisor thread.
 void WX_StartXmServer();
 void WX_StartFisbServer();
@@ -77,6 +159,3 @@ constexpr const char* kFisbServerName = "uatwxd.QXE";
 
 // Deletes the contents of the four weather directories.
 void RemoveOldWeather();
-
-// Set when the status of the map's weather source arrived.
-extern uint8_t G_wxStatusReceived;

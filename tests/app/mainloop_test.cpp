@@ -289,10 +289,10 @@ TEST_F(MainLoopTest, WeatherTaskWaitsThirtySeconds) {
     G_Wx = WX_STATE{};
     G_upTime = 29;
     TaskWeather();
-    EXPECT_EQ(G_Wx.wxTick, 0u);
+    EXPECT_EQ(G_Wx.timeTick, 0u);
     G_upTime = 30;
     TaskWeather();
-    EXPECT_EQ(G_Wx.wxTick, GetNowTicks());
+    EXPECT_EQ(G_Wx.timeTick, GetNowTicks());
     G_mapWeatherDevice = 0;
 }
 

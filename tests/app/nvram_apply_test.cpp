@@ -59,7 +59,7 @@ TEST_F(ReadNVClockTest, StoredOptionsReachTheirRunTimeState) {
     EXPECT_EQ(G_mapNxrd, 1);
     EXPECT_EQ(G_mapAir, 1);
     EXPECT_EQ(G_mapEngine, 1);
-    EXPECT_EQ(G_Wx.displayOption, 9);
+    EXPECT_EQ(G_Wx.windsLevel, 9);
     EXPECT_EQ(G_mapLght, 1);
     EXPECT_EQ(G_mapWnds, 1);
     EXPECT_EQ(G_mapWeatherDevice, 0);  // 5 is no source

@@ -401,10 +401,10 @@ TEST_F(TasksTest, WeatherTimeTakesTheStatusSecondsAndMicroseconds) {
         status.time = c.sec;
         status.usec = c.usec;
         (c.device == 1 ? G_Wx.xmStatusTick : G_Wx.fisbStatusTick) = GetNowTicks() - c.age;
-        G_Wx.serverTimeValid = 1;
+        G_Wx.statusValid = 1;
         TaskWeather();
-        EXPECT_EQ(G_Wx.wxSec, c.wxSec);
-        EXPECT_EQ(G_Wx.wxUsec, c.wxUsec);
+        EXPECT_EQ(G_Wx.Time.sec, c.wxSec);
+        EXPECT_EQ(G_Wx.Time.usec, c.wxUsec);
     }
     G_mapWeatherDevice = 0;
 }

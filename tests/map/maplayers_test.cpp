@@ -158,8 +158,8 @@ TEST_F(MapLayersTest, WeatherFlags) {
     };
     for (const Case& c : cases) {
         GRL2_ClearDrawList(&G_drawListMap2);
-        G_Wx.metarReceived = c.metar;
-        G_Wx.tafReceived = c.taf;
+        G_Wx.metar.valid = c.metar;
+        G_Wx.taf.valid = c.taf;
         MAP_AIRPORT a{};
         a.aptFlags = c.bits;
         MapDrawAirportWxFlag(&a, 100, 100);

@@ -450,14 +450,17 @@ const MenuCase kMenuWalk[] = {
      }},
     {"642 ENGINE ON goes to page 7", 8, 642, 5, 7, 642, [] { return G_mapEngine; }, 1, 2, nullptr, nullptr},
     {"643 RETURN", 5, 643, 1, 5, 64, nullptr, 0, 0, nullptr, nullptr},
-    {"643 NXRD", 5, 643, 2, 5, 643, [] { return (G_NVRam.mapView & 0x40) + G_Wx.redrawReq; }, 0x41, 2, nullptr,
+    {"643 NXRD", 5, 643, 2, 5, 643, [] { return (G_NVRam.mapView & 0x40) + G_Wx.nexradChanged; }, 0x41, 2, nullptr,
      nullptr},
     {"643 LGHT", 5, 643, 3, 5, 643, [] { return G_NVRam.wxOpts & 0x10; }, 0x10, 2, nullptr, nullptr},
     {"643 WNDS", 5, 643, 4, 5, 643, [] { return G_NVRam.wxOpts & 0x20; }, 0x20, 2, nullptr, nullptr},
-    {"643 WX source", 5, 643, 5, 5, 643, [] { return (G_NVRam.wxOpts >> 6) * 10 + G_Wx.changed; }, 11, 2,
-     "WX_ClearAirportMarks", nullptr},
-    {"643 WX source back to OFF", 5, 643, 5, 5, 643, [] { return G_mapWeatherDevice; }, 0, 2,
-     "WX_ClearDecodedWeather", [] { G_mapWeatherDevice = 2; }},
+    {"643 WX source", 5, 643, 5, 5, 643, [] { return (G_NVRam.wxOpts >> 6) * 10 + G_Wx.forceReload; }, 11, 2,
+     nullptr, nullptr},
+    {"643 WX source back to OFF, decoded weather cleared", 5, 643, 5, 5, 643,
+     [] { return G_mapWeatherDevice * 10 + G_Wx.metar.valid; }, 0, 2, nullptr, [] {
+         G_mapWeatherDevice = 2;
+         G_Wx.metar.valid = 1;
+     }},
     // ---- softkey 1 on a path no table lists: back to the saved page ----
     {"unknown path RETURN", 3, 52, 1, 2, 0, [] { return static_cast<int>(G_gpioValues[92]); }, 0, 0, nullptr,
      [] {
