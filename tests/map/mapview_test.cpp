@@ -9,8 +9,8 @@
 
 #include "core/netlink.h"
 #include "core/numeric.h"
-#include "core/pending_calls.h"
 #include "core/nvram.h"
+#include "core/pack.h"
 #include "core/syslog.h"
 #include "map/map_geodesy.h"
 #include "map/mapqueue.h"
@@ -19,6 +19,8 @@
 #include "tests/support/test_support.h"
 #include "ui/screen.h"
 #include "weather/fisb.h"
+#include "weather/wxproduct.h"
+#include "weather/wxstate.h"
 
 namespace {
 
@@ -301,7 +303,17 @@ TEST_F(MapViewTest, FisbNexradResolutionFollowsTheZoom) {
     Centre(45, -71);
     G_modules[MOD_ADSB].hwMode = INTERNAL;
     G_mapWeatherDevice = 2;
-    ClearPendingCalls();
+    // The FIS-B NEXRAD product on file, read by a counting handler.
+    testsupport::TempRoot root;
+    const uint8_t product[4] = {1, 2, 3, 4};
+    const uint8_t when[8] = {};
+    ASSERT_GT(FilePack("nexrad.test", 0, 0, 0, when, product, sizeof product), 0);
+    WX_PRODUCT& entry = WX_ProductTable(2)[kWxNexrad];
+    const WX_PRODUCT saved = entry;
+    static int s_reads;
+    s_reads = 0;
+    entry.path = "nexrad.test";
+    entry.handler = [](const uint8_t*, const uint8_t*, int32_t) { ++s_reads; };
     struct Case {
         int32_t zoom;
         int32_t low, high;
@@ -312,7 +324,7 @@ TEST_F(MapViewTest, FisbNexradResolutionFollowsTheZoom) {
         MapSetZoom();
         EXPECT_EQ(G_fisbNexradScale[0], c.low) << c.zoom;
         EXPECT_EQ(G_fisbNexradScale[1], c.high) << c.zoom;
-        EXPECT_EQ(PendingCallCount(), c.reads) << c.zoom;
+        EXPECT_EQ(s_reads, c.reads) << c.zoom;
     }
     G_mapWeatherDevice = 1;  // XM: left alone
     MapZoom = 8;
@@ -320,6 +332,7 @@ TEST_F(MapViewTest, FisbNexradResolutionFollowsTheZoom) {
     EXPECT_EQ(G_fisbNexradScale[0], 1);
     G_modules[MOD_ADSB].hwMode = OFFLINE;
     G_fisbNexradScale[0] = G_fisbNexradScale[1] = 0;
+    entry = saved;
 }
 
 TEST_F(MapViewTest, SineTablesWithinTwoUnits) {
