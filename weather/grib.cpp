@@ -3,6 +3,7 @@
 #include "weather/grib.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -50,8 +51,14 @@ bool CarriesAverageCount(uint8_t range) {
            range == 124;
 }
 
-// Thousandths of a degree into 2^-18 degree.
-int32_t ToMapUnits(double thousandths) { return static_cast<int32_t>(thousandths / 1000.0 * 262144.0); }
+// Thousandths of a degree into 2^-18 degree; the 23 bits of a damaged message
+// can hold far more than a circle, which ends at the range of the field.
+int32_t ToMapUnits(double thousandths) {
+    const double units = thousandths / 1000.0 * 262144.0;
+    if (units >= 2147483647.0) return INT32_MAX;
+    if (units <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(units);
+}
 
 }  // namespace
 

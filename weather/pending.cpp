@@ -19,11 +19,6 @@ void WX_Init() {
     RemoveOldWeather();
 }
 void WX_PollProducts() {}
-// No server is started yet, so none is stopped either.
-void WX_StartXmServer() {}
-void WX_StartFisbServer() {}
-void WX_KillXmServer() {}
-void WX_KillFisbServer() {}
 // Decoded weather and airport marks: nothing decoded yet.
 void WX_ClearAirportMarks() { NotePendingCall("WX_ClearAirportMarks"); }
 void WX_MarkAirports() { NotePendingCall("WX_MarkAirports"); }
