@@ -23,8 +23,6 @@ void WX_PollProducts() {}
 void WX_ClearAirportMarks() { NotePendingCall("WX_ClearAirportMarks"); }
 void WX_MarkAirports() { NotePendingCall("WX_MarkAirports"); }
 void WX_ClearDecodedWeather() { NotePendingCall("WX_ClearDecodedWeather"); }
-// FIS-B uplinks: no hand-off to the FIS-B server yet; the frame is dropped.
-void GDL90_Uplink(uint8_t*, int32_t) {}
 uint8_t G_wxStatusReceived = 0;
 
 // FIS-B NEXRAD: the resolution flags only; no product is read yet.
