@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "core/syslog.h"
+#include "core/threads.h"
+#include "core/tick.h"
+#include "platform/counter.h"
+#include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
 #include "weather/gdl90.h"
 #include "weather/wx_servers.h"
@@ -24,9 +28,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// An unescaped uplink frame as the link hands it on: flag, id 7, payload,
-// CRC low byte first, flag.
-Bytes Uplink(uint8_t seed, size_t payload = 432) {
+// An unescaped uplink frame as the link hands it on: flag, id 7, time of
+// reception and payload, CRC low byte first, flag.
+Bytes Uplink(uint8_t seed, size_t payload = 435) {
     Bytes message = {7};
     for (size_t i = 0; i < payload; ++i) message.push_back(static_cast<uint8_t>(seed + i * 7));
     const uint16_t crc = GDL90_Crc(message.data(), static_cast<int32_t>(message.size()));
@@ -109,7 +113,7 @@ TEST_F(FisbUplink, FramesReachTheServerWholeAndInOrder) {
     OpenReader();
     Bytes sent;
     for (uint8_t i = 1; i <= 20; ++i) {
-        const Bytes f = Uplink(i, i % 2 ? 432 : 100);
+        const Bytes f = Uplink(i, i % 2 ? 435 : 100);
         sent.insert(sent.end(), f.begin(), f.end());
         Send(f);
     }
@@ -198,6 +202,43 @@ TEST_F(FisbUplink, ReplayFramesTheRecordedFilesInTurn) {
         EXPECT_EQ(frames[k][425], crc & 0xFF);
         EXPECT_EQ(frames[k][426], crc >> 8);
     }
+}
+
+// Through the FIS-B server stand-in started by the display code: every frame
+// arrives whole (its CRC counts as good).
+TEST(FisbUplinkStandIn, EveryFrameArrivesWhole) {
+    cockpitrun::ProcessTestLock lock;
+    TempRoot root;
+    signal(SIGPIPE, SIG_IGN);
+    InitSysLog();
+    TickUseManualClock(0x10000);
+    ResetWxState();
+    ResetFisbUplink();
+    const std::string copy = "cp '" UATWXD_STUB_BIN "' '" + root.home() + "/uatwxd.QXE'";
+    ASSERT_EQ(system(copy.c_str()), 0);
+    const std::string log = root.Path(kSysLogPath);
+    WX_StartFisbServer();
+    ASSERT_TRUE(cockpitrun::WaitForText(log, "INFO: FISB Server PID:", 60000)) << testsupport::LogText(root);
+    ASSERT_TRUE(testsupport::Exists(root.home() + "/" + kFisbPipePath));
+    for (uint8_t i = 0; i < 30; ++i) {
+        Bytes f = Uplink(i);
+        GDL90_Uplink(f.data(), static_cast<int32_t>(f.size()));
+    }
+    Bytes spoiled = Uplink(99);
+    spoiled[5] ^= 1;
+    GDL90_Uplink(spoiled.data(), static_cast<int32_t>(spoiled.size()));
+    EXPECT_GT(G_FisbPipeFd, 0);
+    ResetFisbUplink();  // the display's end closed: the stand-in logs its counts
+    EXPECT_TRUE(cockpitrun::WaitForText(
+        log, "uatwxd-INFO: uplinks writer closed: 31 frames (30 good, 1 bad CRC, 0 not uplinks), 13640 bytes", 60000))
+        << testsupport::LogText(root);
+    WX_KillFisbServer();
+    TickAdvanceManual(6 * 32768);
+    for (int i = 0; i < 500 && IsThreadRunning(THREAD_ADSB_SERV); ++i) usleep(20000);
+    EXPECT_FALSE(IsThreadRunning(THREAD_ADSB_SERV));
+    ResetFisbUplink();
+    PlatformUseManualCounter(false);
+    signal(SIGPIPE, SIG_DFL);
 }
 
 }  // namespace
