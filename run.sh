@@ -19,7 +19,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TEST
 # The program, its stand-ins and every tool the README's recipes use.
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build chart_make serial_feed sound_gen cmd_runner \
   satwxd xm_box linkmon datastore_export nmea_leg nav_emu ap_servo qxcu_head svn_view efis_shots grl2_pattern grl2_samples \
-  ppmd_decode wx_samples ahrs_sim fadec_sim vpx_box traffic_gen
+  ppmd_decode wx_samples ahrs_sim fadec_sim vpx_box traffic_gen uatwxd_stub wx_products
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 if [ -z "${DISPLAY:-}" ]; then
@@ -111,6 +111,12 @@ prepare_root() {
     mkdir -p "$root/home/root/sounds"
     "$BUILD/tools/sound_gen" "$root/home/root/sounds"
   fi
+  # The weather servers the display starts: satwxd, and the FIS-B server
+  # stand-in. Renamed into place, as a server of an earlier run may still run.
+  cp "$BUILD/satwxd/satwxd" "$root/home/root/satwxd.QXE.new"
+  mv -f "$root/home/root/satwxd.QXE.new" "$root/home/root/satwxd.QXE"
+  cp "$BUILD/tools/uatwxd_stub" "$root/home/root/uatwxd.QXE.new"
+  mv -f "$root/home/root/uatwxd.QXE.new" "$root/home/root/uatwxd.QXE"
 }
 
 prepare_root "$ROOT"
@@ -150,13 +156,11 @@ fi
 # signal of Ctrl-C (it closes down as the first does), the helpers by SIGTERM.
 STOP_INT=""
 STOP=""
-PIDFILE=""
 # shellcheck disable=SC2086,SC2317
 cleanup() {
   { [ -z "$STOP_INT" ] || kill -INT $STOP_INT; } 2>/dev/null || true
   { [ -z "$STOP" ] || kill $STOP; } 2>/dev/null || true
   wait $STOP_INT $STOP 2>/dev/null || true
-  [ -z "$PIDFILE" ] || rm -f "$PIDFILE"
 }
 trap cleanup EXIT
 
@@ -348,28 +352,35 @@ fi
 
 # The stand-in XM receiver box on 127.0.0.70 (options in XM_BOX_ARGS, see
 # tools/xm_box.cpp; it prints each command it receives into
-# <root>/home/root/logs/xm_box.log), and satwxd with cockpit's pid, which ends
-# by itself once cockpit has gone. Until the display starts satwxd itself, a
-# reader of the pipe stands in for it. satwxd logs into SYSLOG.QLS ("satwxd-"
-# lines) and broadcasts its status (item 27) and channel records (item 36) to
-# 127.255.255.255 port 50010 from 127.0.0.<COCKPIT_UNIT> (175 when unset).
+# <root>/home/root/logs/xm_box.log). The display starts satwxd itself (from
+# <root>/home/root/satwxd.QXE) when its weather module is internal (NET_WX_MODE
+# 1 in cfg/SYSTEM.QXD) and the map's weather source is XM or FIS-B, 30 s after
+# its start, and the FIS-B server stand-in (uatwxd.QXE) when its ADS-B module is
+# internal. satwxd logs into SYSLOG.QLS ("satwxd-" lines) and broadcasts its
+# status (item 27) and channel records (item 36) to 127.255.255.255 port 50010
+# from 127.0.0.<COCKPIT_UNIT> (175 when unset). COCKPIT_WX_PRODUCTS=1 has the
+# box send generated products (tools/wx_products: the METARs of
+# metar/metar_us.txt, the TAFs of metar/taf.txt, one winds level of
+# grib/winds_lc_a.grb) 5 s after satwxd has started receiving, and again
+# every 5 minutes.
 mkdir -p "$ROOT/home/root/logs"
+XM_SCRIPT_ARGS=()
+if [ -n "${COCKPIT_WX_PRODUCTS:-}" ]; then
+  WX_FILE="$ROOT/home/root/xm_products.bin"
+  "$BUILD/tools/wx_products" --out="$WX_FILE" --metar="$TESTDATA/metar/metar_us.txt" \
+    --taf="$TESTDATA/metar/taf.txt" --grib="$TESTDATA/grib/winds_lc_a.grb" >"$ROOT/home/root/logs/wx_products.log"
+  for t in 5 305 605 905 1205 1505 1805; do echo "$t data $WX_FILE"; done >"$ROOT/home/root/xm_box.script"
+  XM_SCRIPT_ARGS=("--script=$ROOT/home/root/xm_box.script")
+fi
 # shellcheck disable=SC2086
-"$BUILD/tools/xm_box" ${XM_BOX_ARGS:-} >"$ROOT/home/root/logs/xm_box.log" 2>&1 &
+"$BUILD/tools/xm_box" ${XM_BOX_ARGS:-} "${XM_SCRIPT_ARGS[@]}" >"$ROOT/home/root/logs/xm_box.log" 2>&1 &
 STOP="$STOP $!"
-[ -p "$ROOT/home/root/xmfifo" ] || { rm -f "$ROOT/home/root/xmfifo"; mkfifo "$ROOT/home/root/xmfifo"; }
-cat "$ROOT/home/root/xmfifo" >/dev/null &
-STOP="$STOP $!"
-PIDFILE=$(mktemp)
-( for _ in $(seq 300); do [ -s "$PIDFILE" ] && break; sleep 0.1; done
-  [ -s "$PIDFILE" ] || exit 0
-  exec "$BUILD/satwxd/satwxd" "$(cat "$PIDFILE")" 0 "${SATWXD_MODE:-N}" --root="$ROOT" ) &
 # Ctrl-C reaches cockpit, which closes down and ends by the signal; the script
 # then stops the simulator and reports a clean end.
 trap ':' INT
 status=0
-# cockpit runs in the foreground under the pid it writes for satwxd.
-sh -c 'echo $$ >"$1"; shift; exec "$@"' sh "$PIDFILE" "$BUILD/cockpit" --root="$ROOT" "$@" || status=$?
+# cockpit runs in the foreground.
+"$BUILD/cockpit" --root="$ROOT" "$@" || status=$?
 if [ "$status" -eq 130 ]; then
   echo "cockpit: ended by Ctrl-C"
   status=0

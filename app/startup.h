@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/netlink.h"
+#include "platform/process.h"
 
 // Software version S8.8.35 and its build date, as the start-up log and the
 // start-up screen show them.
@@ -50,19 +51,6 @@ void CheckSigInt();
 // playback streams, sends SIGTERM to the weather servers and syncs. Returns 1.
 int ShutdownCleanup();
 
-// The pid of a running process whose name (the command name of its stat line)
-// is exactly name, 0 when none. Low-numbered (below 128) and zombie processes
-// are never candidates. Safe from any thread.
-int FindProcess(const char* name);
+// FindProcess and StopProcessByName: platform/process.h.
 
-// Stops every running process of that name: SIGTERM, a bounded wait, SIGKILL
-// when SIGTERM is ignored, and gives up with a log line when even that does not
-// end it. Returns 1 when none is left. The waits are in milliseconds of real
-// time (the tick clock may not run yet).
-struct STOP_PROCESS_LIMITS {
-    int termTries;     // SIGTERMs before SIGKILL
-    int waitMsPerTry;  // wait after each signal
-};
-constexpr STOP_PROCESS_LIMITS kStopLimits = {3, 500};
-int StopProcessByName(const char* name, const STOP_PROCESS_LIMITS& limits = kStopLimits);
 

@@ -20,6 +20,7 @@
 #include "core/power.h"
 #include "core/sdcard.h"
 #include "app/startup.h"
+#include "weather/wx_servers.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/bio.h"
@@ -551,14 +552,14 @@ void TaskWeather() {
     if (wx.hwMode == INTERNAL && IntervalDue(now, G_taskState.xmCheckTick, kTicks15s)) {
         G_taskState.xmCheckTick = now;
         if (FindProcess(kXmServerName) == 0) {
-            if (G_Wx.xmRunning) SysLog("INFO: XM Server not detected, restarting\n");
+            if (WxServerField(G_Wx.xmRunning).load()) SysLog("INFO: XM Server not detected, restarting\n");
             WX_StartXmServer();
         }
     } else if (adsb.hwMode == INTERNAL && IntervalDue(now, G_taskState.fisbCheckTick, kTicks15s)) {
         G_taskState.fisbCheckTick = now;
         if (FindProcess(kFisbServerName) == 0) {
-            if (G_Wx.fisbRunning) SysLog("INFO: FISB Server not detected, restarting\n");
-            G_Wx.fisbRunning = 0;
+            if (WxServerField(G_Wx.fisbRunning).load()) SysLog("INFO: FISB Server not detected, restarting\n");
+            WxServerField(G_Wx.fisbRunning).store(0);
             WX_StartFisbServer();
         }
     }

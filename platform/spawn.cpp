@@ -34,7 +34,14 @@ pid_t PlatformStartProgram(const char* path, char* const argv[]) {
         if (!Named(*e, "COCKPIT_UNIT") && !Named(*e, "COCKPIT_ROOT")) env.push_back(*e);
     for (std::string& s : own) env.push_back(s.data());
     env.push_back(nullptr);
+    // In a session of its own: a signal to the display's process group (Ctrl-C
+    // in a terminal) does not reach the server, which ends once the display
+    // has gone or is stopped by it.
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return -1;
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    if (posix_spawn(&pid, path, nullptr, nullptr, argv, env.data()) != 0) return -1;
-    return pid;
+    const int rc = posix_spawn(&pid, path, nullptr, &attr, argv, env.data());
+    posix_spawnattr_destroy(&attr);
+    return rc == 0 ? pid : -1;
 }

@@ -15,5 +15,6 @@ void PlatformSetChildUnit(int unit);
 int PlatformChildUnit();
 // Starts the program at path (no shell, no search of the program path) with
 // the null-terminated argv, this process's environment and the two variables
-// above. Not waited for. The pid, or -1 when it could not be started.
+// above, in a session of its own (setsid). Not waited for. The pid, or -1 when
+// it could not be started.
 pid_t PlatformStartProgram(const char* path, char* const argv[]);

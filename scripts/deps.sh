@@ -22,6 +22,8 @@ COCKPIT_PACKAGES=(
   valgrind
   # the README's readers of output ports (engine data lines, fuel message)
   socat
+  # the public PPMd coder of the weather product generator (tools/ppmd_encode.py)
+  python3-ppmd
 )
 
 cockpit_install_deps() {

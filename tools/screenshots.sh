@@ -139,6 +139,23 @@ COCKPIT_ROOT="$work/traffic-map" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES
 cp "$traffic_home/screenshots/latest.png" "$out/traffic-map.png"
 echo "$out/traffic-map.png"
 
+# XM weather over North Carolina on the map page at zoom 9 in the simulation
+# mode: the display starts satwxd 30 s after its start, the XM box sends the
+# generated METAR, TAF and winds products, and the display loads the METARs
+# 10 s after their file has settled; the airports carry their categories.
+xm_home="$work/xm-metar/home/root"
+mkdir -p "$xm_home/cfg"
+printf 'NET_WX_MODE, 1\n' > "$xm_home/cfg/SYSTEM.QXD"
+build/run/tools/nvram_tool init "$xm_home/qxsnvram1" "$xm_home/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$xm_home/qxsnvram1" "$xm_home/qxsnvram2" screenConfig=8 \
+  lastLatitude=35.6 lastLongitude=-79.4 mapView=41 wxOpts=0x40 >/dev/null
+printf '%s\n' 'waitlog INFO: XM Server PID:' 'waitlog satwxd-INFO: Entering into 30 minute' 'wait 40' \
+  > "$work/xm-metar.keys"
+COCKPIT_ROOT="$work/xm-metar" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES=2400 COCKPIT_WX_PRODUCTS=1 \
+  IOP_SIM_ARGS="--script=$work/xm-metar.keys" ./run.sh 1 > "$work/xm-metar.log" 2>&1 || true
+cp "$xm_home/screenshots/latest.png" "$out/xm-metar.png"
+echo "$out/xm-metar.png"
+
 # The set-up mode, entered with softkeys 3 and 5 held on the start-up screen:
 # the menu with the cursor on item 3, the synthetic-vision page (item 35) and
 # the inputs page (item 34, input 1 made GENERIC, input 2 on), reached

@@ -28,7 +28,13 @@
 //   --lat=D --lon=D    the own position until the display sends one
 //   --speed=DEG        degrees per second of the circling (default 2)
 //   --seconds=S        end after S seconds (default: run until SIGINT/SIGTERM)
+//   --uplinks=FILE     gdl90: also FIS-B uplinks, 10 a second, from the "+"
+//                      lines of a dump978 capture (432 payload bytes in hex
+//                      up to the ';'; the file may be gzip-compressed), each
+//                      as uplink message 7 with an invalid time of reception,
+//                      the file repeated from its start at its end
 #include <poll.h>
+#include <zlib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -74,7 +80,33 @@ struct Options {
     double lat = 44.4, lon = -71.4;
     double speed = 2.0;
     double seconds = 0;
+    std::string uplinks;
 };
+
+constexpr size_t kUplinkPayload = 432;
+constexpr int kUplinksPerSecond = 10;
+
+// The uplink payloads of a dump978 capture: "+" lines of hex up to ';'.
+std::vector<std::vector<uint8_t>> ReadUplinks(const std::string& path) {
+    std::vector<std::vector<uint8_t>> out;
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (f == nullptr) return out;
+    char line[4096];
+    while (gzgets(f, line, sizeof line) != nullptr) {
+        if (line[0] != '+') continue;
+        std::vector<uint8_t> payload;
+        for (const char* p = line + 1; p[0] != '\0' && p[1] != '\0' && p[0] != ';'; p += 2) {
+            const char hex[3] = {p[0], p[1], 0};
+            char* end = nullptr;
+            const long v = strtol(hex, &end, 16);
+            if (end != hex + 2) break;
+            payload.push_back(static_cast<uint8_t>(v));
+        }
+        if (payload.size() == kUplinkPayload) out.push_back(payload);
+    }
+    gzclose(f);
+    return out;
+}
 
 std::vector<std::string> Split(const std::string& s) {
     std::vector<std::string> out;
@@ -87,7 +119,8 @@ std::vector<std::string> Split(const std::string& s) {
 int Usage() {
     fprintf(stderr,
             "usage: traffic_gen --root=DIR --port=N [--mode=gdl90|tis|tcas] [--targets=N] [--classes=LIST]\n"
-            "       [--trends=LIST] [--callsigns=LIST|none] [--bad=K] [--lat=D --lon=D] [--speed=DEG] [--seconds=S]\n");
+            "       [--trends=LIST] [--callsigns=LIST|none] [--bad=K] [--lat=D --lon=D] [--speed=DEG] [--seconds=S]\n"
+            "       [--uplinks=FILE]\n");
     return 2;
 }
 
@@ -311,6 +344,7 @@ int main(int argc, char** argv) {
         else if (a.rfind("--lon=", 0) == 0) o.lon = atof(value("--lon=").c_str());
         else if (a.rfind("--speed=", 0) == 0) o.speed = atof(value("--speed=").c_str());
         else if (a.rfind("--seconds=", 0) == 0) o.seconds = atof(value("--seconds=").c_str());
+        else if (a.rfind("--uplinks=", 0) == 0) o.uplinks = value("--uplinks=");
         else return Usage();
     }
     if (o.root.empty() || o.port < 0 || o.port > 4 || o.targets < 0 || o.targets > 32 ||
@@ -320,11 +354,21 @@ int main(int argc, char** argv) {
     signal(SIGTERM, OnSignal);
     signal(SIGPIPE, SIG_IGN);
     GDL90_BuildCrcTable();
+    std::vector<std::vector<uint8_t>> uplinks;
+    if (!o.uplinks.empty()) {
+        if (o.mode != "gdl90") return Usage();
+        uplinks = ReadUplinks(o.uplinks);
+        if (uplinks.empty()) {
+            fprintf(stderr, "traffic_gen: no uplinks in %s\n", o.uplinks.c_str());
+            return 1;
+        }
+    }
+    size_t nextUplink = 0;
     std::unique_ptr<PtyLink> pty = PtyLink::AtPort(o.root, o.port, "traffic_gen");
     if (!pty) return 1;
     pty->SayWaiting("traffic_gen", o.port);
     if (!pty->WaitOpened(g_stop)) return 0;
-    printf("traffic_gen: %s, %d targets\n", o.mode.c_str(), o.targets);
+    printf("traffic_gen: %s, %d targets, %zu uplinks\n", o.mode.c_str(), o.targets, uplinks.size());
     fflush(stdout);
     const std::vector<Target> targets = MakeTargets(o);
     Writer w(pty->master(), o.bad);
@@ -340,6 +384,16 @@ int main(int argc, char** argv) {
             if (o.mode == "gdl90") SendGdl90(w, targets, lat, lon, alt, t);
             else if (o.mode == "tis") SendTis(w, targets, t);
             else SendTcas(w, targets, t);
+            if (!uplinks.empty()) {
+                std::string out;
+                for (int k = 0; k < kUplinksPerSecond; ++k) {
+                    std::vector<uint8_t> message = {0xFF, 0xFF, 0xFF};  // time of reception not valid
+                    const std::vector<uint8_t>& payload = uplinks[nextUplink++ % uplinks.size()];
+                    message.insert(message.end(), payload.begin(), payload.end());
+                    out += Gdl90Frame(7, message, w.Spoil());
+                }
+                w.Send(out);
+            }
             next += std::chrono::seconds(1);
         }
         if (o.mode == "gdl90") ReadDisplay(pty->master(), buffer, &lat, &lon, &alt);

@@ -44,8 +44,25 @@ struct GRIB_RECORD {
     uint8_t end[4];         // the 4 bytes after the data section
 };
 
+// Reads count (1..32) bits, most significant first, from bitOffset bits past
+// the most significant bit of bytes[0]; other counts leave result unchanged.
+// Reads only the bytes that hold those bits.
+void GribGetBits(const uint8_t* bytes, uint32_t* result, uint32_t bitOffset, int count);
+// An IBM System/360 single-precision value at bitOffset.
+double IbmFloat(const uint8_t* bytes, uint32_t bitOffset);
+
+// Winds grid: a 52-byte header, then per point u, v (m/s), speed (kt),
+// direction (radians, toward which the air moves) as floats and a missing
+// flag, 20 bytes, row by row (little-endian). A value of 1e30 is missing.
+constexpr int kGribGridHeaderSize = 52;
+constexpr int kGribGridPointSize = 20;
+constexpr float kGribMissing = 1e30f;
+
 // Decodes the first complete message found in bytes into record and its
-// values into the winds grid. Returns the offset just past the message, or -1.
+// values into the winds grid (parameter 33 the u of each point, any other the
+// v). Returns the offset just past the message and its 4-byte end section, or
+// -1 when no complete message is found, a section runs past the message, the
+// bits per value exceed 32 or the grid has more than 4000 points.
 int GribDecode(GRIB_RECORD* record, uint8_t* windsGrid, const uint8_t* bytes, int count);
 // Fills the grid header from the u record and speed, direction and the
 // missing flag of every point from both components.

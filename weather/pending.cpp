@@ -4,13 +4,6 @@
 #include "weather/wxstate.h"
 #include "devices/serial.h"
 
-// No server is started yet, so none is stopped either.
-void WX_StartXmServer() {}
-void WX_StartFisbServer() {}
-void WX_KillXmServer() {}
-void WX_KillFisbServer() {}
-// FIS-B uplinks: no hand-off to the FIS-B server yet; the frame is dropped.
-void GDL90_Uplink(uint8_t*, int32_t) {}
 
 // FIS-B NEXRAD: the resolution flags only.
 #include "weather/fisb.h"

@@ -325,7 +325,7 @@ TEST(CockpitProcess, FindProcessMatchesTheNameExactly) {
     ASSERT_TRUE(longer.Start({other, "30"}, {}, root.home()));
     ASSERT_TRUE(WaitForText("/proc/" + std::to_string(longer.pid()) + "/stat", "(satwxd.QXE.old)", 60000));
     EXPECT_EQ(FindProcess(kXmServerName), 0);
-    EXPECT_EQ(StopProcessByName(kXmServerName), 1);
+    EXPECT_EQ(StopProcessByName(kXmServerName, kStopLimits, nullptr), 1);
     EXPECT_FALSE(longer.Wait(100)) << "a process of another name must not be stopped";
 
     Child server;
@@ -336,7 +336,7 @@ TEST(CockpitProcess, FindProcessMatchesTheNameExactly) {
     // satwxd of other tests on the machine may be running).
     EXPECT_EQ(FindProcess("satwxd.QX"), 0);
     EXPECT_EQ(FindProcess("atwxd.QXE"), 0);
-    EXPECT_EQ(StopProcessByName(kXmServerName, STOP_PROCESS_LIMITS{2, 5000}), 1);
+    EXPECT_EQ(StopProcessByName(kXmServerName, STOP_PROCESS_LIMITS{2, 5000}, nullptr), 1);
     // Ended but not yet reaped by its parent (this test): no longer a running server.
     EXPECT_EQ(FindProcess(kXmServerName), 0);
     ASSERT_TRUE(server.Wait(30000));

@@ -306,20 +306,42 @@ TEST_F(XmData, NoFilesOnDiskStartsEveryRotationAt00) {
     EXPECT_FALSE(Exists(root_.Path("/home/root/wx/xm/srv")));
 }
 
-// Winds stop at the GRIB step until the weather code's decoder exists; the
-// GRIB bytes get there whole by every coding.
-TEST_F(XmData, WindsReachTheGribStep) {
-    REQUIRE_DATA();
-    const ppmdtest::Vector& v = Vec("s09");
-    const Bytes ppmd = xmtest::Winds(1, ppmdtest::WithHeader(v), v.size, 9);
-    Bytes stored = xmtest::Winds(0, v.original, v.size, 9);
-    const Bytes zlib = xmtest::Winds(0, Deflate(v.original), v.size, 9);
-    for (const Bytes* p : {&ppmd, &zlib}) Send(xmtest::Message(*p));
-    Send(xmtest::Message(stored));
-    const std::string log = Log();
-    EXPECT_EQ(Count(log, "winds of 918 bytes dropped"), 2u) << log;
-    EXPECT_EQ(Count(log, "winds of 920 bytes dropped"), 1u) << log;  // from byte 14 of the product
-    EXPECT_TRUE(ServerFiles().empty());
+// A winds product (the u and v messages of one level, coded with zlib or sent
+// as they are) becomes the level's grid file: the product header, then the
+// grid with the decoded components. A product whose u message does not
+// decode is dropped.
+TEST_F(XmData, WindsBecomeTheLevelsGridFile) {
+    const std::string dir = testsupport::TestDataDir();
+    if (dir.empty()) GTEST_SKIP() << "public test data (grib/) not found";
+    const std::string text = testsupport::ReadFile(dir + "/grib/winds_lc_a.grb");
+    const Bytes file(text.begin(), text.end());
+    ASSERT_EQ(file.size(), 918u);
+    const Bytes pair(file.begin(), file.begin() + 306);  // u and v at 850 hPa
+    struct Case {
+        const char* name;
+        Bytes product;
+    } cases[] = {
+        {"winds0300", xmtest::Winds(0, Deflate(pair), static_cast<uint32_t>(pair.size()), 3)},
+        {"winds0900", xmtest::Winds(0, pair, static_cast<uint32_t>(pair.size()), 9)},  // uncoded
+    };
+    for (const Case& c : cases) {
+        Send(xmtest::Message(c.product));
+        const Bytes content = Content(c.name);
+        ASSERT_EQ(content.size(), 16 + kWxWindsGridSize) << c.name << "\n" << Log();
+        EXPECT_TRUE(std::equal(c.product.begin(), c.product.begin() + 16, content.begin()));
+        const uint8_t* grid = content.data() + 16;
+        float u0, v0;
+        memcpy(&u0, grid + 52, 4);
+        memcpy(&v0, grid + 56, 4);
+        EXPECT_NEAR(u0, 5.3, 1e-5);
+        EXPECT_NEAR(v0, 3.0, 1e-5);
+        EXPECT_EQ(Le32(grid + 44), 9u);
+        EXPECT_EQ(Le32(grid + 48), 7u);
+    }
+    Bytes broken = pair;
+    broken[5] = 0xFF;  // the u message longer than the product
+    Send(xmtest::Message(xmtest::Winds(0, broken, static_cast<uint32_t>(broken.size()), 12)));
+    EXPECT_FALSE(Exists(Path("winds1200")));
 }
 
 TEST_F(XmData, WindsWithBadZlibOrLevelWriteNothing) {
