@@ -11,7 +11,6 @@ int32_t G_fisbNexradScale[2] = {};
 
 // Product handlers not built yet: the product is read and left undecoded.
 void WX_TfrHandler(const uint8_t*, const uint8_t*, int32_t) {}
-void WX_WindsHandler(const uint8_t*, const uint8_t*, int32_t) {}
 void FISB_NexradHandler(const uint8_t*, const uint8_t*, int32_t) {}
 void FISB_MetarHandler(const uint8_t*, const uint8_t*, int32_t) {}
 void FISB_TafHandler(const uint8_t*, const uint8_t*, int32_t) {}

@@ -1,5 +1,6 @@
 // Handlers of the XM products the poller loads: NEXRAD image, lightning
-// strikes, METAR and TAF text; and the split of a stored station line.
+// strikes, winds grids, METAR and TAF text; and the split of a stored station
+// line.
 #include <cmath>
 #include <cstring>
 
@@ -127,6 +128,28 @@ void WX_LightningHandler(const uint8_t* stamp, const uint8_t* data, int32_t leng
     l.stamp = Stamp(stamp);
     l.productTime = WX_PRODUCT_TIME{Le32(data + 15), 0};
     l.valid = 1;
+}
+
+// A winds level: byte 15 of the product names the level in thousands of feet
+// (0..42, every 3); the grid that satwxd decoded follows the header.
+void WX_WindsHandler(const uint8_t* stamp, const uint8_t* data, int32_t length) {
+    const int32_t h = HeaderLen(data, length, 16);
+    if (h < 0 || data[15] > 44) return;
+    const int32_t level = data[15] / 3;
+    uint8_t* grid = G_Wx.winds[level];
+    const int32_t size = length - h;
+    if (static_cast<uint32_t>(size) > kWxWindsGridSize) {
+        SysLog("ERROR: WX Winds(%d) decompress srcLen:%d destLen:%d\n", level * 3, size,
+               static_cast<int>(kWxWindsGridSize));
+        std::memset(grid + 16, 0, 4);
+        return;
+    }
+    // A short grid keeps none of the previous level's points.
+    std::memset(grid, 0, kWxWindsGridSize);
+    std::memcpy(grid, data + h, static_cast<size_t>(size));
+    const uint32_t valid = 1;
+    std::memcpy(grid + 16, &valid, 4);
+    if (stamp != nullptr) std::memcpy(grid, stamp, 8);
 }
 
 void WX_MetarHandler(const uint8_t* stamp, const uint8_t* data, int32_t length) {

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KnownStations();
     const uint8_t stamp[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     const std::vector<uint8_t> product(data, data + size);  // exactly the input's length
-    const WX_HANDLER handlers[] = {WX_NexradHandler, WX_LightningHandler, WX_MetarHandler, WX_TafHandler};
+    const WX_HANDLER handlers[] = {WX_NexradHandler, WX_LightningHandler, WX_WindsHandler, WX_MetarHandler, WX_TafHandler};
     for (WX_HANDLER h : handlers) h(stamp, product.empty() ? nullptr : product.data(), static_cast<int32_t>(size));
     // The same bytes as text products of both kinds, whatever their type byte.
     std::vector<uint8_t> typed = product;

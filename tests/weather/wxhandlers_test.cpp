@@ -101,11 +101,51 @@ TEST_F(WxHandlers, LightningRecordAndItsLimit) {
     EXPECT_EQ(G_Wx.lightning.valid, 1);
 }
 
+// Winds levels: byte 15 names the level (0..42 thousand feet), the grid after
+// the header is copied with the file's stamp and the valid flag; an oversized
+// grid clears the flag, a level above 42 is ignored.
+TEST_F(WxHandlers, WindsLevelsTakeTheirGrid) {
+    std::vector<uint8_t> p(16, 0);  // the winds header
+    p[0] = kWxTypeWinds;
+    p[15] = 9;  // 9000 ft: level 3
+    std::vector<uint8_t> grid(kWxWindsGridSize, 0);
+    const uint32_t nx = 9;
+    std::memcpy(grid.data() + 44, &nx, 4);
+    grid[52] = 0x5A;
+    std::vector<uint8_t> good = p;
+    good.insert(good.end(), grid.begin(), grid.end());
+    Feed(WX_WindsHandler, good, 1737900200);
+    const uint8_t* level = G_Wx.winds[3];
+    uint32_t v = 0;
+    std::memcpy(&v, level + 16, 4);
+    EXPECT_EQ(v, 1u);
+    std::memcpy(&v, level, 4);
+    EXPECT_EQ(v, 1737900200u);
+    std::memcpy(&v, level + 44, 4);
+    EXPECT_EQ(v, nx);
+    EXPECT_EQ(level[52], 0x5A);
+
+    std::vector<uint8_t> big = good;
+    big.push_back(0);
+    Feed(WX_WindsHandler, big);
+    std::memcpy(&v, level + 16, 4);
+    EXPECT_EQ(v, 0u);
+    EXPECT_NE(Log().find("ERROR: WX Winds(9) decompress srcLen:80053 destLen:80052\n"), std::string::npos);
+
+    std::vector<uint8_t> none = good;
+    none[15] = 45;
+    Feed(WX_WindsHandler, none);
+    for (int k = 0; k < kWxWindsLevels; ++k) {
+        std::memcpy(&v, G_Wx.winds[k] + 16, 4);
+        EXPECT_EQ(v, 0u) << k;
+    }
+}
+
 // Empty products, header only, shorter than the header, text without NUL:
 // each is refused or read within its length.
 TEST_F(WxHandlers, BadProductsAreReadWithinTheirLength) {
     LoadStations({"KABC"});
-    const WX_HANDLER handlers[] = {WX_NexradHandler, WX_LightningHandler, WX_MetarHandler, WX_TafHandler};
+    const WX_HANDLER handlers[] = {WX_NexradHandler, WX_LightningHandler, WX_WindsHandler, WX_MetarHandler, WX_TafHandler};
     const std::vector<uint8_t> headers[] = {Nexrad(1, 1, 0), std::vector<uint8_t>{kWxTypeLightning, 1},
                                             TextProduct(kWxTypeMetar, {}, ""), TextProduct(kWxTypeTaf, {}, "")};
     for (const WX_HANDLER h : handlers) {
