@@ -19,6 +19,7 @@
 #include "tests/support/test_support.h"
 #include "ui/screen.h"
 #include "weather/fisb.h"
+#include "weather/wxpoll.h"
 #include "weather/wxproduct.h"
 #include "weather/wxstate.h"
 
