@@ -756,7 +756,7 @@ touch "$OUT/.shots-start"
 timeout 3600 tools/screenshots.sh >"$OUT/$CURRENT.txt" 2>&1 || fail "tools/screenshots.sh did not end well"
 mkdir -p "$OUT/screenshots"
 for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map direct-to \
-            airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page flight-plan chart \
+            airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page flight-plan chart xm-metar \
             tape-pfd tape-pfd-nav svn-pfd; do
   f=docs/screenshots/$name.png
   if [ "$f" -nt "$OUT/.shots-start" ]; then

@@ -139,7 +139,7 @@ COCKPIT_ROOT="$work/traffic-map" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES
 cp "$traffic_home/screenshots/latest.png" "$out/traffic-map.png"
 echo "$out/traffic-map.png"
 
-# XM weather over North Carolina on the map page at zoom 6 in the simulation
+# XM weather on the east shore of Lake Michigan, map page at zoom 6, simulation
 # mode: the display starts satwxd 30 s after its start, the XM box sends the
 # generated METAR, TAF and winds products, and the display loads the METARs
 # 10 s after their file has settled; the airports carry their categories.
@@ -148,7 +148,7 @@ mkdir -p "$xm_home/cfg"
 printf 'NET_WX_MODE, 1\n' > "$xm_home/cfg/SYSTEM.QXD"
 build/run/tools/nvram_tool init "$xm_home/qxsnvram1" "$xm_home/qxsnvram2" >/dev/null
 build/run/tools/nvram_tool set "$xm_home/qxsnvram1" "$xm_home/qxsnvram2" screenConfig=8 \
-  lastLatitude=35.47 lastLongitude=-78.78 mapView=38 wxOpts=0x40 >/dev/null
+  lastLatitude=44.12 lastLongitude=-86.0 mapView=38 wxOpts=0x40 >/dev/null
 printf '%s\n' 'waitlog INFO: XM Server PID:' 'waitlog satwxd-INFO: Entering into 30 minute' 'wait 40' \
   > "$work/xm-metar.keys"
 COCKPIT_ROOT="$work/xm-metar" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES=2400 COCKPIT_WX_PRODUCTS=1 \
