@@ -310,7 +310,7 @@ mkdir -p "$dto_root/home/root"
 build/run/tools/nvram_tool init "$dto_root/home/root/qxsnvram1" "$dto_root/home/root/qxsnvram2" >/dev/null
 build/run/tools/nvram_tool set "$dto_root/home/root/qxsnvram1" "$dto_root/home/root/qxsnvram2" \
   screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null
-printf '%s\n' 'waitlog PAGE: InitScreenConfig(5)
+dto_keys='waitlog PAGE: InitScreenConfig(5)
 wait 2
 press 2 0.3
 wait 1
@@ -319,7 +319,8 @@ wait 1
 press 5 0.3
 wait 1
 press 1 0.3
-waitlog DEBUG: Map Start Route <KBML>' > "$work/direct-to.keys"
+waitlog DEBUG: Map Start Route <KBML>'
+printf '%s\n' "$dto_keys" > "$work/direct-to.keys"
 COCKPIT_ROOT="$dto_root" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES=600 \
   IOP_SIM_ARGS="--script=$work/direct-to.keys" ./run.sh 1 > "$work/direct-to.log" 2>&1 || true
 grep -qF "DEBUG: Map Start Route <KBML>" "$dto_root/home/root/logs/SYSLOG.QLS" ||
@@ -335,17 +336,7 @@ mkdir -p "$fp_root/home/root"
 build/run/tools/nvram_tool init "$fp_root/home/root/qxsnvram1" "$fp_root/home/root/qxsnvram2" >/dev/null
 build/run/tools/nvram_tool set "$fp_root/home/root/qxsnvram1" "$fp_root/home/root/qxsnvram2" \
   screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null
-printf '%s\n' 'waitlog PAGE: InitScreenConfig(5)
-wait 2
-press 2 0.3
-wait 1
-press 3 0.3
-wait 1
-press 5 0.3
-wait 1
-press 1 0.3
-waitlog DEBUG: Map Start Route <KBML>
-wait 3
+printf '%s\n' "$dto_keys" 'wait 3
 press 1 0.3
 wait 1
 press 5 0.3

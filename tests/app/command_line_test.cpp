@@ -39,11 +39,7 @@ ProcessResult Cockpit(const TempRoot& where, const std::vector<std::string>& arg
     return r;
 }
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
+using testsupport::Count;
 
 // Nothing runs and nothing is made: usage on --help, a refusal with the reason
 // and a non-zero exit for the rest.

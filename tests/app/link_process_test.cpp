@@ -41,11 +41,7 @@ namespace {
 
 using namespace linkfixture;
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
+using testsupport::Count;
 
 // A link datagram of item type with the payload, sent from a loopback address
 // that is no display's to the link's broadcast address.

@@ -34,11 +34,7 @@ const std::string kNvramBin = std::string(COCKPIT_BUILD_DIR) + "/tools/nvram_too
 const std::string kBoxBin = std::string(COCKPIT_BUILD_DIR) + "/tools/vpx_box";
 constexpr int kBoundMs = 120000;
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
+using testsupport::Count;
 
 // One display: its root with the link keys and the VP-X (on port 3 when it has
 // the wire), its simulator and the program.

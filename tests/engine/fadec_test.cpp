@@ -82,11 +82,7 @@ protected:
     testsupport::TempRoot root_;
 };
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
+using testsupport::Count;
 
 }  // namespace
 

@@ -29,11 +29,7 @@ constexpr int64_t kStart = 1'800'000'000;
 std::vector<std::vector<uint8_t>> g_sent;
 void Observe(const uint8_t* d, int n) { g_sent.emplace_back(d, d + n); }
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
+using testsupport::Count;
 
 class XmLink : public ::testing::Test {
 protected:

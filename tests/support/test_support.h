@@ -66,4 +66,11 @@ bool ReadScreenshot(const std::string& path, uint8_t* rgba);
 // beside the source tree), or "" when it is absent.
 std::string TestDataDir();
 
+// How many times what occurs in text (overlapping ones counted).
+inline size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 }  // namespace testsupport

@@ -42,11 +42,7 @@ Bytes Uplink(uint8_t seed, size_t payload = 435) {
     return frame;
 }
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
+using testsupport::Count;
 
 class FisbUplink : public ::testing::Test {
 protected:

@@ -31,11 +31,7 @@ namespace {
 
 constexpr int kWaitMs = 60000;
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
+using testsupport::Count;
 
 class WxServers : public ::testing::Test {
 protected:
