@@ -57,6 +57,8 @@ void WX_FetchRemote(int32_t source) {
     WX_PRODUCT* table = WX_ProductTable(source);
     if (table == nullptr) return;
     const XM_STATUS& status = source == 1 ? G_Wx.xmStatus : G_Wx.fisbStatus;
+    // Nothing to link before the source's first status record.
+    if ((source == 1 ? G_Wx.xmStatusCount : G_Wx.fisbStatusCount) == 0) return;
     const int32_t unit = status.serverUnit;
     if (unit > kLastUnit) {
         if (Limited(&G_wxPoll.badAddressLogs)) SysLog("ERROR: WX: Invalid server ip:%d\n", unit);

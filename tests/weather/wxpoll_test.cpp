@@ -136,6 +136,7 @@ protected:
     static XM_STATUS& Status(int32_t source) { return source == 1 ? G_Wx.xmStatus : G_Wx.fisbStatus; }
     static void Announce(const LinkCase& c, uint32_t stamp) {
         XM_STATUS& s = Status(c.source);
+        ++(c.source == 1 ? G_Wx.xmStatusCount : G_Wx.fisbStatusCount);  // as the link's receiver counts it
         s.serverUnit = c.unit;
         s.stamps[c.index].sec = stamp;
         if (c.name != nullptr) std::snprintf(s.names[c.index], sizeof s.names[c.index], "%s", c.name);
@@ -183,6 +184,14 @@ TEST_F(WxLink, LinkTable) {
         else EXPECT_EQ(Log().find("WX:"), std::string::npos) << Log();
         DeleteFile(WX_ProductTable(c.source)[c.index].path);
     }
+}
+
+// Before the source's first status record its empty record names no server:
+// nothing is linked and nothing logged.
+TEST_F(WxLink, NothingBeforeTheFirstStatusRecord) {
+    G_mapWeatherDevice = 1;
+    for (int i = 0; i < 3; ++i) PollPass(1);
+    EXPECT_EQ(Log().find("WX:"), std::string::npos) << Log();
 }
 
 TEST_F(WxLink, InvalidAddressIsLoggedFiveTimes) {
