@@ -14,6 +14,7 @@
 // --time: the text products' time (seconds since 1970, default now).
 // --encoder: the PPMd coder (tools/ppmd_encode.py of the source tree), run by
 // /usr/bin/python3.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,12 +75,15 @@ bool PpmdCode(const std::string& script, const Bytes& text, Bytes* coded) {
     bool ok = in >= 0 && out >= 0 && write(in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     if (in >= 0) close(in);
     if (ok) {
+        // The child only opens and executes: nothing allocates after the fork.
+        const std::string order = std::to_string(kPpmdOrder), memory = std::to_string(kPpmdMemory),
+                          restore = std::to_string(kPpmdRestore);
         const pid_t pid = fork();
         if (pid == 0) {
-            if (freopen(inPath, "rb", stdin) == nullptr) _exit(127);
+            const int text = open(inPath, O_RDONLY | O_CLOEXEC);
+            if (text < 0) _exit(127);
+            dup2(text, 0);
             dup2(out, 1);
-            const std::string order = std::to_string(kPpmdOrder), memory = std::to_string(kPpmdMemory),
-                              restore = std::to_string(kPpmdRestore);
             execl("/usr/bin/python3", "python3", script.c_str(), order.c_str(), memory.c_str(), restore.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);

@@ -189,12 +189,12 @@ TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
                           // without waiting for the test: it goes out 10 s
                           // after its last move.
                           "hold 11 1.5\n"  // up: starts the cursor
-                          "wait 3\n"
+                          "waitfile /home/root/go-move\n"
                           "hold 8 1.0\n"  // right, then down
                           "hold 10 0.6\n"
-                          "wait 3\n"
+                          "waitfile /home/root/go-push\n"
                           "push 0 0.2\n"
-                          "wait 3\n"
+                          "waitfile /home/root/go-back\n"
                           "press 1 0.3\n"  // RETURN: back to the list path
                           "wait 0.5\n"
                           "press 1 0.3\n"  // RETURN: the map menu, cursor off
@@ -231,8 +231,16 @@ TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
 
     // The up arrow: the cursor appears at the own ship (north-up: the region's
     // centre), perhaps a few steps up.
+    // The start is where it rests once the key is up: two frames alike.
     ASSERT_TRUE(ShotWhere(shot, &seen, &png, [](const Png& p) { return p.Cursor().x != -1; })) << ReadFile(log);
-    const Point start = png.Cursor();
+    Point start = png.Cursor();
+    ASSERT_TRUE(ShotWhere(shot, &seen, &png, [&](const Png& p) {
+        const Point now = p.Cursor();
+        const bool still = now.x != -1 && now.x == start.x && now.y == start.y;
+        start = now;
+        return still;
+    })) << "cursor at " << start.x << "," << start.y;
+    ASSERT_TRUE(WriteFile(root.Path("go-move"), ""));
     EXPECT_NEAR(start.x, 320, 1);
     EXPECT_LE(start.y, 230);
     EXPECT_GT(start.y, 40);
@@ -249,6 +257,7 @@ TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
     // cursor stays.
     std::vector<int> before;
     for (int x = 0; x < 640; x += 8) before.push_back(png.Lit(x, 462, x + 8, 480));
+    ASSERT_TRUE(WriteFile(root.Path("go-push"), ""));
     ASSERT_TRUE(ShotWhere(shot, &seen, &png, [&](const Png& p) {
         std::vector<int> bar;
         for (int x = 0; x < 640; x += 8) bar.push_back(p.Lit(x, 462, x + 8, 480));
@@ -256,6 +265,7 @@ TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
     })) << ReadFile(log);
     const Point selected = png.Cursor();
     EXPECT_NE(selected.x, -1);
+    ASSERT_TRUE(WriteFile(root.Path("go-back"), ""));
 
     // NRST: the panel lists eight airports around Boston, the first highlighted.
     int left = -1;

@@ -50,19 +50,40 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    // Everything the child needs is built before the fork: a test runs peer
+    // threads, and a child of a threaded process may not allocate (a lock
+    // another thread held at the fork stays held in the child for ever).
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd,
                bool quiet = true, const std::string& outputPath = "") {
+        std::vector<std::string> envText;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const auto& o : env) replaced = replaced || o.compare(0, name.size() + 1, name + "=") == 0;
+            if (!replaced) envText.push_back(entry);
+        }
+        envText.insert(envText.end(), env.begin(), env.end());
+        std::vector<char*> envp;
+        for (auto& e : envText) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argText = args;
+        std::vector<char*> argv;
+        for (auto& a : argText) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const char* dir = cwd.empty() ? nullptr : cwd.c_str();
+        const char* out = outputPath.empty() ? nullptr : outputPath.c_str();
         pid_ = fork();
         if (pid_ < 0) return false;
         if (pid_ == 0) {
-            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-            if (!outputPath.empty()) {
+            if (dir != nullptr && chdir(dir) != 0) _exit(127);
+            if (out != nullptr) {
                 // Standard output and error into the file.
-                int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                if (out < 0) _exit(127);
-                dup2(out, 1);
-                dup2(out, 2);
-                close(out);
+                int fd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd < 0) _exit(127);
+                dup2(fd, 1);
+                dup2(fd, 2);
+                close(fd);
             } else if (quiet) {
                 int null = open("/dev/null", O_WRONLY);
                 if (null >= 0) {
@@ -70,11 +91,7 @@ public:
                     close(null);
                 }
             }
-            for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-            std::vector<char*> argv;
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         return true;
