@@ -34,7 +34,7 @@ constexpr int kBoundMs = 180000;
 constexpr unsigned long kFrameBytes = 440;  // flag, type, 3 + 432 bytes, CRC, flag
 }  // namespace
 
-TEST(CockpitFisbUplinks, DISABLED_GeneratedUplinksReachTheServerWhole) {
+TEST(CockpitFisbUplinks, GeneratedUplinksReachTheServerWhole) {
     const std::string capture = testsupport::TestDataDir() + "/fisb/dump978-sample-data.txt.gz";
     if (testsupport::TestDataDir().empty() || !Exists(capture))
         GTEST_SKIP() << "the shared test data is absent (COCKPIT_TESTDATA_DIR)";

@@ -57,7 +57,7 @@ std::string FetchedProduct(const Display& from, const Display& to, std::string* 
 
 }  // namespace
 
-TEST(CockpitWxLink, DISABLED_TheOtherDisplayFetchesTheServersProducts) {
+TEST(CockpitWxLink, TheOtherDisplayFetchesTheServersProducts) {
     const std::string data = testsupport::TestDataDir();
     if (data.empty() || !Exists(data + "/metar/metar_us.txt"))
         GTEST_SKIP() << "the shared test data is absent (COCKPIT_TESTDATA_DIR)";
