@@ -3,7 +3,8 @@
 #   ./run.sh [restart-flag]      restart-flag non-zero skips the liability screen
 # COCKPIT_SECOND_DISPLAY=1 also starts a second display, unit 176, in the root
 # <root>-176 with its own simulated I/O processor (and window or screenshots);
-# the two talk over the display link on loopback (127.0.0.175 and .176).
+# the two talk over the display link on loopback (127.0.0.175 and .176): the
+# first sends its air data and engine values, the second shows them.
 # The root folder is ./sandbox, or COCKPIT_ROOT when set. With DISPLAY set the
 # display shows in a window; without, it runs headless and saves the shown frame
 # as <root>/home/root/screenshots/latest.png at once, every
@@ -185,17 +186,21 @@ if [ -n "${COCKPIT_VPX:-}" ]; then
   [ -z "${COCKPIT_SECOND_DISPLAY:-}" ] || add_keys "${ROOT}-176/home/root/cfg/SYSTEM.QXD" "VPX_INSTALLED, 1"
 fi
 
-# The second display: its own root with the link keys (written once), its own
-# simulator, command runner (on 127.0.0.176, COCKPIT_LOCAL_HOST: the first
-# display's is on 127.0.0.1 at the same port) and program, stopped with the
-# first.
+# The second display: its own root, its own simulator, command runner (on
+# 127.0.0.176, COCKPIT_LOCAL_HOST: the first display's is on 127.0.0.1 at the
+# same port) and program, stopped with the first. Each root's SYSTEM.QXD gets
+# the link keys it lacks: the units, and the roles of an installation whose
+# air data and engine sensors are wired to the first display, which sends
+# them (NET_AIR_MODE and NET_ENG_MODE 1), while the second shows what it
+# receives (2); each keeps its own AHRS. With every module local the link
+# would carry only events (settings changed on either display).
 if [ -n "${COCKPIT_SECOND_DISPLAY:-}" ]; then
   ROOT2="${ROOT}-176"
   prepare_root "$ROOT2"
-  grep -qs '^NET_ENABLE,' "$ROOT/home/root/cfg/SYSTEM.QXD" ||
-    printf 'NET_ENABLE, 1\nNET_IP_ADR_LOCAL, 175\nNET_IP_ADR_OTHER, 176\n' >>"$ROOT/home/root/cfg/SYSTEM.QXD"
-  grep -qs '^NET_ENABLE,' "$ROOT2/home/root/cfg/SYSTEM.QXD" ||
-    printf 'NET_ENABLE, 1\nNET_IP_ADR_LOCAL, 176\nNET_IP_ADR_OTHER, 175\n' >>"$ROOT2/home/root/cfg/SYSTEM.QXD"
+  add_keys "$ROOT/home/root/cfg/SYSTEM.QXD" "NET_ENABLE, 1" "NET_IP_ADR_LOCAL, 175" "NET_IP_ADR_OTHER, 176" \
+    "NET_AIR_MODE, 1" "NET_ENG_MODE, 1"
+  add_keys "$ROOT2/home/root/cfg/SYSTEM.QXD" "NET_ENABLE, 1" "NET_IP_ADR_LOCAL, 176" "NET_IP_ADR_OTHER, 175" \
+    "NET_AIR_MODE, 2" "NET_ENG_MODE, 2"
   echo "cockpit: second display (unit 176), root $ROOT2"
   # shellcheck disable=SC2086
   "$BUILD/tools/iop_sim" --root="$ROOT2" ${IOP_SIM_ARGS:-} &

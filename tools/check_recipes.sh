@@ -555,7 +555,8 @@ stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
 finish
 
-# ---- Display link: a second display, and linkmon.
+# ---- Display link: a second display, and linkmon: the first display sends
+# its air data and engine values, the second receives them.
 begin second-display
 rm -rf sandbox-176
 start_run COCKPIT_SECOND_DISPLAY=1 -- 0
@@ -563,6 +564,8 @@ wait_log "PAGE: InitScreenConfig(40)" || true
 wait_text sandbox-176/home/root/logs/SYSLOG.QLS "PAGE: InitScreenConfig(40)" 120 || true
 wait_text sandbox-176/home/root/logs/SYSLOG.QLS "INFO: Map Loaded --> " 10 || true
 timeout 30 $T/linkmon 5 >"$OUT/$CURRENT.linkmon.txt" 2>&1 || fail "linkmon printed no 5 datagrams in 30 s"
+grep -qE '^127\.0\.0\.175 +port [0-9]+: item 1 ' "$OUT/$CURRENT.linkmon.txt" ||
+  fail "linkmon saw no air data (item 1) from the first display"
 $T/iop_sim --root=sandbox --send "press 3 0.3" || fail "iop_sim --send"
 wait_text sandbox-176/home/root/logs/SYSLOG.QLS "PAGE: InitScreenConfig(3)" 60 || true
 sleep 10  # fifty monitor calls
@@ -573,6 +576,8 @@ for f in cfg/AIRDATA.QXD cfg/ENGINE.QXD map/QX2MAPUS.QXM; do
   [ -f "sandbox-176/home/root/$f" ] || fail "the second root has no $f"
 done
 [ "$(cat sandbox-176/sys/class/gpio/gpio180/value 2>/dev/null)" = 1 ] || fail "the second display's GPIO 180 is not 1"
+grep -qF "CONFIG: MOD_AIR: HW:EXTERNAL, NET:RCV" sandbox-176/home/root/logs/SYSLOG.QLS ||
+  fail "the second display does not receive the air data"
 cp sandbox-176/home/root/logs/SYSLOG.QLS "$OUT/$CURRENT-176.SYSLOG.QLS"
 stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
