@@ -53,8 +53,11 @@ bool WaitFor(Pred pred) {
     return pred();
 }
 
-// The map is centred between the two airports.
+// The map is centred between the two airports, at a zoom (412 pixels a
+// degree) that keeps both, some 0.36 degree north and south of the centre, on
+// the page; the settings record's map view is north-up (0x20) and this zoom.
 constexpr double kCentreLat = 35.74, kCentreLon = -79.34;
+constexpr int kZoom = 6;
 
 // The pixel where an airport projects on the full-screen map page (own ship at
 // 320, 230), north-up at the zoom of the settings record.
@@ -99,7 +102,7 @@ std::vector<std::string> CommandLine(int pid) {
 
 }  // namespace
 
-TEST(CockpitXmWeather, DISABLED_SatwxdIsStartedAndTheGeneratedMetarsMarkTheAirports) {
+TEST(CockpitXmWeather, SatwxdIsStartedAndTheGeneratedMetarsMarkTheAirports) {
     const std::string data = testsupport::TestDataDir();
     if (data.empty() || !Exists(data + "/airports") || !Exists(data + "/metar/metar_us.txt"))
         GTEST_SKIP() << "the shared test data is absent (COCKPIT_TESTDATA_DIR)";
@@ -127,12 +130,12 @@ TEST(CockpitXmWeather, DISABLED_SatwxdIsStartedAndTheGeneratedMetarsMarkTheAirpo
     ASSERT_EQ(in.airports.size(), 2u);
     ASSERT_TRUE(mapdb::SaveUsSet(root.Path("map"), mapdb::WriteMap(in, &st)));
 
-    // The simulation on the map page (zoom 9, north-up) with the XM source.
+    // The simulation on the map page (north-up, kZoom) with the XM source.
     const std::string nv = root.Path("qxsnvram1") + " " + root.Path("qxsnvram2");
     ASSERT_EQ(std::system((kTools + "nvram_tool init " + nv + " >/dev/null").c_str()), 0);
     ASSERT_EQ(std::system((kTools + "nvram_tool set " + nv + " systemMode=4 screenConfig=8 lastLatitude=" +
                            std::to_string(kCentreLat) + " lastLongitude=" + std::to_string(kCentreLon) +
-                           " mapView=41 wxOpts=0x40 >/dev/null")
+                           " mapView=" + std::to_string(0x20 | kZoom) + " wxOpts=0x40 >/dev/null")
                               .c_str()),
               0);
     ASSERT_EQ(std::system(("cp '" + kSatwxd + "' '" + root.home() + "/satwxd.QXE'").c_str()), 0);
@@ -191,7 +194,7 @@ TEST(CockpitXmWeather, DISABLED_SatwxdIsStartedAndTheGeneratedMetarsMarkTheAirpo
         int n[2][2];
         for (int k = 0; k < 2; ++k) {
             double xy[2];
-            ProjectOnPage(pos[k][0], pos[k][1], 9, xy);
+            ProjectOnPage(pos[k][0], pos[k][1], kZoom, xy);
             const int x = static_cast<int>(std::lround(xy[0])) - 18, y = static_cast<int>(std::lround(xy[1])) + 2;
             n[k][0] = ColourPixels(rgba, x, y, 12, vfr);
             n[k][1] = ColourPixels(rgba, x, y, 12, lifr);
