@@ -79,7 +79,8 @@ int Zoom() { return std::clamp(MapZoom, 0, kMapZoomLevels - 1); }
 }  // namespace
 
 void FISB_DrawGraphics() {
-    const int n = std::min(G_fisbGraphics.count, kFisbGraphicRecords);
+    const int32_t count = G_fisbGraphics.count;
+    const int n = std::min(count, kFisbGraphicRecords);
     for (int i = 0; i < n; ++i) {
         const FISB_GRAPHIC* r = &G_fisbGraphics.records[i];
         switch (r->geometry) {
