@@ -14,7 +14,6 @@ void WX_TfrHandler(const uint8_t*, const uint8_t*, int32_t) {}
 void FISB_NexradHandler(const uint8_t*, const uint8_t*, int32_t) {}
 void FISB_MetarHandler(const uint8_t*, const uint8_t*, int32_t) {}
 void FISB_TafHandler(const uint8_t*, const uint8_t*, int32_t) {}
-void FISB_GraphicsHandler(const uint8_t*, const uint8_t*, int32_t) {}
 void FISB_GndStnHandler(const uint8_t*, const uint8_t*, int32_t) {}
 
 // Weather and traffic layers of the map and the NEXRAD painters of its
@@ -22,7 +21,6 @@ void FISB_GndStnHandler(const uint8_t*, const uint8_t*, int32_t) {}
 void WX_DrawLightning() {}
 void WX_DrawWinds() {}
 void WX_DrawTfrs() {}
-void FISB_DrawGraphics() {}
 void WX_DrawLegend() {}
 void WX_PaintNexrad(uint8_t*) {}
 int FISB_PaintNexrad() { return 1; }
