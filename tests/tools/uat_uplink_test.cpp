@@ -443,3 +443,12 @@ TEST(UatGraphics, DescriptionLinesBecomeRecords) {
     ASSERT_TRUE(UAT_ParseGraphics(many, now, &g, &error));
     EXPECT_EQ(g.size(), 4u + 150 * kUatGraphicRecord);
 }
+
+TEST(UatGraphics, TheShippedDescriptionReads) {
+    const std::string text = testsupport::ReadFile(COCKPIT_SOURCE_DIR "/tools/uat/uatwxd_graphics.txt");
+    ASSERT_FALSE(text.empty());
+    std::vector<uint8_t> g;
+    std::string error;
+    ASSERT_TRUE(UAT_ParseGraphics(text, 1700000000, &g, &error)) << error;
+    EXPECT_EQ(Le32(g.data()), 3u);
+}
