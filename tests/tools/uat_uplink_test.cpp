@@ -2,7 +2,6 @@
 // 704 uplinks of the shared dump978 capture against its reference summary,
 // then crafted and damaged uplinks, text reports and graphics descriptions.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,36 +12,16 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/tools/uat_sample.h"
 #include "tools/uat/products.h"
 #include "tools/uat/uplink.h"
 
 namespace {
 
-std::string FisbDir() { return testsupport::TestDataDir() + "/fisb"; }
+std::string FisbDir() { return uatsample::Dir(); }
 
-// The uplink payloads of the capture ("+" lines, 864 hex digits each).
-std::vector<std::vector<uint8_t>> SampleUplinks() {
-    std::vector<std::vector<uint8_t>> out;
-    gzFile f = gzopen((FisbDir() + "/dump978-sample-data.txt.gz").c_str(), "rb");
-    if (f == nullptr) return out;
-    char line[2048];
-    while (gzgets(f, line, sizeof line) != nullptr) {
-        if (line[0] != '+') continue;
-        std::vector<uint8_t> p;
-        for (size_t i = 1; i + 1 < sizeof line && std::isxdigit(static_cast<unsigned char>(line[i])) &&
-                           std::isxdigit(static_cast<unsigned char>(line[i + 1]));
-             i += 2)
-            p.push_back(static_cast<uint8_t>(std::stoi(std::string(line + i, 2), nullptr, 16)));
-        out.push_back(p);
-    }
-    gzclose(f);
-    return out;
-}
-
-#define SKIP_WITHOUT_SAMPLE()                                                                      \
-    if (testsupport::TestDataDir().empty() ||                                                      \
-        !testsupport::Exists(FisbDir() + "/dump978-sample-data.uplink-summary.txt"))               \
-    GTEST_SKIP() << "the shared FIS-B test data is absent (COCKPIT_TESTDATA_DIR)"
+#define SKIP_WITHOUT_SAMPLE() \
+    if (!uatsample::Present()) GTEST_SKIP() << "the shared FIS-B test data is absent (COCKPIT_TESTDATA_DIR)"
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
@@ -55,7 +34,7 @@ struct Sample {
 const Sample& DecodedSample() {
     static Sample* s = [] {
         auto* d = new Sample;
-        d->payloads = SampleUplinks();
+        d->payloads = uatsample::Payloads();
         for (const std::vector<uint8_t>& p : d->payloads) {
             UAT_UPLINK u;
             EXPECT_TRUE(UAT_DecodeUplink(p.data(), p.size(), &u));

@@ -12,7 +12,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstring>
@@ -23,6 +22,7 @@
 #include "core/pack.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
+#include "tests/tools/uat_sample.h"
 #include "tools/uat/products.h"
 #include "weather/gdl90.h"
 #include "weather/xmstatus.h"
@@ -30,22 +30,6 @@
 namespace {
 
 constexpr int kBoundMs = 60000;
-
-std::vector<std::vector<uint8_t>> Payloads() {
-    std::vector<std::vector<uint8_t>> out;
-    gzFile f = gzopen((testsupport::TestDataDir() + "/fisb/dump978-sample-data.txt.gz").c_str(), "rb");
-    if (f == nullptr) return out;
-    char line[2048];
-    while (gzgets(f, line, sizeof line) != nullptr) {
-        if (line[0] != '+' || strlen(line) < 1 + 2 * kUatUplinkPayload) continue;
-        std::vector<uint8_t> p(kUatUplinkPayload);
-        for (size_t i = 0; i < p.size(); ++i)
-            p[i] = static_cast<uint8_t>(std::stoi(std::string(line + 1 + 2 * i, 2), nullptr, 16));
-        out.push_back(p);
-    }
-    gzclose(f);
-    return out;
-}
 
 // An uplink as the display hands it on: flag, 7, time of reception, payload,
 // CRC low byte first, flag.
@@ -60,45 +44,6 @@ std::vector<uint8_t> Frame(const std::vector<uint8_t>& payload) {
     return m;
 }
 
-// Receives status records on the display link's ADS-B port.
-class StatusListener {
-public:
-    explicit StatusListener(int port) {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        int on = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        timeval tv{0, 200000};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~StatusListener() { close(fd_); }
-    bool Bound() const { return bound_; }
-    // The next status record whose name for product index holds name.
-    bool WaitFor(int index, const std::string& name, XM_STATUS* status, std::string* sender) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
-        uint8_t d[2048];
-        while (std::chrono::steady_clock::now() < deadline) {
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            const ssize_t n = recvfrom(fd_, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &len);
-            if (n != kNetHeaderSize + static_cast<ssize_t>(sizeof(XM_STATUS)) || d[0] != 6 || d[1] != 3 || d[3] != 28)
-                continue;
-            std::memcpy(status, d + kNetHeaderSize, sizeof *status);
-            char text[INET_ADDRSTRLEN];
-            *sender = inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-            if (std::string(status->names[index]).find(name) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-private:
-    int fd_ = -1;
-    bool bound_ = false;
-};
-
 // The product bytes of a packed file.
 std::vector<uint8_t> Unpacked(const std::string& path) {
     std::vector<uint8_t> buf(8 << 20);
@@ -110,10 +55,8 @@ std::vector<uint8_t> Unpacked(const std::string& path) {
 }  // namespace
 
 TEST(UatwxdStub, UplinksThroughThePipeBecomeProductFilesAnnouncedByItsStatus) {
-    if (testsupport::TestDataDir().empty() ||
-        !testsupport::Exists(testsupport::TestDataDir() + "/fisb/dump978-sample-data.txt.gz"))
-        GTEST_SKIP() << "the shared FIS-B test data is absent (COCKPIT_TESTDATA_DIR)";
-    const std::vector<std::vector<uint8_t>> payloads = Payloads();
+    if (!uatsample::Present()) GTEST_SKIP() << "the shared FIS-B test data is absent (COCKPIT_TESTDATA_DIR)";
+    const std::vector<std::vector<uint8_t>> payloads = uatsample::Payloads();
     ASSERT_EQ(payloads.size(), 704u);
     testsupport::TempRoot root;
     ASSERT_EQ(mkdir(root.Path("logs").c_str(), 0777), 0);
@@ -125,8 +68,8 @@ TEST(UatwxdStub, UplinksThroughThePipeBecomeProductFilesAnnouncedByItsStatus) {
     ASSERT_GE(announce, 0);
     const int offset = cockpitrun::FreeLinkOffset(71);
     ASSERT_GT(offset, 0);
-    StatusListener listener(50010 + offset);
-    ASSERT_TRUE(listener.Bound());
+    cockpitrun::LinkItemWatch watch(50010 + offset);
+    ASSERT_TRUE(watch.ok());
 
     cockpitrun::Child stub;
     ASSERT_TRUE(stub.Start({UATWXD_STUB_BIN, std::to_string(getpid()), "0", "--graphics=" + graphics},
@@ -162,9 +105,15 @@ TEST(UatwxdStub, UplinksThroughThePipeBecomeProductFilesAnnouncedByItsStatus) {
 
     // The graphics product is written at the start, the others once decoded.
     XM_STATUS status{};
-    std::string sender;
-    ASSERT_TRUE(listener.WaitFor(kUatTaf, "/home/root/wx/fisb/srv/taf0", &status, &sender));
-    EXPECT_EQ(sender, "127.0.0.176");
+    const auto named = [&] {
+        const std::vector<uint8_t> d = watch.Last(28);
+        if (d.size() != sizeof status) return false;
+        std::memcpy(&status, d.data(), sizeof status);
+        return std::string(status.names[kUatTaf]).rfind("/home/root/wx/fisb/srv/taf0", 0) == 0;
+    };
+    for (int i = 0; i < kBoundMs / 20 && !named(); ++i) usleep(20000);
+    ASSERT_TRUE(named());
+    EXPECT_EQ(watch.LastSender(28), "127.0.0.176");
     EXPECT_EQ(+status.serverUnit, 176);
     EXPECT_EQ(+status.broadcastOpen, 1);
     UatProducts expected;
