@@ -7,7 +7,9 @@
 // escaped) and checks each frame's CRC. The good uplinks are decoded into the
 // FIS-B products (NEXRAD blocks, METAR and TAF text, ground stations; see
 // tools/uat/products.h), which it writes as packed files into wx/fisb/srv at
-// most every 5 s while they change; the graphics product comes from a
+// most every 15 s while they change (the display loads a product once its
+// file has stayed unchanged for 10 s, so a steady stream of uplinks must not
+// renew the files faster than that); the graphics product comes from a
 // description file (--graphics=FILE, or "uatwxd_graphics.txt" in the home
 // when present), because the uplinks' overlay records are not decoded. About
 // every 2 s it broadcasts its status record (item 28) from 127.0.0.<unit>,
@@ -53,6 +55,7 @@ constexpr uint8_t kStatusItem = 28;
 constexpr uint32_t kTagFisb = 'F' | 'I' << 8 | 'S' << 16 | 'B' << 24;
 constexpr const char* kServerDir = "/home/root/wx/fisb/srv/";
 constexpr const char* kDefaultGraphics = "uatwxd_graphics.txt";
+constexpr double kWriteSeconds = 15;  // longer than the display's 10 s of settling
 
 struct Counts {
     unsigned long frames = 0, good = 0, badCrc = 0, notUplink = 0, bytes = 0;
@@ -151,12 +154,28 @@ private:
     uint8_t rotation_[kXmStatusProducts] = {};
 };
 
-// Writes each product that changed since it was last written.
-void WriteProducts(UatProducts& products, ProductWriter& writer, const timeval& now) {
-    if (products.TakeChanged(kUatNexrad)) writer.Write(kUatNexrad, "nexrad", products.Nexrad(), now);
-    if (products.TakeChanged(kUatMetar)) writer.Write(kUatMetar, "metar", products.Metar(), now);
-    if (products.TakeChanged(kUatTaf)) writer.Write(kUatTaf, "taf", products.Taf(), now);
-    if (products.TakeChanged(kUatGndStn)) writer.Write(kUatGndStn, "gndstn", products.GroundStations(), now);
+// Writes each product that changed since it was last written; false when
+// none had.
+bool WriteProducts(UatProducts& products, ProductWriter& writer, const timeval& now) {
+    struct Entry {
+        UatProduct product;
+        const char* name;
+        std::vector<uint8_t> (UatProducts::*make)() const;
+    };
+    static constexpr Entry kEntries[] = {
+        {kUatNexrad, "nexrad", &UatProducts::Nexrad},
+        {kUatMetar, "metar", &UatProducts::Metar},
+        {kUatTaf, "taf", &UatProducts::Taf},
+        {kUatGndStn, "gndstn", &UatProducts::GroundStations},
+    };
+    bool any = false;
+    for (const Entry& e : kEntries) {
+        if (!products.TakeChanged(e.product)) continue;
+        any = true;
+        if (!writer.Write(e.product, e.name, (products.*e.make)(), now))
+            LogLine((std::string("cannot write the product ") + e.name).c_str());
+    }
+    return any;
 }
 
 // The status record as item 28 of the display link, to the link's broadcast
@@ -317,10 +336,7 @@ int main(int argc, char** argv) {
             if (n == 0) usleep(100000);  // no writer at the moment
         }
         const timeval now = Now(offset);
-        if (since(now, lastWrite) >= 5) {
-            lastWrite = now;
-            WriteProducts(products, writer, now);
-        }
+        if (since(now, lastWrite) >= kWriteSeconds && WriteProducts(products, writer, now)) lastWrite = now;
         if (since(now, lastStatus) >= 2) {
             lastStatus = now;
             status.time = static_cast<uint32_t>(now.tv_sec);
