@@ -2,7 +2,8 @@
 // port 1 and the FIS-B source on the map starts the FIS-B server stand-in
 // (tools/uatwxd_stub as uatwxd.QXE); tools/traffic_gen in gdl90 mode sends
 // the uplinks of the shared dump978 capture on port 1's pty, and every frame
-// the display hands on through the server's pipe arrives whole.
+// the display hands on through the server's pipe arrives whole; the display
+// links its METAR product to the file the stand-in makes of them.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -68,6 +69,14 @@ TEST(CockpitFisbUplinks, GeneratedUplinksReachTheServerWhole) {
     ASSERT_TRUE(WaitForText(log, "INFO: FISB Server PID:", kBoundMs)) << LogText(root);
     // The stand-in logs its counts every 10 s while they grow.
     ASSERT_TRUE(WaitForText(log, "uatwxd-INFO: uplinks so far:", kBoundMs)) << LogText(root);
+    // It writes its METAR product and names it in its status record; the
+    // display links its METAR product to that file.
+    ASSERT_TRUE(WaitForPath(root.home() + "/wx/fisb/metar", kBoundMs)) << LogText(root);
+    char target[256] = "";
+    const ssize_t n = readlink((root.home() + "/wx/fisb/metar").c_str(), target, sizeof target - 1);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(target, static_cast<size_t>(n)).rfind(root.root() + "/home/root/wx/fisb/srv/metar0", 0), 0u)
+        << target;
 
     c.Signal(SIGINT);
     EXPECT_TRUE(c.Wait(60000));

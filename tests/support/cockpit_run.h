@@ -200,6 +200,12 @@ public:
         const auto it = last_.find(item);
         return it == last_.end() ? std::vector<uint8_t>{} : it->second;
     }
+    // The address the last datagram of the item came from, "" before one came.
+    std::string LastSender(int item) {
+        std::lock_guard<std::mutex> l(lock_);
+        const auto it = sender_.find(item);
+        return it == sender_.end() ? std::string() : it->second;
+    }
 
 private:
     static constexpr ssize_t kHeader = 14;  // a link datagram's header: type 6, version 3, item at byte 3
@@ -208,10 +214,15 @@ private:
         uint8_t buf[4096];
         while (!stop_) {
             if (poll(&p, 1, 100) <= 0) continue;  // an fd of -1 only waits
-            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            sockaddr_in from{};
+            socklen_t fromLen = sizeof from;
+            const ssize_t n = recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
             if (n < kHeader || buf[0] != 6 || buf[1] != 3) continue;
+            char text[INET_ADDRSTRLEN] = "";
+            inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
             std::lock_guard<std::mutex> l(lock_);
             last_[buf[3]].assign(buf + kHeader, buf + n);
+            sender_[buf[3]] = text;
         }
     }
     int fd_ = -1;
@@ -219,6 +230,7 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex lock_;
     std::map<int, std::vector<uint8_t>> last_;
+    std::map<int, std::string> sender_;
     std::thread thread_;
 };
 
