@@ -2,26 +2,21 @@
 // zoom, the block boxes, bin colours and brightening, skipping, the picture's
 // edges, and a product painted in slices over many calls.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <utility>
 
 #include "grl2/grl2_tex.h"
 #include "map/mapdb.h"
 #include "map/mapstate.h"
+#include "platform/counter.h"
 #include "tests/weather/wxstore_fixture.h"
-#include "weather/fisb_products.h"
+#include "tests/weather/fisb_fixture.h"
 
 namespace {
 
 constexpr double kCentreLat = 37.5, kCentreLon = -122.0;
 
-struct Block {
-    uint32_t number;
-    uint8_t flags;
-    uint16_t bins;
-};
+using Block = FisbBlockSpec;
 
 int32_t Fixed(double degrees) { return static_cast<int32_t>(degrees * 262144.0); }
 uint32_t B(uint32_t band, uint32_t column) { return band * 450 + column; }
@@ -61,22 +56,7 @@ protected:
     }
     // Loads a product; bin array a holds `values[a]` in every bin.
     static void Load(const std::vector<Block>& blocks, const std::vector<uint8_t>& values) {
-        std::vector<uint8_t> p(12, 0);
-        const uint32_t magic = kFisbNexradMagic, n = static_cast<uint32_t>(blocks.size()),
-                       m = static_cast<uint32_t>(values.size());
-        std::memcpy(p.data(), &magic, 4);
-        std::memcpy(p.data() + 4, &n, 4);
-        std::memcpy(p.data() + 8, &m, 4);
-        for (const Block& b : blocks) {
-            FISB_NEXRAD_BLOCK r{};
-            r.number = b.number;
-            r.flags = b.flags;
-            r.binIndex = b.bins;
-            const auto* q = reinterpret_cast<const uint8_t*>(&r);
-            p.insert(p.end(), q, q + sizeof r);
-        }
-        for (uint8_t v : values) p.insert(p.end(), kFisbNexradBins, v);
-        Feed(FISB_NexradHandler, p);
+        Feed(FISB_NexradHandler, FisbNexradProduct(blocks, values));
         ASSERT_EQ(G_Wx.nexradValid, 1);
     }
     // The picture pixel at a position.
@@ -207,18 +187,11 @@ TEST_F(FisbNexradPaint, SlicedPaintingGivesTheSamePicture) {
 
     // The clock runs while painting: each call stops after its slice.
     std::memcpy(G_pictureBuf, background.data(), kPictureBufSize);
-    std::atomic<bool> stop{false};
-    std::thread clock([&stop] {
-        while (!stop.load()) {
-            TickAdvanceManual(1000);
-            std::this_thread::yield();
-        }
-    });
+    PlatformStepManualCounter(1000);
     G_mapTexJob.nexradResume = 0;
     int calls = 1;
     while (FISB_PaintNexrad() == 0 && calls < 100000) ++calls;
-    stop = true;
-    clock.join();
+    PlatformStepManualCounter(0);
     EXPECT_GT(calls, 1);
     EXPECT_LE(G_mapTexJob.nexradResume, static_cast<int32_t>(blocks.size()));
     EXPECT_TRUE(std::vector<uint8_t>(G_pictureBuf, G_pictureBuf + kPictureBufSize) == whole);

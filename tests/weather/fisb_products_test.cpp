@@ -4,34 +4,11 @@
 #include <limits>
 
 #include "tests/weather/wxstore_fixture.h"
-#include "weather/fisb_products.h"
+#include "tests/weather/fisb_fixture.h"
 
 namespace {
 
-struct Block {
-    uint32_t number;
-    uint8_t flags;
-    uint16_t bins;
-};
-
-// A NEXRAD product: the blocks, then `arrays` bin arrays (array a filled with a % 8).
-std::vector<uint8_t> Nexrad(const std::vector<Block>& blocks, uint32_t arrays) {
-    std::vector<uint8_t> p(12, 0);
-    const uint32_t magic = kFisbNexradMagic, n = static_cast<uint32_t>(blocks.size());
-    std::memcpy(p.data(), &magic, 4);
-    std::memcpy(p.data() + 4, &n, 4);
-    std::memcpy(p.data() + 8, &arrays, 4);
-    for (const Block& b : blocks) {
-        FISB_NEXRAD_BLOCK r{};
-        r.number = b.number;
-        r.flags = b.flags;
-        r.binIndex = b.bins;
-        const auto* q = reinterpret_cast<const uint8_t*>(&r);
-        p.insert(p.end(), q, q + sizeof r);
-    }
-    for (uint32_t a = 0; a < arrays; ++a) p.insert(p.end(), kFisbNexradBins, static_cast<uint8_t>(a % 8));
-    return p;
-}
+using Block = FisbBlockSpec;
 
 // A text product: the count, then each record NUL-padded to 180 bytes.
 std::vector<uint8_t> Text(const std::vector<std::string>& records, int32_t count = -1) {
@@ -49,7 +26,7 @@ std::vector<uint8_t> Text(const std::vector<std::string>& records, int32_t count
 using FisbProducts = WxStoreTest;
 
 TEST_F(FisbProducts, NexradSizeMustMatchExactly) {
-    std::vector<uint8_t> p = Nexrad({{450 * 600 + 10, 0, 0}, {450 * 600 + 11, 0, 0xFFFF}}, 1);
+    std::vector<uint8_t> p = FisbNexradProduct({{450 * 600 + 10, 0, 0}, {450 * 600 + 11, 0, 0xFFFF}}, {0});
     ASSERT_EQ(p.size(), 164u);
     Feed(FISB_NexradHandler, p);
     EXPECT_EQ(G_Wx.nexradValid, 1);
@@ -90,21 +67,21 @@ TEST_F(FisbProducts, NexradExtremesAreRefused) {
         EXPECT_EQ(G_Wx.nexradValid, 0) << c.what;
     }
     EXPECT_EQ(Count(Log(), "WARNING: FIS-B NEXRAD dataSz:4294967448 > length:152\n"), 1u) << Log();
-    std::vector<uint8_t> p = Nexrad({{1, 0, 0}}, 1);
+    std::vector<uint8_t> p = FisbNexradProduct({{1, 0, 0}}, {0});
     p[0] = 0x23;
     Feed(FISB_NexradHandler, p);
     EXPECT_EQ(G_Wx.nexradValid, 0) << "wrong magic";
 }
 
 TEST_F(FisbProducts, NexradBoxLeavesOutCloseRangeBlocks) {
-    Feed(FISB_NexradHandler, Nexrad({{450 * 600 + 10, 4, 0}, {450 * 615 + 350, 4, 0}}, 0));
+    Feed(FISB_NexradHandler, FisbNexradProduct({{450 * 600 + 10, 4, 0}, {450 * 615 + 350, 4, 0}}, {}));
     EXPECT_EQ(G_Wx.nexradValid, 1);
     EXPECT_EQ(G_Wx.nexradBox.latMin, 0);
     EXPECT_EQ(G_Wx.nexradBox.latMax, 0);
     EXPECT_EQ(G_Wx.nexradBox.lonMin, 0);
     EXPECT_EQ(G_Wx.nexradBox.lonMax, 0);
 
-    Feed(FISB_NexradHandler, Nexrad({{450 * 600 + 10, 0, 0}, {450 * 615 + 350, 1, 0}, {450 * 700, 4, 0}}, 0));
+    Feed(FISB_NexradHandler, FisbNexradProduct({{450 * 600 + 10, 0, 0}, {450 * 615 + 350, 1, 0}, {450 * 700, 4, 0}}, {}));
     EXPECT_EQ(G_Wx.nexradBox.latMin, 40 * 180);
     EXPECT_EQ(G_Wx.nexradBox.latMax, 41 * 180);
     EXPECT_EQ(G_Wx.nexradBox.lonMin, -80 * 180);
