@@ -18,6 +18,7 @@
 #include "map/mapstate.h"
 #include "map/mapview.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "ui/screen.h"
 #include "weather/fisb_products.h"
 #include "weather/wxhandlers.h"
 #include "weather/wxstate.h"
@@ -111,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    // The graphics over the map region of the same view.
+    G_mapRegion.x0 = 0, G_mapRegion.y0 = 0, G_mapRegion.x1 = 640, G_mapRegion.y1 = 460, G_mapRegion.active = 1;
+    G_mapView.viewBox = G_mapView.texBox;
     GRL2_ClearDrawList(&G_drawListMap2);
     GRL2_ClearFontList(&G_fontListMap2);
     FISB_DrawGraphics();
