@@ -15,6 +15,7 @@ constexpr size_t kCounterOffset = 0x10;     // REG_32KSYNCNT_CR
 volatile uint32_t* g_register = nullptr;
 std::atomic<bool> g_manual{false};
 std::atomic<uint32_t> g_manualValue{0};
+std::atomic<uint32_t> g_manualStep{0};  // added to the manual value after each read
 
 uint32_t MonotonicTicks() {
     timespec ts{};
@@ -42,13 +43,18 @@ CounterOpen PlatformOpenCounter() {
 }
 
 uint32_t PlatformReadCounter() {
-    if (g_manual.load(std::memory_order_acquire)) return g_manualValue.load(std::memory_order_acquire);
+    if (g_manual.load(std::memory_order_acquire)) {
+        const uint32_t step = g_manualStep.load(std::memory_order_acquire);
+        if (step != 0) return g_manualValue.fetch_add(step, std::memory_order_acq_rel);
+        return g_manualValue.load(std::memory_order_acquire);
+    }
     if (g_register != nullptr) return *g_register;
     return MonotonicTicks();
 }
 
 void PlatformUseManualCounter(bool on, uint32_t start) {
     g_manualValue.store(start, std::memory_order_release);
+    g_manualStep.store(0, std::memory_order_release);
     g_manual.store(on, std::memory_order_release);
 }
 
@@ -57,3 +63,5 @@ bool PlatformManualCounter() { return g_manual.load(std::memory_order_acquire); 
 void PlatformSetManualCounter(uint32_t value) { g_manualValue.store(value, std::memory_order_release); }
 
 void PlatformAdvanceManualCounter(uint32_t ticks) { g_manualValue.fetch_add(ticks, std::memory_order_acq_rel); }
+
+void PlatformStepManualCounter(uint32_t ticks) { g_manualStep.store(ticks, std::memory_order_release); }

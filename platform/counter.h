@@ -17,8 +17,10 @@ CounterOpen PlatformOpenCounter();
 uint32_t PlatformReadCounter();
 
 // Manual counter for tests: while on, PlatformReadCounter returns the value set
-// here and nothing else moves it.
+// here and nothing else moves it, unless a step is set: then each read moves
+// it on by the step after returning it (switching the counter clears the step).
 void PlatformUseManualCounter(bool on, uint32_t start = 0);
 bool PlatformManualCounter();
 void PlatformSetManualCounter(uint32_t value);
 void PlatformAdvanceManualCounter(uint32_t ticks);
+void PlatformStepManualCounter(uint32_t ticks);

@@ -5,16 +5,8 @@
 #include "devices/serial.h"
 
 
-// FIS-B NEXRAD: the resolution flags only.
-#include "weather/fisb.h"
-int32_t G_fisbNexradScale[2] = {};
-
 // Product handlers not built yet: the product is read and left undecoded.
 void WX_TfrHandler(const uint8_t*, const uint8_t*, int32_t) {}
-void FISB_NexradHandler(const uint8_t*, const uint8_t*, int32_t) {}
-void FISB_MetarHandler(const uint8_t*, const uint8_t*, int32_t) {}
-void FISB_TafHandler(const uint8_t*, const uint8_t*, int32_t) {}
-void FISB_GndStnHandler(const uint8_t*, const uint8_t*, int32_t) {}
 
 // Weather and traffic layers of the map and the NEXRAD painters of its
 // background: not built yet, nothing drawn or painted.
@@ -23,4 +15,4 @@ void WX_DrawWinds() {}
 void WX_DrawTfrs() {}
 void WX_DrawLegend() {}
 void WX_PaintNexrad(uint8_t*) {}
-int FISB_PaintNexrad() { return 1; }
+

@@ -12,6 +12,7 @@ struct WX_POLL_STATE {
     uint32_t linkTick;     // last link pass
     // Logged-warning counters (each site logs its first 5).
     int32_t badAddressLogs, foreignUnitLogs, badNameLogs, nexradLogs;
+    int32_t fisbTafLogs;  // short FIS-B TAF products (the first 4)
 };
 extern WX_POLL_STATE G_wxPoll;
 

@@ -42,6 +42,19 @@ TEST_F(ManualClock, GetNowTicksFollowsTheManualCounter) {
     EXPECT_EQ(GetNowTicks(), 4277u);
 }
 
+TEST_F(ManualClock, AStepMovesTheClockOnAfterEachReading) {
+    PlatformStepManualCounter(100);
+    EXPECT_EQ(GetNowTicks(), 1000u);
+    EXPECT_EQ(GetNowTicks(), 1100u);
+    PlatformStepManualCounter(0);
+    EXPECT_EQ(GetNowTicks(), 1200u);
+    EXPECT_EQ(GetNowTicks(), 1200u);
+    PlatformStepManualCounter(100);
+    TickUseManualClock(5);
+    EXPECT_EQ(GetNowTicks(), 5u) << "switching the clock clears the step";
+    EXPECT_EQ(GetNowTicks(), 5u);
+}
+
 TEST_F(ManualClock, BlockingDelayAdvancesTheManualClockInsteadOfSleeping) {
     auto start = std::chrono::steady_clock::now();
     BlockingDelay(65536);  // 2 s on the board
