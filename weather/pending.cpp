@@ -10,7 +10,6 @@
 int32_t G_fisbNexradScale[2] = {};
 
 // Product handlers not built yet: the product is read and left undecoded.
-void WX_TfrHandler(const uint8_t*, const uint8_t*, int32_t) {}
 void FISB_NexradHandler(const uint8_t*, const uint8_t*, int32_t) {}
 void FISB_MetarHandler(const uint8_t*, const uint8_t*, int32_t) {}
 void FISB_TafHandler(const uint8_t*, const uint8_t*, int32_t) {}
@@ -21,7 +20,6 @@ void FISB_GndStnHandler(const uint8_t*, const uint8_t*, int32_t) {}
 // background: not built yet, nothing drawn or painted.
 void WX_DrawLightning() {}
 void WX_DrawWinds() {}
-void WX_DrawTfrs() {}
 void FISB_DrawGraphics() {}
 void WX_DrawLegend() {}
 void WX_PaintNexrad(uint8_t*) {}
