@@ -4,14 +4,18 @@
 //     NUL, coded with PPMd (variant I, order 6, 384 KB model, restart);
 //   - TAF: each line of --taf as "TAF <line>", the same way;
 //   - winds: the --pair-th u/v message pair of --grib (1 for the first two
-//     messages), uncoded, as the level --level thousand feet (0, 3, ... 42).
+//     messages), uncoded, as the level --level thousand feet (0, 3, ... 42);
+//   - TFR: with --tfr=LAT,LON, a TFR document around that position (a polygon
+//     and a half disc active now, a circle from tomorrow noon), coded with
+//     PPMd; --tfr-xml=FILE writes the document itself too (a card's TFR.xml).
 // All messages go, escaped, into one file, followed by a start marker so that
 // satwxd checks the last one at once.
 //
 //   wx_products --out=FILE [--metar=FILE] [--taf=FILE] [--grib=FILE]
-//               [--pair=N] [--level=KFT] [--time=T] [--encoder=SCRIPT]
+//               [--pair=N] [--level=KFT] [--tfr=LAT,LON] [--tfr-xml=FILE]
+//               [--time=T] [--encoder=SCRIPT]
 //
-// --time: the text products' time (seconds since 1970, default now).
+// --time: the text products' time, the TFRs' "now" (seconds since 1970, default now).
 // --encoder: the PPMd coder (tools/ppmd_encode.py of the source tree), run by
 // /usr/bin/python3.
 #include <fcntl.h>
@@ -27,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/tfr_document.h"
 #include "tools/xm_messages.h"
 
 using xmmsg::Bytes;
@@ -40,7 +45,7 @@ constexpr int kPpmdRestore = 0;
 int Usage() {
     fprintf(stderr,
             "usage: wx_products --out=FILE [--metar=FILE] [--taf=FILE] [--grib=FILE] [--pair=N] [--level=KFT]\n"
-            "                   [--time=T] [--encoder=SCRIPT]\n");
+            "                   [--tfr=LAT,LON] [--tfr-xml=FILE] [--time=T] [--encoder=SCRIPT]\n");
     return 2;
 }
 
@@ -127,7 +132,9 @@ bool GribPair(const Bytes& file, int n, Bytes* pair) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string out, metar, taf, grib, encoder = PPMD_ENCODE_SCRIPT;
+    std::string out, metar, taf, grib, tfrXml, encoder = PPMD_ENCODE_SCRIPT;
+    bool tfr = false;
+    double tfrLat = 0.0, tfrLon = 0.0;
     int pair = 1, level = 6;
     uint32_t when = static_cast<uint32_t>(time(nullptr));
     for (int i = 1; i < argc; ++i) {
@@ -141,9 +148,12 @@ int main(int argc, char** argv) {
         else if (a.rfind("--level=", 0) == 0) level = atoi(value("--level=").c_str());
         else if (a.rfind("--time=", 0) == 0) when = static_cast<uint32_t>(strtoul(value("--time=").c_str(), nullptr, 10));
         else if (a.rfind("--encoder=", 0) == 0) encoder = value("--encoder=");
+        else if (a.rfind("--tfr=", 0) == 0) tfr = sscanf(value("--tfr=").c_str(), "%lf,%lf", &tfrLat, &tfrLon) == 2;
+        else if (a.rfind("--tfr-xml=", 0) == 0) tfrXml = value("--tfr-xml=");
         else return Usage();
     }
-    if (out.empty() || (metar.empty() && taf.empty() && grib.empty()) || level < 0 || level > 42 || level % 3 != 0)
+    if (out.empty() || (metar.empty() && taf.empty() && grib.empty() && !tfr) || level < 0 || level > 42 ||
+        level % 3 != 0 || (!tfrXml.empty() && !tfr))
         return Usage();
 
     Bytes stream;
@@ -175,6 +185,24 @@ int main(int argc, char** argv) {
         }
         // Uncoded: the compressed length equals the decompressed one.
         add(xmmsg::Winds(0, uv, static_cast<uint32_t>(uv.size()), static_cast<uint8_t>(level)), "winds");
+    }
+    if (tfr) {
+        const std::string doc = tfrdoc::Document(tfrLat, tfrLon, when);
+        const Bytes text(doc.begin(), doc.end());
+        Bytes coded;
+        if (!PpmdCode(encoder, text, &coded)) {
+            fprintf(stderr, "wx_products: PPMd coding by %s failed (python3-ppmd installed?)\n", encoder.c_str());
+            return 1;
+        }
+        add(xmmsg::Tfr(coded, static_cast<uint32_t>(text.size()), when), "TFR");
+        if (!tfrXml.empty()) {
+            std::ofstream x(tfrXml, std::ios::binary);
+            x << doc;
+            if (!x) {
+                fprintf(stderr, "wx_products: cannot write %s\n", tfrXml.c_str());
+                return 1;
+            }
+        }
     }
     stream.push_back(0xAB);
     stream.push_back(0xCD);

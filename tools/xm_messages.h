@@ -56,6 +56,14 @@ inline Bytes Taf(const Bytes& coded, uint32_t decompressed, uint32_t time = 1718
     return p;
 }
 
+// TFR document (type 35, 14-byte header), laid out as METAR.
+inline Bytes Tfr(const Bytes& coded, uint32_t decompressed, uint32_t time = 1718100000) {
+    Bytes p = Product(35, 1, 14, coded);
+    PutLe32(p, 6, decompressed);
+    PutLe32(p, 10, time);
+    return p;
+}
+
 // NEXRAD or lightning grid header fields (29 or 37 bytes).
 inline void Grid(Bytes& p, int32_t latMicro, int32_t lonMicro, uint32_t time, int32_t scaleLatMicro, uint16_t cols,
                  uint16_t rows, uint16_t cellMetres) {

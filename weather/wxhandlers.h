@@ -7,6 +7,8 @@ void WX_NexradHandler(const uint8_t* stamp, const uint8_t* data, int32_t length)
 void WX_MetarHandler(const uint8_t* stamp, const uint8_t* data, int32_t length);
 void WX_TafHandler(const uint8_t* stamp, const uint8_t* data, int32_t length);
 void WX_TfrHandler(const uint8_t* stamp, const uint8_t* data, int32_t length);
+// The TFR document of the card ("/media/card/TFR.xml") through WX_TfrHandler.
+void WX_LoadTfrFile();
 void WX_LightningHandler(const uint8_t* stamp, const uint8_t* data, int32_t length);
 void WX_WindsHandler(const uint8_t* stamp, const uint8_t* data, int32_t length);
 // FIS-B products.

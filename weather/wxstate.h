@@ -4,6 +4,7 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "map/maprecords.h"
@@ -21,20 +22,58 @@ struct WX_TIME {
     int32_t usec;
 };
 
-// The temporary flight restrictions of the selected source: records in the
-// map's airspace layout and their boundary points.
+// The temporary flight restrictions of the selected source: records whose
+// middle is a map airspace record (class "T"), and their boundary points in
+// the map's airspace point format, record after record.
 constexpr int kWxTfrRecords = 150, kWxTfrRecordSize = 176;
 constexpr int kWxTfrPoints = 350, kWxTfrPointSize = 22;
+constexpr int kWxTfrWindows = 10;
+#pragma pack(push, 1)
+struct WX_TFR_RECORD {
+    uint8_t zero0[16];
+    uint32_t id;            // the ID element
+    MAP_AIRSPACE airspace;  // box, floor, ceiling, class, flags, point count
+    char name[32];          // not terminated when 32 long
+    char type[20];          // 19 characters and a terminator
+    uint8_t zero91;
+    uint32_t windowCount;   // 0..10
+    uint32_t windowStart[kWxTfrWindows];  // seconds since 1970
+    uint32_t windowEnd[kWxTfrWindows];
+};
+#pragma pack(pop)
+static_assert(sizeof(WX_TFR_RECORD) == kWxTfrRecordSize);
+static_assert(offsetof(WX_TFR_RECORD, id) == 16);
+static_assert(offsetof(WX_TFR_RECORD, airspace) == 20);
+static_assert(offsetof(WX_TFR_RECORD, name) == 39);
+static_assert(offsetof(WX_TFR_RECORD, type) == 71);
+static_assert(offsetof(WX_TFR_RECORD, windowCount) == 92);
+static_assert(offsetof(WX_TFR_RECORD, windowStart) == 96);
+static_assert(offsetof(WX_TFR_RECORD, windowEnd) == 136);
+static_assert(sizeof(MAP_AIRSPACE_POINT) == kWxTfrPointSize);
+
+// Airspace flags of a TFR: in label1 the low byte, in label2 the high byte
+// of the record's 16-bit flags word.
+constexpr uint8_t kTfrCeilingMsl = 0x01, kTfrFloorMsl = 0x02;     // label1
+constexpr uint8_t kTfrRadiusThird = 0x40, kTfrRadiusTwoThirds = 0x80;  // label1
+constexpr uint8_t kTfrCeilingAgl = 0x01, kTfrFloorAgl = 0x02;     // label2
+constexpr uint8_t kTfrNotActive = 0x10;                           // label2, set by the drawing
+// Point kinds (kindBits) and ring flags (colourBits, the high byte).
+constexpr uint8_t kTfrLine = 1, kTfrCircle = 2, kTfrArcCw = 4, kTfrArcCcw = 12;
+constexpr uint8_t kTfrSingleCircle = 0x20;  // kindBits
+constexpr uint8_t kTfrRingStart = 0x40, kTfrOuterRing = 0x20;  // colourBits
+
 struct WX_TFR_BLOCK {
     XM_FILE_STAMP stamp;
     WX_PRODUCT_TIME productTime;
     int32_t valid;
     int32_t fromCard;  // loaded from the card file
-    uint8_t records[kWxTfrRecords][kWxTfrRecordSize];
+    WX_TFR_RECORD records[kWxTfrRecords];
     uint32_t recordCount;
-    uint8_t points[kWxTfrPoints][kWxTfrPointSize];
+    MAP_AIRSPACE_POINT points[kWxTfrPoints];
     uint32_t pointCount;
 };
+static_assert(offsetof(WX_TFR_BLOCK, records) == 24);
+static_assert(offsetof(WX_TFR_BLOCK, points) == 24 + kWxTfrRecords * kWxTfrRecordSize + 4);
 
 // The last XM lightning product (8024 bytes): the display fills the first 20
 // bytes, the server's product the strike count and the strikes.

@@ -90,4 +90,28 @@ TEST(WxProducts, MessagesBecomeTheProductFilesOfTheirReports) {
     EXPECT_NEAR(u0, 15.3, 1e-5);  // 500 hPa, first point
 }
 
+TEST(WxProducts, TheTfrDocumentBecomesTheTfrProduct) {
+    if (!HaveCoder()) GTEST_SKIP() << "python3-ppmd is not installed (scripts/deps.sh installs it)";
+    testsupport::TempRoot root;
+    InitSysLog();
+    XM_DataChannelReset();
+    G_xmStatus = XM_STATUS{};
+    const std::string out = root.root() + "/products.xm", xml = root.root() + "/TFR.xml";
+    const std::string cmd = std::string("'" WX_PRODUCTS_BIN "' --out='") + out + "' --tfr=28.0,-107.0 --tfr-xml='" +
+                            xml + "' --time=1718100000 >/dev/null";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    const std::string bytes = testsupport::ReadFile(out);
+    XM_CbmReassemble(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    std::vector<uint8_t> buf(kXmWorkBufferSize + 2 * kPackChunk);
+    const int n = FileUnpack("/home/root/wx/xm/srv/tfr00", 0, buf.data(), static_cast<uint32_t>(buf.size()));
+    ASSERT_GT(n, static_cast<int>(kPackHeaderSize) + 14) << testsupport::LogText(root);
+    const std::string product(buf.begin() + kPackHeaderSize, buf.begin() + n);
+    EXPECT_EQ(static_cast<uint8_t>(product[0]), 35);
+    uint32_t time = 0;
+    memcpy(&time, product.data() + 10, 4);
+    EXPECT_EQ(time, 1718100000u);
+    EXPECT_EQ(product.substr(14), testsupport::ReadFile(xml));
+    EXPECT_NE(product.find("<BOUND>C N"), std::string::npos) << "the circle";
+}
+
 }  // namespace
