@@ -19,10 +19,6 @@ void FISB_GndStnHandler(const uint8_t*, const uint8_t*, int32_t) {}
 
 // Weather and traffic layers of the map and the NEXRAD painters of its
 // background: not built yet, nothing drawn or painted.
-void WX_DrawLightning() {}
-void WX_DrawWinds() {}
 void WX_DrawTfrs() {}
 void FISB_DrawGraphics() {}
-void WX_DrawLegend() {}
-void WX_PaintNexrad(uint8_t*) {}
 int FISB_PaintNexrad() { return 1; }
