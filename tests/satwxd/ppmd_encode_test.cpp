@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -88,6 +89,60 @@ TEST(WxProducts, MessagesBecomeTheProductFilesOfTheirReports) {
     float u0;
     memcpy(&u0, winds.data() + 16 + 52, 4);
     EXPECT_NEAR(u0, 15.3, 1e-5);  // 500 hPa, first point
+}
+
+TEST(WxProducts, NexradStormsAndLightningAroundThePosition) {
+    if (!HaveCoder()) GTEST_SKIP() << "python3-ppmd is not installed (scripts/deps.sh installs it)";
+    testsupport::TempRoot root;
+    InitSysLog();
+    XM_DataChannelReset();
+    G_xmStatus = XM_STATUS{};
+    const std::string out = root.root() + "/products.xm";
+    const std::string cmd = std::string("'" WX_PRODUCTS_BIN "' --out='") + out +
+                            "' --nexrad=28.0,-107.0 --lightning=28.0,-107.0 --time=1718100000 >/dev/null";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    const std::string bytes = testsupport::ReadFile(out);
+    for (const xmmsg::Bytes& p : xmmsg::Packets(xmmsg::Bytes(bytes.begin(), bytes.end()), 200))
+        XM_CbmReassemble(p.data(), static_cast<int>(p.size()));
+    std::vector<uint8_t> buf(kXmWorkBufferSize + 2 * kPackChunk);
+    auto content = [&](const char* name) {
+        const int n = FileUnpack((std::string("/home/root/wx/xm/srv/") + name).c_str(), 0, buf.data(),
+                                 static_cast<uint32_t>(buf.size()));
+        return n > static_cast<int>(kPackHeaderSize) ? std::vector<uint8_t>(buf.begin() + kPackHeaderSize, buf.begin() + n)
+                                                     : std::vector<uint8_t>();
+    };
+    const auto le32 = [](const uint8_t* p) { return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24); };
+
+    // NEXRAD: the standard grid of 2 km cells centred on the position, storm
+    // cells of every level 1 to 7 within a degree of it and nothing far off.
+    const std::vector<uint8_t> nexrad = content("nexrad00");
+    ASSERT_EQ(nexrad.size(), 29u + 2988u * 1642u) << testsupport::LogText(root);
+    EXPECT_EQ(le32(&nexrad[7]), 28000000);
+    EXPECT_EQ(le32(&nexrad[11]), -107000000);
+    EXPECT_EQ(le32(&nexrad[15]), 1718100000);
+    const uint8_t* cells = nexrad.data() + 29;
+    int levels[8] = {};
+    int far = 0;
+    for (int r = 0; r < 1642; ++r)
+        for (int c = 0; c < 2988; ++c) {
+            const uint8_t v = cells[static_cast<size_t>(r) * 2988 + static_cast<size_t>(c)];
+            if (v == 0) continue;
+            if (v <= 7) ++levels[v];
+            if (std::abs(r - 821) > 60 || std::abs(c - 1494) > 60) ++far;  // about 1 degree
+        }
+    for (int v = 1; v <= 7; ++v) EXPECT_GT(levels[v], 0) << "level " << v;
+    EXPECT_EQ(far, 0);
+
+    // Lightning: every strike within a degree and a half of the position.
+    const std::vector<uint8_t> lightning = content("lghtng00");
+    ASSERT_EQ(lightning.size(), 37u + kWxStrikeRecordSize);
+    const uint8_t* record = lightning.data() + 37;
+    const int32_t strikes = le32(record + 20);
+    EXPECT_GE(strikes, 30);
+    for (int32_t k = 0; k < strikes; ++k) {
+        EXPECT_NEAR(le32(record + 24 + 8 * k) / 262144.0, 28.0, 1.5) << k;
+        EXPECT_NEAR(le32(record + 28 + 8 * k) / 262144.0, -107.0, 1.5) << k;
+    }
 }
 
 }  // namespace
