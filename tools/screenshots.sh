@@ -156,6 +156,22 @@ COCKPIT_ROOT="$work/xm-metar" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES=24
 cp "$xm_home/screenshots/latest.png" "$out/xm-metar.png"
 echo "$out/xm-metar.png"
 
+# XM NEXRAD, lightning, wind barbs and the legend near 28 N, 107 W, where the
+# generated storms and the winds grid lie: map page at zoom 5, north-up, the
+# NEXRAD, lightning and winds layers on, winds level 2 (the generated one).
+wx_home="$work/xm-weather/home/root"
+mkdir -p "$wx_home/cfg"
+printf 'NET_WX_MODE, 1\n' > "$wx_home/cfg/SYSTEM.QXD"
+build/run/tools/nvram_tool init "$wx_home/qxsnvram1" "$wx_home/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$wx_home/qxsnvram1" "$wx_home/qxsnvram2" screenConfig=8 \
+  lastLatitude=28.0 lastLongitude=-107.0 mapView=101 wxOpts=0x72 >/dev/null
+printf '%s\n' 'waitlog INFO: XM Server PID:' 'waitlog satwxd-INFO: Entering into 30 minute' 'wait 100' \
+  > "$work/xm-weather.keys"
+COCKPIT_ROOT="$work/xm-weather" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES=4000 COCKPIT_WX_PRODUCTS=1 \
+  IOP_SIM_ARGS="--script=$work/xm-weather.keys" ./run.sh 1 > "$work/xm-weather.log" 2>&1 || true
+cp "$wx_home/screenshots/latest.png" "$out/xm-weather.png"
+echo "$out/xm-weather.png"
+
 # The set-up mode, entered with softkeys 3 and 5 held on the start-up screen:
 # the menu with the cursor on item 3, the synthetic-vision page (item 35) and
 # the inputs page (item 34, input 1 made GENERIC, input 2 on), reached
