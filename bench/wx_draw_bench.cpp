@@ -24,6 +24,7 @@ int32_t Fixed(double degrees) { return static_cast<int32_t>(std::lround(degrees 
 void MapAt(int zoom) {
     SCREEN_REGION& r = G_mapRegion;
     r.x0 = 0, r.y0 = 0, r.x1 = 640, r.y1 = 460, r.active = 1;
+    r.cx = 320, r.cy = 230, r.width = 641, r.height = 461;
     G_mapReady = 1;
     G_mapView.centreLat = Fixed(kLat);
     G_mapView.centreLon = Fixed(kLon);
@@ -31,7 +32,7 @@ void MapAt(int zoom) {
     G_mapLonScaleInv = static_cast<int32_t>(262144.0 / std::cos(kLat * M_PI / 180.0));
     MapZoom = zoom;
     G_mapOrient = 2;
-    MapBuildStatic();
+    MapSetOwnShipPoints(320, 230, 460, false);
     MapUpdateViewBox();
     G_mapTexSnap = MAP_TEX_SNAPSHOT{G_mapView.centreLat, G_mapView.centreLon, G_mapLonScale, zoom};
 }

@@ -56,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetWxState();
 
     G_mapRegion.x0 = 0, G_mapRegion.y0 = 0, G_mapRegion.x1 = 640, G_mapRegion.y1 = 460, G_mapRegion.active = 1;
+    G_mapRegion.cx = 320, G_mapRegion.cy = 230;
+    MapSetOwnShipPoints(320, 230, 460, false);
     G_engRegion.active = (mode >> 6) & 1;
     G_mapReady = 1;
     G_mapView.centreLat = kCentreLat;
