@@ -53,33 +53,39 @@ std::string Records(const std::string& path, const char* word) {
     return text;
 }
 
+// Runs the generator with `args` and hands its messages to satwxd's data
+// channel in packets as the receiver cuts its data; false when it failed.
+bool Generate(const std::string& dir, const std::string& args) {
+    InitSysLog();
+    XM_DataChannelReset();
+    G_xmStatus = XM_STATUS{};
+    const std::string out = dir + "/products.xm";
+    const std::string cmd = std::string("'" WX_PRODUCTS_BIN "' --out='") + out + "' " + args + " >/dev/null";
+    if (system(cmd.c_str()) != 0) return false;
+    const std::string bytes = testsupport::ReadFile(out);
+    for (const xmmsg::Bytes& p : xmmsg::Packets(xmmsg::Bytes(bytes.begin(), bytes.end()), 200))
+        XM_CbmReassemble(p.data(), static_cast<int>(p.size()));
+    return true;
+}
+
+// The content of a server product file after its packed header, or empty.
+std::string ProductFile(const char* name) {
+    std::vector<uint8_t> buf(kXmWorkBufferSize + 2 * kPackChunk);
+    const int n = FileUnpack((std::string("/home/root/wx/xm/srv/") + name).c_str(), 0, buf.data(),
+                             static_cast<uint32_t>(buf.size()));
+    return n > static_cast<int>(kPackHeaderSize) ? std::string(buf.begin() + kPackHeaderSize, buf.begin() + n)
+                                                 : std::string();
+}
+
 TEST(WxProducts, MessagesBecomeTheProductFilesOfTheirReports) {
     const std::string data = testsupport::TestDataDir();
     if (data.empty()) GTEST_SKIP() << "public test data not found";
     if (!HaveCoder()) GTEST_SKIP() << "python3-ppmd is not installed (scripts/deps.sh installs it)";
     testsupport::TempRoot root;
-    InitSysLog();
-    XM_DataChannelReset();
-    G_xmStatus = XM_STATUS{};
-    const std::string out = root.root() + "/products.xm";
-    const std::string cmd = std::string("'" WX_PRODUCTS_BIN "' --out='") + out + "' --metar='" + data +
-                            "/metar/metar_us.txt' --taf='" + data + "/metar/taf.txt' --grib='" + data +
-                            "/grib/winds_lc_a.grb' --pair=2 --level=18 --time=1718100000 >/dev/null";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-    const std::string bytes = testsupport::ReadFile(out);
-    // In packets as the receiver cuts its data.
-    for (const xmmsg::Bytes& p : xmmsg::Packets(xmmsg::Bytes(bytes.begin(), bytes.end()), 200))
-        XM_CbmReassemble(p.data(), static_cast<int>(p.size()));
-
-    std::vector<uint8_t> buf(kXmWorkBufferSize + 2 * kPackChunk);
-    auto content = [&](const char* name) {
-        const int n = FileUnpack((std::string("/home/root/wx/xm/srv/") + name).c_str(), 0, buf.data(),
-                                 static_cast<uint32_t>(buf.size()));
-        return n > static_cast<int>(kPackHeaderSize)
-                   ? std::string(buf.begin() + kPackHeaderSize, buf.begin() + n)
-                   : std::string();
-    };
-    const std::string metar = content("metar00"), taf = content("taf00"), winds = content("winds1800");
+    ASSERT_TRUE(Generate(root.root(), "--metar='" + data + "/metar/metar_us.txt' --taf='" + data +
+                                          "/metar/taf.txt' --grib='" + data +
+                                          "/grib/winds_lc_a.grb' --pair=2 --level=18 --time=1718100000"));
+    const std::string metar = ProductFile("metar00"), taf = ProductFile("taf00"), winds = ProductFile("winds1800");
     ASSERT_GT(metar.size(), 22u) << testsupport::LogText(root);
     EXPECT_EQ(metar.substr(22), Records(data + "/metar/metar_us.txt", "METAR"));
     ASSERT_GT(taf.size(), 22u);
@@ -94,28 +100,13 @@ TEST(WxProducts, MessagesBecomeTheProductFilesOfTheirReports) {
 TEST(WxProducts, NexradStormsAndLightningAroundThePosition) {
     if (!HaveCoder()) GTEST_SKIP() << "python3-ppmd is not installed (scripts/deps.sh installs it)";
     testsupport::TempRoot root;
-    InitSysLog();
-    XM_DataChannelReset();
-    G_xmStatus = XM_STATUS{};
-    const std::string out = root.root() + "/products.xm";
-    const std::string cmd = std::string("'" WX_PRODUCTS_BIN "' --out='") + out +
-                            "' --nexrad=28.0,-107.0 --lightning=28.0,-107.0 --time=1718100000 >/dev/null";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-    const std::string bytes = testsupport::ReadFile(out);
-    for (const xmmsg::Bytes& p : xmmsg::Packets(xmmsg::Bytes(bytes.begin(), bytes.end()), 200))
-        XM_CbmReassemble(p.data(), static_cast<int>(p.size()));
-    std::vector<uint8_t> buf(kXmWorkBufferSize + 2 * kPackChunk);
-    auto content = [&](const char* name) {
-        const int n = FileUnpack((std::string("/home/root/wx/xm/srv/") + name).c_str(), 0, buf.data(),
-                                 static_cast<uint32_t>(buf.size()));
-        return n > static_cast<int>(kPackHeaderSize) ? std::vector<uint8_t>(buf.begin() + kPackHeaderSize, buf.begin() + n)
-                                                     : std::vector<uint8_t>();
-    };
+    ASSERT_TRUE(Generate(root.root(), "--nexrad=28.0,-107.0 --lightning=28.0,-107.0 --time=1718100000"));
     const auto le32 = [](const uint8_t* p) { return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24); };
 
     // NEXRAD: the standard grid of 2 km cells centred on the position, storm
     // cells of every level 1 to 7 within a degree of it and nothing far off.
-    const std::vector<uint8_t> nexrad = content("nexrad00");
+    const std::string nexradFile = ProductFile("nexrad00");
+    const std::vector<uint8_t> nexrad(nexradFile.begin(), nexradFile.end());
     ASSERT_EQ(nexrad.size(), 29u + 2988u * 1642u) << testsupport::LogText(root);
     EXPECT_EQ(le32(&nexrad[7]), 28000000);
     EXPECT_EQ(le32(&nexrad[11]), -107000000);
@@ -134,7 +125,8 @@ TEST(WxProducts, NexradStormsAndLightningAroundThePosition) {
     EXPECT_EQ(far, 0);
 
     // Lightning: every strike within a degree and a half of the position.
-    const std::vector<uint8_t> lightning = content("lghtng00");
+    const std::string lightningFile = ProductFile("lghtng00");
+    const std::vector<uint8_t> lightning(lightningFile.begin(), lightningFile.end());
     ASSERT_EQ(lightning.size(), 37u + kWxStrikeRecordSize);
     const uint8_t* record = lightning.data() + 37;
     const int32_t strikes = le32(record + 20);
