@@ -162,7 +162,7 @@ xm_shot xm-metar 44.12 -86.0 38 0x40 40 2400
 # Near 28 N, 107 W, where the generated storms and the winds grid lie: zoom 5,
 # north-up, the NEXRAD, lightning and winds layers on, winds level 2 (the
 # generated one).
-xm_shot xm-weather 28.0 -107.0 101 0x72 100 4000
+xm_shot xm-weather 28.1 -107.0 101 0x72 100 4000
 
 # The set-up mode, entered with softkeys 3 and 5 held on the start-up screen:
 # the menu with the cursor on item 3, the synthetic-vision page (item 35) and
