@@ -366,16 +366,18 @@ fi
 # from 127.0.0.<COCKPIT_UNIT> (175 when unset). COCKPIT_WX_PRODUCTS=1 has the
 # box send generated products (tools/wx_products: the METARs of
 # metar/metar_us.txt, the TAFs of metar/taf.txt, one winds level of
-# grib/winds_lc_a.grb, three TFRs around COCKPIT_WX_TFR_AT, "LAT,LON", 28 N
-# 107 W when unset) 5 s after satwxd has started receiving, and again every 5
-# minutes.
+# grib/winds_lc_a.grb, three TFRs around COCKPIT_WX_TFR_AT, a NEXRAD image
+# and lightning around COCKPIT_WX_STORMS, both "LAT,LON", 28 N 107 W when
+# unset) 5 s after satwxd has started receiving, and again every 5 minutes.
 mkdir -p "$ROOT/home/root/logs"
 XM_SCRIPT_ARGS=()
 if [ -n "${COCKPIT_WX_PRODUCTS:-}" ]; then
   WX_FILE="$ROOT/home/root/xm_products.bin"
   "$BUILD/tools/wx_products" --out="$WX_FILE" --metar="$TESTDATA/metar/metar_us.txt" \
     --taf="$TESTDATA/metar/taf.txt" --grib="$TESTDATA/grib/winds_lc_a.grb" \
-    --tfr="${COCKPIT_WX_TFR_AT:-28.0,-107.0}" >"$ROOT/home/root/logs/wx_products.log"
+    --tfr="${COCKPIT_WX_TFR_AT:-28.0,-107.0}" \
+    --nexrad="${COCKPIT_WX_STORMS:-28.0,-107.0}" --lightning="${COCKPIT_WX_STORMS:-28.0,-107.0}" \
+    >"$ROOT/home/root/logs/wx_products.log"
   for t in 5 305 605 905 1205 1505 1805; do echo "$t data $WX_FILE"; done >"$ROOT/home/root/xm_box.script"
   XM_SCRIPT_ARGS=("--script=$ROOT/home/root/xm_box.script")
 fi

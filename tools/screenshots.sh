@@ -139,22 +139,30 @@ COCKPIT_ROOT="$work/traffic-map" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES
 cp "$traffic_home/screenshots/latest.png" "$out/traffic-map.png"
 echo "$out/traffic-map.png"
 
-# XM weather on the east shore of Lake Michigan, map page at zoom 6, simulation
-# mode: the display starts satwxd 30 s after its start, the XM box sends the
-# generated METAR, TAF and winds products, and the display loads the METARs
-# 10 s after their file has settled; the airports carry their categories.
-xm_home="$work/xm-metar/home/root"
-mkdir -p "$xm_home/cfg"
-printf 'NET_WX_MODE, 1\n' > "$xm_home/cfg/SYSTEM.QXD"
-build/run/tools/nvram_tool init "$xm_home/qxsnvram1" "$xm_home/qxsnvram2" >/dev/null
-build/run/tools/nvram_tool set "$xm_home/qxsnvram1" "$xm_home/qxsnvram2" screenConfig=8 \
-  lastLatitude=44.12 lastLongitude=-86.0 mapView=38 wxOpts=0x40 >/dev/null
-printf '%s\n' 'waitlog INFO: XM Server PID:' 'waitlog satwxd-INFO: Entering into 30 minute' 'wait 40' \
-  > "$work/xm-metar.keys"
-COCKPIT_ROOT="$work/xm-metar" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES=2400 COCKPIT_WX_PRODUCTS=1 \
-  IOP_SIM_ARGS="--script=$work/xm-metar.keys" ./run.sh 1 > "$work/xm-metar.log" 2>&1 || true
-cp "$xm_home/screenshots/latest.png" "$out/xm-metar.png"
-echo "$out/xm-metar.png"
+# The map page in the simulation mode with the weather module internal and the
+# generated XM products: the display starts satwxd 30 s after its start, the
+# XM box sends the products and the display loads each 10 s after its file
+# has settled.
+xm_shot() {  # name latitude longitude mapView wxOpts seconds frames
+  local name=$1 home="$work/$1/home/root"
+  mkdir -p "$home/cfg"
+  printf 'NET_WX_MODE, 1\n' > "$home/cfg/SYSTEM.QXD"
+  build/run/tools/nvram_tool init "$home/qxsnvram1" "$home/qxsnvram2" >/dev/null
+  build/run/tools/nvram_tool set "$home/qxsnvram1" "$home/qxsnvram2" screenConfig=8 \
+    lastLatitude="$2" lastLongitude="$3" mapView="$4" wxOpts="$5" >/dev/null
+  printf '%s\n' 'waitlog INFO: XM Server PID:' 'waitlog satwxd-INFO: Entering into 30 minute' "wait $6" \
+    > "$work/$name.keys"
+  COCKPIT_ROOT="$work/$name" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES="$7" COCKPIT_WX_PRODUCTS=1 \
+    IOP_SIM_ARGS="--script=$work/$name.keys" ./run.sh 1 > "$work/$name.log" 2>&1 || true
+  cp "$home/screenshots/latest.png" "$out/$name.png"
+  echo "$out/$name.png"
+}
+# The east shore of Lake Michigan at zoom 6: the airports carry their categories.
+xm_shot xm-metar 44.12 -86.0 38 0x40 40 2400
+# Near 28 N, 107 W, where the generated storms and the winds grid lie: zoom 5,
+# north-up, the NEXRAD, lightning and winds layers on, winds level 2 (the
+# generated one).
+xm_shot xm-weather 28.1 -107.0 101 0x72 100 4000
 
 # The set-up mode, entered with softkeys 3 and 5 held on the start-up screen:
 # the menu with the cursor on item 3, the synthetic-vision page (item 35) and

@@ -8,20 +8,27 @@
 //   - TFR: with --tfr=LAT,LON, a TFR document around that position (a polygon
 //     and a half disc active now, a circle from tomorrow noon), coded with
 //     PPMd; --tfr-xml=FILE writes the document itself too (a card's TFR.xml).
+//   - NEXRAD: the standard grid (2988 x 1642 cells of 2 km) centred on
+//     --nexrad=LAT,LON with a few storm cells around it, coded with PPMd;
+//   - lightning: strikes around --lightning=LAT,LON, coded as the service
+//     does (coding 0: 2-bit codes, zero runs, zlib).
 // All messages go, escaped, into one file, followed by a start marker so that
 // satwxd checks the last one at once.
 //
 //   wx_products --out=FILE [--metar=FILE] [--taf=FILE] [--grib=FILE]
 //               [--pair=N] [--level=KFT] [--tfr=LAT,LON] [--tfr-xml=FILE]
-//               [--time=T] [--encoder=SCRIPT]
+//               [--nexrad=LAT,LON] [--lightning=LAT,LON] [--time=T] [--encoder=SCRIPT]
 //
-// --time: the text products' time, the TFRs' "now" (seconds since 1970, default now).
+// --time: the products' time, the TFRs' "now" (seconds since 1970, default now).
 // --encoder: the PPMd coder (tools/ppmd_encode.py of the source tree), run by
 // /usr/bin/python3.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +52,8 @@ constexpr int kPpmdRestore = 0;
 int Usage() {
     fprintf(stderr,
             "usage: wx_products --out=FILE [--metar=FILE] [--taf=FILE] [--grib=FILE] [--pair=N] [--level=KFT]\n"
-            "                   [--tfr=LAT,LON] [--tfr-xml=FILE] [--time=T] [--encoder=SCRIPT]\n");
+            "                   [--tfr=LAT,LON] [--tfr-xml=FILE] [--nexrad=LAT,LON] [--lightning=LAT,LON]\n"
+            "                   [--time=T] [--encoder=SCRIPT]\n");
     return 2;
 }
 
@@ -129,10 +137,134 @@ bool GribPair(const Bytes& file, int n, Bytes* pair) {
     return true;
 }
 
+
+// A position "LAT,LON" in degrees.
+bool ParsePosition(const std::string& text, double* lat, double* lon) {
+    char* end = nullptr;
+    *lat = strtod(text.c_str(), &end);
+    if (end == nullptr || *end != ',') return false;
+    const char* rest = end + 1;
+    *lon = strtod(rest, &end);
+    return end != rest && *end == '\0' && std::fabs(*lat) < 80.0 && std::fabs(*lon) <= 180.0;
+}
+
+int32_t Micro(double degrees) { return static_cast<int32_t>(std::lround(degrees * 1e6)); }
+
+// Cell height and width (degrees) of cells of `metres` at a latitude.
+double CellHeight(uint16_t metres) { return metres * 8.983060104577193e-6; }
+double CellWidth(uint16_t metres, double lat) { return CellHeight(metres) / std::cos(lat * M_PI / 180.0); }
+
+// A small pseudo-random sequence, the same on every run.
+struct Dice {
+    uint32_t state = 12345;
+    double Next() {  // 0 <= x < 1
+        state = state * 1103515245u + 12345u;
+        return static_cast<double>((state >> 8) & 0xFFFFFF) / 16777216.0;
+    }
+};
+
+// The standard NEXRAD grid around (lat, lon): three storm cells north-west,
+// east and south of the position, each a core of level 6 or 7 fading to 1.
+constexpr uint16_t kNexradCols = 2988, kNexradRows = 1642, kNexradMetres = 2000;
+Bytes NexradCells(double lat, double lon) {
+    Bytes cells(static_cast<size_t>(kNexradCols) * kNexradRows, 0);
+    const struct {
+        double dLat, dLon, radiusKm;
+        int core;
+    } storms[] = {{0.35, -0.55, 30.0, 7}, {0.05, 0.60, 40.0, 6}, {-0.45, 0.05, 22.0, 5}};
+    const double h = CellHeight(kNexradMetres), w = CellWidth(kNexradMetres, lat);
+    for (const auto& s : storms) {
+        const int c0 = kNexradCols / 2 + static_cast<int>(std::floor(s.dLon / w));
+        const int r0 = kNexradRows / 2 - static_cast<int>(std::floor(s.dLat / h));
+        const int reach = static_cast<int>(s.radiusKm * 1.6 / 2.0);
+        for (int r = r0 - reach; r <= r0 + reach; ++r) {
+            for (int c = c0 - reach; c <= c0 + reach; ++c) {
+                if (r < 0 || r >= kNexradRows || c < 0 || c >= kNexradCols) continue;
+                // An oval with a ragged edge: distance in km, stretched north-east.
+                const double x = (c - c0) * 2.0, y = (r0 - r) * 2.0;
+                const double d = std::hypot((x + y) * 0.6, (x - y) * 0.9) / s.radiusKm +
+                                 0.15 * std::sin(x * 0.7) * std::cos(y * 0.5);
+                if (d >= 1.0) continue;
+                const int v = s.core - static_cast<int>(d * s.core);
+                uint8_t& cell = cells[static_cast<size_t>(r) * kNexradCols + static_cast<size_t>(c)];
+                if (v > cell) cell = static_cast<uint8_t>(v < 1 ? 1 : v);
+            }
+        }
+    }
+    return cells;
+}
+
+Bytes NexradProduct(const Bytes& coded, double lat, double lon, uint32_t when) {
+    Bytes p = xmmsg::Product(1, 1, 29, coded);
+    xmmsg::Grid(p, Micro(lat), Micro(lon), when, Micro(lat), kNexradCols, kNexradRows, kNexradMetres);
+    return p;
+}
+
+// Lightning, coding 0: cells 1494 apart by row; a struck cell holds 1. The
+// cells become 2-bit codes (0 the same value again, 1 one up, 2 one down),
+// four to a byte from the top; zero bytes go as runs; the runs through zlib.
+constexpr uint16_t kStrikeCols = 1400, kStrikeRows = 700, kStrikeMetres = 2000, kStrikeStride = 1494;
+Bytes LightningProduct(double lat, double lon, uint32_t when, int* strikes) {
+    std::vector<uint8_t> cells(static_cast<size_t>(kStrikeRows) * kStrikeStride, 0);
+    const double h = CellHeight(kStrikeMetres), w = CellWidth(kStrikeMetres, lat);
+    Dice dice;
+    *strikes = 0;
+    // Strikes cluster in the storms of the NEXRAD picture, a few stray ones around.
+    const struct {
+        double dLat, dLon, spread;
+        int count;
+    } groups[] = {{0.35, -0.55, 0.15, 14}, {0.05, 0.60, 0.2, 18}, {0.0, 0.0, 0.9, 6}};
+    for (const auto& g : groups) {
+        for (int k = 0; k < g.count; ++k) {
+            const double dLat = g.dLat + (dice.Next() - 0.5) * 2.0 * g.spread;
+            const double dLon = g.dLon + (dice.Next() - 0.5) * 2.0 * g.spread;
+            const int row = kStrikeRows / 2 - static_cast<int>(std::lround(dLat / h));
+            const int col = kStrikeCols / 2 + static_cast<int>(std::lround(dLon / w));
+            if (row < 0 || row >= kStrikeRows || col < 0 || col >= kStrikeCols) continue;
+            uint8_t& cell = cells[static_cast<size_t>(row) * kStrikeStride + static_cast<size_t>(col)];
+            if (cell == 0) ++*strikes;
+            cell = 1;
+        }
+    }
+    Bytes codes((cells.size() + 3) / 4, 0);
+    uint8_t v = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const unsigned code = cells[i] == v ? 0 : cells[i] > v ? 1 : 2;
+        v = cells[i];
+        codes[i / 4] = static_cast<uint8_t>(codes[i / 4] | (code << (6 - 2 * (i % 4))));
+    }
+    Bytes runs;
+    for (size_t i = 0; i < codes.size();) {
+        size_t n = 0;
+        while (i + n < codes.size() && codes[i + n] == 0 && n < 129) ++n;
+        if (n >= 2) {
+            runs.push_back(static_cast<uint8_t>(0x80 | (n - 2)));
+            i += n;
+            continue;
+        }
+        size_t m = 0;  // literal bytes up to the next run of two zeros
+        while (i + m < codes.size() && m < 128 &&
+               !(codes[i + m] == 0 && i + m + 1 < codes.size() && codes[i + m + 1] == 0))
+            ++m;
+        if (m == 0) m = 1;
+        runs.push_back(static_cast<uint8_t>(m - 1));
+        runs.insert(runs.end(), codes.begin() + static_cast<long>(i), codes.begin() + static_cast<long>(i + m));
+        i += m;
+    }
+    uLongf size = compressBound(runs.size());
+    Bytes deflated(size);
+    if (compress2(deflated.data(), &size, runs.data(), runs.size(), 9) != Z_OK) return {};
+    deflated.resize(size);
+    Bytes p = xmmsg::Lightning0(deflated, static_cast<uint32_t>(runs.size()), static_cast<uint32_t>(codes.size()),
+                                kStrikeCols, kStrikeRows);
+    xmmsg::Grid(p, Micro(lat), Micro(lon), when, Micro(lat), kStrikeCols, kStrikeRows, kStrikeMetres);
+    return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string out, metar, taf, grib, tfrXml, encoder = PPMD_ENCODE_SCRIPT;
+    std::string out, metar, taf, grib, tfrXml, nexrad, lightning, encoder = PPMD_ENCODE_SCRIPT;
     bool tfr = false;
     double tfrLat = 0.0, tfrLon = 0.0;
     int pair = 1, level = 6;
@@ -145,6 +277,8 @@ int main(int argc, char** argv) {
         else if (a.rfind("--taf=", 0) == 0) taf = value("--taf=");
         else if (a.rfind("--grib=", 0) == 0) grib = value("--grib=");
         else if (a.rfind("--pair=", 0) == 0) pair = atoi(value("--pair=").c_str());
+        else if (a.rfind("--nexrad=", 0) == 0) nexrad = value("--nexrad=");
+        else if (a.rfind("--lightning=", 0) == 0) lightning = value("--lightning=");
         else if (a.rfind("--level=", 0) == 0) level = atoi(value("--level=").c_str());
         else if (a.rfind("--time=", 0) == 0) when = static_cast<uint32_t>(strtoul(value("--time=").c_str(), nullptr, 10));
         else if (a.rfind("--encoder=", 0) == 0) encoder = value("--encoder=");
@@ -152,8 +286,11 @@ int main(int argc, char** argv) {
         else if (a.rfind("--tfr-xml=", 0) == 0) tfrXml = value("--tfr-xml=");
         else return Usage();
     }
-    if (out.empty() || (metar.empty() && taf.empty() && grib.empty() && !tfr) || level < 0 || level > 42 ||
-        level % 3 != 0 || (!tfrXml.empty() && !tfr))
+    double nexradLat = 0, nexradLon = 0, strikeLat = 0, strikeLon = 0;
+    if (out.empty() || (metar.empty() && taf.empty() && grib.empty() && !tfr && nexrad.empty() && lightning.empty()) ||
+        level < 0 || level > 42 || level % 3 != 0 || (!tfrXml.empty() && !tfr) ||
+        (!nexrad.empty() && !ParsePosition(nexrad, &nexradLat, &nexradLon)) ||
+        (!lightning.empty() && !ParsePosition(lightning, &strikeLat, &strikeLon)))
         return Usage();
 
     Bytes stream;
@@ -203,6 +340,25 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+    }
+    if (!nexrad.empty()) {
+        const Bytes cells = NexradCells(nexradLat, nexradLon);
+        Bytes coded;
+        if (!PpmdCode(encoder, cells, &coded)) {
+            fprintf(stderr, "wx_products: PPMd coding by %s failed (python3-ppmd installed?)\n", encoder.c_str());
+            return 1;
+        }
+        add(NexradProduct(coded, nexradLat, nexradLon, when), "NEXRAD");
+    }
+    if (!lightning.empty()) {
+        int strikes = 0;
+        const Bytes p = LightningProduct(strikeLat, strikeLon, when, &strikes);
+        if (p.empty()) {
+            fprintf(stderr, "wx_products: lightning coding failed\n");
+            return 1;
+        }
+        add(p, "lightning");
+        printf("wx_products: %d strikes\n", strikes);
     }
     stream.push_back(0xAB);
     stream.push_back(0xCD);
