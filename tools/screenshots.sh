@@ -164,6 +164,26 @@ xm_shot xm-metar 44.12 -86.0 38 0x40 40 2400
 # generated one).
 xm_shot xm-weather 28.1 -107.0 101 0x72 100 4000
 
+# FIS-B near San Jose: the public uplinks replayed through a GDL 90 receiver on
+# port 1, the stand-in server's products (with its graphics description) loaded
+# once they have settled.
+fisb_shot() {  # name seconds frames
+  local name=$1 home="$work/$1/home/root"
+  mkdir -p "$home/cfg"
+  printf 'SERIAL1_FUNC, 25\n' > "$home/cfg/SYSTEM.QXD"
+  cp tools/uat/uatwxd_graphics.txt "$home/"
+  build/run/tools/nvram_tool init "$home/qxsnvram1" "$home/qxsnvram2" >/dev/null
+  build/run/tools/nvram_tool set "$home/qxsnvram1" "$home/qxsnvram2" screenConfig=8 \
+    lastLatitude=37.36 lastLongitude=-121.93 mapView=38 wxOpts=0x80 >/dev/null
+  printf '%s\n' 'waitlog INFO: FISB Server PID:' "wait $2" > "$work/$name.keys"
+  COCKPIT_ROOT="$work/$name" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES="$3" \
+    COCKPIT_TRAFFIC="1 gdl90 --targets=1 --speed=0 --uplinks=${COCKPIT_TESTDATA_DIR:-$PWD/../shared/testdata}/fisb/dump978-sample-data.txt.gz" \
+    IOP_SIM_ARGS="--script=$work/$name.keys" ./run.sh 1 > "$work/$name.log" 2>&1 || true
+  cp "$home/screenshots/latest.png" "$out/$name.png"
+  echo "$out/$name.png"
+}
+fisb_shot fisb-weather 120 6000
+
 # The set-up mode, entered with softkeys 3 and 5 held on the start-up screen:
 # the menu with the cursor on item 3, the synthetic-vision page (item 35) and
 # the inputs page (item 34, input 1 made GENERIC, input 2 on), reached
