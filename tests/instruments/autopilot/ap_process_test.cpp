@@ -31,10 +31,13 @@ constexpr int kBoundMs = 120000;
 
 struct BoxPixels {
     int yellow = -1, dark = -1;
+    int sky = 0, offline = 0;  // the page is up: sky at the top left, no red AHRS box
 };
 
 // The lateral mode box of the strip (page 3: the EFIS region's right edge at
-// 640, the strip 17 px above its bottom) in the saved frame.
+// 640, the strip 17 px above its bottom) in the saved frame, with what shows
+// that the attitude page runs on the simulated attitude: the boot frames are
+// black, the first page frames carry the red "AHRS OFFLINE" box.
 BoxPixels LateralBox(const std::string& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -53,6 +56,16 @@ BoxPixels LateralBox(const std::string& path) {
             const uint8_t* p = &rgb[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3];
             b.yellow += p[0] > 110 && p[1] > 110 && p[2] < 60 ? 1 : 0;
             b.dark += p[0] < 40 && p[1] < 40 && p[2] < 40 ? 1 : 0;
+        }
+    for (int y = 40; y < 60; ++y)
+        for (int x = 100; x < 200; ++x) {
+            const uint8_t* p = &rgb[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3];
+            b.sky += p[2] > 150 && p[2] > p[0] + 40 && p[2] > p[1] + 40 ? 1 : 0;
+        }
+    for (int y = 68; y < 86; ++y)
+        for (int x = 262; x < 380; ++x) {
+            const uint8_t* p = &rgb[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3];
+            b.offline += p[0] > 180 && p[1] < 60 && p[2] < 60 ? 1 : 0;
         }
     return b;
 }
@@ -99,13 +112,16 @@ TEST(CockpitAutopilot, HeadingModeFromTheArrowPrompt) {
     const std::string log = root.Path(kSysLogPath);
     ASSERT_TRUE(WaitForText(log, "PAGE: InitScreenConfig(3)", kBoundMs)) << LogText(root);
 
-    // Modes off: "L:OFF " on a black box.
+    // Modes off: "L:OFF " on a black box, once the page runs on the
+    // simulated attitude (a key before that goes to the start-up screens).
     const std::string shot = root.Path("/home/root/screenshots/latest.png");
     BoxPixels before;
-    for (int i = 0; i < 600 && before.dark < 200; ++i) {
+    for (int i = 0; i < 600 && (before.dark < 200 || before.sky < 1000 || before.offline > 0); ++i) {
         usleep(100000);
         before = LateralBox(shot);
     }
+    ASSERT_GE(before.sky, 1000) << "the attitude page never came up";
+    ASSERT_EQ(before.offline, 0) << "the simulated attitude never came";
     EXPECT_GE(before.dark, 200) << "the lateral box before the prompt";
     EXPECT_LT(before.yellow, 20);
     EXPECT_EQ(LatMode(root), "0");
