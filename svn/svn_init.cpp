@@ -278,10 +278,7 @@ void SVN_Init() {
     GRL2_CheckGLError("SVN_Init: groundTex");
     GRL2_BindTexture(0, GL_TEXTURE_2D, 0);
 
-    memset(&G_svnSphereModel, 0, sizeof G_svnSphereModel);
-    SVN_BuildSphere(&G_svnSphereModel, 0.03291576728224754f);
-    memset(&G_svnDiamondModel, 0, sizeof G_svnDiamondModel);
-    SVN_BuildDiamond(&G_svnDiamondModel, 0.049373649060726166f);
+    SVN_BuildModels();
 
     glViewport(0, 0, 640, 480);
     glClear(GL_COLOR_BUFFER_BIT);

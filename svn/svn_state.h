@@ -232,9 +232,43 @@ uint32_t SVN_compileShader(uint32_t type, const char* source);
 // Compiles both stages and links them with the five attribute slots: the
 // program's name, or 0 ("SVN_buildShader: no link" logged).
 uint32_t SVN_buildShader(const char* vertexSource, const char* fragmentSource);
-// Model builders of the object lists (placeholders until the objects are built).
-void SVN_BuildSphere(SVN_MODEL* model, float size);
-void SVN_BuildDiamond(SVN_MODEL* model, float size);
+
+// ---- object models --------------------------------------------------------------
+
+// Radii of the two model tables (100 ft and 150 ft in scene units).
+constexpr float kSvnSphereRadius = 0.03291576728224754f;
+constexpr float kSvnDiamondRadius = 0.049373649060726166f;
+// An ellipsoid of stacks x slices around position (rx across, ry up) into a
+// target: vertices and triangles are its next free entries, vertexCount and
+// triangleCount its running counts (read to offset the indices, then raised).
+// The number of triangles written. The caller keeps room for
+// 2 + (max(stacks, 2) - 1) x slices vertices and 2 x slices x max(stacks - 1, 1)
+// triangles; slices outside 1..1000 write nothing.
+int SVN_BuildEllipsoid(SVN_OBJ_VERTEX* vertices, uint32_t* vertexCount, SVN_TRIANGLE* triangles,
+                       uint32_t* triangleCount, const float* position, float rx, float ry, int stacks, int slices);
+// A six-sided cone of height size on position (7 vertices, 6 triangles).
+int SVN_BuildCone(SVN_OBJ_VERTEX* vertices, uint32_t* vertexCount, SVN_TRIANGLE* triangles, uint32_t* triangleCount,
+                  const float* position, float size);
+// An octagonal double pyramid (10 vertices, 16 triangles).
+int SVN_BuildDiamond(SVN_OBJ_VERTEX* vertices, uint32_t* vertexCount, SVN_TRIANGLE* triangles,
+                     uint32_t* triangleCount, const float* position, float radius);
+// A sphere of 10 x 10 (92 vertices, 180 triangles).
+int SVN_BuildSphere(SVN_OBJ_VERTEX* vertices, uint32_t* vertexCount, SVN_TRIANGLE* triangles,
+                    uint32_t* triangleCount, const float* position, float radius);
+// One obstacle cone into a list (normals doubled); a full list takes nothing.
+void SVN_ListAddCone(SVN_OBSTACLE_LIST* list, const float* position, float size);
+// One instance of a model table into a list, normals x 1.3 (spheres) or 1.5
+// (diamonds); nothing when the model would not fit.
+void SVN_ListAddSphere(SVN_SPHERE_LIST* list, const float* position);
+void SVN_ListAddDiamond(SVN_DIAMOND_LIST* list, const float* position);
+// Clears and builds the two model tables (SVN_Init; tests).
+void SVN_BuildModels();
+// Lines of the object passes: the first five of each kind are logged, the rest
+// only counted here.
+struct SVN_OBJECT_STATS {
+    uint32_t badTrafficCount;  // "TRAFFIC: numThreats out of bounds"
+};
+extern SVN_OBJECT_STATS G_svnObjectStats;
 
 // ---- accessors and the rebuild test ------------------------------------------------
 
