@@ -2,6 +2,12 @@
 // tile, a position and an attitude, and writes the frame as a PNG file.
 //
 //   svn_view TILE.hgt LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]
+//            [--traffic=LAT,LON,RELALT,FLAGS]...
+//
+// Each --traffic adds a target to a fresh ADS-B block: its position in
+// degrees, its altitude above the aircraft in feet and its class bits (0x20 or
+// 0x10 a sphere, 0x40 or 0x80 a diamond). Objects show in their coloured blink
+// phase.
 //
 // The terrain grid is centred on the tile's middle; the aircraft flies at
 // 120 kt with terrain awareness on (minimum speed 60 kt), so that terrain
@@ -14,6 +20,7 @@
 #include <cstring>
 
 #include "core/nvram.h"
+#include "core/tick.h"
 #include "grl2/grl2.h"
 #include "map/mapqueue.h"
 #include "map/mapview.h"
@@ -22,8 +29,40 @@
 #include "svn/svn_hgt.h"
 #include "svn/svn_state.h"
 #include "ui/screen.h"
+#include "weather/traffic.h"
+
+// Takes the --traffic options out of the arguments into the ADS-B block: 0, or
+// 2 for a malformed one.
+int TakeTraffic(int* argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        if (strncmp(argv[i], "--traffic=", 10) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        double lat, lon;
+        int relAlt, flags;
+        TRAFFIC_BLOCK& b = G_trafficAdsb;
+        if (sscanf(argv[i] + 10, "%lf,%lf,%d,%i", &lat, &lon, &relAlt, &flags) != 4 ||
+            !(fabs(lat) <= 90) || !(fabs(lon) <= 180) || b.count >= kTrafficTargets) {
+            fprintf(stderr, "svn_view: --traffic wants LAT,LON,RELALT,FLAGS (at most %d)\n", kTrafficTargets);
+            return 2;
+        }
+        TRAFFIC_TARGET& t = b.targets[b.count++];
+        t.lat = static_cast<int32_t>(lround(lat * 262144));
+        t.lon = static_cast<int32_t>(lround(lon * 262144));
+        t.relAlt = relAlt;
+        t.flags = static_cast<uint32_t>(flags);
+        t.track = -1;
+        b.status1 = 4;
+        b.status2 = 1;
+    }
+    *argc = kept;
+    return 0;
+}
 
 int main(int argc, char** argv) {
+    if (TakeTraffic(&argc, argv) != 0) return 2;
     if (argc < 6) {
         fprintf(stderr, "usage: svn_view TILE.hgt LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]\n");
         return 2;
@@ -74,7 +113,9 @@ int main(int argc, char** argv) {
     SVN_TawsCheck();
     fd.aglBaro = agl;
 
+    if (G_trafficAdsb.count != 0) G_trafficAdsb.time = GetNowTicks();
     SVN_buildScene();
+    G_svnBuild.frameCount = 5;  // the coloured phase of the objects' blink
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SVN_draw();
@@ -82,5 +123,8 @@ int main(int argc, char** argv) {
     GRL2_SwapBuffers();
     printf("svn_view: %u vertices, %u triangles, ground %.0f ft -> %s\n", G_svn.svn.numvertices,
            G_svn.svn.numtriangles, static_cast<double>(ground), ok ? out : "(not written)");
+    printf("svn_view: %u obstacles, %u traffic\n",
+           G_svn.obstacles100.numInstances + G_svn.obstacles600.numInstances + G_svn.obstacles2000.numInstances,
+           G_svn.trafficSpheres.numInstances + G_svn.trafficDiamonds.numInstances);
     return ok ? 0 : 1;
 }
