@@ -7,14 +7,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/geodesy.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
+#include "map/mapdb.h"
+#include "map/mapheader.h"
 #include "map/mapqueue.h"
 #include "map/maprecords.h"
+#include "map/mapstate.h"
+#include "map/mapview.h"
 #include "svn/flightdata.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
@@ -23,6 +28,7 @@
 #include "tests/svn/svn_scene_util.h"
 #include "tests/support/test_support.h"
 #include "ui/screen.h"
+#include "tools/mapdb/mapwriter.h"
 #include "weather/traffic.h"
 
 namespace {
@@ -275,6 +281,44 @@ TEST_F(SvnObjects, ASquareWithoutVectorDataShowsItsConesOnSea) {
     G_mapCache[12].obstacleBox = MAP_BBOX{-100, -100, -99, -99};
     SVN_buildObstacles();
     EXPECT_EQ(Cones(), (std::array<uint32_t, 3>{0, 0, 0}));
+}
+
+// A made-up obstacle written into a database as mapdb_build does, loaded by
+// the square loader and ordered by the merge's re-sort.
+TEST_F(SvnObjects, AWrittenObstacleTakesTheMapsRoad) {
+    mapdb::Input in;
+    in.name = "MAPUS obstacle";
+    in.effective = "01/01/2026";
+    in.expiry = "NONE";
+    for (double dLon : {0.0, 0.004}) {
+        MAP_OBSTACLE ob{};
+        ob.lat = Units(kLat + 0.1), ob.lon = Units(kLon + dLon), ob.height = 1200, ob.elevation = 2450;
+        in.obstacles.push_back(ob);
+    }
+    mapdb::Stats st;
+    const std::vector<uint8_t> map = mapdb::WriteMap(in, &st);
+    ASSERT_EQ(st.obstacles, 2);
+    const MAP_HEADER h = mapdb::ReadHeader(map);
+    const std::string dir = root.Path("/home/root/map");
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(mapdb::SaveFile(dir + "/QX2MAPUS.QXM", map));
+    ASSERT_TRUE(mapdb::SaveFile(dir + "/QX2VECUS.QXM", mapdb::WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {})));
+    ASSERT_TRUE(mapdb::SaveFile(dir + "/QX2TERUS.QXM", mapdb::WriteTerrain()));
+    MapInit();
+    ASSERT_EQ(G_mapFileState, 0);
+    MAP_SQUARE_HDR sh;
+    const int32_t lon = MapSquareKey(Units(kLon)), lat = MapSquareKey(Units(kLat));
+    ASSERT_EQ(MapLoadSquareHeader(lon, lat, &G_mapHeader, &sh), 1);
+    for (MAP_SQUARE& sq : G_mapCache) sq.numObstacles = 0;  // the one square alone
+    ASSERT_EQ(MapLoadSquare(lon, lat, &G_mapHeader, &G_mapCache[7], &sh), 1);
+    ASSERT_EQ(G_mapCache[7].numObstacles, 2u);
+    G_mapReady = 1;
+    G_mapView.centreLat = Units(kLat);
+    G_mapView.centreLon = Units(kLon + 0.1);  // the farther one is now nearer the centre
+    MapSortObstacles(7);
+    EXPECT_EQ(G_mapCache[7].obstacleOrder[0], 1);
+    SVN_buildObstacles();
+    EXPECT_EQ(Cones(), (std::array<uint32_t, 3>{2, 0, 0}));
 }
 
 TEST_F(SvnObjects, AFullClassPassesObstaclesOnAndBadListsAreHeld) {
