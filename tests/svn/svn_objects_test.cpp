@@ -298,12 +298,9 @@ TEST_F(SvnObjects, AWrittenObstacleTakesTheMapsRoad) {
     mapdb::Stats st;
     const std::vector<uint8_t> map = mapdb::WriteMap(in, &st);
     ASSERT_EQ(st.obstacles, 2);
-    const MAP_HEADER h = mapdb::ReadHeader(map);
     const std::string dir = root.Path("/home/root/map");
     std::filesystem::create_directories(dir);
-    ASSERT_TRUE(mapdb::SaveFile(dir + "/QX2MAPUS.QXM", map));
-    ASSERT_TRUE(mapdb::SaveFile(dir + "/QX2VECUS.QXM", mapdb::WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {})));
-    ASSERT_TRUE(mapdb::SaveFile(dir + "/QX2TERUS.QXM", mapdb::WriteTerrain()));
+    ASSERT_TRUE(mapdb::SaveUsSet(dir, map));
     MapInit();
     ASSERT_EQ(G_mapFileState, 0);
     MAP_SQUARE_HDR sh;
