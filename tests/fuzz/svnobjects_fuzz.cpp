@@ -32,6 +32,11 @@ float F(fuzz::Reader& in) {
     return f;
 }
 
+// A position near another, wrapping round as the int32 words would.
+int32_t Near(int32_t at, int16_t offset) {
+    return static_cast<int32_t>(static_cast<uint32_t>(at) + static_cast<uint32_t>(offset * 8));
+}
+
 template <uint32_t kV, uint32_t kT>
 void Check(const SVN_OBJECT_LIST<kV, kT>& list, uint32_t maxInstances) {
     if (list.numInstances > maxInstances || list.numVertices > kV || list.numTriangles > kT) abort();
@@ -50,8 +55,8 @@ void FillSquare(fuzz::Reader& in, int32_t lat, int32_t lon, bool anyPosition) {
     for (uint32_t i = 0; i < n; ++i) {
         MAP_OBSTACLE& o = sq.obstacles[i];
         const int16_t dLat = static_cast<int16_t>(in.Le16()), dLon = static_cast<int16_t>(in.Le16());
-        o.lat = anyPosition ? static_cast<int32_t>(in.Le32()) : lat + dLat * 8;
-        o.lon = anyPosition ? static_cast<int32_t>(in.Le32()) : lon + dLon * 8;
+        o.lat = anyPosition ? static_cast<int32_t>(in.Le32()) : Near(lat, dLat);
+        o.lon = anyPosition ? static_cast<int32_t>(in.Le32()) : Near(lon, dLon);
         o.height = in.Le16();
         o.elevation = static_cast<int16_t>(in.Le16());
         sq.obstacleOrder[i] = static_cast<int32_t>(in.Le32());
@@ -95,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (TRAFFIC_TARGET& t : b.targets) {
         if (in.Empty()) break;
         const int16_t tLat = static_cast<int16_t>(in.Le16()), tLon = static_cast<int16_t>(in.Le16());
-        t.lat = (choice & 8) ? static_cast<int32_t>(in.Le32()) : fd.lat + tLat * 8;
-        t.lon = (choice & 8) ? static_cast<int32_t>(in.Le32()) : fd.lon + tLon * 8;
+        t.lat = (choice & 8) ? static_cast<int32_t>(in.Le32()) : Near(fd.lat, tLat);
+        t.lon = (choice & 8) ? static_cast<int32_t>(in.Le32()) : Near(fd.lon, tLon);
         t.relAlt = static_cast<int32_t>(in.Le32());
         t.flags = in.Le32();
     }
