@@ -321,16 +321,16 @@ void SVN_buildSelectedRunways(MAP_ITEM* item) {
             {w.x2 - out * w.s + side * w.c, w.y2, w.z2 - out * w.c - side * w.s},
         };
         SVN_AddQuadOutline(corners);
-        SVN_AddWideSegment(w.s, w.c, w.x1, w.z1, w.x2, w.z2, w.w / 2 + 15 * kFt, 15 * kFt, w.y1, w.y2, 0, 0, 0);
+        SVN_AddWideSegment(-w.s, -w.c, w.x1, w.z1, w.x2, w.z2, w.w / 2 + 15 * kFt, -15 * kFt, w.y1, w.y2, 0, 0, 0);
     }
     if (d <= 30) {
         for (int i = 0; i < count; ++i) {
             const Runway& w = runways[i];
-            SVN_AddWideSegment(w.s, w.c, w.x1, w.z1, w.x2, w.z2, w.w / 2, 0, w.y1, w.y2, 1, 1, 1);
+            SVN_AddWideSegment(-w.s, -w.c, w.x1, w.z1, w.x2, w.z2, w.w / 2, 0, w.y1, w.y2, 1, 1, 1);
         }
         for (int i = 0; i < count; ++i) {
             const Runway& w = runways[i];
-            SVN_AddWideSegment(w.s, w.c, w.x1, w.z1, w.x2, w.z2, w.w / 2 - 4 * kFt, -4 * kFt, w.y1, w.y2, 0.1f, 0.1f,
+            SVN_AddWideSegment(-w.s, -w.c, w.x1, w.z1, w.x2, w.z2, w.w / 2 - 4 * kFt, 4 * kFt, w.y1, w.y2, 0.1f, 0.1f,
                                0.1f);
         }
     }

@@ -349,6 +349,19 @@ TEST_F(SvnRunways, MarkingsByClassAndDistance) {
     Fly(0.0, 1000);
     Build();
     const float z1 = SVN_GridRow(&s.svn, &item.runways[0].lat1);
+    const float x1 = SVN_SceneX(&s.svn, &item.runways[0].lat1);
+    // The black band reaches 15 ft beyond the end and 65 ft to the side, the
+    // white one 50 ft to the side, the dark one stops 4 ft short and 46 ft out.
+    const struct {
+        uint32_t vertex;
+        double along, side;
+        float grey;
+    } bands[] = {{0, -15, 65, 0.0f}, {6, 0, 50, 1.0f}, {12, 4, 46, 0.1f}};
+    for (const auto& b : bands) {
+        EXPECT_NEAR(s.overlayVerts[b.vertex][2] - z1, b.along * kFt, 2e-4) << b.vertex;
+        EXPECT_NEAR(std::fabs(s.overlayVerts[b.vertex][0] - x1), b.side * kFt, 2e-4) << b.vertex;
+        EXPECT_FLOAT_EQ(s.overlayVerts[b.vertex][3], b.grey);
+    }
     EXPECT_NEAR(s.overlayVerts[18][2] - z1, 50 * kFt, 2e-4);
     EXPECT_FLOAT_EQ(s.overlayVerts[18][3], 1.0f);
 }
