@@ -20,24 +20,14 @@
 #include "svn/svn_hgt.h"
 #include "svn/svn_state.h"
 #include "tests/map/mapdb_fixture.h"
+#include "tests/svn/svn_scene_util.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 int32_t Fix(double degrees) { return static_cast<int32_t>(std::lround(degrees * 262144.0)); }
 
-std::string Glyphs(const float (*v)[5], uint32_t count) {
-    std::string text;
-    for (uint32_t i = 0; i + 5 < count; i += 6)
-        for (int c = kGrl2FirstChar; c <= kGrl2LastChar; ++c) {
-            const GRL2_GLYPH& g = G_font.glyphs[c - kGrl2FirstChar];
-            if (v[i][3] == g.uRight && v[i][4] == g.vBottom && v[i + 2][3] == g.uLeft && v[i + 2][4] == g.vTop) {
-                text += static_cast<char>(c);
-                break;
-            }
-        }
-    return text;
-}
+using svntest::Glyphs;
 
 class SvnRunwaysKbml : public MapDbTest {
 protected:

@@ -38,22 +38,7 @@ constexpr double kLat = 44.2, kLon = -71.3;
 int32_t Fix(double degrees) { return static_cast<int32_t>(std::lround(degrees * 262144.0)); }
 double NmToDeg(double nm) { return nm / 60.0; }
 
-// The characters of a run of glyph quads, read back from their atlas corners.
-std::string Glyphs(const float (*v)[5], uint32_t count) {
-    std::string text;
-    for (uint32_t i = 0; i + 5 < count; i += 6) {
-        char found = '?';
-        for (int c = kGrl2FirstChar; c <= kGrl2LastChar; ++c) {
-            const GRL2_GLYPH& g = G_font.glyphs[c - kGrl2FirstChar];
-            if (v[i][3] == g.uRight && v[i][4] == g.vBottom && v[i + 2][3] == g.uLeft && v[i + 2][4] == g.vTop) {
-                found = static_cast<char>(c);
-                break;
-            }
-        }
-        text += found;
-    }
-    return text;
-}
+using svntest::Glyphs;
 
 // Centre of one glyph quad (its six vertices).
 void QuadCentre(const float (*v)[5], float* c) {
