@@ -59,6 +59,11 @@ void Check() {
         abort();
 }
 
+// A coordinate within 2^15 units of base, wrapping as 32 bits.
+int32_t Near(int32_t base, int32_t raw) {
+    return static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(static_cast<int16_t>(raw & 0xFFFF)));
+}
+
 void FillItem(fuzz::Reader& in, uint8_t choice, MAP_ITEM* item) {
     *item = MAP_ITEM{};
     uint8_t airport[sizeof(MAP_AIRPORT)];
@@ -80,10 +85,10 @@ void FillItem(fuzz::Reader& in, uint8_t choice, MAP_ITEM* item) {
         std::memcpy(&r, record, sizeof r);
         if ((choice & 2) == 0) {
             // Ends near the field, as real records have them.
-            r.lat1 = item->airport.lat + static_cast<int16_t>(r.lat1 & 0xFFFF);
-            r.lon1 = item->airport.lon + static_cast<int16_t>(r.lon1 & 0xFFFF);
-            r.lat2 = item->airport.lat + static_cast<int16_t>(r.lat2 & 0xFFFF);
-            r.lon2 = item->airport.lon + static_cast<int16_t>(r.lon2 & 0xFFFF);
+            r.lat1 = Near(item->airport.lat, r.lat1);
+            r.lon1 = Near(item->airport.lon, r.lon1);
+            r.lat2 = Near(item->airport.lat, r.lat2);
+            r.lon2 = Near(item->airport.lon, r.lon2);
         }
         item->runways[i] = r;
     }
