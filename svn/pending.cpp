@@ -5,8 +5,6 @@
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"
 
-// No scene objects yet: the lists stay empty and no airport has runways to show.
+// No scene objects yet: the lists stay empty.
 void SVN_buildVectors() {}
-int SVN_buildCheckRunways(MAP_ITEM*) { return 0; }
-void SVN_buildSelectedRunways(MAP_ITEM*) {}
 void SVN_buildHits() {}

@@ -17,6 +17,6 @@ void SVN_DrawAglText(float x, float y);
 int TerrainGridValid();
 
 struct MAP_ITEM;
-// 1 when any runway of the airport item has distinct end positions, else 0;
-// a missing item is logged and gives 0.
+// 1 when the airport item is loaded and one of its runways has four known end
+// coordinates and distinct ends, else 0; a missing item is logged and gives 0.
 int SVN_RunwaysViewable(const MAP_ITEM* item);

@@ -2,6 +2,7 @@
 // tile, a position and an attitude, and writes the frame as a PNG file.
 //
 //   svn_view TILE.hgt LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]
+//   svn_view --map=DIR LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]
 //            [--traffic=LAT,LON,RELALT,FLAGS]...
 //
 // Each --traffic adds a target to a fresh ADS-B block: its position in
@@ -12,22 +13,35 @@
 // The terrain grid is centred on the tile's middle; the aircraft flies at
 // 120 kt with terrain awareness on (minimum speed 60 kt), so that terrain
 // within 1000 ft of the eye shows yellow and within 100 ft red.
+// --map=DIR takes a folder written by mapdb_build (with its terrain): the
+// terrain comes through the map's load queue and the airports ahead, with their
+// runways and signs, from the map's lists, as in the display.
 #include <GLES2/gl2.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "grl2/grl2.h"
+#include "map/mapcache.h"
+#include "map/mapdb.h"
+#include "map/mapheader.h"
 #include "map/mapqueue.h"
+#include "map/mapstate.h"
 #include "map/mapview.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_hgt.h"
 #include "svn/svn_state.h"
+#include "platform/paths.h"
 #include "ui/screen.h"
 #include "weather/traffic.h"
 
@@ -61,10 +75,62 @@ int TakeTraffic(int* argc, char** argv) {
     return 0;
 }
 
-int main(int argc, char** argv) {
-    if (TakeTraffic(&argc, argv) != 0) return 2;
+namespace {
+
+// A root of its own whose map folder is dir, so that the map finds the
+// database where the display looks for it. Empty when it cannot be made.
+std::string MapRoot(const char* dir) {
+    char* full = realpath(dir, nullptr);
+    if (full == nullptr) return "";
+    char tmpl[] = "/tmp/svn_view.XXXXXX";
+    std::string root = mkdtemp(tmpl) != nullptr ? tmpl : "";
+    if (!root.empty() && (mkdir((root + "/home").c_str(), 0755) != 0 ||
+                          mkdir((root + "/home/root").c_str(), 0755) != 0 ||
+                          symlink(full, (root + "/home/root/map").c_str()) != 0))
+        root.clear();
+    free(full);
+    return root;
+}
+
+void RemoveMapRoot(const std::string& root) {
+    if (root.empty()) return;
+    unlink((root + "/home/root/map").c_str());
+    rmdir((root + "/home/root").c_str());
+    rmdir((root + "/home").c_str());
+    rmdir(root.c_str());
+}
+
+// The map opened there, the terrain loaded around the position through the
+// queue; 1 when the terrain grid is valid.
+int OpenMap(double lat, double lon) {
+    G_NVRam.lastLatitude = static_cast<float>(lat);
+    G_NVRam.lastLongitude = static_cast<float>(lon);
+    if (MapInit() != 1) return 0;
+    for (int i = 0; i < 1000 && MapQueueCount() > 0; ++i) MapQueueRun();
+    return G_mapQueue.terrainValid;
+}
+
+}  // namespace
+
+int main(int argc0, char** argv0) {
+    if (TakeTraffic(&argc0, argv0) != 0) return 2;
+    // Options are taken out; with --map=DIR the tile is left out of the rest.
+    const char* mapDir = nullptr;
+    std::vector<char*> args{argv0[0]};
+    for (int i = 1; i < argc0; ++i) {
+        if (strncmp(argv0[i], "--map=", 6) == 0) {
+            mapDir = argv0[i] + 6;
+            if (args.size() == 1) args.push_back(argv0[i]);  // in the tile's place
+        } else {
+            args.push_back(argv0[i]);
+        }
+    }
+    const int argc = static_cast<int>(args.size());
+    char** argv = args.data();
     if (argc < 6) {
-        fprintf(stderr, "usage: svn_view TILE.hgt LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]\n");
+        fprintf(stderr,
+                "usage: svn_view TILE.hgt LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]\n"
+                "       svn_view --map=DIR LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]\n");
         return 2;
     }
     const double lat = atof(argv[2]), lon = atof(argv[3]);
@@ -74,6 +140,15 @@ int main(int argc, char** argv) {
     const float roll = argc > 7 ? static_cast<float>(atof(argv[7])) : 0.0f;
     const char* out = argc > 8 ? argv[8] : "svn_view.png";
 
+    std::string mapRoot;
+    if (mapDir != nullptr) {
+        mapRoot = MapRoot(mapDir);
+        if (mapRoot.empty()) {
+            fprintf(stderr, "svn_view: cannot use the map folder %s\n", mapDir);
+            return 1;
+        }
+        PlatformSetRoot(mapRoot.c_str());
+    }
     GRL2_SetInitHook(SVN_Init);
     GRL2_Init();  // ends the program when there is no display
     InitPalette();
@@ -86,7 +161,13 @@ int main(int argc, char** argv) {
     if (ew == 'W') tileLon = -tileLon;
     const int32_t refLat = static_cast<int32_t>((tileLat + 0.5) * 262144);
     const int32_t refLon = static_cast<int32_t>((tileLon + 0.5) * 262144);
-    if (!SVN_LoadHgtGrid(argv[1], refLat, refLon)) {
+    if (mapDir != nullptr) {
+        if (!OpenMap(lat, lon)) {
+            RemoveMapRoot(mapRoot);
+            fprintf(stderr, "svn_view: no terrain around the position in %s\n", mapDir);
+            return 1;
+        }
+    } else if (!SVN_LoadHgtGrid(argv[1], refLat, refLon)) {
         fprintf(stderr, "svn_view: cannot read %s\n", argv[1]);
         return 1;
     }
@@ -112,6 +193,13 @@ int main(int argc, char** argv) {
     fd.aglBaro = 5000.0f;
     SVN_TawsCheck();
     fd.aglBaro = agl;
+    if (mapDir != nullptr) {
+        // The map follows the aircraft: its squares, then the airports ahead.
+        G_mapHeader.ownLat = G_mapView.centreLat = fd.lat;
+        G_mapHeader.ownLon = G_mapView.centreLon = fd.lon;
+        MapPopulateCache(pos, &G_mapHeader, G_mapCache, G_mapVector5Deg);
+        MapUpdateNearest();
+    }
 
     if (G_trafficAdsb.count != 0) G_trafficAdsb.time = GetNowTicks();
     SVN_buildScene();
@@ -119,7 +207,13 @@ int main(int argc, char** argv) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SVN_draw();
+    // One more cycle of the builder now that a frame set the view (the signs
+    // reach as far as its far plane).
+    for (int i = 0; i < 8; ++i) SVN_buildScene();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SVN_draw();
     const int ok = GRL2_SaveFramePng(out);
+    RemoveMapRoot(mapRoot);
     GRL2_SwapBuffers();
     printf("svn_view: %u vertices, %u triangles, ground %.0f ft -> %s\n", G_svn.svn.numvertices,
            G_svn.svn.numtriangles, static_cast<double>(ground), ok ? out : "(not written)");
