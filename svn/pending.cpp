@@ -10,9 +10,7 @@ void SVN_BuildSphere(SVN_MODEL*, float) {}
 void SVN_BuildDiamond(SVN_MODEL*, float) {}
 
 // No scene objects yet: the lists stay empty and no airport has runways to show.
-void SVN_buildVectors() {}
 void SVN_buildObstacles() {}
 int SVN_buildCheckRunways(MAP_ITEM*) { return 0; }
 void SVN_buildSelectedRunways(MAP_ITEM*) {}
-void SVN_buildHits() {}
 void SVN_buildTraffic() {}
