@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,55 @@ TEST_F(SvnHits, AFullSetEndsTheBuild) {
     SVN_buildHits();
     EXPECT_EQ(Boxes(0), 49u);
     EXPECT_EQ(Count(Log(), "DEBUG: HITS hit max vertices 392"), 1u);
+}
+
+TEST_F(SvnHits, PlanOfTheRouteBuilder) {
+    // Source 1's route block: the present position, then two points 3 and
+    // 6 NM north, the first of them active; then the pilot sets 5000 ft on both.
+    std::filesystem::create_directories(MapDir());  // where the waypoint history lives
+    ResetFltPlanRouteState();
+    G_Nav.srcPort[0] = 1;
+    G_Nav.fltPlan.activePlan = 0;
+    G_Nav.altBug = 3000;
+    NAV_SOURCE src;
+    memcpy(&src, G_Nav.src[0], sizeof src);
+    src.routeCount = 3;
+    const struct {
+        uint8_t flags;
+        const char* id;
+        double nm;
+    } recs[3] = {{1, "", 0}, {3, "WPB", 3}, {1 | 2 << 3, "WPC", 6}};
+    for (int i = 0; i < 3; ++i) {
+        ROUTE_POINT rp{};
+        rp.flags = static_cast<uint8_t>(recs[i].flags | i << 3);
+        strncpy(rp.id, recs[i].id, sizeof rp.id);
+        rp.lat = static_cast<float>(kLat + recs[i].nm / 60.0);
+        rp.lon = static_cast<float>(kLon);
+        memcpy(&src.route[i], &rp, sizeof rp);
+    }
+    memcpy(G_Nav.src[0], &src, sizeof src);
+    FltPlanUpdate();
+    FLT_PLAN& p = *FltPlanGet(0);
+    ASSERT_EQ(p.count, 3);
+    ASSERT_EQ(p.curLeg, 1);
+    for (int i = 1; i < 3; ++i) {  // the altitude field, turned up 2000 ft
+        p.sel = i;
+        p.editField = 5;
+        FltPlanEditValue(&p, 57);
+        ASSERT_EQ(p.wp[i].alt, 5000);
+    }
+    FltPlanUpdate();
+    SVN_buildHits();
+    // The climb starts at once and ends at WPB; the next leg's level part
+    // (up to the builder's descent point a unit short of WPC) ends the climb.
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"BOTTOM OF CLIMB|PPOS", "TOP OF CLIMB|WPB", "|"}));
+    // The next leg: 5 boxes, or 3 near the target; its first blinks.
+    EXPECT_EQ(Boxes(2), 2u);
+    EXPECT_EQ(Boxes(1), 4u);
+    Near();
+    SVN_buildHits();
+    EXPECT_EQ(Boxes(2), 2u);
+    EXPECT_EQ(Boxes(1), 2u);
 }
 
 TEST_F(SvnHits, VnavDistanceInFeetUnderHnav) {
