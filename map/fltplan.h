@@ -191,6 +191,8 @@ float FltPlanVnavCompute();
 int FltPlanVnavValid();
 int32_t FltPlanTargetAlt(const FLT_PLAN_WP* wp, float x);
 float FltPlanTargetAltDelta();
+// Under HNAV, the course source's distance to its active waypoint in feet; else 0.
+float FltPlanVnavDistFt();
 float FltPlanPathXtkFt();
 
 // ---- the waypoint history ----

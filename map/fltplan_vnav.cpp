@@ -4,6 +4,7 @@
 // and the deviation from it.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/geodesy.h"
 #include "core/nvram.h"
@@ -225,6 +226,16 @@ float FltPlanTargetAltDelta() {
             return G_Autopilot.vert.gpCaptured ? static_cast<float>(G_Nav.minsBug - PresentAlt()) : FltPlanVnavCompute();
         default: return 0.0f;
     }
+}
+
+float FltPlanVnavDistFt() {
+    if (G_NVRam.apLatMode != 2) return 0.0f;
+    const int32_t src = G_Nav.crsSel;
+    if (src < 0 || src >= 5) return 0.0f;
+    NAV_SOURCE rec;
+    memcpy(&rec, G_Nav.src[src], sizeof rec);
+    // The distance field is in tenths of a nautical mile.
+    return static_cast<float>(static_cast<double>(rec.distToWpt) * (kFeetPerNm / 10.0));
 }
 
 float FltPlanPathXtkFt() { return G_NVRam.apLatMode == 2 ? FltPlanXtkFt() : 0.0f; }

@@ -82,7 +82,12 @@ int SVN_FormatAglText(char* text, size_t size);
 
 // Placeholders of the scene objects (runways, obstacles, traffic, highway,
 // vector areas).
-void SVN_buildVectors();
+// Vector areas: every cached vector set whose box meets the view, walked
+// area by area; one area's stored triangles laid at its lowest terrain.
+void SVN_buildVectors(SVN_MESH* mesh);
+void SVN_addVectorBlock(SVN_MESH* mesh, VECTOR_BLOCK* block, int32_t kind);
+void SVN_addVectorTriangles(SVN_MESH* mesh, const MAP_POINT* points, uint32_t pointCount, const MAP_POINT* triangles,
+                            uint32_t triangleCount, uint32_t outlineCount);
 void SVN_buildObstacles();
 int SVN_buildCheckRunways(MAP_ITEM* item);
 void SVN_buildSelectedRunways(MAP_ITEM* item);

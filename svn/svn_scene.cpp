@@ -99,7 +99,7 @@ void ObjectStep() {
     SVN_STATE& s = G_svn;
     if (s.vectorsChanged != 0) {
         s.vectorsChanged = 0;
-        SVN_buildVectors();
+        SVN_buildVectors(&s.svn);
     }
     const float eye = SVN_GetEyeAltitude();
     const double diff = std::trunc(static_cast<double>(s.obstacleEyeAlt) - static_cast<double>(eye));

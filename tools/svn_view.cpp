@@ -3,12 +3,22 @@
 //
 //   svn_view TILE.hgt LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]
 //   svn_view --map=DIR LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]
-//            [--traffic=LAT,LON,RELALT,FLAGS]...
+//   options: [--traffic=LAT,LON,RELALT,FLAGS]... [--route=ID[@ALT],...
+//            [--root=DIR]] [--hits]
 //
 // Each --traffic adds a target to a fresh ADS-B block: its position in
 // degrees, its altitude above the aircraft in feet and its class bits (0x20 or
 // 0x10 a sphere, 0x40 or 0x80 a diamond). Objects show in their coloured blink
 // phase.
+//
+//   --route=ID[@ALT],...  the route block of source 1 from the present
+//                         position through these waypoints (looked up in the
+//                         map database), the first of them active, built by the
+//                         route builder; an altitude is set as on the plan page
+//   --root=DIR            with --route and without --map: the root whose
+//                         home/root/map holds the map database (default
+//                         ./sandbox)
+//   --hits                the highway in the sky on, VNAV the vertical mode
 //
 // The terrain grid is centred on the tile's middle; the aircraft flies at
 // 120 kt with terrain awareness on (minimum speed 60 kt), so that terrain
@@ -18,6 +28,7 @@
 // runways and signs, from the map's lists, as in the display.
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +41,9 @@
 
 #include "core/nvram.h"
 #include "core/tick.h"
+#include "devices/navdata.h"
 #include "grl2/grl2.h"
+#include "map/fltplan.h"
 #include "map/mapcache.h"
 #include "map/mapdb.h"
 #include "map/mapheader.h"
@@ -110,27 +123,104 @@ int OpenMap(double lat, double lon) {
     return G_mapQueue.terrainValid;
 }
 
+// Source 1's route block from the present position through the waypoints of
+// text, rebuilt by the route builder; the altitudes after '@' entered as the
+// plan page enters them. False, with the reason on standard error, when a
+// waypoint is unknown or the list too long.
+bool BuildRoute(const char* text, float altitude) {
+    G_Nav.srcPort[0] = 1;
+    G_Nav.crsSel = 0;
+    G_Nav.fltPlan.activePlan = 0;
+    G_Nav.altBug = static_cast<int32_t>(altitude);
+    NAV_SOURCE src;
+    memcpy(&src, G_Nav.src[0], sizeof src);
+    memset(src.route, 0, sizeof src.route);
+    std::vector<int32_t> alts = {kFltAltNone};
+    ROUTE_POINT here{};
+    here.flags = 1;
+    here.lat = static_cast<float>(G_FlightData.lat / 262144.0);
+    here.lon = static_cast<float>(G_FlightData.lon / 262144.0);
+    src.route[0] = here;
+    std::string list = text;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t end = std::min(list.find(',', start), list.size());
+        const std::string item = list.substr(start, end - start);
+        start = end + 1;
+        if (item.empty()) continue;
+        const size_t at = item.find('@');
+        const std::string id = item.substr(0, at);
+        MAP_ITEM* found = new MAP_ITEM;
+        const bool known = MapLoadById(id.c_str(), found) > 0;
+        int32_t lat = 0, lon = 0;
+        if (known) MapItemPosition(found, &lat, &lon);
+        delete found;
+        if (!known || alts.size() >= 15) {
+            fprintf(stderr, "svn_view: %s: %s\n", id.c_str(),
+                    known ? "more than 14 waypoints" : "not in the map database");
+            return false;
+        }
+        ROUTE_POINT rp{};
+        const int n = static_cast<int>(alts.size());
+        rp.flags = static_cast<uint8_t>((n == 1 ? 3 : 1) | n << 3);
+        snprintf(rp.id, sizeof rp.id, "%s", id.c_str());
+        rp.lat = static_cast<float>(lat / 262144.0);
+        rp.lon = static_cast<float>(lon / 262144.0);
+        src.route[n] = rp;
+        alts.push_back(at == std::string::npos ? kFltAltNone : atoi(item.c_str() + at + 1));
+    }
+    src.routeCount = static_cast<uint8_t>(alts.size());
+    memcpy(G_Nav.src[0], &src, sizeof src);
+    FltPlanUpdate();
+    FLT_PLAN* plan = FltPlanGet(0);
+    for (int32_t i = 1; i < plan->count && i < static_cast<int32_t>(alts.size()); ++i) {
+        if (alts[i] == kFltAltNone) continue;
+        FLT_PLAN_WP& wp = plan->wp[i];
+        wp.alt = alts[i];
+        wp.vnavFlags |= kVnavAltSet;
+        FltPlanHistSave(&wp);
+        FltPlanMarkChanged(0);
+    }
+    FltPlanUpdate();
+    return true;
+}
+
 }  // namespace
 
 int main(int argc0, char** argv0) {
     if (TakeTraffic(&argc0, argv0) != 0) return 2;
     // Options are taken out; with --map=DIR the tile is left out of the rest.
     const char* mapDir = nullptr;
+    const char* route = nullptr;
+    bool hits = false;
     std::vector<char*> args{argv0[0]};
     for (int i = 1; i < argc0; ++i) {
-        if (strncmp(argv0[i], "--map=", 6) == 0) {
+        if (strncmp(argv0[i], "--route=", 8) == 0) {
+            route = argv0[i] + 8;
+        } else if (strcmp(argv0[i], "--hits") == 0) {
+            hits = true;
+        } else if (strncmp(argv0[i], "--map=", 6) == 0) {
             mapDir = argv0[i] + 6;
             if (args.size() == 1) args.push_back(argv0[i]);  // in the tile's place
         } else {
             args.push_back(argv0[i]);
         }
     }
-    const int argc = static_cast<int>(args.size());
+    int argc = static_cast<int>(args.size());
     char** argv = args.data();
+    if (route != nullptr && mapDir == nullptr) {
+        // The route builder keeps its history under the root, and the
+        // waypoints are looked up in the map database there.
+        char why[256];
+        if (!PlatformInitRoot(&argc, argv, why, sizeof why)) {
+            fprintf(stderr, "svn_view: %s\n", why);
+            return 1;
+        }
+    }
     if (argc < 6) {
         fprintf(stderr,
-                "usage: svn_view TILE.hgt LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]\n"
-                "       svn_view --map=DIR LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]\n");
+                "usage: svn_view [options] TILE.hgt LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]\n"
+                "       svn_view [options] --map=DIR LAT LON ALT_FT HEADING [PITCH ROLL [OUT.png]]\n");
         return 2;
     }
     const double lat = atof(argv[2]), lon = atof(argv[3]);
@@ -152,6 +242,7 @@ int main(int argc0, char** argv0) {
     GRL2_SetInitHook(SVN_Init);
     GRL2_Init();  // ends the program when there is no display
     InitPalette();
+    if (route != nullptr && mapDir == nullptr && G_mapFileState != 0) MapInit();  // before the tile takes the grid
     const char* name = strrchr(argv[1], '/');
     name = name != nullptr ? name + 1 : argv[1];
     int tileLat = 0, tileLon = 0;
@@ -200,6 +291,14 @@ int main(int argc0, char** argv0) {
         MapPopulateCache(pos, &G_mapHeader, G_mapCache, G_mapVector5Deg);
         MapUpdateNearest();
     }
+    if (route != nullptr && !BuildRoute(route, alt)) {
+        RemoveMapRoot(mapRoot);
+        return 1;
+    }
+    if (hits) {
+        G_NVRam.displayOpts |= 0x04;
+        G_NVRam.apVertMode = 5;
+    }
 
     if (G_trafficAdsb.count != 0) G_trafficAdsb.time = GetNowTicks();
     SVN_buildScene();
@@ -220,5 +319,8 @@ int main(int argc0, char** argv0) {
     printf("svn_view: %u obstacles, %u traffic\n",
            G_svn.obstacles100.numInstances + G_svn.obstacles600.numInstances + G_svn.obstacles2000.numInstances,
            G_svn.trafficSpheres.numInstances + G_svn.trafficDiamonds.numInstances);
+    if (hits)
+        printf("svn_view: path lines %u, %u, %u\n", G_svn.pathSets[0].numLines, G_svn.pathSets[1].numLines,
+               G_svn.pathSets[2].numLines);
     return ok ? 0 : 1;
 }

@@ -107,6 +107,21 @@ TEST_F(MapTextureTest, WaterAreaAndLineColours) {
 
 }
 
+// An outline followed by its triangle list (bit 15 alone): the list's
+// entries are point indices, never painted as an area or a line, whatever
+// they would read as positions.
+TEST_F(MapTextureTest, TriangleListsAreNotPainted) {
+    AddContour(0x0004, {{kLat + 0.05, kLon - 0.05}, {kLat + 0.05, kLon + 0.05}, {kLat - 0.05, kLon + 0.05},
+                        {kLat - 0.05, kLon - 0.05}});
+    AddContour(0x8000, {{kLat + 0.15, kLon - 0.1}, {kLat + 0.15, kLon + 0.1}, {kLat + 0.08, kLon + 0.1},
+                        {kLat + 0.08, kLon - 0.1}});
+    ASSERT_GT(Build(), 0);
+    EXPECT_EQ(ImageAt(512, 512), Colour(0)) << "water";
+    const int32_t d = static_cast<int32_t>(0.12 * G_mapZoomScale[8] / 262144.0);
+    EXPECT_EQ(ImageAt(512, 512 - d), ImageAt(512, 512 + d)) << "as bare as the same ground south";
+    EXPECT_NE(ImageAt(512, 512 - d), Colour(0));
+}
+
 TEST_F(MapTextureTest, ShadingAtAStepEdgeOnlyBelowZoomTen) {
     // The east half of the grid 10 codes higher (200 m), from the column of the view centre.
     for (int r = 0; r < 3000; ++r) std::memset(&G_terrainGrid[r][1500], 110, 1500);
