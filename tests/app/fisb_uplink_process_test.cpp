@@ -24,7 +24,6 @@
 #include "tests/app/map_page_frame.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
-#include "tools/mapdb/mapwriter.h"
 #include "weather/fisb_products.h"
 
 using cockpitrun::Child;
@@ -47,7 +46,6 @@ constexpr unsigned long kFrameBytes = 440;  // flag, type, 3 + 432 bytes, CRC, f
 // the sample's METAR stations on it, some 20 pixels and more apart.
 constexpr double kCentreLat = 37.36, kCentreLon = -121.93;
 constexpr int kZoom = 6;
-const char* const kStations[] = {"KPAO", "KNUQ", "KRHV", "KSJC"};
 
 // The record of `ident` in the stand-in's METAR product (a count, then
 // records of 180 bytes that start with the station), or "".
@@ -94,19 +92,11 @@ TEST(CockpitFisbUplinks, GeneratedUplinksReachTheServerWholeAndMarkAStation) {
                               .c_str()),
               0);
 
-    // The sample's stations only, so that no other flag comes near theirs.
+    // The sample's stations only.
     std::filesystem::create_directories(root.Path("map"));
-    mapdb::Input all, in;
-    mapdb::Stats st;
-    ASSERT_TRUE(mapdb::ImportOurAirports(data + "/airports", mapdb::Box{37, 37.8, -122.4, -121.5}, &all, &st));
-    in.name = "MAPUS test";
-    in.effective = "01/01/2026";
-    in.expiry = "02/01/2026";
-    for (const mapdb::Airport& a : all.airports)
-        for (const char* ident : kStations)
-            if (std::strncmp(a.rec.ident, ident, sizeof a.rec.ident) == 0) in.airports.push_back(a);
-    ASSERT_EQ(in.airports.size(), std::size(kStations));
-    ASSERT_TRUE(mapdb::SaveUsSet(root.Path("map"), mapdb::WriteMap(in, &st)));
+    const std::vector<mapdb::Airport> airports = mappageframe::WriteAirportMap(
+        data + "/airports", mapdb::Box{37, 37.8, -122.4, -121.5}, {"KPAO", "KNUQ", "KRHV", "KSJC"}, root.Path("map"));
+    ASSERT_EQ(airports.size(), 4u);
     ASSERT_EQ(std::system(("cp '" + kTools + "uatwxd_stub' '" + root.home() + "/uatwxd.QXE'").c_str()), 0);
 
     const std::string out = root.Path("traffic_gen.out");
@@ -146,7 +136,7 @@ TEST(CockpitFisbUplinks, GeneratedUplinksReachTheServerWholeAndMarkAStation) {
         [&] {
             if (!testsupport::ReadScreenshot(shot, rgba.data())) return false;
             seen.clear();
-            for (const mapdb::Airport& a : in.airports) {
+            for (const mapdb::Airport& a : airports) {
                 const std::string ident(a.rec.ident, strnlen(a.rec.ident, sizeof a.rec.ident));
                 const std::string record = ProductRecord("/home/root/wx/fisb/metar", ident.c_str());  // within the root
                 if (record.empty()) continue;

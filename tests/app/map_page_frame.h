@@ -1,20 +1,45 @@
-// The map page's saved frame in process tests: where a position lands on the
-// full-screen page (own ship at 320, 230, north-up), and how many pixels of a
-// colour lie around a point of the 640 x 480 frame.
+// The map page's saved frame in process tests: a map database of a few
+// airports for the display's root, where a position lands on the full-screen
+// page (own ship at 320, 230, north-up), and how many pixels of a colour lie
+// around a point of the 640 x 480 frame.
 #pragma once
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "grl2/palette.h"
 #include "map/map_geodesy.h"
+#include "map/mapdb.h"
 #include "map/mapview.h"
+#include "tools/mapdb/mapwriter.h"
 
 namespace mappageframe {
+
+// Writes into `mapDir` a US map set of the airports `idents` only (so that no
+// other airport's marks come near theirs), read from the OurAirports files in
+// `airportsDir` within `box`; the airports written, none on failure.
+inline std::vector<mapdb::Airport> WriteAirportMap(const std::string& airportsDir, const mapdb::Box& box,
+                                                   std::initializer_list<const char*> idents,
+                                                   const std::string& mapDir) {
+    mapdb::Input all, in;
+    mapdb::Stats st;
+    if (!mapdb::ImportOurAirports(airportsDir, box, &all, &st)) return {};
+    in.name = "MAPUS test";
+    in.effective = "01/01/2026";
+    in.expiry = "02/01/2026";
+    for (const mapdb::Airport& a : all.airports)
+        for (const char* ident : idents)
+            if (std::strncmp(a.rec.ident, ident, sizeof a.rec.ident) == 0) in.airports.push_back(a);
+    if (!mapdb::SaveUsSet(mapDir, mapdb::WriteMap(in, &st))) return {};
+    return in.airports;
+}
 
 // The pixel of (lat, lon) (2^-18 degree) on the page centred on (centreLat,
 // centreLon) degrees at `zoom`.

@@ -21,7 +21,6 @@
 #include "tests/app/map_page_frame.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
-#include "tools/mapdb/mapwriter.h"
 
 using cockpitrun::Child;
 using cockpitrun::HeadlessEnv;
@@ -91,18 +90,10 @@ TEST(CockpitXmWeather, SatwxdIsStartedAndTheGeneratedMetarsAndNexradAreDrawn) {
     std::filesystem::create_directories(root.Path("map"));
     ASSERT_TRUE(WriteFile(root.Path("cfg/SYSTEM.QXD"), "NET_WX_MODE, 1\n"));
 
-    // The two airports only, so that no other flag comes near theirs.
-    mapdb::Input all, in;
-    mapdb::Stats st;
-    ASSERT_TRUE(mapdb::ImportOurAirports(data + "/airports", mapdb::Box{35, 36.5, -80.5, -78.5}, &all, &st));
-    in.name = "MAPUS test";
-    in.effective = "01/01/2026";
-    in.expiry = "02/01/2026";
-    for (const mapdb::Airport& a : all.airports)
-        if (std::memcmp(a.rec.ident, "KGSO", 4) == 0 || std::memcmp(a.rec.ident, "KHRJ", 4) == 0)
-            in.airports.push_back(a);
-    ASSERT_EQ(in.airports.size(), 2u);
-    ASSERT_TRUE(mapdb::SaveUsSet(root.Path("map"), mapdb::WriteMap(in, &st)));
+    // The two airports only.
+    const std::vector<mapdb::Airport> airports = mappageframe::WriteAirportMap(
+        data + "/airports", mapdb::Box{35, 36.5, -80.5, -78.5}, {"KGSO", "KHRJ"}, root.Path("map"));
+    ASSERT_EQ(airports.size(), 2u);
 
     // The simulation on the map page (north-up, kZoom) with the XM source.
     const std::string nv = root.Path("qxsnvram1") + " " + root.Path("qxsnvram2");
@@ -157,7 +148,7 @@ TEST(CockpitXmWeather, SatwxdIsStartedAndTheGeneratedMetarsAndNexradAreDrawn) {
     const mappageframe::Rgb vfr = mappageframe::PaletteRgb(11), lifr = mappageframe::PaletteRgb(2);
     const mappageframe::Rgb core{240, 160, 0};
     int32_t pos[2][2] = {};
-    for (const mapdb::Airport& a : in.airports) {
+    for (const mapdb::Airport& a : airports) {
         const int k = std::memcmp(a.rec.ident, "KGSO", 4) == 0 ? 0 : 1;
         pos[k][0] = a.rec.lat;
         pos[k][1] = a.rec.lon;
