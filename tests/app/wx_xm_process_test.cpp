@@ -1,31 +1,26 @@
 // Satellite weather end to end on one display: cockpit with its weather module
 // internal (NET_WX_MODE 1) and the XM source on the map starts satwxd from its
 // home folder, satwxd brings up tools/xm_box, the box sends the METARs that
-// tools/wx_products generated, and the map page's saved frame shows KGSO's
-// flag in the VFR colour and KHRJ's in the LIFR colour.
+// tools/wx_products generated with a NEXRAD picture of storm cells, and the
+// map page's saved frame shows KGSO's flag in the VFR colour, KHRJ's in the
+// LIFR colour, and the core of a storm cell in its NEXRAD colour.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "grl2/palette.h"
-#include "map/map_geodesy.h"
 #include "map/mapdb.h"
-#include "map/mapview.h"
+#include "tests/app/map_page_frame.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
-#include "tools/mapdb/mapwriter.h"
 
 using cockpitrun::Child;
 using cockpitrun::HeadlessEnv;
@@ -43,48 +38,26 @@ const std::string kTools = std::string(COCKPIT_BUILD_DIR) + "/tools/";
 const std::string kSatwxd = std::string(COCKPIT_BUILD_DIR) + "/satwxd/satwxd";
 constexpr int kBoundMs = 240000;
 
-template <typename Pred>
-bool WaitFor(Pred pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return pred();
-}
-
 // The map is centred between the two airports, at a zoom (412 pixels a
 // degree) that keeps both, some 0.36 degree north and south of the centre, on
-// the page; the settings record's map view is north-up (0x20) and this zoom.
+// the page; the settings record's map view is north-up (0x20), NEXRAD on
+// (0x40) and this zoom.
 constexpr double kCentreLat = 35.74, kCentreLon = -79.34;
 constexpr int kZoom = 6;
 
-// The pixel where an airport projects on the full-screen map page (own ship at
-// 320, 230), north-up at the zoom of the settings record.
-void ProjectOnPage(int32_t lat, int32_t lon, int zoom, double xy[2]) {
-    G_mapView.centreLat = static_cast<int32_t>(std::lround(kCentreLat * 262144.0));
-    G_mapView.centreLon = static_cast<int32_t>(std::lround(kCentreLon * 262144.0));
-    G_mapLonScale = static_cast<int32_t>(std::cos(kCentreLat * M_PI / 180.0) * 262144.0);
-    MapZoom = zoom;
-    G_mapOrient = 2;
-    G_mapRotation = 0;
-    MapSetOwnShipPoints(320, 230, 460, false);
-    MapLatLonToScreen(GEO_POS{lat, lon}, xy);
-}
+// The generated NEXRAD picture's position: its storm cells lie 0.35 N 0.55 W,
+// 0.05 N 0.60 E and 0.45 S 0.05 E of it, each within 64 km of its core, so
+// that the first two reach into the page's top only and the third, a core of
+// level 5, sits right of the centre, all clear of the two flags.
+constexpr double kStormsLat = 36.263, kStormsLon = -78.612;
+constexpr int kCoreLevel = 5;
 
-// Pixels within 40 of a palette colour in the window around (x, y).
-int ColourPixels(const std::vector<uint8_t>& rgba, int x, int y, int half, int index) {
-    int want[3];
-    for (int c = 0; c < 3; ++c) want[c] = static_cast<int>(std::lround(G_palette[index][c] * 256.0f));
-    int n = 0;
-    for (int py = std::max(0, y - half); py <= std::min(479, y + half); ++py)
-        for (int px = std::max(0, x - half); px <= std::min(639, x + half); ++px) {
-            const uint8_t* p = &rgba[(static_cast<size_t>(py) * 640 + static_cast<size_t>(px)) * 4];
-            bool near = true;
-            for (int c = 0; c < 3; ++c) near = near && std::abs(p[c] - want[c]) <= 40;
-            n += near ? 1 : 0;
-        }
-    return n;
+// The middle of the cell (2 km square) that holds the third storm's core: the
+// grid's centre cell starts at the picture's position and rows run south.
+void CoreCell(double* lat, double* lon) {
+    const double h = 2000 * 8.983060104577193e-6, w = h / std::cos(kStormsLat * M_PI / 180.0);
+    *lat = kStormsLat + (std::floor(-0.45 / h) - 0.5) * h;
+    *lon = kStormsLon + (std::floor(0.05 / w) + 0.5) * w;
 }
 
 // The NUL-separated words of a process's command line.
@@ -102,7 +75,7 @@ std::vector<std::string> CommandLine(int pid) {
 
 }  // namespace
 
-TEST(CockpitXmWeather, SatwxdIsStartedAndTheGeneratedMetarsMarkTheAirports) {
+TEST(CockpitXmWeather, SatwxdIsStartedAndTheGeneratedMetarsAndNexradAreDrawn) {
     const std::string data = testsupport::TestDataDir();
     if (data.empty() || !Exists(data + "/airports") || !Exists(data + "/metar/metar_us.txt"))
         GTEST_SKIP() << "the shared test data is absent (COCKPIT_TESTDATA_DIR)";
@@ -117,34 +90,27 @@ TEST(CockpitXmWeather, SatwxdIsStartedAndTheGeneratedMetarsMarkTheAirports) {
     std::filesystem::create_directories(root.Path("map"));
     ASSERT_TRUE(WriteFile(root.Path("cfg/SYSTEM.QXD"), "NET_WX_MODE, 1\n"));
 
-    // The two airports only, so that no other flag comes near theirs.
-    mapdb::Input all, in;
-    mapdb::Stats st;
-    ASSERT_TRUE(mapdb::ImportOurAirports(data + "/airports", mapdb::Box{35, 36.5, -80.5, -78.5}, &all, &st));
-    in.name = "MAPUS test";
-    in.effective = "01/01/2026";
-    in.expiry = "02/01/2026";
-    for (const mapdb::Airport& a : all.airports)
-        if (std::memcmp(a.rec.ident, "KGSO", 4) == 0 || std::memcmp(a.rec.ident, "KHRJ", 4) == 0)
-            in.airports.push_back(a);
-    ASSERT_EQ(in.airports.size(), 2u);
-    ASSERT_TRUE(mapdb::SaveUsSet(root.Path("map"), mapdb::WriteMap(in, &st)));
+    // The two airports only.
+    const std::vector<mapdb::Airport> airports = mappageframe::WriteAirportMap(
+        data + "/airports", mapdb::Box{35, 36.5, -80.5, -78.5}, {"KGSO", "KHRJ"}, root.Path("map"));
+    ASSERT_EQ(airports.size(), 2u);
 
     // The simulation on the map page (north-up, kZoom) with the XM source.
     const std::string nv = root.Path("qxsnvram1") + " " + root.Path("qxsnvram2");
     ASSERT_EQ(std::system((kTools + "nvram_tool init " + nv + " >/dev/null").c_str()), 0);
     ASSERT_EQ(std::system((kTools + "nvram_tool set " + nv + " systemMode=4 screenConfig=8 lastLatitude=" +
                            std::to_string(kCentreLat) + " lastLongitude=" + std::to_string(kCentreLon) +
-                           " mapView=" + std::to_string(0x20 | kZoom) + " wxOpts=0x40 >/dev/null")
+                           " mapView=" + std::to_string(0x60 | kZoom) + " wxOpts=0x40 >/dev/null")
                               .c_str()),
               0);
     ASSERT_EQ(std::system(("cp '" + kSatwxd + "' '" + root.home() + "/satwxd.QXE'").c_str()), 0);
 
-    // The generated METAR product, sent by the box 2 s into its receive loop
-    // and again later.
+    // The generated METAR and NEXRAD products, sent by the box 2 s into its
+    // receive loop and again later.
     const std::string product = root.Path("xm_products.bin");
     ASSERT_EQ(std::system((kTools + "wx_products --out=" + product + " --metar=" + data +
-                           "/metar/metar_us.txt >" + root.Path("wx_products.out") + " 2>&1")
+                           "/metar/metar_us.txt --nexrad=" + std::to_string(kStormsLat) + "," +
+                           std::to_string(kStormsLon) + " >" + root.Path("wx_products.out") + " 2>&1")
                               .c_str()),
               0)
         << ReadFile(root.Path("wx_products.out"));
@@ -177,34 +143,47 @@ TEST(CockpitXmWeather, SatwxdIsStartedAndTheGeneratedMetarsMarkTheAirports) {
     EXPECT_TRUE(WaitForText(log, "satwxd-INFO: Entering into 30 minute", kBoundMs)) << LogText(root);
 
     // The flags: VFR at KGSO, LIFR at KHRJ. A flag is drawn left of and below
-    // its airport's point.
+    // its airport's point. The storm's core: level 5 in its NEXRAD colour.
     InitPalette();
-    const int vfr = 11, lifr = 2;
+    const mappageframe::Rgb vfr = mappageframe::PaletteRgb(11), lifr = mappageframe::PaletteRgb(2);
+    const mappageframe::Rgb core{240, 160, 0};
     int32_t pos[2][2] = {};
-    for (const mapdb::Airport& a : in.airports) {
+    for (const mapdb::Airport& a : airports) {
         const int k = std::memcmp(a.rec.ident, "KGSO", 4) == 0 ? 0 : 1;
         pos[k][0] = a.rec.lat;
         pos[k][1] = a.rec.lon;
     }
+    double coreLat = 0, coreLon = 0;
+    CoreCell(&coreLat, &coreLon);
+    double coreXy[2];
+    mappageframe::Project(kCentreLat, kCentreLon, kZoom, mappageframe::Fixed(coreLat), mappageframe::Fixed(coreLon),
+                          coreXy);
+    const int coreX = static_cast<int>(std::lround(coreXy[0])), coreY = static_cast<int>(std::lround(coreXy[1]));
+    ASSERT_TRUE(coreX > 20 && coreX < 620 && coreY > 20 && coreY < 460) << coreX << "," << coreY;
     const std::string shot = root.Path("screenshots/latest.png");
     std::vector<uint8_t> rgba(640 * 480 * 4);
     std::string seen;
-    const bool marked = WaitFor([&] {
-        if (!testsupport::ReadScreenshot(shot, rgba.data())) return false;
-        int n[2][2];
-        for (int k = 0; k < 2; ++k) {
-            double xy[2];
-            ProjectOnPage(pos[k][0], pos[k][1], kZoom, xy);
-            const int x = static_cast<int>(std::lround(xy[0])) - 18, y = static_cast<int>(std::lround(xy[1])) + 2;
-            n[k][0] = ColourPixels(rgba, x, y, 12, vfr);
-            n[k][1] = ColourPixels(rgba, x, y, 12, lifr);
-            seen = "KGSO vfr " + std::to_string(n[0][0]) + " lifr " + std::to_string(n[0][1]);
-            if (k == 1) seen += ", KHRJ vfr " + std::to_string(n[1][0]) + " lifr " + std::to_string(n[1][1]);
-        }
-        return n[0][0] >= 10 && n[0][1] == 0 && n[1][1] >= 10 && n[1][0] == 0;
-    });
-    EXPECT_TRUE(marked) << seen << "\n" << LogText(root);
-    if (!marked) {
+    const bool drawn = mappageframe::WaitFor(
+        [&] {
+            if (!testsupport::ReadScreenshot(shot, rgba.data())) return false;
+            int n[2][2];
+            for (int k = 0; k < 2; ++k) {
+                double xy[2];
+                mappageframe::Project(kCentreLat, kCentreLon, kZoom, pos[k][0], pos[k][1], xy);
+                const int x = static_cast<int>(std::lround(xy[0])) - 18, y = static_cast<int>(std::lround(xy[1])) + 2;
+                n[k][0] = mappageframe::ColourPixels(rgba, x, y, 12, vfr);
+                n[k][1] = mappageframe::ColourPixels(rgba, x, y, 12, lifr);
+            }
+            const int cells = mappageframe::ColourPixels(rgba, coreX, coreY, 5, core);
+            seen = "KGSO vfr " + std::to_string(n[0][0]) + " lifr " + std::to_string(n[0][1]) + ", KHRJ vfr " +
+                   std::to_string(n[1][0]) + " lifr " + std::to_string(n[1][1]) + ", level " +
+                   std::to_string(kCoreLevel) + " at " + std::to_string(coreX) + "," + std::to_string(coreY) + ": " +
+                   std::to_string(cells);
+            return n[0][0] >= 10 && n[0][1] == 0 && n[1][1] >= 10 && n[1][0] == 0 && cells >= 40;
+        },
+        kBoundMs);
+    EXPECT_TRUE(drawn) << seen << "\n" << LogText(root);
+    if (!drawn) {
         EXPECT_EQ(std::system(("cp '" + shot + "' /tmp/wx_xm_failed.png").c_str()), 0);
     }
 
