@@ -1,7 +1,7 @@
 // End to end: cockpit on page 8 (the map near Boston, north-up) with the
 // simulated two-knob I/O processor. An arrow key starts the pan cursor at the
 // own ship and more arrows move it; a knob push selects the drawn airport
-// nearest the cursor and opens its page; RETURN twice and NRST list the
+// nearest the cursor and opens its page; an arrow, RETURN and NRST list the
 // airports around; a knob turn moves the highlight. Each step is checked on
 // the frame the program saves.
 #include <gtest/gtest.h>
@@ -173,35 +173,30 @@ TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
     ASSERT_TRUE(mapdb::ImportOurAirports(airports, mapdb::Box{38, 48, -77, -66}, &in, &st));
     ASSERT_TRUE(mapdb::SaveUsSet(root.Path("map"), mapdb::WriteMap(in, &st)));
 
-    // Page 8 north-up at zoom 6 near Boston; a two-knob panel with knob 0 on
+    // Page 8 north-up at zoom 6 over Massachusetts Bay, Boston to the west (the
+    // cursor moves over open water, where no label hides it); a two-knob panel with knob 0 on
     // ZOOM (the arrows pan the map only then).
     const std::string nv = root.Path("qxsnvram1") + " " + root.Path("qxsnvram2");
     ASSERT_EQ(std::system((kNvramBin + " init " + nv + " >/dev/null").c_str()), 0);
     ASSERT_EQ(std::system((kNvramBin + " set " + nv +
-                           " screenConfig=8 lastLatitude=42.3 lastLongitude=-71.1 mapView=38 systemType=2" +
+                           " screenConfig=8 lastLatitude=42.3 lastLongitude=-70.55 mapView=38 systemType=2" +
                            " knobFuncs=0x49 >/dev/null").c_str()),
               0);
     ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
                           "waitlog PAGE: InitScreenConfig(8)\n"
                           "waitlog Airspeed Cal not checked\n"
                           "waitfile /home/root/go-start\n"
-                          // While the cursor is up the keys follow each other
-                          // without waiting for the test: it goes out 10 s
-                          // after its last move.
-                          "hold 11 1.5\n"  // up: starts the cursor
+                          // The cursor goes out 10 s after its last move, so
+                          // the moves and the push follow each other; after the
+                          // push the test sends the keys itself. A key held
+                          // while the display is busy with a frame is not
+                          // seen, so each one is held long.
+                          "hold 8 1.0\n"  // right: starts the cursor
                           "waitfile /home/root/go-move\n"
-                          "hold 8 1.0\n"  // right, then down
-                          "hold 10 0.6\n"
-                          "waitfile /home/root/go-push\n"
-                          "push 0 0.2\n"
-                          "waitfile /home/root/go-back\n"
-                          "press 1 0.3\n"  // RETURN: back to the list path
-                          "wait 0.5\n"
-                          "press 1 0.3\n"  // RETURN: the map menu, cursor off
-                          "wait 0.5\n"
-                          "press 2 0.3\n"  // NRST
-                          "waitfile /home/root/go-turn\n"
-                          "turn 0 1\n"));
+                          "hold 8 0.5\n"  // right, then up
+                          "hold 11 0.6\n"
+                          "push 0 0.6\n"));
+
     Child sim;
     ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--knobs=2", "--script=" + root.Path("keys.txt")}, {},
                           root.home()));
@@ -229,8 +224,9 @@ TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
     EXPECT_EQ(png.Cursor().x, -1) << "no cursor before a key";
     ASSERT_TRUE(WriteFile(root.Path("go-start"), ""));
 
-    // The up arrow: the cursor appears at the own ship (north-up: the region's
-    // centre), perhaps a few steps up.
+    // The right arrow: the cursor appears at the own ship and steps right. A
+    // slow display may still be taking held steps when two frames agree: they
+    // go the way the later moves go, so the checks below hold all the same.
     // The start is where it rests once the key is up: two frames alike.
     ASSERT_TRUE(ShotWhere(shot, &seen, &png, [](const Png& p) { return p.Cursor().x != -1; })) << ReadFile(log);
     Point start = png.Cursor();
@@ -240,34 +236,48 @@ TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
         start = now;
         return still;
     })) << "cursor at " << start.x << "," << start.y;
-    ASSERT_TRUE(WriteFile(root.Path("go-move"), ""));
-    EXPECT_NEAR(start.x, 320, 1);
+    EXPECT_GT(start.x, 330);
     EXPECT_LE(start.y, 230);
-    EXPECT_GT(start.y, 40);
+    EXPECT_GT(start.y, 200);
 
-    // Right and down: it follows.
-    Point moved;
-    ASSERT_TRUE(ShotWhere(shot, &seen, &png, [&](const Png& p) {
-        moved = p.Cursor();
-        return moved.x > start.x && moved.y > start.y;
-    })) << "cursor at " << moved.x << "," << moved.y;
+    // The softkey labels of the bar (the knob labels at its ends left out).
+    const auto bar = [](const Png& p) {
+        std::vector<int> lit;
+        for (int x = 80; x < 560; x += 8) lit.push_back(p.Lit(x, 462, x + 8, 480));
+        return lit;
+    };
+    const std::vector<int> listBar = bar(png);
+    ASSERT_TRUE(WriteFile(root.Path("go-move"), ""));
 
-    // The push selects the drawn airport nearest the cursor: the information
-    // page's softkeys ("METAR", "CHART", "TAF") replace the list's, and the
-    // cursor stays.
-    std::vector<int> before;
-    for (int x = 0; x < 640; x += 8) before.push_back(png.Lit(x, 462, x + 8, 480));
-    ASSERT_TRUE(WriteFile(root.Path("go-push"), ""));
-    ASSERT_TRUE(ShotWhere(shot, &seen, &png, [&](const Png& p) {
-        std::vector<int> bar;
-        for (int x = 0; x < 640; x += 8) bar.push_back(p.Lit(x, 462, x + 8, 480));
-        return bar != before;
-    })) << ReadFile(log);
+    // Right and up, then the push: the cursor follows, and the push selects
+    // the drawn airport nearest it. The information page's softkeys ("METAR",
+    // "CHART", "TAF") replace the list's, and the cursor stays where it went
+    // (above the panel the page opens).
+    ASSERT_TRUE(ShotWhere(shot, &seen, &png, [&](const Png& p) { return bar(p) != listBar; })) << ReadFile(log);
     const Point selected = png.Cursor();
-    EXPECT_NE(selected.x, -1);
-    ASSERT_TRUE(WriteFile(root.Path("go-back"), ""));
+    EXPECT_GT(selected.x, start.x) << "cursor at " << selected.x << "," << selected.y;
+    EXPECT_LT(selected.y, start.y) << "cursor at " << selected.x << "," << selected.y;
+
+    // Back to the map menu, the cursor off: RETURN goes to the list path, and
+    // a second RETURN leaves it. The information page drops the cursor when
+    // its 10 s run out there (a slow frame rate may let that happen), and
+    // then the first RETURN already ends at the map menu: the keys go one at a
+    // time, each after the frame shows the last one's effect.
+    const auto send = [&](const std::string& command) {
+        return testsupport::RunProcess({kSimBin, "--root=" + root.root(), "--send", command}, {}, root.home(), 20000)
+                   .exitCode == 0;
+    };
+    const auto key = [&](const std::string& command) {
+        const std::vector<int> before = bar(png);
+        return send(command) && ShotWhere(shot, &seen, &png, [&](const Png& p) { return bar(p) != before; });
+    };
+    ASSERT_TRUE(key("press 1 0.6")) << "RETURN from the information page";
+    if (bar(png) == listBar) {
+        ASSERT_TRUE(key("press 1 0.6")) << "RETURN from the list path";
+    }
 
     // NRST: the panel lists eight airports around Boston, the first highlighted.
+    ASSERT_TRUE(send("press 2 0.6"));
     int left = -1;
     ASSERT_TRUE(ShotWhere(shot, &seen, &png, [&](const Png& p) {
         left = PanelLeft(p);
@@ -279,9 +289,9 @@ TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
         << "RETURN switched the cursor off";
     EXPECT_GT(png.Highlight(left, 0), 200);
     EXPECT_EQ(png.Highlight(left, 1), 0);
-    ASSERT_TRUE(WriteFile(root.Path("go-turn"), ""));
 
     // One detent of the NRST knob: the second row is highlighted.
+    ASSERT_TRUE(send("turn 0 1"));
     EXPECT_TRUE(ShotWhere(shot, &seen, &png, [&](const Png& p) { return p.Highlight(left, 1) > 200; }));
     EXPECT_EQ(png.Highlight(left, 0), 0);
     EXPECT_EQ(ListedRows(png, left), 8);

@@ -97,9 +97,11 @@ TEST(CockpitAutopilot, HeadingModeFromTheArrowPrompt) {
                               .c_str()),
               0);
     // The keys wait for the test's go: the left arrow, then YES to
-    // " AP MODE L:HDG? " (a push of the main knob) once the prompt stands.
+    // " AP MODE L:HDG? " (a push of the main knob) once the prompt stands. A
+    // held arrow repeats, so the arrow is short; the push is held long
+    // enough to outlast a slow frame.
     const std::string keys = root.Path("keys.txt");
-    ASSERT_TRUE(testsupport::WriteFile(keys, "waitfile /home/root/go\npress 9 0.3\nwait 1\npress 6 0.3\n"));
+    ASSERT_TRUE(testsupport::WriteFile(keys, "waitfile /home/root/go\npress 9 0.3\nwait 2\npress 6 0.6\n"));
     const std::vector<std::string> env = {"COCKPIT_PORT_OFFSET=" + std::to_string(offset)};
     Child sim;
     ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--quiet", "--knobs=2", "--script=" + keys}, env,
