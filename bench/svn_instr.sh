@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Instructions of each build step of the synthetic-vision terrain mesh over
-# the White Mountains tile at headings 0 and 90, and of the whole mesh (step
-# 6), counted by callgrind inside the counted calls only (one run each).
+# the White Mountains tile at headings 0 and 90, of the whole mesh (step 6)
+# and of the object step (7: 150 cones, 20 targets), counted by callgrind
+# inside the counted calls only (one run each).
 # Argument: the benchmark build folder.
 set -euo pipefail
 BUILD=${1:-build/bench}
@@ -14,7 +15,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 echo "Synthetic-vision mesh build, instructions per call (callgrind):"
 for heading in 0 90; do
-  for step in 0 1 2 3 4 5 6; do
+  for step in 0 1 2 3 4 5 6 7; do
     name="BM_SvnMeshStep/step:$step/heading:$heading"
     valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$tmp/out" \
       "$BENCH" --benchmark_filter="^$name\$" --benchmark_min_time=0 --benchmark_format=csv \
@@ -25,7 +26,11 @@ for heading in 0 90; do
       echo "svn_instr: $name: no count"
       continue
     fi
-    label=$([ "$step" = 6 ] && echo "SVN_buildMesh" || echo "step $step")
+    case $step in
+      6) label="SVN_buildMesh" ;;
+      7) label="step 7 objects" ;;
+      *) label="step $step" ;;
+    esac
     printf '  heading %-3s %-14s %10d\n' "$heading" "$label" $((total / iterations))
   done
 done

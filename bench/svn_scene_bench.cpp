@@ -1,5 +1,6 @@
 // The synthetic-vision scene over the White Mountains tile: each build step of
-// the terrain mesh at headings 0 and 90 and the whole mesh in one call, with
+// the terrain mesh at headings 0 and 90, the whole mesh in one call and the
+// object step over full cone and traffic lists, with
 // the instructions each run retires (the "instr" counter, from the processor's
 // counter where the kernel allows it; bench/svn_instr.sh counts them under
 // callgrind, which collects only inside the counted calls); one frame of page 3 with the mesh built,
@@ -18,21 +19,25 @@
 #define CALLGRIND_TOGGLE_COLLECT
 #endif
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/mainloop.h"
+#include "core/geodesy.h"
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "grl2/grl2.h"
 #include "map/mapqueue.h"
+#include "map/maprecords.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_hgt.h"
 #include "svn/svn_state.h"
 #include "ui/screen.h"
 #include "ui_setup.h"
+#include "weather/traffic.h"
 
 namespace {
 
@@ -91,7 +96,65 @@ bool WhiteMountains(float heading) {
     return loaded == 1;
 }
 
-// Arguments: step 0..5 (6: the whole mesh), heading.
+// A position nm nautical miles from the aircraft at bearing degrees.
+void Ahead(float heading, float bearing, float nm, int32_t* lat, int32_t* lon) {
+    const double b = (heading + bearing) * M_PI / 180.0, deg = nm / 60.0;
+    const double la = G_FlightData.lat / 262144.0, lo = G_FlightData.lon / 262144.0;
+    *lat = static_cast<int32_t>((la + deg * std::cos(b)) * 262144.0);
+    *lon = static_cast<int32_t>((lo + deg * std::sin(b) / std::cos(la * M_PI / 180.0)) * 262144.0);
+}
+
+// The object step's lists full: 150 cones ahead between 1 and 12 NM, tops from
+// 4600 to 9000 ft so that all three cone lists fill, in one cached square in
+// distance order; an ADS-B block of 20 targets within 6 NM ahead, half of them
+// advisories (spheres), half other traffic (diamonds).
+void FillObjects(float heading) {
+    static const bool models = (SVN_BuildModels(), true);
+    (void)models;
+    for (MAP_SQUARE& sq : G_mapCache) sq.numObstacles = 0;
+    MAP_SQUARE& sq = G_mapCache[0];
+    constexpr uint32_t kCones = 150;
+    sq.numObstacles = kCones;
+    const double la = G_FlightData.lat / 262144.0, lo = G_FlightData.lon / 262144.0;
+    sq.obstacleBox = MAP_BBOX{static_cast<int16_t>((lo - 0.5) * 180), static_cast<int16_t>((la - 0.5) * 180),
+                              static_cast<int16_t>((lo + 0.5) * 180), static_cast<int16_t>((la + 0.5) * 180)};
+    const GEO_POS here{G_FlightData.lat, G_FlightData.lon};
+    for (uint32_t i = 0; i < kCones; ++i) {
+        MAP_OBSTACLE& o = sq.obstacles[i];
+        Ahead(heading, -30.0f + 60.0f * static_cast<float>(i % 15) / 14.0f,
+              1.0f + 11.0f * static_cast<float>(i) / kCones, &o.lat, &o.lon);
+        o.height = 1200;
+        o.elevation = static_cast<int16_t>(4600 + (i % 3) * 2200);
+        sq.obstacleOrder[i] = static_cast<int32_t>(i);
+        sq.obstacleDist[i] = static_cast<int32_t>(CalcFlatDistance(here, GEO_POS{o.lat, o.lon}) * 262144.0f);
+    }
+    ResetTrafficBlocks();
+    const uint32_t now = GetNowTicks();
+    for (TRAFFIC_BLOCK* b : {&G_trafficTis, &G_trafficTcas, &G_trafficAdsb}) b->time = now - 2 * kTrafficClearTicks;
+    TRAFFIC_BLOCK& b = G_trafficAdsb;
+    b.time = now;
+    b.count = 20;
+    b.status1 = 2;
+    for (uint32_t i = 0; i < 20; ++i) {
+        TRAFFIC_TARGET& t = b.targets[i];
+        Ahead(heading, -25.0f + 50.0f * static_cast<float>(i % 10) / 9.0f, 1.0f + 0.2f * static_cast<float>(i), &t.lat,
+              &t.lon);
+        t.relAlt = static_cast<int32_t>(i % 5) * 200 - 400;
+        t.flags = i % 2 == 0 ? kTrafficAdvisory : kTrafficOther;
+    }
+}
+
+// The object step as the scene builder runs it after the mesh: vector areas,
+// cones, overlays reset, highway (on), traffic.
+void ObjectStep() {
+    SVN_buildVectors(&G_svn.svn);
+    SVN_buildObstacles();
+    SVN_ResetOverlays();
+    SVN_buildHits();
+    SVN_buildTraffic();
+}
+
+// Arguments: step 0..5 (6: the whole mesh, 7: the objects), heading.
 void BM_SvnMeshStep(benchmark::State& state) {
     const int step = static_cast<int>(state.range(0));
     const float heading = static_cast<float>(state.range(1));
@@ -102,6 +165,7 @@ void BM_SvnMeshStep(benchmark::State& state) {
     SVN_MESH& mesh = G_svn.svn;
     const float attitude[3] = {0, 0, heading};
     SVN_buildMesh(&mesh, attitude);
+    if (step == 7) FillObjects(heading);
     InstructionCounter counter;
     double instructions = 0;
     int64_t runs = 0;
@@ -117,7 +181,8 @@ void BM_SvnMeshStep(benchmark::State& state) {
             case 3: SVN_buildFaceNormals(&mesh); break;
             case 4: SVN_buildSurfaceNormals(&mesh); break;
             case 5: SVN_normalizeVertexNormals(&mesh); break;
-            default: SVN_buildMesh(&mesh, attitude); break;
+            case 6: SVN_buildMesh(&mesh, attitude); break;
+            default: ObjectStep(); break;
         }
         instructions += counter.Stop();
         ++runs;
@@ -126,13 +191,20 @@ void BM_SvnMeshStep(benchmark::State& state) {
     if (instructions >= 0 && runs > 0) state.counters["instr"] = instructions / static_cast<double>(runs);
     state.counters["vertices"] = mesh.numvertices;
     state.counters["triangles"] = mesh.numtriangles;
+    if (step == 7) {
+        const SVN_STATE& s = G_svn;
+        state.counters["cones"] =
+            s.obstacles100.numInstances + s.obstacles600.numInstances + s.obstacles2000.numInstances;
+        state.counters["targets"] = s.trafficSpheres.numInstances + s.trafficDiamonds.numInstances;
+    }
 }
 BENCHMARK(BM_SvnMeshStep)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 90}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 90}})
     ->ArgNames({"step", "heading"})
     ->Unit(benchmark::kMicrosecond);
 
-// One frame of page 3 with the mesh built: argument 1 synthetic vision on, 0 off.
+// One frame of page 3 with the mesh built: argument 0 synthetic vision off, 1
+// on, 2 on with the object lists full (150 cones, 20 targets).
 void BM_SvnPage3Frame(benchmark::State& state) {
     BenchUiUp(0);
     if (G_svn.vertBuf == 0) SVN_Init();
@@ -147,6 +219,10 @@ void BM_SvnPage3Frame(benchmark::State& state) {
     G_NVRam.svnTawsMinSpd = 60;
     G_svnStepsPerCall = 8;
     SVN_buildScene();
+    if (state.range(0) == 2) {
+        FillObjects(15.0f);
+        ObjectStep();
+    }
     G_framePacing.sceneBuilt = 1;
     for (auto _ : state) {
         const uint32_t now = GetNowTicks();
@@ -160,7 +236,7 @@ void BM_SvnPage3Frame(benchmark::State& state) {
     state.counters["built"] = G_svn.built;
     G_NVRam.svnFlags = 0;
 }
-BENCHMARK(BM_SvnPage3Frame)->Arg(0)->Arg(1)->ArgName("svn")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SvnPage3Frame)->Arg(0)->Arg(1)->Arg(2)->ArgName("svn")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The renderer's passes, each alone after a frame's clear of colour and depth:
 // 0 the clear alone, 1 backdrop, 2 terrain, 3 vector areas, 4 obstacles and

@@ -80,8 +80,10 @@ void SVN_DrawAglText(float x, float y);
 // The text SVN_DrawAglText prints; 0 (nothing) while synthetic vision is off.
 int SVN_FormatAglText(char* text, size_t size);
 
-// Placeholders of the scene objects (runways, obstacles, traffic, highway,
-// vector areas).
+// The scene objects, built by the object step of the scene builder after the
+// mesh: vector areas when the cached sets changed, obstacle cones when the eye
+// moved 50 ft, then every step the runways of the airports ahead, the highway
+// in the sky (when on) and the traffic.
 // Vector areas: every cached vector set whose box meets the view, walked
 // area by area; one area's stored triangles laid at its lowest terrain.
 void SVN_buildVectors(SVN_MESH* mesh);
