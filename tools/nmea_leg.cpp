@@ -1,6 +1,7 @@
 // nmea_leg: writes the NMEA sentences of a flight along a leg between two
 // positions, one second per block (RMC, GGA, RMB and BOD, each with its
-// checksum), for tools/serial_feed to replay into a GPS port.
+// checksum; with --route also RTE and a WPL for each end), for
+// tools/serial_feed to replay into a GPS port.
 //
 //   nmea_leg --from=LAT,LON --to=LAT,LON [options] > leg.txt
 //   --speed=KT       ground speed (default 120)
@@ -11,6 +12,8 @@
 //   --to-id=ID       identifier of the waypoint (default DEST)
 //   --var=DEG        magnetic variation, west positive (default 0)
 //   --out=FILE       write to FILE instead of standard output
+//   --route          the leg as the GPS's active route "0" from the origin to
+//                    the waypoint (seven sentences a block instead of four)
 // Latitudes and longitudes are degrees, north and east positive.
 #include <cmath>
 #include <cstdio>
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
     double speed = 120, offset = 0, alt = 3500, var = 0;
     int seconds = 600;
     std::string fromId = "ORIG", toId = "DEST", outPath;
+    bool route = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         auto val = [a](const char* key) -> const char* {
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
         else if (const char* v = val("--from-id=")) fromId = std::string(v).substr(0, 5);
         else if (const char* v = val("--to-id=")) toId = std::string(v).substr(0, 5);
         else if (const char* v = val("--out=")) outPath = v;
+        else if (std::strcmp(a, "--route") == 0) route = true;
         else {
             std::fprintf(stderr, "nmea_leg: unknown argument %s\n", a);
             return 2;
@@ -92,7 +97,8 @@ int main(int argc, char** argv) {
     }
     if (!haveFrom || !haveTo || !(speed > 0) || seconds < 1 || std::fabs(from.lat) > 89 || std::fabs(to.lat) > 89) {
         std::fprintf(stderr, "usage: nmea_leg --from=LAT,LON --to=LAT,LON [--speed=KT] [--offset=NM] [--alt=FT]\n"
-                             "                [--seconds=N] [--from-id=ID] [--to-id=ID] [--var=DEG] [--out=FILE]\n");
+                             "                [--seconds=N] [--from-id=ID] [--to-id=ID] [--var=DEG] [--out=FILE]\n"
+                             "                [--route]\n");
         return 2;
     }
     FILE* out = stdout;
@@ -136,6 +142,11 @@ int main(int argc, char** argv) {
         Sentence(out, b);
         std::snprintf(b, sizeof b, "GPBOD,%.1f,T,%.1f,M,%s,%s", legTrue, legMag, toId.c_str(), fromId.c_str());
         Sentence(out, b);
+        if (route) {
+            Sentence(out, "GPRTE,1,1,c,0," + fromId + "," + toId);
+            Sentence(out, "GPWPL," + Latitude(from.lat) + "," + Longitude(from.lon) + "," + fromId);
+            Sentence(out, "GPWPL," + Latitude(to.lat) + "," + Longitude(to.lon) + "," + toId);
+        }
     }
     if (out != stdout) std::fclose(out);
     return 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -147,6 +148,39 @@ TEST_F(NmeaReplayTest, EveryLogGivesItsFirstFix) {
         TearDown();
     }
     SetUp();
+}
+
+// tools/nmea_leg --route: each second's block carries the leg as the active
+// route, which becomes navigation source 1's route block with both ends at
+// their places.
+TEST_F(NmeaReplayTest, GeneratedLegWithItsRouteBecomesTheRouteBlock) {
+    const std::string tool = std::string(COCKPIT_BUILD_DIR) + "/tools/nmea_leg";
+    if (!testsupport::Exists(tool)) GTEST_SKIP() << "tools not built";
+    const std::string path = root_.Path("leg.txt");
+    ASSERT_EQ(testsupport::RunProcess({tool, "--from=44.3676,-71.5445", "--to=44.5754,-71.1759", "--from-id=KHIE",
+                                       "--to-id=KBML", "--seconds=3", "--route", "--out=" + path},
+                                      {}, root_.home(), 20000)
+                  .exitCode,
+              0);
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == '$') lines.push_back(line + "\r\n");
+    ASSERT_EQ(lines.size(), 21u) << "seven sentences a second";
+
+    G_Serial[kPort].func = 14;
+    StartPorts();
+    for (size_t i = 0; i < 14; ++i) Send(lines[i]);
+    UpdateNavSource(kPort);
+    NAV_SOURCE src;
+    std::memcpy(&src, G_Nav.src[0], sizeof src);
+    ASSERT_EQ(src.routeCount, 2);
+    EXPECT_STREQ(src.route[0].id, "KHIE");
+    EXPECT_NEAR(src.route[0].lat, 44.3676, 1e-4);
+    EXPECT_NEAR(src.route[0].lon, -71.5445, 1e-4);
+    EXPECT_STREQ(src.route[1].id, "KBML");
+    EXPECT_NEAR(src.route[1].lat, 44.5754, 1e-4);
+    EXPECT_NEAR(src.route[1].lon, -71.1759, 1e-4);
 }
 
 TEST_F(NmeaReplayTest, Sl30CommandOnTheGpsPortGoesToTheSl30Port) {
