@@ -457,6 +457,22 @@ COCKPIT_ROOT="$svn_root" COCKPIT_EXIT_AFTER_FRAMES=200 ./run.sh 1 > "$work/svn-p
 cp "$svn_root/home/root/screenshots/latest.png" "$out/svn-pfd.png"
 echo "$out/svn-pfd.png"
 
+# The highway in the sky on page 3: a GPS on port 1 flies the last 90 s of the
+# leg from KHIE to KBML with the leg as its active route, mode 3, HITS on, VNAV.
+hits_root="$work/svn-hits-pfd"
+mkdir -p "$hits_root/home/root/cfg"
+printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > "$hits_root/home/root/cfg/SYSTEM.QXD"
+build/run/tools/nmea_leg --from=44.3676,-71.5445 --to=44.5754,-71.1759 --speed=120 --alt=3000 \
+  --from-id=KHIE --to-id=KBML --seconds=900 --route --out="$work/hits-full.txt"
+tail -n 630 "$work/hits-full.txt" > "$work/hits-leg.txt"
+build/run/tools/nvram_tool init "$hits_root/home/root/qxsnvram1" "$hits_root/home/root/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$hits_root/home/root/qxsnvram1" "$hits_root/home/root/qxsnvram2" \
+  navSel=0 screenConfig=3 displayOpts=0x04 apVertMode=5 >/dev/null
+COCKPIT_ROOT="$hits_root" COCKPIT_SYSTEM_MODE=3 COCKPIT_EXIT_AFTER_FRAMES=400 \
+  COCKPIT_SERIAL_FEED="1 $work/hits-leg.txt --lines=7" ./run.sh 1 > "$work/svn-hits-pfd.log" 2>&1 || true
+cp "$hits_root/home/root/screenshots/latest.png" "$out/svn-hits-pfd.png"
+echo "$out/svn-hits-pfd.png"
+
 # The autopilot strip on page 3: the simulation mode with both bugs on and
 # the modes armed (HARM, VARM), no autopilot link.
 ap_root="$work/autopilot-modes"
