@@ -257,9 +257,8 @@ bool SegmentBoxes(const HITS_SEGMENT& seg, const BoxView& view) {
             const char* texts[2] = {seg.labelLen > 0 ? seg.label : nullptr, seg.nameLen > 0 ? seg.name : nullptr};
             for (const char* text : texts) {
                 if (text != nullptr && set.numTextVerts < kPathTextVerts) {
-                    const int n = SVN_DispText3D(&set.textVerts[set.numTextVerts],
-                                                 static_cast<int32_t>(kPathTextVerts - set.numTextVerts), 50.0f, 1.0f,
-                                                 at, pitch, angleY, "%s", text);
+                    const int n = SVN_DispText3D(&set.textVerts[set.numTextVerts], kPathTextVerts - set.numTextVerts,
+                                                 50.0f, 1.0f, at, pitch, angleY, "%s", text);
                     if (n > 0 && static_cast<uint32_t>(n) <= kPathTextVerts - set.numTextVerts)
                         set.numTextVerts += static_cast<uint32_t>(n);
                 }

@@ -93,10 +93,9 @@ void SVN_flattenAirport(const MAP_BBOX* box, float feet) {
     const uint8_t residual =
         rest > 0.0f && rest < 2147483648.0f ? static_cast<uint8_t>(static_cast<int32_t>(rest) & 0xFF) : 0;
 
-    const int32_t nw[2] = {static_cast<int32_t>(box->latMax * 1456.3555555555556),
-                           static_cast<int32_t>(box->lonMin * 1456.3555555555556)};
-    const int32_t se[2] = {static_cast<int32_t>(box->latMin * 1456.3555555555556),
-                           static_cast<int32_t>(box->lonMax * 1456.3555555555556)};
+    int32_t sw[2], ne[2];
+    MapBoxCorners(*box, sw, ne);
+    const int32_t nw[2] = {ne[0], sw[1]}, se[2] = {sw[0], ne[1]};
     int32_t row1 = ClampGrid(SvnNearest(TerrainLatToRow(nw)) - 1);
     int32_t col1 = ClampGrid(SvnNearest(TerrainLonToCol(nw)) - 1);
     int32_t row2 = ClampGrid(SvnNearest(TerrainLatToRow(se)) + 1);

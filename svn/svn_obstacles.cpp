@@ -13,14 +13,11 @@
 
 namespace {
 
-constexpr double kBoxToUnits = 1456.3555555555556;  // 2^18 / 180
 constexpr int32_t kQuarterDegree = 65536, kThirdDegree = 87381;
 constexpr uint32_t kListedCones = 50, kListedTargets = 10;
 constexpr uint32_t kBadCountLogged = 5;
 
 void Empty(auto& list) { list.numInstances = list.numVertices = list.numTriangles = 0; }
-
-int32_t BoxCoordUnits(int16_t c) { return static_cast<int32_t>(c * kBoxToUnits); }
 
 bool InBox(const GRID_BOX& b, const GRID_BOX& cell) {
     return cell.minCol >= b.minCol && cell.minCol <= b.maxCol && cell.minRow >= b.minRow && cell.minRow <= b.maxRow;
@@ -29,9 +26,8 @@ bool InBox(const GRID_BOX& b, const GRID_BOX& cell) {
 // Whether a square's obstacles may touch the lookup lines. The square's
 // obstacle box is used: its vector box is all zero without vector data.
 bool SquareNearView(const MAP_SQUARE& sq, const SVN_MESH& mesh) {
-    const MAP_BBOX& b = sq.obstacleBox;
-    const int32_t lo[2] = {BoxCoordUnits(b.latMin), BoxCoordUnits(b.lonMin)};
-    const int32_t hi[2] = {BoxCoordUnits(b.latMax), BoxCoordUnits(b.lonMax)};
+    int32_t lo[2], hi[2];
+    MapBoxCorners(sq.obstacleBox, lo, hi);
     GRID_BOX box;
     GridBoxFromTwoPositions(&box, lo, hi);
     return !GridBoxesDisjoint(&box, &mesh.lookupBox);

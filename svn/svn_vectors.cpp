@@ -27,10 +27,8 @@ bool SpanMeetsBox(int32_t c0, int32_t c1, int32_t r0, int32_t r1, const GRID_BOX
 
 // A map box (1/180 degree) against the view box, in grid cells.
 bool BoxMeetsView(const SVN_MESH* mesh, const MAP_BBOX& b, const GRID_BOX& view) {
-    const int32_t lo[2] = {static_cast<int32_t>(b.latMin * 1456.3555555555556),
-                           static_cast<int32_t>(b.lonMin * 1456.3555555555556)};
-    const int32_t hi[2] = {static_cast<int32_t>(b.latMax * 1456.3555555555556),
-                           static_cast<int32_t>(b.lonMax * 1456.3555555555556)};
+    int32_t lo[2], hi[2];
+    MapBoxCorners(b, lo, hi);
     int32_t c0, r0, c1, r1;
     Cell(mesh, lo, &c0, &r0);
     Cell(mesh, hi, &c1, &r1);
