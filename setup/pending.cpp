@@ -1,5 +1,7 @@
 // Placeholders for the set-up mode and the aircraft-data pages until they are built.
 #include "setup/setup.h"
+#include "setup/aircraft_data.h"
+#include "setup/check_pages.h"
 #include "setup/config_pages.h"
 #include "core/pending_calls.h"
 #include "core/netlink.h"
@@ -24,6 +26,32 @@ void InitVersionInfo() {}
 void LoadChecklistFile() {}
 void LoadAircraftFile() {}
 void LoadMaintFile() {}
+
+// Aircraft data stores and writers: nothing loaded, nothing written.
+WB_CONFIG G_wbConfig = {};
+WB_STATION G_wbStations[kWbStations] = {};
+int32_t G_wbStationCount = 0;
+MAINT_ITEM G_maintItems[kMaintItems] = {};
+int32_t G_maintCount = 0;
+char G_checklists[kChecklists][kChecklistStrings][kAircraftText] = {};
+void WriteAircraftFile() {}
+int32_t WriteMaintFile() { return -1; }
+void LoadAircraftPicture() {}
+
+// CHECK sub-pages not built yet: they draw nothing and take no key.
+int32_t G_checkRowBars[12] = {};
+void BuildCheckStatic() {}
+void ChecklistPageDraw() {}
+int32_t G_maintSel = 0;
+MAINT_NOTICE G_maintNotice = {};
+void MaintenancePage(int32_t) {}
+int32_t G_wbSel = 2;
+int32_t G_wbCfgSel = 2;
+int32_t G_wbCfgField = 1;
+void WbPage(int32_t) {}
+void WbConfigPage(int32_t) {}
+void PrepareWbStatic() {}
+void AboutPage() {}
 
 // CHECK screen: the first checklist page; the region shows its frame and, on
 // the checklist pages, the flap and trim indicators.
