@@ -61,6 +61,8 @@ void AltitudeConfigPage();
 void AirspeedConfigPage();
 void AoaConfigPage();
 void OatConfigPage();
+// The four pages' cursors and table columns back to their start (tests).
+void ResetAirdataPagesState();
 
 // ---- Start-up and sampling ----
 // cfg/AOA.QXC: applied, and the AOA module marked installed, when it held a pair.
@@ -134,6 +136,10 @@ extern float G_aoaSpeedNorm;
 // One AOA sample of the air-data pass: the wing pressure, the set in use, the
 // pressure ratio, the segment and the angle.
 void SampleAoa();
+// The pressure ratio of the current readings as the AOA set-up page shows it:
+// 0 when channel 3 reads the first airspeed point's A/D value and whenever
+// the quotient is no finite number.
+int32_t AoaLiveRatio();
 // The installation check, last in InitAirData.
 void InitAoa();
 // Writes cfg/AOA.QXC from G_AoaCfg and posts the result; false when it failed.

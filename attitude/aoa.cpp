@@ -151,6 +151,16 @@ void SampleAoa() {
     }
 }
 
+int32_t AoaLiveRatio() {
+    const int64_t da = FromFirstPoint(AIRSPEED);
+    if (da == 0 || !std::isfinite(G_aoaSpeedNorm)) return 0;
+    const float num = static_cast<float>(1024.0 * static_cast<double>(FromFirstPoint(WINGPRES)));
+    const float quotient = num / (static_cast<float>(da) * G_aoaSpeedNorm);
+    // A zero or vanishing divisor leaves no number: shown as 0, never converted.
+    if (!std::isfinite(quotient)) return 0;
+    return RoundClamp(static_cast<double>(quotient));
+}
+
 void InitAoa() {
     G_AoaState.aoa = 0;
     G_AoaState.aoaCapture = 0;
