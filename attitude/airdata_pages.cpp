@@ -72,17 +72,7 @@ void DrawAirCalTable(const AirPageState& s, const AirCalPart& p, float headerY) 
     // grey lines, one under each row.
     const float top = AirRowY(p, 0);
     if (p.rowBoxRight > 0.0f) AirPageBox(260.0f, top, p.rowBoxRight, top + static_cast<float>(kAirRow * rows));
-    float lines[kCalMaxPoints * 4];
-    for (int32_t k = 0; k < rows; ++k) {
-        const float y = AirRowY(p, k) + static_cast<float>(kAirRow);
-        lines[4 * k] = 260.0f;
-        lines[4 * k + 1] = y;
-        lines[4 * k + 2] = 590.0f;
-        lines[4 * k + 3] = y;
-    }
-    GRL2_SetColorIndex(&G_drawList, 10);
-    GRL2_PenWidth(&G_drawList, 1.5f);
-    GRL2_AddPoints(&G_drawList, lines, 2, 2 * rows, 0.0f, 0.0f, GRL2_MODE_LINES);
+    SetupPageRowLines(top + static_cast<float>(kAirRow), rows);
 
     const int32_t cursorRow = AirCursorRow(s, p, true);
     for (int32_t k = 0; k < rows; ++k) {
@@ -128,6 +118,16 @@ int32_t AirPageTakeEvent(AirPageState& s, const SetupPageItems& items) {
         return 0;
     }
     return event;
+}
+
+int32_t AirPagePass(AirPageState& s, const AirCalPart& p, bool calShown, int32_t plainItems, void (*draw)(bool calShown)) {
+    const SetupPageItems items = AirPageItems(p, calShown, plainItems);
+    SetupPageWrap(s.cursor, items);
+    draw(calShown);
+    const int32_t event = AirPageTakeEvent(s, items);
+    if (event != kCalKeySelect) return event;
+    AirCalCopy(s, p, calShown);
+    return 0;
 }
 
 void AirCalCopy(const AirPageState& s, const AirCalPart& p, bool calShown) {

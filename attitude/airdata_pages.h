@@ -88,6 +88,12 @@ void AirCalCopy(const AirPageState& s, const AirCalPart& p, bool calShown);
 // The knob on the calibration part; false when the cursor is on another item.
 bool AirCalKnob(const AirPageState& s, const AirCalPart& p, bool calShown, int32_t d);
 
+// The common part of a pass, after the page's refreshes: the items of this
+// pass, the cursor held within them, the page drawn (draw is given whether
+// the calibration part is shown), the key taken and COPY done. Returns the key
+// left to the page: kCalKeySave, kSetupPageHeldPush or 0.
+int32_t AirPagePass(AirPageState& s, const AirCalPart& p, bool calShown, int32_t plainItems, void (*draw)(bool calShown));
+
 // SAVE of the airspeed, altitude and OAT pages: AIRDATA.QXD and AIRDATA.QXC
 // written, then both loaded again; the loads run only when both writes
 // succeeded, so that a failed write keeps the edits in memory.

@@ -71,12 +71,9 @@ void AirspeedConfigPage() {
     RefreshAnalogInput(SENSORTEMP);
     RefreshAnalogInput(AIRSPEED);
     const bool cal = AirAdminLocal();
-    const SetupPageItems items = AirPageItems(kCal, cal, kPlainItems);
-    SetupPageWrap(g_page.cursor, items);
-    Draw(cal);
+    const int32_t event = AirPagePass(g_page, kCal, cal, kPlainItems, Draw);
     const int32_t item = g_page.cursor.item;
-    switch (AirPageTakeEvent(g_page, items)) {
-        case kCalKeySelect: AirCalCopy(g_page, kCal, cal); break;
+    switch (event) {
         case kCalKeySave: AirPageSave(); break;
         case kSetupPageHeldPush:
             if (int32_t* w = SetupPageLimitWord(G_instLimits[AIRSPEED], item)) *w = 0;

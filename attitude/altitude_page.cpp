@@ -19,7 +19,8 @@ AirPageState g_page{{1, 41}, kAirColDisplay};
 // By the two unit bits: bit 0 metres, bit 1 millibars.
 constexpr const char* kUnitTexts[4] = {" FEET/INHG", " METER/INHG", " FEET/MBAR", " METER/MBAR"};
 
-void Draw(bool local, bool cal) {
+void Draw(bool cal) {
+    const bool local = AirLocalSensor();
     const INST_LIMITS& l = G_instLimits[ALTITUDE];
     const int32_t item = g_page.cursor.item;
     const bool metres = (l.UNITS & 1) != 0;
@@ -72,13 +73,8 @@ void AltitudeConfigPage() {
     AirPageBegin();
     RefreshAnalogInput(SENSORTEMP);
     RefreshAnalogInput(ALTITUDE);
-    const bool local = AirLocalSensor();
     const bool cal = AirAdminLocal();
-    const SetupPageItems items = AirPageItems(kCal, cal, kPlainItems);
-    SetupPageWrap(g_page.cursor, items);
-    Draw(local, cal);
-    switch (AirPageTakeEvent(g_page, items)) {
-        case kCalKeySelect: AirCalCopy(g_page, kCal, cal); break;
+    switch (AirPagePass(g_page, kCal, cal, kPlainItems, Draw)) {
         case kCalKeySave: AirPageSave(); break;
         case kSetupPageHeldPush: AirToggleColumn(g_page); break;
         default: break;

@@ -54,7 +54,8 @@ void DrawLiveBox() {
     DrawText(14, 16.0f, DT_TEXT_RIGHT, 590.0f, 38.0f, "     %s", text);
 }
 
-void Draw(bool local, bool cal) {
+void Draw(bool cal) {
+    const bool local = AirLocalSensor();
     const AOA_CFG& c = G_AoaCfg;
     const int32_t item = g_page.cursor.item;
     AirPageBox(260.0f, 25.0f, 590.0f, 459.0f);
@@ -108,13 +109,8 @@ void AoaConfigPage() {
     RefreshAnalogInput(SENSORTEMP);
     RefreshAnalogInput(WINGPRES);
     BuildCalCurve(WINGPRES);
-    const bool local = AirLocalSensor();
     const bool cal = AirAdminLocal();
-    const SetupPageItems items = AirPageItems(kCal, cal, kPlainItems);
-    SetupPageWrap(g_page.cursor, items);
-    Draw(local, cal);
-    switch (AirPageTakeEvent(g_page, items)) {
-        case kCalKeySelect: AirCalCopy(g_page, kCal, cal); break;
+    switch (AirPagePass(g_page, kCal, cal, kPlainItems, Draw)) {
         case kCalKeySave: {
             // Written only: the pages read the same records the files hold.
             static constexpr SetupPageWriter kWriters[] = {{SaveAirdataCal}, {WriteAoaCal}};

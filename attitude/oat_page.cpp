@@ -71,12 +71,9 @@ void OatConfigPage() {
     G_instLimits[OAT].UNITS = G_NVRam.oatUnits;
     RefreshAnalogInput(OAT);
     const bool cal = CalShown();
-    const SetupPageItems items = AirPageItems(kCal, cal, kPlainItems);
-    SetupPageWrap(g_page.cursor, items);
-    Draw(cal);
+    const int32_t event = AirPagePass(g_page, kCal, cal, kPlainItems, Draw);
     const int32_t item = g_page.cursor.item;
-    switch (AirPageTakeEvent(g_page, items)) {
-        case kCalKeySelect: AirCalCopy(g_page, kCal, cal); break;
+    switch (event) {
         case kCalKeySave:
             G_NVRam.oatUnits = G_instLimits[OAT].UNITS;
             AirPageSave();

@@ -141,17 +141,7 @@ void DrawTcTable() {
         const float top = static_cast<float>(kTcTableY);
         GRL2_SetColorIndex(&G_drawList, 0);
         GRL2_Rect(&G_drawList, 260.0f, top, 590.0f, top + static_cast<float>(kSetupPageRow * rows), GRL2_MODE_TRIFAN);
-        float lines[kCalMaxPoints * 4];
-        for (int32_t k = 0; k < rows; ++k) {
-            const float y = top + static_cast<float>(kSetupPageRow * k);
-            lines[4 * k] = 260.0f;
-            lines[4 * k + 1] = y;
-            lines[4 * k + 2] = 590.0f;
-            lines[4 * k + 3] = y;
-        }
-        GRL2_SetColorIndex(&G_drawList, 10);
-        GRL2_PenWidth(&G_drawList, 1.5f);
-        GRL2_AddPoints(&G_drawList, lines, 2, 2 * rows, 0.0f, 0.0f, GRL2_MODE_LINES);
+        SetupPageRowLines(top, rows);
     }
     for (int32_t k = 1; k <= rows; ++k) {
         const float y = static_cast<float>(kTcTableY + kSetupPageRow * (k - 1));

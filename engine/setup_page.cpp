@@ -56,6 +56,22 @@ void SetupPageMark(const SetupPageCursor& c) {
     DrawText(14, 16.0f, DT_TEXT_LEFT, kSetupPageCursorX, static_cast<float>(c.y), "*");
 }
 
+void SetupPageRowLines(float firstY, int32_t lines) {
+    if (lines > kCalMaxPoints) lines = kCalMaxPoints;
+    if (lines <= 0) return;
+    float points[kCalMaxPoints * 4];
+    for (int32_t k = 0; k < lines; ++k) {
+        const float y = firstY + static_cast<float>(kSetupPageRow * k);
+        points[4 * k] = kSetupPageLabelX;
+        points[4 * k + 1] = y;
+        points[4 * k + 2] = kSetupPageValueX;
+        points[4 * k + 3] = y;
+    }
+    GRL2_SetColorIndex(&G_drawList, 10);
+    GRL2_PenWidth(&G_drawList, 1.5f);
+    GRL2_AddPoints(&G_drawList, points, 2, 2 * lines, 0.0f, 0.0f, GRL2_MODE_LINES);
+}
+
 int32_t SetupPageTakeEvent(SetupPageCursor& c, const SetupPageItems& items) {
     const int32_t event = G_keyEvent;
     G_keyEvent = 0;

@@ -55,6 +55,10 @@ inline float SetupPageRowY(const SetupPageItems& items, int32_t k) {
     return static_cast<float>(items.firstY + kSetupPageRow * (k - 1) + (items.gapAfter > 0 && k > items.gapAfter ? items.gap : 0));
 }
 
+// The grey (10) lines of a calibration table, pen width 1.5, from x 260 to
+// 590: lines lines 13 pixels apart from y firstY (at most 24).
+void SetupPageRowLines(float firstY, int32_t lines);
+
 // Step 3: takes the pending key event. RETURN leaves the page (G_calPage 0)
 // with the cursor back on item 1; NEXT and PREV move the cursor within
 // 1..count. Returns what is left to the page: kCalKeySelect (4), kCalKeySave

@@ -57,14 +57,6 @@ protected:
         ResetAirdataPagesState();
         PageTest::TearDown();
     }
-    void To(const PageFn& page, int item) {
-        for (int i = 1; i < item; ++i) Key(page, 2);
-    }
-    float CursorY(const PageFn& page) {
-        Pass(page);
-        const setuptest::DrawnText* t = Find("*");
-        return t == nullptr ? -1.0f : std::round(t->top);
-    }
     // n points: display values step apart, A/D values from ad0 in steps of 100.
     static void Points(int inst, int n, int32_t step, int32_t ad0) {
         INST_CAL& c = G_instCal[inst];
@@ -159,22 +151,8 @@ TEST_F(AirdataPages, AirspeedCalibrationItemsAndTable) {
     ASSERT_NE(Find(" Temp:  321"), nullptr);
     EXPECT_NEAR(Find(" Temp:  321")->top, 210.0f, 0.5f);
 
-    // The point count wraps at 18 (0 - 1 gives 1); the slopes stop at 50.
-    To(kAirspeed, 13);
-    struct Count {
-        int32_t from, detents, to;
-        const char* text;
-    } counts[] = {{17, 1, 0, "0"}, {0, -1, 1, "1"}, {3, 14, 17, "17"}, {30, 0, 17, "17"}, {-4, 0, 0, "0"}};
-    for (const Count& k : counts) {
-        c.NUM_CAL_PTS = k.from;
-        Turn(kAirspeed, k.detents);
-        Pass(kAirspeed);
-        EXPECT_EQ(c.NUM_CAL_PTS, k.to) << k.from << " " << k.detents;
-        EXPECT_EQ(RightAt(590.0f, 197.0f), k.text);
-    }
-    c.NUM_CAL_PTS = 3;
-    Key(kAirspeed, 3);
-    Key(kAirspeed, 3);
+    // The slopes stop at 50.
+    To(kAirspeed, 11);
     c.HI_TEMP_SLOPE = 50;
     Turn(kAirspeed, 1);
     Pass(kAirspeed);
@@ -265,12 +243,7 @@ TEST_F(AirdataPages, AltitudeTableAndHeldPush) {
     EXPECT_NE(Find("Temp:    0 AD_VALUE:  777 AD_TC:  777"), nullptr);
     EXPECT_NE(Find("PALT:"), nullptr) << "the live reading with a local sensor";
 
-    To(kAltitude, 7);
-    c.NUM_CAL_PTS = 23;
-    Turn(kAltitude, 1);
-    EXPECT_EQ(c.NUM_CAL_PTS, 0);
-    c.NUM_CAL_PTS = 2;
-    Key(kAltitude, 2);
+    To(kAltitude, 8);
     EXPECT_EQ(CursorY(kAltitude), 158.0f);
     Turn(kAltitude, 5);
     EXPECT_EQ(c.points[0].DISPLAY_VALUE, 5) << "a foot a detent";
@@ -385,13 +358,10 @@ TEST_F(AirdataPages, AoaTable) {
     EXPECT_EQ(RightAt(360.0f, 353.0f), "15") << "whole pounds";
     EXPECT_EQ(RightAt(473.0f, 353.0f), "500");
     EXPECT_NE(Find(" AD_VALUE:"), nullptr);
-    To(kAoa, 20);
-    c.NUM_CAL_PTS = 17;
-    Turn(kAoa, 1);
-    EXPECT_EQ(c.NUM_CAL_PTS, 0);
+    c.NUM_CAL_PTS = 1;
     Pass(kAoa);
     EXPECT_EQ(c.NUM_CAL_PTS, 2) << "the curve is rebuilt every pass: fewer than two points become two";
-    Key(kAoa, 2);
+    To(kAoa, 21);
     EXPECT_EQ(CursorY(kAoa), 340.0f);
     Turn(kAoa, 1);
     EXPECT_EQ(c.points[0].DISPLAY_VALUE, 10) << "a pound a detent";
@@ -453,17 +423,8 @@ TEST_F(AirdataPages, OatCalibrationPartFollowsTheModules) {
     EXPECT_EQ(RightAt(360.0f, 159.0f), "40.0");
     EXPECT_EQ(RightAt(473.0f, 159.0f), "100");
     EXPECT_NEAR(Find(" AD_VALUE:")->top, 120.0f, 0.5f);
-    // 19 + 1 gives 0; 18 is reachable.
-    To(kOat, 4);
-    c.NUM_CAL_PTS = 19;
-    Turn(kOat, 1);
-    EXPECT_EQ(c.NUM_CAL_PTS, 0);
-    c.NUM_CAL_PTS = 17;
-    Turn(kOat, 1);
-    EXPECT_EQ(c.NUM_CAL_PTS, 18);
     // AD Adjust (ALL): the first value stays at 0, the others drop by one.
-    c.NUM_CAL_PTS = 3;
-    Key(kOat, 2);
+    To(kOat, 5);
     Turn(kOat, -1);
     EXPECT_EQ(c.points[0].AD_VALUE, 0);
     EXPECT_EQ(c.points[1].AD_VALUE, 99);
@@ -473,6 +434,35 @@ TEST_F(AirdataPages, OatCalibrationPartFollowsTheModules) {
     Key(kOat, 2);
     Turn(kOat, 4);
     EXPECT_EQ(c.points[0].DISPLAY_VALUE, 4);
+}
+
+// The point count of each page steps modulo its range, a negative remainder
+// made positive (0 - 1 gives 1), and a count from a file is shown held to it.
+TEST_F(AirdataPages, PointCountWrapsPerPage) {
+    G_NVRam.adminUser = 1;
+    struct Case {
+        const char* name;
+        PageFn page;
+        int inst, item;
+        int32_t from, detents, to;
+    } cases[] = {
+        {"airspeed 17 + 1", kAirspeed, AIRSPEED, 13, 17, 1, 0}, {"airspeed 0 - 1", kAirspeed, AIRSPEED, 13, 0, -1, 1},
+        {"airspeed 3 + 14", kAirspeed, AIRSPEED, 13, 3, 14, 17}, {"airspeed from a file", kAirspeed, AIRSPEED, 13, 30, 0, 17},
+        {"airspeed below 0", kAirspeed, AIRSPEED, 13, -4, 0, 0},  {"altitude 23 + 1", kAltitude, ALTITUDE, 7, 23, 1, 0},
+        {"altitude 22 + 1", kAltitude, ALTITUDE, 7, 22, 1, 23},   {"altitude 2 - 5", kAltitude, ALTITUDE, 7, 2, -5, 3},
+        {"aoa 17 + 1", kAoa, WINGPRES, 20, 17, 1, 0},             {"aoa from a file", kAoa, WINGPRES, 20, 99, 0, 17},
+        {"oat 19 + 1", kOat, OAT, 4, 19, 1, 0},                   {"oat 17 + 1 reaches 18", kOat, OAT, 4, 17, 1, 18},
+    };
+    for (const Case& k : cases) {
+        ResetAirdataPagesState();
+        To(k.page, k.item);
+        G_instCal[k.inst].NUM_CAL_PTS = k.from;
+        Turn(k.page, k.detents);
+        EXPECT_EQ(G_instCal[k.inst].NUM_CAL_PTS, k.to) << k.name;
+        if (k.detents == 0) {
+            EXPECT_EQ(RightAt(590.0f, std::round(Find("Num Cal Points")->top)), std::to_string(k.to)) << k.name;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- COPY, SAVE
@@ -603,14 +593,7 @@ TEST_F(AirdataPages, HostileWordsOnEveryPage) {
                 G_AirData.ias = v;
                 G_NVRam.oatUnits = v & 1;
                 ResetAirdataPagesState();
-                for (int item = 1; item <= p.items; ++item) {
-                    Turn(p.page, detents);
-                    Key(p.page, 6);
-                    Turn(p.page, detents);
-                    Key(p.page, 4);
-                    Key(p.page, 22);
-                    Key(p.page, 2);
-                }
+                SweepItems(p.page, p.items, detents, {4, 22});
                 for (const setuptest::DrawnText& t : Texts()) EXPECT_LT(t.text.size(), 64u) << p.name;
                 EXPECT_GE(G_instCal[p.inst].NUM_CAL_PTS, 0) << p.name;
                 EXPECT_LE(G_instCal[p.inst].NUM_CAL_PTS, p.countMax) << p.name;
@@ -626,15 +609,8 @@ TEST_F(AirdataPages, AirspeedFrameStaysInThePageArea) {
     Points(AIRSPEED, 17, 100, 100);
     G_instLimits[AIRSPEED].MAX = 999999;
     To(kAirspeed, 30);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    Pass(kAirspeed);
-    GRL2_PushDrawList(&G_drawList);
-    GRL2_PushFontList(&G_fontList);
-    GRL2_RenderDrawList(&G_drawList);
-    GRL2_RenderFontList(&G_fontList);
     grl2test::Frame f;
-    ASSERT_TRUE(f.Read());
+    ASSERT_TRUE(RenderPass(kAirspeed, f));
     int outside = 0, rows = 0;
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {

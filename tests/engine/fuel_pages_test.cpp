@@ -23,10 +23,6 @@ protected:
         ResetEngineState();
         PageTest::TearDown();
     }
-    template <typename Page>
-    void To(Page page, int32_t item) {
-        for (int32_t k = 1; k < item; ++k) Key(page, kCalKeyNext);
-    }
 };
 
 // Each item's knob rule, in gallons and in litres.

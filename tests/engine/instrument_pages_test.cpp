@@ -41,16 +41,6 @@ protected:
         ResetInstrumentPagesState();
         PageTest::TearDown();
     }
-    // Presses NEXT until the cursor is on item (from item 1).
-    void To(const PageFn& page, int item) {
-        for (int i = 1; i < item; ++i) Key(page, 2);
-    }
-    // The cursor mark's row, in whole pixels.
-    float CursorY(const PageFn& page) {
-        Pass(page);
-        const setuptest::DrawnText* t = Find("*");
-        return t == nullptr ? -1.0f : std::round(t->top);
-    }
     ENGINE_CFG savedCfg_{};
 };
 
@@ -467,13 +457,7 @@ TEST_F(InstrumentPages, HostileWordsOnEveryPage) {
                 }
                 G_rpmPulseCount = static_cast<uint32_t>(v);
                 ResetInstrumentPagesState();
-                for (int item = 1; item <= p.items; ++item) {
-                    Turn(p.page, detents);
-                    Key(p.page, 6);
-                    Turn(p.page, detents);
-                    Key(p.page, 4);
-                    Key(p.page, 2);
-                }
+                SweepItems(p.page, p.items, detents, {4});
                 Key(p.page, 5);
                 for (const setuptest::DrawnText& t : Texts()) EXPECT_LT(t.text.size(), 64u) << p.name;
                 if (p.typeItem) {
@@ -505,15 +489,8 @@ TEST_F(InstrumentPages, FramesStayInThePageArea) {
     for (const auto& p : pages) {
         ResetInstrumentPagesState();
         To(p.page, p.item);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        Pass(p.page);
-        GRL2_PushDrawList(&G_drawList);
-        GRL2_PushFontList(&G_fontList);
-        GRL2_RenderDrawList(&G_drawList);
-        GRL2_RenderFontList(&G_fontList);
         grl2test::Frame f;
-        ASSERT_TRUE(f.Read());
+        ASSERT_TRUE(RenderPass(p.page, f));
         int outside = 0, inside = 0;
         for (int y = 0; y < 480; ++y) {
             for (int x = 0; x < 640; ++x) {

@@ -5,12 +5,14 @@
 // knob counts pending). The texts a pass drew are read back from the glyph
 // quads of G_fontList.
 #pragma once
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -118,6 +120,46 @@ protected:
         G_knobRight.detents = right;
         G_knobLeft.detents = left;
         Pass(page);
+    }
+
+    // Presses NEXT until the cursor is on item (from item 1).
+    template <typename Page>
+    void To(Page page, int item) {
+        for (int i = 1; i < item; ++i) Key(page, 2);
+    }
+    // The row of the cursor mark "*" after a pass, in whole pixels; -1 without one.
+    template <typename Page>
+    float CursorY(Page page) {
+        Pass(page);
+        const DrawnText* t = Find("*");
+        return t == nullptr ? -1.0f : std::round(t->top);
+    }
+
+    // The sweep of the hostile-word tests: on each of items rows from the
+    // cursor on, detents, the knob push, detents again, each of keys, NEXT.
+    template <typename Page>
+    void SweepItems(Page page, int items, int32_t detents, std::initializer_list<int32_t> keys) {
+        for (int item = 1; item <= items; ++item) {
+            Turn(page, detents);
+            Key(page, 6);
+            Turn(page, detents);
+            for (int32_t k : keys) Key(page, k);
+            Key(page, 2);
+        }
+    }
+
+    // A pass of a page rendered by Mesa on black (the draw list, then the
+    // texts) and read back into f.
+    template <typename Page>
+    bool RenderPass(Page page, grl2test::Frame& f) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Pass(page);
+        GRL2_PushDrawList(&G_drawList);
+        GRL2_PushFontList(&G_fontList);
+        GRL2_RenderDrawList(&G_drawList);
+        GRL2_RenderFontList(&G_fontList);
+        return f.Read();
     }
 
     std::vector<DrawnText> Texts() const { return ReadTexts(G_fontList); }
