@@ -84,10 +84,12 @@ void DrawAirCalTable(const AirPageState& s, const AirCalPart& p, float headerY) 
         const uint32_t dFlags = DT_TEXT_RIGHT | box(kAirColDisplay);
         switch (p.show) {
             case AirCalShow::Tenths:
-                DrawText(colour(kAirColDisplay), p.textSize, dFlags, 360.0f, y, "%d", static_cast<int>(pt.DISPLAY_VALUE / 10));
+                DrawText(colour(kAirColDisplay), p.textSize, dFlags, 360.0f, y, "%d",
+                         static_cast<int>(pt.DISPLAY_VALUE / 10));
                 break;
             case AirCalShow::Whole:
-                DrawText(colour(kAirColDisplay), p.textSize, dFlags, 360.0f, y, "%d", static_cast<int>(pt.DISPLAY_VALUE));
+                DrawText(colour(kAirColDisplay), p.textSize, dFlags, 360.0f, y, "%d",
+                         static_cast<int>(pt.DISPLAY_VALUE));
                 break;
             case AirCalShow::OneDecimal:
                 DrawText(colour(kAirColDisplay), p.textSize, dFlags, 360.0f, y, "%.1f", pt.DISPLAY_VALUE * 0.1);
@@ -120,7 +122,8 @@ int32_t AirPageTakeEvent(AirPageState& s, const SetupPageItems& items) {
     return event;
 }
 
-int32_t AirPagePass(AirPageState& s, const AirCalPart& p, bool calShown, int32_t plainItems, void (*draw)(bool calShown)) {
+int32_t AirPagePass(AirPageState& s, const AirCalPart& p, bool calShown, int32_t plainItems,
+                    void (*draw)(bool calShown)) {
     const SetupPageItems items = AirPageItems(p, calShown, plainItems);
     SetupPageWrap(s.cursor, items);
     draw(calShown);
@@ -189,9 +192,7 @@ int32_t AirWrap(int64_t v, int32_t n) {
     return static_cast<int32_t>(r < 0 ? -r : r);
 }
 
-int32_t AirClamp(int64_t v, int32_t lo, int32_t hi) {
-    return v < lo ? lo : v > hi ? hi : static_cast<int32_t>(v);
-}
+int32_t AirClamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : static_cast<int32_t>(v); }
 
 void ResetAirdataPagesState() {
     ResetAirspeedPageState();

@@ -35,10 +35,10 @@ struct AirCalPart {
     int32_t firstY;       // y of item 1
     int32_t displayStep;  // display-column change per detent
     // Table drawing.
-    const char* header;   // left header text at x 260
+    const char* header;  // left header text at x 260
     float textSize;
-    float adX;            // right end of the A/D column
-    float rowBoxRight;    // each row painted black from x 260 to here; 0 for none
+    float adX;          // right end of the A/D column
+    float rowBoxRight;  // each row painted black from x 260 to here; 0 for none
     AirCalShow show;
 };
 
@@ -92,7 +92,8 @@ bool AirCalKnob(const AirPageState& s, const AirCalPart& p, bool calShown, int32
 // pass, the cursor held within them, the page drawn (draw is given whether
 // the calibration part is shown), the key taken and COPY done. Returns the key
 // left to the page: kCalKeySave, kSetupPageHeldPush or 0.
-int32_t AirPagePass(AirPageState& s, const AirCalPart& p, bool calShown, int32_t plainItems, void (*draw)(bool calShown));
+int32_t AirPagePass(AirPageState& s, const AirCalPart& p, bool calShown, int32_t plainItems,
+                    void (*draw)(bool calShown));
 
 // SAVE of the airspeed, altitude and OAT pages: AIRDATA.QXD and AIRDATA.QXC
 // written, then both loaded again; the loads run only when both writes

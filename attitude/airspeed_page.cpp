@@ -23,8 +23,11 @@ void Draw(bool cal) {
     const int32_t item = g_page.cursor.item;
     AirPageBox(260.0f, 16.0f, 590.0f, 459.0f);
     CalPageTitle("Configure Airspeed", 16.0f);
-    static constexpr const char* kLabels[6] = {"1. Max", "2. Vne (Never Exceed)", "3. Vno (Max Cruise)",
-                                               "4. Vfe (Flaps Extend)", "5. Vs1 (Stall, Flaps Up)",
+    static constexpr const char* kLabels[6] = {"1. Max",
+                                               "2. Vne (Never Exceed)",
+                                               "3. Vno (Max Cruise)",
+                                               "4. Vfe (Flaps Extend)",
+                                               "5. Vs1 (Stall, Flaps Up)",
                                                "6. Vs0 (Stall, Flaps Down)"};
     for (int32_t n = 1; n <= 6; ++n)
         SetupPageItemF(AirItemY(kCal, n), kLabels[n - 1], item == n, "%d",

@@ -46,7 +46,8 @@ void DrawLiveBox() {
     const int64_t wingAbs = wing < 0 ? -wing : wing;
     const int32_t ias = G_AirData.ias;
     char text[96];
-    snprintf(text, sizeof text, wing < 0 ? "(wing psf: -%lld.%lld) (ias kts: %d.%d)" : "(wing psf: %lld.%lld) (ias kts: %d.%d)",
+    snprintf(text, sizeof text,
+             wing < 0 ? "(wing psf: -%lld.%lld) (ias kts: %d.%d)" : "(wing psf: %lld.%lld) (ias kts: %d.%d)",
              static_cast<long long>(wingAbs / 10), static_cast<long long>(wingAbs % 10), static_cast<int>(ias / 10),
              std::abs(static_cast<int>(ias % 10)));
     DrawText(14, 16.0f, DT_TEXT_RIGHT, 590.0f, 25.0f, "     %s", text);
@@ -61,14 +62,17 @@ void Draw(bool cal) {
     AirPageBox(260.0f, 25.0f, 590.0f, 459.0f);
     DrawText(5, 16.0f, DT_TEXT_LEFT, 260.0f, 25.0f, "Configure AOA");
     for (int32_t n = 1; n <= 10; ++n)
-        SetupPageItemF(AirItemY(kCal, n), kPoints[n - 1].label, item == n, "%d", static_cast<int>(c.*kPoints[n - 1].field));
+        SetupPageItemF(AirItemY(kCal, n), kPoints[n - 1].label, item == n, "%d",
+                       static_cast<int>(c.*kPoints[n - 1].field));
     SetupPageItem(AirItemY(kCal, 11), "11. Audio OFF/ON/etc", kAudioTexts[AirClamp(c.AOA_AUDIO, 0, 2)], item == 11);
     SetupPageItem(AirItemY(kCal, 12), "12. AOA Enable On/Off", c.AOA_ENABLE == 1 ? " ON" : " OFF", item == 12);
     SetupPageItem(AirItemY(kCal, 13), "13. Use Flap Angle Sensor", c.USE_FLAP_ANGLE_SENSOR != 0 ? " YES" : " NO",
                   item == 13);
-    SetupPageItemF(AirItemY(kCal, 14), "14. Landing Warning Override (psf)", item == 14, "%.1f", c.LANDING_OVERRIDE * 0.1);
+    SetupPageItemF(AirItemY(kCal, 14), "14. Landing Warning Override (psf)", item == 14, "%.1f",
+                   c.LANDING_OVERRIDE * 0.1);
     SetupPageItemF(AirItemY(kCal, 15), "15. Critical AOA", item == 15, "%.1f", c.CRITICAL_AOA * 0.1);
-    SetupPageItemF(AirItemY(kCal, 16), "16. Declutter Segment", item == 16, "%d", static_cast<int>(c.DECLUTTER_SEGMENT));
+    SetupPageItemF(AirItemY(kCal, 16), "16. Declutter Segment", item == 16, "%d",
+                   static_cast<int>(c.DECLUTTER_SEGMENT));
     if (cal) {
         DrawAirCalItems(g_page, kCal);
         DrawAirCalTable(g_page, kCal, 327.0f);
