@@ -21,7 +21,6 @@ void BioPortSetup() {
     G_BioSource = 1;
 }
 void CheckBioAlerts() {}
-void UpdateBioTimeouts() {}
 
 // CO monitor: the record and the hold count of data from the other display.
 BIO_RECORD G_Bio;
