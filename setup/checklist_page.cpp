@@ -49,11 +49,10 @@ int32_t ShownDensityAltitude(int32_t feet, bool metric) {
 void DrawDensityAltitude(float right, float bottom, bool metric) {
     const float x = right - 140;
     DrawText(kWhite, 11, DT_TEXT_CENTER, x, bottom - 26, "DENSITY ALTITUDE");
-    int end;
-    if (G_AirData.oatValid != 0)
-        end = DrawText(kWhite, 16, DT_TEXT_CENTER, x, bottom - 16, "%04d", ShownDensityAltitude(G_AirData.densAlt, metric));
-    else
-        end = DrawText(kWhite, 16, DT_TEXT_CENTER, x, bottom - 16, "---");
+    const float y = bottom - 16;
+    const int32_t shown = ShownDensityAltitude(G_AirData.densAlt, metric);
+    const int end = G_AirData.oatValid != 0 ? DrawText(kWhite, 16, DT_TEXT_CENTER, x, y, "%04d", shown)
+                                            : DrawText(kWhite, 16, DT_TEXT_CENTER, x, y, "---");
     DrawText(kWhite, 11, DT_TEXT_LEFT, static_cast<float>(end), bottom - 13, " %s", metric ? "M" : "FT");
 }
 

@@ -148,7 +148,8 @@ TEST_F(ChecklistPageTest, AutopilotCommandsFollowTheCoBlockIntoItsList) {
     G_instLimits[ALTITUDE].UNITS = 1;
     G_bioPresent = 1;
     Draw();
-    for (const char* t : {"CARBON MONOXIDE", " --- ", "AP_ROLL", "-12.3", "25.4"}) EXPECT_TRUE(Has(G_fontList3, t)) << t;
+    for (const char* t : {"CARBON MONOXIDE", " --- ", "AP_ROLL", "-12.3", "25.4"})
+        EXPECT_TRUE(Has(G_fontList3, t)) << t;
     EXPECT_FALSE(Has(G_fontList2, "AP_ROLL"));
 }
 
