@@ -178,7 +178,10 @@ TEST_F(ChecklistPageTest, CoLevelAndBlinkFromTheOtherDisplaysRecord) {
 
     ASSERT_TRUE(send(61, kBioAlarmCoNormal | kBioAlarmCo));
     EXPECT_EQ(G_bioPresent, 1);
-    TickAdvanceManual(40000);
+    // Two frames more than 1 s apart: the second changes the blink, whatever
+    // its state was before.
+    Draw();
+    TickAdvanceManual(32769);
     Draw();
     EXPECT_TRUE(Has(G_fontList3, " 61 PPM "));
     const bool first = BlinkBox();
