@@ -13,7 +13,7 @@
 
 // CO and blood-oxygen monitor: no device yet; the framer drops what arrives.
 int32_t G_bioPresent = 0;
-int32_t G_BioSource = 0;
+int32_t G_BioSource = 2;  // the other display's data until a port has a monitor
 void FrameBioMsg(int32_t port) { SerialFlushRx(port); }
 void ParseBioMsg(uint8_t*, int32_t, int32_t) {}
 void BioPortSetup() {
@@ -21,7 +21,6 @@ void BioPortSetup() {
     G_BioSource = 1;
 }
 void CheckBioAlerts() {}
-void UpdateBioTimeouts() {}
 
 // CO monitor: the record and the hold count of data from the other display.
 BIO_RECORD G_Bio;

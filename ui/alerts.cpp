@@ -246,7 +246,8 @@ void CheckFuelTanks() {
 }
 
 void CheckCo() {
-    if (G_bioPresent != 0 && (G_Bio.alarmFlags & 0x05) == 0x05) StartAlert(kSlotCo, kOnset1s);
+    constexpr uint8_t kCoAlarm = kBioAlarmCoNormal | kBioAlarmCo;  // an alarm of a sensor that works
+    if (G_bioPresent != 0 && (G_Bio.bioAlarms & kCoAlarm) == kCoAlarm) StartAlert(kSlotCo, kOnset1s);
     else ClearAlert(kSlotCo, G_bioPresent);
 }
 

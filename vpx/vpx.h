@@ -303,3 +303,11 @@ void VPX_BootParseMsg(uint8_t* msg, int32_t length, int32_t port);
 // The VP-X menu of the set-up mode in the rectangle (x, y)-(640, bottom); the
 // third argument is not used.
 void VPX_ConfigMenuPage(int32_t x, int32_t y, int32_t unused, int32_t bottom);
+
+// ---- Status page (CHECK sub-page 24) -----------------------------------
+
+// The panel's static frame in G_drawList2 (G_checkHandles[14]), its drawing
+// each frame and its keys (the pending G_keyEvent).
+void VPX_BuildStatusFrame();
+void VPX_DrawStatusPage();
+void VPX_PageKey();

@@ -391,15 +391,17 @@ TEST_F(LinkRxTest, TisItemFillsTheFirst20TargetsAndCallSignsGoToTheirBlock) {
 
 TEST_F(LinkRxTest, CoMonitorRecordOnlyWhenTheMonitorIsTheOtherDisplays) {
     BIO_RECORD r{};
-    r.alarmFlags = 5;
+    r.coPpm = 61;
+    r.bioAlarms = 5;
     G_Bio = BIO_RECORD{};
     G_BioRemoteHold = 0;
     G_BioSource = 1;  // local monitor
     Send(MOD_SYSTEM, 23, 1, Bytes(r));
-    EXPECT_EQ(+G_Bio.alarmFlags, 0);
+    EXPECT_EQ(+G_Bio.bioAlarms, 0);
     G_BioSource = 2;
     Send(MOD_SYSTEM, 23, 2, Bytes(r));
-    EXPECT_EQ(+G_Bio.alarmFlags, 5);
+    EXPECT_EQ(+G_Bio.bioAlarms, 5);
+    EXPECT_EQ(G_Bio.coPpm, 61);
     EXPECT_EQ(+G_BioRemoteHold, 40);
 }
 

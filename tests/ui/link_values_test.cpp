@@ -25,17 +25,13 @@
 #include "engine/instruments.h"
 #include "platform/net.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/link_delivery.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
 constexpr int kBoundMs = 20000;
 constexpr size_t kCovered = 969;  // bytes of the record under its CRC
 
-uint32_t Addr(const char* dotted) {
-    in_addr a{};
-    inet_pton(AF_INET, dotted, &a);
-    return a.s_addr;
-}
 
 #define NV(field) offsetof(NVRAM_RECORD, field)
 size_t Gain(int controller, int term) { return NV(apGains) + 2 * static_cast<size_t>(ApGainIndex(controller, term)); }
@@ -115,29 +111,7 @@ protected:
     // Sends the datagram from a display to this one's module port and waits
     // until the module's handler has had it.
     bool Deliver(int module, int type, const std::string& payload, const char* from) {
-        std::string d(14, '\0');
-        NET_HEADER h{6, 3, 1, static_cast<uint8_t>(type), static_cast<uint16_t>(payload.size()), ++seq_, 0};
-        memcpy(d.data(), &h, sizeof h);
-        d += payload;
-        int s = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in me{};
-        me.sin_family = AF_INET;
-        me.sin_addr.s_addr = Addr(from);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(PlatformPort(static_cast<uint16_t>(G_modules[module].port)));
-        to.sin_addr.s_addr = Addr("127.0.0.175");
-        const bool sent = bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me) == 0 &&
-                          sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
-                              static_cast<ssize_t>(d.size());
-        close(s);
-        const uint32_t before = G_netStats.accepted;
-        for (int i = 0; sent && i < kBoundMs && G_netStats.accepted == before; ++i) {
-            TickAdvanceManual(kDispatchRearmTicks + 1);
-            QXS_fileDispatch();
-            usleep(1000);
-        }
-        return G_netStats.accepted == before + 1;
+        return linktest::Deliver(module, type, payload, from, ++seq_, kBoundMs);
     }
     // A stored copy of the settings record, as the next start reads it.
     NVRAM_RECORD Stored(const char* name) const {

@@ -75,8 +75,8 @@ const MenuCase kMenuWalk[] = {
     {"EFIS", 3, 0, 4, 3, 4, nullptr, 0, 0, nullptr, nullptr},
     {"EFIS blank on page 1", 1, 0, 4, 1, 0, nullptr, 0, 0, nullptr, nullptr},
     {"EFIS held", 3, 0, 20, 3, 4, nullptr, 0, 0, nullptr, nullptr},
-    {"CHECK from page 3", 3, 0, 5, 10, 0, [] { return G_savedPageId; }, 3, 0, "CheckScreenKey -999", nullptr},
-    {"CHECK from page 1", 1, 0, 5, 12, 0, Knob0Function, KNOB_DIM, 0, "CheckScreenKey -999", nullptr},
+    {"CHECK from page 3", 3, 0, 5, 10, 0, [] { return G_savedPageId; }, 3, 0, nullptr, nullptr},
+    {"CHECK from page 1", 1, 0, 5, 12, 0, Knob0Function, KNOB_DIM, 0, nullptr, nullptr},
     {"CHECK from page 2", 2, 0, 5, 13, 0, nullptr, 0, 0, nullptr, nullptr},
     {"CHECK from page 4", 4, 0, 5, 14, 0, nullptr, 0, 0, nullptr, nullptr},
     {"CHECK from page 6", 6, 0, 5, 10, 0, nullptr, 0, 0, nullptr, nullptr},
@@ -360,7 +360,7 @@ const MenuCase kMenuWalk[] = {
          G_mapReady = 1;
      }},
     {"map SETTINGS", 5, 6, 4, 5, 64, nullptr, 0, 0, nullptr, nullptr},
-    {"map CHECK", 5, 6, 5, 13, 6, nullptr, 0, 0, "CheckScreenKey -999", nullptr},
+    {"map CHECK", 5, 6, 5, 13, 6, [] { return G_checkPage; }, 0, 0, nullptr, nullptr},
     {"62 RETURN", 5, 62, 1, 5, 6, [] { return G_mapPan.active; }, 0, 0, nullptr,
      [] { G_mapPan.active = 1; }},
     {"62 INFO", 5, 62, 2, 5, 622, [] { return static_cast<int>(G_mapPageFlags & kMapInfoOpen); }, 1, 0, nullptr,
@@ -765,16 +765,18 @@ TEST_F(RouterTest, CheckScreenPassesKeysAndOneCallPerBatchOfDetents) {
         const char* call;
         int expPath;
     };
+    // On the VP-X sub-page, whose key handler is still a stand-in that notes
+    // the key it is given.
     const Case cases[] = {
-        {0, 2, "CheckScreenKey 2", 0},       {0, 5, "CheckScreenKey 5", 0},
-        {0, 19, "CheckScreenKey 19", 0},     {0, 6, "CheckScreenKey 6", 0},
-        {0, 7, "CheckScreenKey 7", 0},       {0, 11, "CheckScreenKey 11", 0},
-        {0, 22, "CheckScreenKey 22", 0},
+        {0, 2, "VPX_PageKey 2", 0},   {0, 5, "VPX_PageKey 5", 0}, {0, 19, "VPX_PageKey 19", 0},
+        {0, 6, "VPX_PageKey 6", 0},   {0, 7, "VPX_PageKey 7", 0}, {0, 11, "VPX_PageKey 11", 0},
+        {0, 22, "VPX_PageKey 22", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
         Fresh();
         At(10, c.path);
+        G_checkPage = kCheckPageVpx;
         Key(c.event);
         EXPECT_TRUE(Called(c.call)) << CallsText();
         EXPECT_EQ(G_menuPath, c.expPath);
@@ -795,13 +797,20 @@ TEST_F(RouterTest, CheckScreenPassesKeysAndOneCallPerBatchOfDetents) {
     G_NVRam.systemMode = SYSMODE_NORMAL;
     Fresh();
     At(10, 0);
+    G_checkPage = kCheckPageVpx;
     for (int e : {12, 13, 16, 24}) Key(e);
     EXPECT_EQ(PendingCallCount(), 0) << CallsText();
 
+    // On a checklist both knobs dim: one dim event for each batch of detents.
     At(10, 0);
+    G_checkPage = 0;
+    SetKnobFunction(&G_knobRight, KNOB_DIM);
+    SetKnobFunction(&G_knobLeft, KNOB_DIM);
     Turn(0, 9);
     Turn(1, -2);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"CheckScreenKey 100", "CheckScreenKey -200"}));
+    int dims = 0;
+    for (const std::string& c : Calls()) dims += c.rfind("event " + std::to_string(NET_EV_DIM) + " ", 0) == 0;
+    EXPECT_EQ(dims, 2) << CallsText();
     EXPECT_EQ(G_knobRight.detents, 0);
     EXPECT_EQ(G_knobLeft.detents, 0);
 }

@@ -1,0 +1,295 @@
+// The CHECK screen of pages 10 to 16: its static groups in G_drawList2 (and
+// the aircraft picture quad in G_fontList), the sub-page number with the
+// dispatch of keys and drawing by sub-page, and the checklist chosen on entry.
+#include <cmath>
+#include <cstdint>
+
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "devices/navdata.h"
+#include "engine/instruments.h"
+#include "engine/page.h"
+#include "grl2/grl2_prims.h"
+#include "grl2/grl2_tex.h"
+#include "grl2/grl2_text.h"
+#include "grl2/lists.h"
+#include "grl2/texture.h"
+#include "map/fltplan.h"
+#include "map/fltplan_page.h"
+#include "panel/buttons.h"
+#include "setup/aircraft_data.h"
+#include "setup/check_pages.h"
+#include "setup/playback_page.h"
+#include "setup/setup.h"
+#include "ui/knob_actions.h"
+#include "ui/knobs.h"
+#include "ui/messages.h"
+#include "ui/router.h"
+#include "ui/screen.h"
+#include "vpx/vpx.h"
+
+int32_t G_checkPage = 0;
+int32_t G_checkHandles[kCheckHandles] = {};
+int32_t G_checkRowBars[12] = {};
+int32_t G_dataCopyMinutes = 0;
+
+namespace {
+
+// Entries of G_checkHandles.
+enum : int {
+    kChecklistGroup = 0,
+    kWbGroup = 1,
+    kWbCursor = 2,
+    kPictureQuad = 3,
+    kWbConfigGroup = 4,
+    kCgMarkerTranslate = 5,
+    kCgMarkerColour = 6,
+    kWbConfigCursor = 7,
+    kMaintGroup = 8,
+    kMaintCursor = 9,
+    kNoticeGroup = 10,
+    kVpxGroup = 14,
+    kFadecGroup = 15,
+    kFltPlanGroup = 16,
+    kPlaybackGroup = 17,
+};
+// The page groups CheckScreenDraw switches: one shown, the others hidden.
+constexpr int kPageGroups[] = {kChecklistGroup, kWbGroup,      kWbConfigGroup, kMaintGroup,
+                               kVpxGroup,       kFadecGroup,   kFltPlanGroup,  kPlaybackGroup};
+
+constexpr int kRed = 2, kBlack = 0, kGreen = 5, kGrey = 8, kYellow = 14, kOverlay = 53;
+constexpr float kPen = 1.5f;
+constexpr int32_t kKnobTurn0 = 100, kKnobTurn1 = 200;
+constexpr int32_t kRpmCruise = 15000;  // 1500.0 RPM in tenths
+
+void ChecklistKey(int32_t event);
+
+// The sub-pages: which group is shown, whether the aircraft picture is, what
+// draws the page each frame and what takes its keys (null: nothing).
+struct SUB_PAGE {
+    int32_t first, last;
+    int group;
+    bool picture;
+    void (*draw)();
+    void (*key)(int32_t event);
+};
+constexpr SUB_PAGE kSubPages[] = {
+    {0, 19, kChecklistGroup, false, ChecklistPageDraw, ChecklistKey},
+    {kCheckPageMaint, kCheckPageMaint, kMaintGroup, false, [] { MaintenancePage(0); }, MaintenancePage},
+    {21, 21, kWbGroup, true, [] { WbPage(0); }, WbPage},
+    {22, 22, kWbConfigGroup, false, [] { WbConfigPage(0); }, WbConfigPage},
+    {23, 23, kChecklistGroup, false, AboutPage, [](int32_t) { AboutPage(); }},
+    {kCheckPageVpx, kCheckPageVpx, kVpxGroup, false, VPX_DrawStatusPage, [](int32_t) { VPX_PageKey(); }},
+    {kCheckPageFadec, kCheckPageFadec, kFadecGroup, false, DrawFadecStatusPage, nullptr},
+    {kCheckPageFlightPlan, kCheckPageFlightPlan, kFltPlanGroup, false, [] { FltPlanPageDraw(0); }, FltPlanPageDraw},
+    {27, 27, kPlaybackGroup, false, [] { DrawPlaybackMenu(0); }, DrawPlaybackMenu},
+};
+
+const SUB_PAGE* FindSubPage(int32_t page) {
+    for (const SUB_PAGE& s : kSubPages)
+        if (page >= s.first && page <= s.last) return &s;
+    return nullptr;
+}
+
+// A group is shown by skipping its jump and hidden by letting the jump act.
+void ShowGroup(int index, bool shown) {
+    if (G_checkHandles[index] > 0) ChangeSkip(&G_drawList2, G_checkHandles[index], shown ? 0 : 1);
+}
+
+// The next checklist with a title, stepping by step (+1 or -1) with the wrap
+// between 0 and 19; when none has one, the first page stepped to.
+int32_t StepChecklist(int32_t page, int32_t step) {
+    auto next = [step](int32_t p) { return (p + step + kChecklists) % kChecklists; };
+    const int32_t first = next(page);
+    int32_t p = first;
+    for (int n = 0; n < kChecklists && G_checklists[p][0][0] == '\0'; ++n) p = next(p);
+    return G_checklists[p][0][0] == '\0' ? first : p;
+}
+
+// Minutes of the last flight: none when the stored hours are not a number,
+// held to the int32 range when they are beyond it.
+int32_t LastFlightMinutes() {
+    const double minutes = std::fabs(static_cast<double>(G_NVRam.lastFlight)) * 60.0;
+    if (std::isnan(minutes)) return 0;
+    if (minutes >= 2147483647.0) return 2147483647;
+    return static_cast<int32_t>(std::lround(minutes));
+}
+
+void OpenMaintenance() {
+    G_pageId = G_modules[MOD_ENG].hwMode != OFFLINE ? 12 : 11;
+    InitScreenConfig();
+    G_checkPage = kCheckPageMaint;
+    G_menuPath = 52;
+    G_dataCopyMinutes = LastFlightMinutes();
+    RequestSoftkeyUpdate();
+    MaintenancePage(0);
+}
+
+void OpenFlightPlan() {
+    UpdateKnobMasks();
+    InitScreenConfig();
+    G_checkPage = kCheckPageFlightPlan;
+    G_menuPath = 53;
+    G_Nav.fltPlan.activePlan = G_Nav.crsSel;
+    FltPlanMarkChanged(G_Nav.fltPlan.activePlan);
+    RequestSoftkeyUpdate();
+    FltPlanPageDraw(0);
+}
+
+void ChecklistKey(int32_t event) {
+    switch (event) {
+    case 2: OpenMaintenance(); return;
+    case 3: OpenFlightPlan(); return;
+    case 4:
+    case 5:
+        G_checkPage = StepChecklist(G_checkPage, event == 4 ? -1 : 1);
+        ChecklistPageDraw();
+        return;
+    case 6:
+    case 7: KnobPush(event - 6); return;
+    case 22:
+    case 23: KnobPushAction(event - 22); return;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        AuxKeyAction(event);
+        G_keyEvent = 0;
+        return;
+    case kKnobTurn0:
+    case -kKnobTurn0: KnobRotate(0); return;
+    case kKnobTurn1:
+    case -kKnobTurn1: KnobRotate(1); return;
+    default: ChecklistPageDraw(); return;
+    }
+}
+
+// A filled rectangle drawn in colour 14, then again in the overlay colour.
+void CursorBox(float x1, float y1) {
+    GRL2_SetColorIndex(&G_drawList2, kYellow);
+    GRL2_Rect(&G_drawList2, 0, 0, x1, y1, GRL2_MODE_TRIFAN);
+    GRL2_SetColorIndex(&G_drawList2, kOverlay);
+    GRL2_Rect(&G_drawList2, 0, 0, x1, y1, GRL2_MODE_TRIFAN);
+}
+
+void Line(float x0, float y0, float x1, float y1) {
+    const float p[] = {x0, y0, x1, y1};
+    GRL2_AddPoints(&G_drawList2, p, 2, 2, 0.0f, 0.0f, GRL2_MODE_LINES);
+}
+
+// A shown group clearing the region with a line under the title row.
+int32_t RegionBackground(const SCREEN_REGION& r) {
+    const int32_t group = GRL2_Jump(&G_drawList2, GRL2_SKIP);
+    GRL2_SetColorIndex(&G_drawList2, kBlack);
+    GRL2_Rect(&G_drawList2, r.x0, r.y0, r.x1, r.y1, GRL2_MODE_TRIFAN);
+    GRL2_SetColorIndex(&G_drawList2, kGrey);
+    Line(r.x0, r.y0 + 29, r.x1, r.y0 + 29);
+    JumpEnd(&G_drawList2);
+    return group;
+}
+
+}  // namespace
+
+void BuildCheckScreen() {
+    // The handles name commands of the lists being rebuilt: none is valid now.
+    for (int32_t& h : G_checkHandles) h = 0;
+    for (int32_t& h : G_checkRowBars) h = 0;
+    if (!G_checkRegion.active) return;
+    PlaceFlapGauge();
+    PlaceTrimGauges();
+    BuildCheckStatic();
+    VPX_BuildStatusFrame();
+}
+
+void BuildCheckStatic() {
+    const SCREEN_REGION& r = G_checkRegion;
+    const float top = static_cast<float>(r.y0);
+    GRL2_DRAW_LIST* l = &G_drawList2;
+    GRL2_TRSOff(l);
+    // The red bars behind the maintenance rows, shown by the maintenance page.
+    GRL2_SetColorIndex(l, kRed);
+    for (int i = 0; i < 12; ++i) {
+        G_checkRowBars[i] = GRL2_Jump(l, 0);
+        GRL2_Rect(l, 200, top + 105 + 20 * i, 640, top + 115 + 20 * i, GRL2_MODE_TRIFAN);
+        JumpEnd(l);
+    }
+    G_checkHandles[kChecklistGroup] = RegionBackground(r);
+    G_checkHandles[kFltPlanGroup] = FltPlanPageBuild();
+    DrawPlaybackFrame();
+    G_checkHandles[kFadecGroup] = RegionBackground(r);
+
+    // Weight and balance configuration.
+    GRL2_PenWidth(l, kPen);
+    GRL2_SetColorIndex(l, kGrey);
+    G_checkHandles[kWbConfigGroup] = GRL2_Jump(l, GRL2_SKIP);
+    Line(r.x0, top + 70, 639, top + 70);
+    G_checkHandles[kWbConfigCursor] = GRL2_Translate(l, 0, 0);
+    CursorBox(35, 12);
+    GRL2_TRSOff(l);
+    JumpEnd(l);
+
+    // The aircraft picture: the first 400 x 340 texels, bottom row first.
+    GRL2_ChangeTextureText(&G_fontList, G_pictureTex.glName);
+    G_checkHandles[kPictureQuad] = GRL2_AddBitmap(&G_fontList, 0.0f, 340.0f / kPictureTexels,
+                                                  400.0f / kPictureTexels, 0.0f, 0, 0, 400, 340, 0);
+    GRL2_ChangeTextureText(&G_fontList, G_fontTex.glName);
+
+    // Weight and balance: the results column's frame, the station cursor, the
+    // CG limits and the CG marker.
+    G_checkHandles[kWbGroup] = GRL2_Jump(l, GRL2_SKIP);
+    PrepareWbStatic();
+    const float colLeft = static_cast<float>(r.x0 + 401);
+    for (float y : {top + 70, top + 150, top + 250, top + 310}) Line(colLeft, y, 639, y);
+    Line(colLeft, top + 70, colLeft, top + 310);
+    Line(639, top + 70, 639, top + 310);
+    G_checkHandles[kWbCursor] = GRL2_Translate(l, 0, 0);
+    CursorBox(50, 23);
+    GRL2_TRSOff(l);
+    GRL2_PenWidth(l, kPen);
+    GRL2_SetColorIndex(l, kYellow);
+    const float lower = static_cast<float>(G_wbConfig.cgLowerX), upper = static_cast<float>(G_wbConfig.cgUpperX);
+    Line(lower, 290, lower, 337);
+    Line(upper, 290, upper, 337);
+    G_checkHandles[kCgMarkerColour] = GRL2_SetColorIndex(l, kGreen);
+    G_checkHandles[kCgMarkerTranslate] = GRL2_Translate(l, 0, 0);
+    Line(lower, 240, lower, 337);
+    GRL2_TRSOff(l);
+    JumpEnd(l);
+
+    // Maintenance: the line under the heading and the item cursor.
+    G_checkHandles[kMaintGroup] = GRL2_Jump(l, GRL2_SKIP);
+    GRL2_SetColorIndex(l, kGrey);
+    GRL2_PenWidth(l, kPen);
+    Line(0, top + 100, 639, top + 100);
+    G_checkHandles[kMaintCursor] = GRL2_Translate(l, 0, 0);
+    CursorBox(110, 12);
+    GRL2_TRSOff(l);
+    JumpEnd(l);
+
+    // The notice box of the maintenance page, hidden until it posts one.
+    G_checkHandles[kNoticeGroup] = GRL2_Jump(l, 0);
+    GRL2_SetColorIndex(l, kYellow);
+    GRL2_Rect(l, 245, 240, 440, 265, GRL2_MODE_TRIFAN);
+    GRL2_SetColorIndex(l, kOverlay);
+    GRL2_Rect(l, 245, 240, 440, 265, GRL2_MODE_TRIFAN);
+    JumpEnd(l);
+}
+
+void CheckScreenKey(int32_t event) {
+    if (event == -999) InitScreenConfig();
+    const SUB_PAGE* s = FindSubPage(G_checkPage);
+    if (s != nullptr && s->key != nullptr) s->key(event);
+}
+
+void CheckScreenDraw() {
+    const SUB_PAGE* s = FindSubPage(G_checkPage);
+    for (int group : kPageGroups) ShowGroup(group, s != nullptr && s->group == group);
+    if (G_checkHandles[kPictureQuad] > 0)
+        ChangeSkipText(&G_fontList, G_checkHandles[kPictureQuad], s != nullptr && s->picture ? 1 : 0);
+    if (s != nullptr) s->draw();
+}
+
+void SelectChecklistByRpm() {
+    const int32_t rpm = G_instValue[RPM].value;  // tenths of RPM
+    G_checkPage = rpm == 0 ? 0 : rpm < kRpmCruise ? 2 : 5;
+}
