@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/syslog.h"
 #include "grl2/grl2_tex.h"
 #include "setup/aircraft_data.h"
@@ -333,6 +334,63 @@ TEST_F(AircraftDataTest, ThePictureFillsThePictureTextureAndAMissingOneLeavesIt)
     EXPECT_EQ(texels[1], GRL2_Texel4444(0, 255, 0));
     EXPECT_EQ(above[0], GRL2_Texel4444(255, 0, 0));
     EXPECT_EQ(above[1], GRL2_Texel4444(255, 255, 255));
+}
+
+// The example files that run.sh installs, and the picture of aircraft_pic.
+TEST_F(AircraftDataTest, ExampleFilesHoldThreeListsAGenericSingleAndOneDueItem) {
+    for (const char* name : {"CHKLST.QXD", "AIRCRAFT.QXD", "MAINT.QXD"})
+        Put(name, ReadFile(std::string(COCKPIT_SOURCE_DIR) + "/tools/cfg/" + name));
+    const std::string aircraft = Get("AIRCRAFT.QXD");
+    LoadChecklistFile();
+    LoadAircraftFile();
+    LoadMaintFile();
+    for (int j = 0; j < kChecklists; ++j)
+        EXPECT_EQ(G_checklists[j][0][0] != '\0', j == 0 || j == 2 || j == 5) << j;
+
+    ASSERT_EQ(G_wbStationCount, 9);
+    int tanks = 0;
+    for (int i = 2; i < G_wbStationCount; ++i) {
+        const WB_STATION& st = G_wbStations[i];
+        tanks += std::strncmp(st.desc, "TANK", 4) == 0 && st.type[0] == 'L';
+        EXPECT_TRUE(st.x > 20 && st.x < 380 && st.y > 20 && st.y < 320) << st.desc;
+    }
+    EXPECT_EQ(tanks, 2);
+    WriteAircraftFile();
+    EXPECT_EQ(Get("AIRCRAFT.QXD"), aircraft);
+
+    // Exactly one item due, whatever today is; the tach items wait for the engine.
+    for (const int year : {2016, 2026, 2060, 2090}) {
+        G_dateTime.year = year;
+        G_dateTime.month = 6;
+        G_dateTime.day = 15;
+        int due = 0;
+        for (int i = 0; i < G_maintCount; ++i) {
+            const MAINT_ITEM& item = G_maintItems[i];
+            char next[kAircraftText];
+            std::memcpy(next, item.lastDate, sizeof next);
+            if (item.units[0] == 'd' || item.units[0] == 'D')
+                due += AddDaysToDate(next, item.interval) == 0 && CompareDateToToday(next) == -1;
+            else
+                EXPECT_GE(item.interval, 100) << item.desc;
+        }
+        EXPECT_EQ(due, 1) << year;
+    }
+
+    // Every printed load lies over the aircraft, not the background.
+    const std::string picture = root_.Path("cfg/AIRCRAFT.QXB");
+    const auto run = testsupport::RunProcess({AIRCRAFT_PIC_BIN, picture}, {}, root_.home(), 30000);
+    ASSERT_EQ(run.exitCode, 0);
+    testsupport::InitGraphicsOnce();
+    LoadAircraftPicture();
+    ASSERT_EQ(G_pictureTex.content, GRL2_PICTURE_AIRCRAFT);
+    const uint16_t* texels = reinterpret_cast<const uint16_t*>(G_pictureBuf);
+    const uint16_t background = texels[0];
+    for (int i = 2; i < G_wbStationCount; ++i) {
+        const WB_STATION& st = G_wbStations[i];
+        const int row = 339 - st.y;  // the picture's bottom row is texel row 0
+        EXPECT_NE(texels[static_cast<size_t>(row) * kPictureTexels + static_cast<size_t>(st.x)], background)
+            << st.desc;
+    }
 }
 
 }  // namespace
