@@ -44,10 +44,13 @@ int StagedPairs() { return G_cfgNumPairs < 0 ? 0 : (G_cfgNumPairs > kCfgMaxPairs
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Copies a value (at most 95 characters), without its leading blanks; the
+// Copies a value (at most 95 characters), without its leading blanks and
+// control bytes (the file layer leaves out a line whose value does not begin
+// with a printable character, so such a text could not be written back); the
 // line end's carriage return goes always, other trailing blanks when asked.
 void CopyText(char* out, const char* value, bool stripTrailing) {
-    while (IsBlank(*value)) ++value;
+    while (*value != '\0' && (static_cast<unsigned char>(*value) <= ' ' || static_cast<unsigned char>(*value) > '~'))
+        ++value;
     snprintf(out, kAircraftText, "%s", value);
     size_t n = strlen(out);
     while (n > 0 && (out[n - 1] == '\r' || out[n - 1] == '\n' || (stripTrailing && IsBlank(out[n - 1])))) --n;
