@@ -7,10 +7,12 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "core/cfgfile.h"
 #include "core/syslog.h"
@@ -152,6 +154,138 @@ void TachText(float hours, char* out, size_t size) {
     snprintf(out, size, "%s", text);
 }
 
+// A field of a record as its file holds it, one table per record in the
+// order the writer writes the lines.
+enum class FieldKind {
+    kInt,          // "%d"
+    kFloat,        // "%.2f"
+    kTach,         // a number, written as TachText
+    kText,         // leading blanks stripped
+    kTrimmedText,  // leading and trailing blanks stripped
+};
+struct Field {
+    const char* key;
+    FieldKind kind;
+    size_t offset;
+};
+using Fields = std::span<const Field>;
+
+constexpr Field kAircraftFields[] = {
+    {"AIRCRAFT", FieldKind::kTrimmedText, offsetof(WB_CONFIG, aircraft)},
+    {"MAX_GROSS_WEIGHT", FieldKind::kInt, offsetof(WB_CONFIG, maxGrossWeight)},
+    {"DESIGN_CG_LOWER", FieldKind::kFloat, offsetof(WB_CONFIG, designCgLower)},
+    {"DESIGN_CG_UPPER", FieldKind::kFloat, offsetof(WB_CONFIG, designCgUpper)},
+    {"CG_LOWER_X", FieldKind::kInt, offsetof(WB_CONFIG, cgLowerX)},
+    {"CG_UPPER_X", FieldKind::kInt, offsetof(WB_CONFIG, cgUpperX)},
+    {"WEIGHT_UNITS", FieldKind::kText, offsetof(WB_CONFIG, weightUnits)},
+    {"LENGTH_UNITS", FieldKind::kText, offsetof(WB_CONFIG, lengthUnits)},
+    {"LIQUID_UNITS", FieldKind::kText, offsetof(WB_CONFIG, liquidUnits)},
+    {"LIQUID_DENSITY", FieldKind::kFloat, offsetof(WB_CONFIG, liquidDensity)},
+};
+constexpr Field kStationFields[] = {
+    {"DESC", FieldKind::kTrimmedText, offsetof(WB_STATION, desc)},
+    {"QUANTITY", FieldKind::kInt, offsetof(WB_STATION, quantity)},
+    {"LENGTH", FieldKind::kFloat, offsetof(WB_STATION, length)},
+    {"TYPE", FieldKind::kText, offsetof(WB_STATION, type)},
+    {"X", FieldKind::kInt, offsetof(WB_STATION, x)},
+    {"Y", FieldKind::kInt, offsetof(WB_STATION, y)},
+};
+constexpr Field kItemFields[] = {
+    {"DESC", FieldKind::kTrimmedText, offsetof(MAINT_ITEM, desc)},
+    {"LASTDATE", FieldKind::kTrimmedText, offsetof(MAINT_ITEM, lastDate)},
+    {"LASTTACH", FieldKind::kTach, offsetof(MAINT_ITEM, lastTach)},
+    {"INTERVAL", FieldKind::kInt, offsetof(MAINT_ITEM, interval)},
+    {"UNITS", FieldKind::kText, offsetof(MAINT_ITEM, units)},
+};
+
+const Field* FindField(Fields fields, const char* key) {
+    for (const Field& f : fields)
+        if (KeyIs(key, f.key)) return &f;
+    return nullptr;
+}
+
+void ReadField(const Field& f, void* record, const char* value, BadNumbers* bad) {
+    uint8_t* at = static_cast<uint8_t*>(record) + f.offset;
+    switch (f.kind) {
+        case FieldKind::kInt: ReadInt(f.key, value, reinterpret_cast<int32_t*>(at), bad); break;
+        case FieldKind::kFloat:
+        case FieldKind::kTach: ReadFloat(f.key, value, reinterpret_cast<float*>(at), bad); break;
+        case FieldKind::kText: CopyText(reinterpret_cast<char*>(at), value, false); break;
+        case FieldKind::kTrimmedText: CopyText(reinterpret_cast<char*>(at), value, true); break;
+    }
+}
+
+void StageFields(int* n, Fields fields, const void* record) {
+    for (const Field& f : fields) {
+        const uint8_t* at = static_cast<const uint8_t*>(record) + f.offset;
+        int32_t i = 0;
+        float x = 0;
+        switch (f.kind) {
+            case FieldKind::kInt:
+                std::memcpy(&i, at, sizeof i);
+                StageCfgPair((*n)++, f.key, "%d", static_cast<int>(i));
+                break;
+            case FieldKind::kFloat:
+                std::memcpy(&x, at, sizeof x);
+                StageCfgPair((*n)++, f.key, "%.2f", static_cast<double>(x));
+                break;
+            case FieldKind::kTach: {
+                std::memcpy(&x, at, sizeof x);
+                char tach[48];
+                TachText(x, tach, sizeof tach);
+                StageCfgPair((*n)++, f.key, "%s", tach);
+                break;
+            }
+            case FieldKind::kText:
+            case FieldKind::kTrimmedText:
+                StageCfgPair((*n)++, f.key, "%s", Text(reinterpret_cast<const char*>(at)));
+                break;
+        }
+    }
+}
+
+// A file of a head record and entries: each entry's fields, ended by
+// NEXTLINE, which moves to the next entry; each DESC counts one entry.
+struct Blocks {
+    const char* file;
+    const char* what;
+    Fields head;
+    void* headRecord;
+    Fields entry;
+    void* entries;
+    size_t entrySize;
+    int room;
+};
+
+// Reads the staged pairs into the records; false when an entry past the
+// room stopped the reading (logged once).
+bool ReadBlocks(const Blocks& b, int32_t* count) {
+    BadNumbers bad{b.file};
+    int index = 0;
+    bool whole = true;
+    const int pairs = StagedPairs();
+    for (int p = 0; p < pairs; ++p) {
+        const char* key = G_cfgKeys[p];
+        if (KeyIs(key, "NEXTLINE")) {
+            ++index;
+        } else if (const Field* f = FindField(b.entry, key)) {
+            const bool desc = KeyIs(key, "DESC");
+            if (index >= b.room || (desc && *count >= b.room)) {
+                LogCut(b.file, b.room, b.what);
+                whole = false;
+                break;
+            }
+            ReadField(*f, static_cast<uint8_t*>(b.entries) + static_cast<size_t>(index) * b.entrySize,
+                      G_cfgValues[p], &bad);
+            if (desc) ++*count;
+        } else if (const Field* h = FindField(b.head, key)) {
+            ReadField(*h, b.headRecord, G_cfgValues[p], &bad);
+        }
+    }
+    bad.Report();
+    return whole;
+}
+
 }  // namespace
 
 void LoadChecklistFile() {
@@ -169,68 +303,12 @@ void LoadChecklistFile() {
 }
 
 void LoadAircraftFile() {
-    constexpr const char* kFile = "cfg/AIRCRAFT.QXD";
     G_wbStationCount = 0;
     g_aircraftCut = false;
     if (!readdatabyline(kCfgAircraft, CFG_EXT_QXD)) return;
-    BadNumbers bad{kFile};
-    WB_CONFIG& c = G_wbConfig;
-    int s = 0;
-    const int pairs = StagedPairs();
-    for (int p = 0; p < pairs; ++p) {
-        const char* key = G_cfgKeys[p];
-        const char* value = G_cfgValues[p];
-        if (KeyIs(key, "NEXTLINE")) {
-            ++s;
-            continue;
-        }
-        const bool desc = KeyIs(key, "DESC");
-        const bool stationKey = desc || KeyIs(key, "QUANTITY") || KeyIs(key, "X") || KeyIs(key, "Y") ||
-                                KeyIs(key, "LENGTH") || KeyIs(key, "TYPE");
-        if (stationKey && (s >= kWbStations || (desc && G_wbStationCount >= kWbStations))) {
-            g_aircraftCut = true;
-            LogCut(kFile, kWbStations, "stations");
-            break;
-        }
-        if (stationKey) {
-            WB_STATION& st = G_wbStations[s];
-            if (desc) {
-                CopyText(st.desc, value, true);
-                ++G_wbStationCount;
-            } else if (KeyIs(key, "QUANTITY")) {
-                ReadInt(key, value, &st.quantity, &bad);
-            } else if (KeyIs(key, "X")) {
-                ReadInt(key, value, &st.x, &bad);
-            } else if (KeyIs(key, "Y")) {
-                ReadInt(key, value, &st.y, &bad);
-            } else if (KeyIs(key, "LENGTH")) {
-                ReadFloat(key, value, &st.length, &bad);
-            } else {
-                CopyText(st.type, value, false);
-            }
-        } else if (KeyIs(key, "AIRCRAFT")) {
-            CopyText(c.aircraft, value, true);
-        } else if (KeyIs(key, "MAX_GROSS_WEIGHT")) {
-            ReadInt(key, value, &c.maxGrossWeight, &bad);
-        } else if (KeyIs(key, "CG_LOWER_X")) {
-            ReadInt(key, value, &c.cgLowerX, &bad);
-        } else if (KeyIs(key, "CG_UPPER_X")) {
-            ReadInt(key, value, &c.cgUpperX, &bad);
-        } else if (KeyIs(key, "DESIGN_CG_LOWER")) {
-            ReadFloat(key, value, &c.designCgLower, &bad);
-        } else if (KeyIs(key, "DESIGN_CG_UPPER")) {
-            ReadFloat(key, value, &c.designCgUpper, &bad);
-        } else if (KeyIs(key, "LIQUID_DENSITY")) {
-            ReadFloat(key, value, &c.liquidDensity, &bad);
-        } else if (KeyIs(key, "WEIGHT_UNITS")) {
-            CopyText(c.weightUnits, value, false);
-        } else if (KeyIs(key, "LENGTH_UNITS")) {
-            CopyText(c.lengthUnits, value, false);
-        } else if (KeyIs(key, "LIQUID_UNITS")) {
-            CopyText(c.liquidUnits, value, false);
-        }
-    }
-    bad.Report();
+    const Blocks blocks{"cfg/AIRCRAFT.QXD", "stations", kAircraftFields, &G_wbConfig, kStationFields,
+                        G_wbStations, sizeof G_wbStations[0], kWbStations};
+    g_aircraftCut = !ReadBlocks(blocks, &G_wbStationCount);
 }
 
 void WriteAircraftFile() {
@@ -241,75 +319,27 @@ void WriteAircraftFile() {
         WriteMessage(false, kName);
         return;
     }
-    const WB_CONFIG& c = G_wbConfig;
     ClearCfgPairs();
     int n = 0;
     StageCfgPair(n++, "# Weight and balance configuration file", " ");
     StageCfgPair(n++, "# Caution: Do not remove or add any records prior to the Stations line.", " ");
     StageCfgPair(n++, "# Caution: The DESC field for the fuel tanks must be TANK1, TANK2, etc.", " ");
-    StageCfgPair(n++, "AIRCRAFT", "%s", Text(c.aircraft));
-    StageCfgPair(n++, "MAX_GROSS_WEIGHT", "%d", static_cast<int>(c.maxGrossWeight));
-    StageCfgPair(n++, "DESIGN_CG_LOWER", "%.2f", static_cast<double>(c.designCgLower));
-    StageCfgPair(n++, "DESIGN_CG_UPPER", "%.2f", static_cast<double>(c.designCgUpper));
-    StageCfgPair(n++, "CG_LOWER_X", "%d", static_cast<int>(c.cgLowerX));
-    StageCfgPair(n++, "CG_UPPER_X", "%d", static_cast<int>(c.cgUpperX));
-    StageCfgPair(n++, "WEIGHT_UNITS", "%s", Text(c.weightUnits));
-    StageCfgPair(n++, "LENGTH_UNITS", "%s", Text(c.lengthUnits));
-    StageCfgPair(n++, "LIQUID_UNITS", "%s", Text(c.liquidUnits));
-    StageCfgPair(n++, "LIQUID_DENSITY", "%.2f", static_cast<double>(c.liquidDensity));
+    StageFields(&n, kAircraftFields, &G_wbConfig);
     StageCfgPair(n++, "# **** Stations **** ", " ");
     for (int i = 0; i < count; ++i) {
-        const WB_STATION& st = G_wbStations[i];
-        StageCfgPair(n++, "DESC", "%s", Text(st.desc));
-        StageCfgPair(n++, "QUANTITY", "%d", static_cast<int>(st.quantity));
-        StageCfgPair(n++, "LENGTH", "%.2f", static_cast<double>(st.length));
-        StageCfgPair(n++, "TYPE", "%s", Text(st.type));
-        StageCfgPair(n++, "X", "%d", static_cast<int>(st.x));
-        StageCfgPair(n++, "Y", "%d", static_cast<int>(st.y));
+        StageFields(&n, kStationFields, &G_wbStations[i]);
         StageCfgPair(n++, "NEXTLINE", "0");
     }
     WriteMessage(writedatabyline(n, kCfgAircraft, CFG_EXT_QXD) > 0, kName);
 }
 
 void LoadMaintFile() {
-    constexpr const char* kFile = "cfg/MAINT.QXD";
     G_maintCount = 0;
     g_maintCut = false;
     if (!readdatabyline(kCfgMaint, CFG_EXT_QXD)) return;
-    BadNumbers bad{kFile};
-    int m = 0;
-    const int pairs = StagedPairs();
-    for (int p = 0; p < pairs; ++p) {
-        const char* key = G_cfgKeys[p];
-        const char* value = G_cfgValues[p];
-        if (KeyIs(key, "NEXTLINE")) {
-            ++m;
-            continue;
-        }
-        const bool desc = KeyIs(key, "DESC");
-        const bool itemKey = desc || KeyIs(key, "LASTDATE") || KeyIs(key, "LASTTACH") || KeyIs(key, "INTERVAL") ||
-                             KeyIs(key, "UNITS");
-        if (!itemKey) continue;
-        if (m >= kMaintItems || (desc && G_maintCount >= kMaintItems)) {
-            g_maintCut = true;
-            LogCut(kFile, kMaintItems, "items");
-            break;
-        }
-        MAINT_ITEM& item = G_maintItems[m];
-        if (desc) {
-            CopyText(item.desc, value, true);
-            ++G_maintCount;
-        } else if (KeyIs(key, "LASTDATE")) {
-            CopyText(item.lastDate, value, true);
-        } else if (KeyIs(key, "LASTTACH")) {
-            ReadFloat(key, value, &item.lastTach, &bad);
-        } else if (KeyIs(key, "INTERVAL")) {
-            ReadInt(key, value, &item.interval, &bad);
-        } else {
-            CopyText(item.units, value, false);
-        }
-    }
-    bad.Report();
+    const Blocks blocks{"cfg/MAINT.QXD", "items", {}, nullptr, kItemFields,
+                        G_maintItems, sizeof G_maintItems[0], kMaintItems};
+    g_maintCut = !ReadBlocks(blocks, &G_maintCount);
     for (int i = 0; i < G_maintCount; ++i) {
         MAINT_ITEM& item = G_maintItems[i];
         char units[kAircraftText];
@@ -332,14 +362,7 @@ int32_t WriteMaintFile() {
     ClearCfgPairs();
     int n = 0;
     for (int i = 0; i < count; ++i) {
-        const MAINT_ITEM& item = G_maintItems[i];
-        char tach[48];
-        TachText(item.lastTach, tach, sizeof tach);
-        StageCfgPair(n++, "DESC", "%s", Text(item.desc));
-        StageCfgPair(n++, "LASTDATE", "%s", Text(item.lastDate));
-        StageCfgPair(n++, "LASTTACH", "%s", tach);
-        StageCfgPair(n++, "INTERVAL", "%d", static_cast<int>(item.interval));
-        StageCfgPair(n++, "UNITS", "%s", Text(item.units));
+        StageFields(&n, kItemFields, &G_maintItems[i]);
         StageCfgPair(n++, "NEXTLINE", "0");
     }
     const int result = writedatabyline(n, kCfgMaint, CFG_EXT_QXD);

@@ -15,6 +15,7 @@
 #include "setup/aircraft_data.h"
 #include "setup/setup.h"
 #include "tests/support/test_support.h"
+#include "tools/bmp24.h"
 #include "ui/messages.h"
 
 using testsupport::Count;
@@ -295,27 +296,6 @@ TEST_F(AircraftDataTest, MissingFilesLeaveNoStationsOrItems) {
     EXPECT_EQ(G_maintCount, 0);
 }
 
-// A 2 x 2 24-bit picture, bottom row first: blue, green / red, white.
-std::string SmallBitmap() {
-    std::string d(54 + 16, '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) d[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    d[0] = 'B';
-    d[1] = 'M';
-    put32(2, 70);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 2);
-    put32(22, 2);
-    d[26] = 1;
-    d[28] = 24;
-    put32(34, 16);
-    const unsigned char px[16] = {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
-    std::memcpy(&d[54], px, sizeof px);
-    return d;
-}
-
 TEST_F(AircraftDataTest, ThePictureFillsThePictureTextureAndAMissingOneLeavesIt) {
     testsupport::InitGraphicsOnce();
     G_pictureTex.content = GRL2_PICTURE_MAP;
@@ -324,7 +304,11 @@ TEST_F(AircraftDataTest, ThePictureFillsThePictureTextureAndAMissingOneLeavesIt)
     EXPECT_EQ(G_pictureTex.content, GRL2_PICTURE_MAP);
     EXPECT_EQ(G_pictureBuf[0], 0x5A);
 
-    Put("AIRCRAFT.QXB", SmallBitmap());
+    // 2 x 2: red, white over blue, green.
+    ASSERT_TRUE(WriteBmp24(root_.Path("cfg/AIRCRAFT.QXB").c_str(), 2, 2, [](int x, int y) {
+        const Rgb px[2][2] = {{{255, 0, 0}, {255, 255, 255}}, {{0, 0, 255}, {0, 255, 0}}};
+        return px[y][x];
+    }));
     LoadAircraftPicture();
     EXPECT_EQ(G_pictureTex.content, GRL2_PICTURE_AIRCRAFT);
     EXPECT_EQ(G_pictureTex.uploadPending, 0);
