@@ -18,7 +18,7 @@ cockpit_install_deps
 BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
 # The program, its stand-ins and every tool the README's recipes use.
-cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen mapdb_build chart_make serial_feed sound_gen cmd_runner \
+cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen aircraft_pic mapdb_build chart_make serial_feed sound_gen cmd_runner \
   satwxd xm_box linkmon datastore_export nmea_leg nav_emu ap_servo qxcu_head svn_view efis_shots grl2_pattern grl2_samples \
   ppmd_decode wx_samples ahrs_sim fadec_sim vpx_box traffic_gen uatwxd_stub wx_products
 
@@ -68,6 +68,16 @@ prepare_root() {
   # Tank tables of our own: each column a straight line from empty at A/D 200
   # (300 in flight) to 25.0 gallons at 4000.
   [ -f "$root/home/root/cfg/TANKS.QXC" ] || cp tools/cfg/TANKS.QXC "$root/home/root/cfg/TANKS.QXC"
+  # The aircraft data of our own: checklists (lists 0, 2 and 5), a generic
+  # four-seat single with two tanks and its picture (tools/aircraft_pic),
+  # maintenance items of which one is due whatever the date, and the file-system
+  # version that the about page shows.
+  for f in CHKLST.QXD AIRCRAFT.QXD MAINT.QXD; do
+    [ -f "$root/home/root/cfg/$f" ] || cp "tools/cfg/$f" "$root/home/root/cfg/$f"
+  done
+  [ -f "$root/home/root/cfg/AIRCRAFT.QXB" ] || "$BUILD/tools/aircraft_pic" "$root/home/root/cfg/AIRCRAFT.QXB"
+  mkdir -p "$root/etc"
+  [ -f "$root/etc/fsversion" ] || cp tools/cfg/fsversion "$root/etc/fsversion"
   # The start-up logo (our own neutral picture), for both map regions.
   for logo in qxslogo_640x186.bmp qxslogojepp_640x186.bmp; do
     [ -f "$root/home/root/$logo" ] || "$BUILD/tools/logo_gen" "$root/home/root/$logo"

@@ -180,6 +180,9 @@ void SetPath(char* dst, size_t size, const char* src) {
     dst[n] = '\0';
 }
 
+// The name the export is written under until it is whole.
+void ExportTempName(char* out, size_t size) { snprintf(out, size, "%s.tmp", G_datastore.sdName); }
+
 void ClearExport() {
     G_datastore.exportActive = 0;
     G_datastore.spinner = 0;
@@ -362,11 +365,12 @@ void StartDatastoreToSD(int32_t minutes) {
     }
     h.Add("\n");
 
-    if (FileExists(s.sdName)) {
-        SysLog("DATASTORE: %s Found... Deleting\n", s.sdName);
-        DeleteFile(s.sdName);
-    }
-    if (!FileOpen(s.sdName, kSlotCard, kFileWrite | kFileTrunc, nullptr)) {
+    // The export grows under a temporary name and replaces a file of the same
+    // name only when whole: a card pulled halfway keeps the earlier file.
+    char tmp[sizeof s.sdName + 8];
+    ExportTempName(tmp, sizeof tmp);
+    if (FileExists(s.sdName)) SysLog("DATASTORE: %s Found... Replacing when written\n", s.sdName);
+    if (!FileOpen(tmp, kSlotCard, kFileWrite | kFileCreate | kFileTrunc, nullptr)) {
         ClearExport();
         Message(2, 32768, "ERROR Cannot Open File %s", s.sdName);
         return;
@@ -381,13 +385,16 @@ int32_t DatastoreToSDStep(int32_t records) {
     DATASTORE_STATE& s = G_datastore;
     if (s.curSource < 0 || s.curSource > 1) s.curSource = 0;
     DATASTORE_SOURCE& src = s.source[s.curSource];
+    char tmp[sizeof s.sdName + 8];
+    ExportTempName(tmp, sizeof tmp);
     bool open = FileOpen(src.path, kSlotDatastore, kFileRead, nullptr) != 0;
-    if (open && !FileOpen(s.sdName, kSlotCard, kFileWrite | kFileAppend, nullptr)) {
+    if (open && !FileOpen(tmp, kSlotCard, kFileWrite | kFileAppend, nullptr)) {
         FileClose(kSlotDatastore);
         open = false;
     }
     if (!open) {
         ClearExport();
+        DeleteFile(tmp);
         Message(2, 32768, " FILE IO ERROR ");
         return 0;
     }
@@ -404,10 +411,26 @@ int32_t DatastoreToSDStep(int32_t records) {
         ++src.next;
         if (ReadDatastoreRec(kSlotDatastore, &rec)) len += FormatDatastoreLine(rec, text + len, kMaxLine);
     }
-    if (len > 0) FileWrite(kSlotCard, text, len);
+    bool ok = len == 0 || FileWrite(kSlotCard, text, len) == static_cast<int>(len);
+    const int fd = FileGetFd(kSlotCard);
+    if (fd >= 0 && fsync(fd) != 0) ok = false;
+    ok = FileClose(kSlotCard) && ok;
+    FileClose(kSlotDatastore);
+    if (!ok) {
+        ClearExport();
+        DeleteFile(tmp);
+        Message(2, 32768, " FILE IO ERROR ");
+        return 0;
+    }
 
     if (src.next >= src.end && s.curSource == s.lastSource) {
         ClearExport();
+        if (!RenameFile(tmp, s.sdName)) {
+            DeleteFile(tmp);
+            SysLog("DATASTORE: %s could not take the place of %s\n", tmp, s.sdName);
+            Message(2, 32768, " FILE IO ERROR ");
+            return static_cast<int32_t>(len);
+        }
         const double seconds = static_cast<double>((GetNowTicks() - s.exportStart) / kTicksPerSecond);
         SysLog("DATASTORE: Wrote %d bytes to %s in %.1f seconds\n", static_cast<int>(SizeOr0(s.sdName)), s.sdName,
                seconds);
@@ -417,10 +440,6 @@ int32_t DatastoreToSDStep(int32_t records) {
         ++s.spinner;
         Message(6, 32768, " Writing %s %c ", s.sdName, (s.spinner & 1) ? '\\' : '/');
     }
-    const int fd = FileGetFd(kSlotCard);
-    if (fd > 0) fsync(fd);
-    FileClose(kSlotCard);
-    FileClose(kSlotDatastore);
     return static_cast<int32_t>(len);
 }
 

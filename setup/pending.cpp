@@ -23,20 +23,6 @@ int32_t G_calPage = 0;
 // Version texts: nothing known yet (the start-up log prints empty texts).
 char G_versionText[kVersionTexts][80] = {};
 void InitVersionInfo() {}
-void LoadChecklistFile() {}
-void LoadAircraftFile() {}
-void LoadMaintFile() {}
-
-// Aircraft data stores and writers: nothing loaded, nothing written.
-WB_CONFIG G_wbConfig = {};
-WB_STATION G_wbStations[kWbStations] = {};
-int32_t G_wbStationCount = 0;
-MAINT_ITEM G_maintItems[kMaintItems] = {};
-int32_t G_maintCount = 0;
-char G_checklists[kChecklists][kChecklistStrings][kAircraftText] = {};
-void WriteAircraftFile() {}
-int32_t WriteMaintFile() { return -1; }
-void LoadAircraftPicture() {}
 
 // CHECK sub-pages not built yet: they draw nothing and take no key.
 int32_t G_maintSel = 0;

@@ -5,15 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+
+#include "tools/bmp24.h"
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 186;
-
-struct Rgb {
-    uint8_t r, g, b;
-};
 
 Rgb Mix(Rgb a, Rgb b, double t) {
     auto ch = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(std::lround(x + (y - x) * t)); };
@@ -50,38 +47,5 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: logo_gen FILE.bmp\n");
         return 2;
     }
-    const int row = (kWidth * 3 + 3) & ~3;
-    const uint32_t image = static_cast<uint32_t>(row * kHeight);
-    std::vector<uint8_t> d(54 + image, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) d[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    d[0] = 'B';
-    d[1] = 'M';
-    put32(2, 54 + image);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, kWidth);
-    put32(22, kHeight);
-    d[26] = 1;
-    d[28] = 24;
-    put32(34, image);
-    for (int fileRow = 0; fileRow < kHeight; ++fileRow) {
-        const int y = kHeight - 1 - fileRow;  // rows are stored bottom first
-        for (int x = 0; x < kWidth; ++x) {
-            const Rgb c = Pixel(x, y);
-            uint8_t* p = &d[54 + static_cast<size_t>(fileRow) * row + static_cast<size_t>(x) * 3];
-            p[0] = c.b;
-            p[1] = c.g;
-            p[2] = c.r;
-        }
-    }
-    FILE* f = fopen(argv[1], "wb");
-    if (f == nullptr) {
-        perror(argv[1]);
-        return 1;
-    }
-    bool ok = fwrite(d.data(), 1, d.size(), f) == d.size();
-    ok = fclose(f) == 0 && ok;
-    return ok ? 0 : 1;
+    return WriteBmp24(argv[1], kWidth, kHeight, Pixel) ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/paths.h"
 #include "tests/core/files_fixture.h"
 
+using testsupport::Exists;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -304,6 +306,30 @@ TEST_F(DatastoreTest, AfterARotationTheOldFileAloneIsExported) {
     Export(60);
     EXPECT_EQ(Lines(ReadFile(Card())).size(), 2u + 200u);
     EXPECT_EQ(g_shown.back().text, " Done, Please Shutdown Before Removing SD Card ");
+}
+
+// An earlier export of the same name stays whole until the new one is: the
+// export grows under a temporary name, which a failure removes.
+TEST_F(DatastoreTest, AnEarlierCardFileIsReplacedOnlyByAWholeExport) {
+    ASSERT_TRUE(WriteFile(Nand("datastore1"), StoreBytes(200, 1)));
+    StartDatastoreToSD(60);  // names the card file
+    const std::string earlier = "earlier export\n";
+    ASSERT_TRUE(WriteFile(Card(), earlier));
+    StartDatastoreToSD(60);
+    ASSERT_GT(DatastoreToSDStep(50), 0);
+    EXPECT_EQ(ReadFile(Card()), earlier);
+    EXPECT_TRUE(Exists(Card() + ".tmp"));
+    // The store goes away halfway: the export fails and the earlier file stays.
+    ASSERT_EQ(::unlink(Nand("datastore1").c_str()), 0);
+    EXPECT_EQ(DatastoreToSDStep(50), 0);
+    EXPECT_EQ(G_datastore.exportActive, 0);
+    EXPECT_EQ(ReadFile(Card()), earlier);
+    EXPECT_FALSE(Exists(Card() + ".tmp"));
+
+    ASSERT_TRUE(WriteFile(Nand("datastore1"), StoreBytes(200, 1)));
+    Export(60);
+    EXPECT_EQ(Lines(ReadFile(Card())).size(), 2u + 200u);
+    EXPECT_FALSE(Exists(Card() + ".tmp"));
 }
 
 TEST_F(DatastoreTest, ALargeStepStopsBeforeTheTextIsFull) {
