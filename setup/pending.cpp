@@ -20,9 +20,6 @@
 
 int32_t G_enterCal = 0;
 int32_t G_calPage = 0;
-// Version texts: nothing known yet (the start-up log prints empty texts).
-char G_versionText[kVersionTexts][80] = {};
-void InitVersionInfo() {}
 void LoadChecklistFile() {}
 void LoadAircraftFile() {}
 void LoadMaintFile() {}
@@ -42,16 +39,12 @@ void LoadAircraftPicture() {}
 int32_t G_checkRowBars[12] = {};
 void BuildCheckStatic() {}
 void ChecklistPageDraw() {}
-int32_t G_maintSel = 0;
-MAINT_NOTICE G_maintNotice = {};
-void MaintenancePage(int32_t) {}
 int32_t G_wbSel = 2;
 int32_t G_wbCfgSel = 2;
 int32_t G_wbCfgField = 1;
 void WbPage(int32_t) {}
 void WbConfigPage(int32_t) {}
 void PrepareWbStatic() {}
-void AboutPage() {}
 
 // CHECK screen: the first checklist page; the region shows its frame and, on
 // the checklist pages, the flap and trim indicators.
