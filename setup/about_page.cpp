@@ -10,6 +10,7 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"
+#include "core/version.h"
 #include "devices/arinc.h"
 #include "devices/gps.h"
 #include "devices/navdata.h"
@@ -32,9 +33,7 @@
 
 namespace {
 
-// The program's version, as the start-up log gives it, and the link protocol.
-constexpr int kSwMajor = 8, kSwMinor = 8, kSwBuild = 35;
-constexpr const char* kSwBuildDate = "Nov 16 2015";
+// The display-link protocol version (the first two bytes of every header).
 constexpr int kNetVersionMajor = 6, kNetVersionMinor = 3;
 
 constexpr uint32_t kConnectedTicks = 327680;  // 10 s
