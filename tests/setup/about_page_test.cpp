@@ -117,10 +117,7 @@ protected:
         std::memcpy(&savedNav_, &G_Nav, sizeof savedNav_);
         savedWxDevice_ = G_mapWeatherDevice;
         savedMapState_ = G_mapFileState;
-        ResetWxState();
-        ResetVpxState();
-        ResetArincState();
-        ResetNmeaState();
+        ClearSources();
         ResetFlightData();
         for (MODULE_CFG& m : G_modules) m.hwMode = OFFLINE;
         G_mapWeatherDevice = 0;
@@ -135,11 +132,15 @@ protected:
         std::memcpy(&G_Nav, &savedNav_, sizeof savedNav_);
         G_mapWeatherDevice = savedWxDevice_;
         G_mapFileState = savedMapState_;
+        ClearSources();
+        GRL2_ClearFontList(&G_fontList2);
+    }
+    // The records of the sources the page reports on, as at start.
+    static void ClearSources() {
         ResetWxState();
         ResetVpxState();
         ResetArincState();
         ResetNmeaState();
-        GRL2_ClearFontList(&G_fontList2);
     }
     void Draw() {
         GRL2_ClearFontList(&G_fontList2);
