@@ -6,13 +6,9 @@
 #include <cstdint>
 
 #include "core/netlink.h"
+#include "core/version.h"
 #include "platform/process.h"
 
-// Software version S8.8.35 and its build date, as the start-up log and the
-// start-up screen show them.
-constexpr int kSwMajor = 8, kSwMinor = 8, kSwBuild = 35;
-constexpr const char* kSwSuffix = "";
-constexpr const char* kSwBuildDate = "Nov 16 2015";
 
 // Value of the command-line argument (0 when missing or not a number) and
 // whether one was given.

@@ -18,6 +18,7 @@
 #include "core/netlink.h"
 #include "core/sdcard.h"
 #include "core/syslog.h"
+#include "core/version.h"
 #include "core/tick.h"
 #include "platform/host.h"
 
@@ -63,8 +64,8 @@ constexpr size_t kReadWindow = 3 * kDatastoreRecSize;  // 504
 // No export line is longer: the date and time, then 64 columns of at most
 // two numbers each.
 constexpr size_t kMaxLine = 2048;
-// The version in the export header: software S8.8.35, map version 15.
-constexpr int kSwMajor = 8, kSwMinor = 8, kSwBuild = 35, kMapVersion = 15;
+// The map version in the export header.
+constexpr int kMapVersion = 15;
 constexpr int32_t kSlotCard = kSlotWrite;
 constexpr int32_t kCfgLogCfgSd = 19;  // LOGCFGSD among the key/value file names
 

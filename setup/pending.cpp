@@ -20,21 +20,12 @@
 
 int32_t G_enterCal = 0;
 int32_t G_calPage = 0;
-// Version texts: nothing known yet (the start-up log prints empty texts).
-char G_versionText[kVersionTexts][80] = {};
-void InitVersionInfo() {}
-
-// CHECK sub-pages not built yet: they draw nothing and take no key.
-int32_t G_maintSel = 0;
-MAINT_NOTICE G_maintNotice = {};
-void MaintenancePage(int32_t) {}
 int32_t G_wbSel = 2;
 int32_t G_wbCfgSel = 2;
 int32_t G_wbCfgField = 1;
 void WbPage(int32_t) {}
 void WbConfigPage(int32_t) {}
 void PrepareWbStatic() {}
-void AboutPage() {}
 
 // Set-up pages of this folder not built yet: each a stand-in that paints its
 // area, draws its title and goes back on RETURN.
