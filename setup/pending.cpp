@@ -45,12 +45,6 @@ void ChecklistPageDraw() {}
 int32_t G_maintSel = 0;
 MAINT_NOTICE G_maintNotice = {};
 void MaintenancePage(int32_t) {}
-int32_t G_wbSel = 2;
-int32_t G_wbCfgSel = 2;
-int32_t G_wbCfgField = 1;
-void WbPage(int32_t) {}
-void WbConfigPage(int32_t) {}
-void PrepareWbStatic() {}
 void AboutPage() {}
 
 // CHECK screen: the first checklist page; the region shows its frame and, on
