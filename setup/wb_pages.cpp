@@ -144,7 +144,9 @@ void MoveStatic(int handle, float x, float y) {
 
 void ColourResults(const WbResults& r) {
     const bool fullIn = CgInside(r.fullFuelCg), minIn = CgInside(r.minFuelCg);
-    SetStaticColor(kResultBoxes[0], r.takeoffWeight > G_wbConfig.maxGrossWeight ? kRed : kBlack);
+    // A weight that is not a number is no weight within the limit either.
+    const bool withinGross = r.takeoffWeight <= G_wbConfig.maxGrossWeight;
+    SetStaticColor(kResultBoxes[0], withinGross ? kBlack : kRed);
     SetStaticColor(kResultBoxes[1], fullIn ? kBlack : kRed);
     SetStaticColor(kResultBoxes[2], minIn ? kBlack : kRed);
     SetStaticColor(kCgMarkerColor, fullIn && minIn ? kGreen : kRed);
