@@ -162,7 +162,7 @@ void ColourResults(const WbResults& r) {
     MoveStatic(kCgMarkerTranslate, static_cast<float>(ToInt(dx)), 0.0f);
 }
 
-// "12.3" of a CG limit: the whole part and the first decimal, truncated.
+// "12.3" of a CG limit: its whole number and first decimal, truncated.
 void CgLimitText(char* out, size_t size, float v) {
     const float tenths = v * 10.0f;
     if (!std::isfinite(tenths) || std::fabs(tenths) >= 2e9f) {
