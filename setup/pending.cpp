@@ -20,12 +20,6 @@
 
 int32_t G_enterCal = 0;
 int32_t G_calPage = 0;
-int32_t G_wbSel = 2;
-int32_t G_wbCfgSel = 2;
-int32_t G_wbCfgField = 1;
-void WbPage(int32_t) {}
-void WbConfigPage(int32_t) {}
-void PrepareWbStatic() {}
 
 // Set-up pages of this folder not built yet: each a stand-in that paints its
 // area, draws its title and goes back on RETURN.
