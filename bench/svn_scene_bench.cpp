@@ -91,7 +91,9 @@ private:
 
 bool WhiteMountains(float heading) {
     static int loaded = -1;
-    if (loaded < 0) {
+    // Loaded once, and again after the map's start (the object step's
+    // airports) has emptied the terrain grid.
+    if (loaded < 0 || (loaded == 1 && !TerrainGridValid())) {
         const char* env = getenv("COCKPIT_TESTDATA_DIR");
         const std::string data = env != nullptr && env[0] != '\0' ? env : COCKPIT_TESTDATA_DIR;
         loaded = SVN_LoadHgtGrid((data + "/terrain/N44W072.hgt").c_str(), static_cast<int32_t>(44.5 * 262144),
@@ -252,6 +254,7 @@ void FillObjects(float heading) {
     static const bool models = (SVN_BuildModels(), true);
     (void)models;
     FillAirports();
+    WhiteMountains(heading);  // the terrain grid again where the map's start emptied it
     for (MAP_SQUARE& sq : G_mapCache) {
         sq.numObstacles = 0;
         sq.vector.numPoints = sq.vector.numContours = 0;
