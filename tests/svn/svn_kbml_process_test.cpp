@@ -127,8 +127,8 @@ TEST(CockpitSvnKbml, RunwayBandAtItsProjectedPixelOnPage3) {
     for (const char* tool : {"nvram_tool", "mapdb_build"})
         if (!Exists(kTools + tool)) GTEST_SKIP() << tool << " is not built";
 
-    // Where the band lies on the screen: a third, a half and two thirds of the
-    // way along the runway, and 400 ft right of it for the terrain beside it.
+    // Where the band lies on the screen: 0.3, 0.5 and 0.7 of the way along the
+    // runway from its south end, and 400 ft right of it for the terrain beside it.
     KbmlView view;
     ASSERT_TRUE(view.Set(tile));
     struct Spot {
