@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Instructions of each build step of the synthetic-vision terrain mesh over
 # the White Mountains tile at headings 0 and 90, of the whole mesh (step 6)
-# and of the object step (7: 150 cones, 20 targets), counted by callgrind
-# inside the counted calls only (one run each).
+# and of the object step (7, over full lists: the tile's airports ahead, 150
+# cones, 20 targets, the highway's glide-path windows, 9,600 area vertices),
+# counted by callgrind inside the counted calls only (one run each).
 # Argument: the benchmark build folder.
 set -euo pipefail
 BUILD=${1:-build/bench}

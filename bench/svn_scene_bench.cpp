@@ -1,6 +1,8 @@
 // The synthetic-vision scene over the White Mountains tile: each build step of
 // the terrain mesh at headings 0 and 90, the whole mesh in one call and the
-// object step over full cone and traffic lists, with
+// object step (step 7) over full lists (the tile's airports ahead from a map
+// database of the shared airports, 150 cones, 20 traffic targets, a 15-point
+// plan under the highway in the sky, about 10,000 area vertices), with
 // the instructions each run retires (the "instr" counter, from the processor's
 // counter where the kernel allows it; bench/svn_instr.sh counts them under
 // callgrind, which collects only inside the counted calls); one frame of page 3 with the mesh built,
@@ -20,21 +22,32 @@
 #endif
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/mainloop.h"
 #include "core/geodesy.h"
 #include "core/nvram.h"
 #include "core/tick.h"
+#include "devices/navdata.h"
 #include "grl2/grl2.h"
+#include "map/fltplan.h"
+#include "map/mapcache.h"
+#include "map/mapdb.h"
+#include "map/mapheader.h"
 #include "map/mapqueue.h"
 #include "map/maprecords.h"
+#include "map/mapstate.h"
+#include "map/mapview.h"
+#include "platform/paths.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_hgt.h"
 #include "svn/svn_state.h"
+#include "tools/mapdb/mapwriter.h"
 #include "ui/screen.h"
 #include "ui_setup.h"
 #include "weather/traffic.h"
@@ -78,7 +91,9 @@ private:
 
 bool WhiteMountains(float heading) {
     static int loaded = -1;
-    if (loaded < 0) {
+    // Loaded once, and again after the map's start (the object step's
+    // airports) has emptied the terrain grid.
+    if (loaded < 0 || (loaded == 1 && !TerrainGridValid())) {
         const char* env = getenv("COCKPIT_TESTDATA_DIR");
         const std::string data = env != nullptr && env[0] != '\0' ? env : COCKPIT_TESTDATA_DIR;
         loaded = SVN_LoadHgtGrid((data + "/terrain/N44W072.hgt").c_str(), static_cast<int32_t>(44.5 * 262144),
@@ -104,14 +119,148 @@ void Ahead(float heading, float bearing, float nm, int32_t* lat, int32_t* lon) {
     *lon = static_cast<int32_t>((lo + deg * std::sin(b) / std::cos(la * M_PI / 180.0)) * 262144.0);
 }
 
-// The object step's lists full: 150 cones ahead between 1 and 12 NM, tops from
-// 4600 to 9000 ft so that all three cone lists fill, in one cached square in
-// distance order; an ADS-B block of 20 targets within 6 NM ahead, half of them
-// advisories (spheres), half other traffic (diamonds).
+// The map database of the tile's airports (the shared OurAirports files) in a
+// scratch root, loaded as the display loads it; false without the data.
+struct TileMap {
+    std::string dir;
+    bool ok = false;
+    TileMap() {
+        char tmpl[] = "/tmp/cockpit-svn-bench-XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) return;
+        dir = tmpl;
+        PlatformSetRoot(dir.c_str());
+        PlatformMakeDirs("/home/root/map");
+        const char* env = getenv("COCKPIT_TESTDATA_DIR");
+        const std::string data = env != nullptr && env[0] != '\0' ? env : COCKPIT_TESTDATA_DIR;
+        mapdb::Input in;
+        mapdb::Stats st;
+        in.name = "MAPUS bench";
+        if (!mapdb::ImportOurAirports(data + "/airports", mapdb::Box{44, 45, -72, -71}, &in, &st)) return;
+        if (!mapdb::SaveUsSet(dir + "/home/root/map", mapdb::WriteMap(in, &st))) return;
+        MapInit();
+        ok = G_mapFileState == 0;
+    }
+    ~TileMap() {
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+// The airports ahead as the map lists them at the aircraft's position.
+void FillAirports() {
+    static TileMap map;
+    G_svnAirports = MAP_APT_LIST{};
+    if (!map.ok) return;
+    SVN_DATA& fd = G_FlightData;
+    G_mapHeader.ownLat = G_mapView.centreLat = fd.lat;
+    G_mapHeader.ownLon = G_mapView.centreLon = fd.lon;
+    const int32_t pos[2] = {fd.lat, fd.lon};
+    MapPopulateCache(pos, &G_mapHeader, G_mapCache, G_mapVector5Deg);
+    MapUpdateNearest();
+}
+
+// Four areas ahead, each a 21 x 21 grid of points a quarter mile apart with
+// its 800 triangles, in cache slots 1 to 4: 9,600 area vertices where all
+// of them lie in the view.
+void FillAreas(float heading) {
+    constexpr int kN = 20;
+    const struct {
+        float bearing, nm;
+    } at[4] = {{-15, 6}, {15, 6}, {-8, 13}, {8, 13}};
+    for (int k = 0; k < 4; ++k) {
+        MAP_SQUARE& sq = G_mapCache[1 + k];
+        VECTOR_BLOCK& b = sq.vector;
+        int32_t cLat, cLon;
+        Ahead(heading, at[k].bearing, at[k].nm, &cLat, &cLon);
+        const double dLat = 0.25 / 60.0, dLon = dLat / std::cos(cLat / 262144.0 * M_PI / 180.0);
+        b.numPoints = 0;
+        for (int i = 0; i <= kN; ++i)
+            for (int j = 0; j <= kN; ++j)
+                b.points[b.numPoints++] =
+                    MAP_POINT{cLat + static_cast<int32_t>((i - kN / 2) * dLat * 262144.0),
+                              cLon + static_cast<int32_t>((j - kN / 2) * dLon * 262144.0)};
+        MAP_CONTOUR outline{};
+        outline.flags = 0x0004;
+        outline.numPoints = static_cast<uint16_t>(b.numPoints);
+        MapBoxFromPoints(&outline.box, &b.points[0], &b.points[0]);
+        for (uint32_t n = 1; n < b.numPoints; ++n) MapBoxAddPoint(&outline.box, &b.points[n]);
+        MAP_CONTOUR triangles{};
+        triangles.flags = 0x8000;
+        for (int i = 0; i < kN; ++i)
+            for (int j = 0; j < kN; ++j) {
+                const uint16_t a = static_cast<uint16_t>(i * (kN + 1) + j), c = static_cast<uint16_t>(a + kN + 1);
+                const uint16_t tri[2][4] = {{a, static_cast<uint16_t>(a + 1), c, 0},
+                                            {static_cast<uint16_t>(a + 1), static_cast<uint16_t>(c + 1), c, 0}};
+                for (const auto& t : tri) memcpy(&b.points[b.numPoints++], t, sizeof(MAP_POINT));
+            }
+        triangles.numPoints = static_cast<uint16_t>(2 * kN * kN);
+        b.contours[0] = outline;
+        b.contours[1] = triangles;
+        b.numContours = 2;
+        MapVectorBox(&sq.vectorBox, &b);
+    }
+}
+
+// The course source's plan: 15 waypoints a mile apart along the heading, the
+// leg to the second flown, climbing and descending 500 ft from leg to leg (a
+// label at each change), the highway on with the waypoints' own altitudes.
+void FillPlan(float heading) {
+    FltPlanResetAll();
+    FLT_PLAN& p = *FltPlanGet(0);
+    FltPlanInit(&p);
+    p.valid = 1;
+    p.count = 15;
+    p.curLeg = 1;
+    for (int i = 0; i < 15; ++i) {
+        FLT_PLAN_WP& w = p.wp[i];
+        snprintf(w.ident, sizeof w.ident, "W%02d", i);
+        Ahead(heading, 0, static_cast<float>(i), &w.lat, &w.lon);
+        w.alt = 6500 + (i % 2) * 500;
+        w.seqFlags = i == 1 ? kSeqInRoute | kSeqActive : kSeqInRoute;
+        w.prev = i == 0 ? 0 : i - 1;
+        if (i > 0) {
+            Ahead(heading, 0, static_cast<float>(i) - 2.0f / 3.0f, &w.todPos.lat, &w.todPos.lon);
+            Ahead(heading, 0, static_cast<float>(i) - 1.0f / 3.0f, &w.crossPos.lat, &w.crossPos.lon);
+        }
+    }
+    // The leg flown is a glide path from 6 NM behind to 6 NM ahead, and so is
+    // the next one (the same waypoint again): each gives a window of 30 boxes,
+    // and set 0 fills up (the build ends there, as it does in flight).
+    FLT_PLAN_WP& w = p.wp[1];
+    w.setFlags |= kSetApproachDefaults;
+    Ahead(heading, 180, 6, &w.glidePos.lat, &w.glidePos.lon);
+    Ahead(heading, 0, 6, &w.aimPos.lat, &w.aimPos.lon);
+    w.patternAlt = w.fieldElev = 6500;
+    p.wp[2] = w;
+    p.wp[2].seqFlags = kSeqInRoute;
+    p.wp[2].prev = 1;
+    G_NVRam.displayOpts |= 0x04;
+    G_NVRam.apVertMode = 1;
+    G_NVRam.apLatMode = 2;  // under HNAV the view wedge reaches the distance to the waypoint
+    G_Nav.crsSel = 0;
+    NAV_SOURCE src;
+    memcpy(&src, G_Nav.src[0], sizeof src);
+    src.distToWpt = 100;
+    memcpy(G_Nav.src[0], &src, sizeof src);
+    G_FlightData.trueTrack = heading;
+}
+
+// The object step's lists full: the airports ahead, 150 cones ahead between
+// 1 and 12 NM, tops from 4600 to 9000 ft so that all three cone lists fill, in
+// one cached square in distance order; an ADS-B block of 20 targets within
+// 6 NM ahead, half of them advisories (spheres), half other traffic
+// (diamonds); the areas and the plan above.
 void FillObjects(float heading) {
     static const bool models = (SVN_BuildModels(), true);
     (void)models;
-    for (MAP_SQUARE& sq : G_mapCache) sq.numObstacles = 0;
+    FillAirports();
+    WhiteMountains(heading);  // the terrain grid again where the map's start emptied it
+    for (MAP_SQUARE& sq : G_mapCache) {
+        sq.numObstacles = 0;
+        sq.vector.numPoints = sq.vector.numContours = 0;
+        sq.vectorBox = MAP_BBOX{};
+    }
+    memset(G_mapVector5Deg, 0, sizeof G_mapVector5Deg);
     MAP_SQUARE& sq = G_mapCache[0];
     constexpr uint32_t kCones = 150;
     sq.numObstacles = kCones;
@@ -142,16 +291,21 @@ void FillObjects(float heading) {
         t.relAlt = static_cast<int32_t>(i % 5) * 200 - 400;
         t.flags = i % 2 == 0 ? kTrafficAdvisory : kTrafficOther;
     }
+    FillAreas(heading);
+    FillPlan(heading);
+    G_efisRegion.active = 1;
+    SVN_SetupView();  // the far plane, which bounds the airports' signs
 }
 
-// The object step as the scene builder runs it after the mesh: vector areas,
-// cones, overlays reset, highway (on), traffic.
+// Build step 7 as the scene builder runs it after a mesh build: the areas
+// and the cones rebuilt, the overlays, the airports' runways and signs, the
+// highway and the traffic.
 void ObjectStep() {
-    SVN_buildVectors(&G_svn.svn);
-    SVN_buildObstacles();
-    SVN_ResetOverlays();
-    SVN_buildHits();
-    SVN_buildTraffic();
+    G_svn.vectorsChanged = 1;
+    G_svn.obstacleRebuild = 1;
+    G_svnBuild.step = 7;
+    G_svnStepsPerCall = 1;
+    SVN_buildScene();
 }
 
 // Arguments: step 0..5 (6: the whole mesh, 7: the objects), heading.
@@ -196,6 +350,13 @@ void BM_SvnMeshStep(benchmark::State& state) {
         state.counters["cones"] =
             s.obstacles100.numInstances + s.obstacles600.numInstances + s.obstacles2000.numInstances;
         state.counters["targets"] = s.trafficSpheres.numInstances + s.trafficDiamonds.numInstances;
+        state.counters["airports"] = G_svnAirports.count;
+        state.counters["signs"] = s.numRunwayVerts / 36;
+        state.counters["overlay"] = s.numOverlayVerts;
+        state.counters["glyphs"] = s.numSceneTextVerts + s.numRunwayTextVerts;
+        state.counters["pathLines"] = s.pathSets[0].numLines + s.pathSets[1].numLines + s.pathSets[2].numLines;
+        state.counters["areaVerts"] = s.numVectorVerts;
+        G_NVRam.displayOpts &= static_cast<uint8_t>(~0x04);
     }
 }
 BENCHMARK(BM_SvnMeshStep)
@@ -235,6 +396,7 @@ void BM_SvnPage3Frame(benchmark::State& state) {
     state.counters["efis"] = G_efisRegion.active;
     state.counters["built"] = G_svn.built;
     G_NVRam.svnFlags = 0;
+    G_NVRam.displayOpts &= static_cast<uint8_t>(~0x04);
 }
 BENCHMARK(BM_SvnPage3Frame)->Arg(0)->Arg(1)->Arg(2)->ArgName("svn")->Unit(benchmark::kMillisecond)->UseRealTime();
 

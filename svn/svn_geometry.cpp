@@ -45,13 +45,6 @@ void Destination(double distance, double bearing, const int32_t* start, int32_t*
 
 }  // namespace
 
-int32_t SvnNearest(double x) {
-    const double r = x >= 0 ? x + 0.5 : x - 0.5;
-    if (!(r > -2147483649.0)) return x != x ? 0 : INT32_MIN;  // NaN gives 0
-    if (!(r < 2147483648.0)) return INT32_MAX;
-    return static_cast<int32_t>(r);
-}
-
 int16_t SvnSaturate16(double x) {
     if (x != x) return 0;
     if (!(x > -32769.0)) return INT16_MIN;

@@ -13,6 +13,7 @@
 #include "engine/instruments.h"
 #include "grl2/backend.h"
 #include "grl2/drawtext.h"
+#include "grl2/palette.h"
 #include "map/mapdb.h"
 #include "map/mapheader.h"
 #include "svn/svn.h"
@@ -417,17 +418,25 @@ void DrawObjectList(const List& list, const float* color) {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.numTriangles * 3), GL_UNSIGNED_SHORT, list.triangles);
 }
 
-void GlyphPass(const float (*verts)[5], uint32_t count) {
+// Glyph quads of the font atlas. The atlas is premultiplied white, so the
+// blend colour tints the ink: runway designators and airport signs take
+// palette colour 31 (`tinted`), the highway's labels stay white. The blend
+// colour is left at white afterwards.
+void GlyphPass(const float (*verts)[5], uint32_t count, bool tinted) {
     const SVN_STATE& s = G_svn;
     glUseProgram(s.sceneTextureProgram.program);
     if (s.fontTexture != nullptr) GRL2_BindTexture(0, GL_TEXTURE_2D, s.fontTexture->glName);
     glUniform1i(s.sceneTextureProgram.samplerLoc, 0);
     glBlendFunc(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_ALPHA);
-    glBlendColor(1, 1, 1, 1);
+    if (tinted)
+        glBlendColor(G_palette[31][0], G_palette[31][1], G_palette[31][2], 1);
+    else
+        glBlendColor(1, 1, 1, 1);
     glUniformMatrix4fv(s.sceneTextureProgram.modelLoc, 1, GL_FALSE, s.sceneMatrix);
     glVertexAttribPointer(GRL2_ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, 20, &verts[0][0]);
     glVertexAttribPointer(GRL2_ATTR_TEXCOORD, 2, GL_FLOAT, GL_FALSE, 20, &verts[0][3]);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    glBlendColor(1, 1, 1, 1);
 }
 
 void LineSet(const float (*lines)[2][3], uint32_t count, const float* color) {
@@ -554,7 +563,7 @@ void SVN_DrawOverlayPass() {
         glVertexAttribPointer(GRL2_ATTR_COLOR, 4, GL_FLOAT, GL_FALSE, 28, &s.overlayVerts[0][3]);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.numOverlayVerts));
         if (s.numSceneTextVerts >= 1 && s.numSceneTextVerts <= 359)
-            GlyphPass(s.sceneTextVerts, s.numSceneTextVerts);
+            GlyphPass(s.sceneTextVerts, s.numSceneTextVerts, true);
         else
             s.numSceneTextVerts = 0;
     } else {
@@ -576,7 +585,7 @@ void SVN_DrawPathPass() {
                     k == 2 && blink10 == 0 ? kWhite : set.pathColor);
             GRL2_LineWidth(1.0f);
         }
-        if (set.numTextVerts != 0) GlyphPass(set.textVerts, set.numTextVerts > 480 ? 480 : set.numTextVerts);
+        if (set.numTextVerts != 0) GlyphPass(set.textVerts, set.numTextVerts > 480 ? 480 : set.numTextVerts, false);
     }
 }
 
@@ -590,7 +599,7 @@ void SVN_DrawRunwayPass() {
     glVertexAttribPointer(GRL2_ATTR_COLOR, 4, GL_FLOAT, GL_FALSE, 28, &s.runwayVerts[0][3]);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.numRunwayVerts > 720 ? 720 : s.numRunwayVerts));
     if (s.numRunwayTextVerts != 0)
-        GlyphPass(s.runwayTextVerts, s.numRunwayTextVerts > 720 ? 720 : s.numRunwayTextVerts);
+        GlyphPass(s.runwayTextVerts, s.numRunwayTextVerts > 720 ? 720 : s.numRunwayTextVerts, true);
 }
 
 void SVN_DrawEnd() {

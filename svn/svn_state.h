@@ -308,7 +308,13 @@ void Mat4Perspective(float* m, float fovyDeg, float aspect, float nearZ, float f
 // ---- scene geometry routines -------------------------------------------------------
 
 // Nearest integer with halves away from zero, saturated to int32 (NaN gives 0).
-int32_t SvnNearest(double x);
+// Inline: the mesh and the areas call it for every grid point they place.
+inline int32_t SvnNearest(double x) {
+    const double r = x >= 0 ? x + 0.5 : x - 0.5;
+    if (!(r > -2147483649.0)) return x != x ? 0 : INT32_MIN;  // NaN gives 0
+    if (!(r < 2147483648.0)) return INT32_MAX;
+    return static_cast<int32_t>(r);
+}
 // Truncation toward zero saturated to int16 (NaN gives 0).
 int16_t SvnSaturate16(double x);
 

@@ -62,11 +62,17 @@ void SVN_addVectorTriangles(SVN_MESH* mesh, const MAP_POINT* points, uint32_t po
         memcpy(idx, &triangles[t], sizeof idx);
         if (idx[0] >= pointCount || idx[1] >= pointCount || idx[2] >= pointCount) continue;
         if (idx[0] == idx[1] || idx[1] == idx[2] || idx[0] == idx[2]) continue;
-        int32_t pos[3][2], col[3], row[3];
+        // Each corner's grid column and row once: its cell and its scene x
+        // and z (x is the column times the longitude scale) come from them.
+        int32_t pos[2], col[3], row[3];
+        float gridCol[3], gridRow[3];
         int beyond = 0;
         for (int v = 0; v < 3; ++v) {
-            Position(points[idx[v]], pos[v]);
-            Cell(mesh, pos[v], &col[v], &row[v]);
+            Position(points[idx[v]], pos);
+            gridCol[v] = SVN_GridCol(mesh, pos);
+            gridRow[v] = SVN_GridRow(mesh, pos);
+            col[v] = SvnNearest(gridCol[v]);
+            row[v] = SvnNearest(gridRow[v]);
             if (idx[v] > outlineCount) ++beyond;  // a point of a continuation
         }
         int32_t c0 = col[0], c1 = col[0], r0 = row[0], r1 = row[0];
@@ -81,17 +87,19 @@ void SVN_addVectorTriangles(SVN_MESH* mesh, const MAP_POINT* points, uint32_t po
         if (!SpanMeetsBox(c0, c1, r0, r1, view)) continue;
         float vert[3][3];
         for (int v = 0; v < 3; ++v) {
-            vert[v][0] = SVN_SceneX(mesh, pos[v]);
+            vert[v][0] = gridCol[v] * mesh->lonScale;
             vert[v][1] = y;
-            vert[v][2] = SVN_GridRow(mesh, pos[v]);
+            vert[v][2] = gridRow[v];
         }
         if (vert[0][0] == vert[1][0] && vert[1][0] == vert[2][0] && vert[0][2] == vert[1][2] &&
             vert[1][2] == vert[2][2])
             continue;
-        float normal[3];
-        TriangleNormal(normal, vert[0], vert[1], vert[2]);
+        // The triangle lies flat: its normal is the y of the corners' cross
+        // product, whose sign alone turns the triangle upwards.
+        const float u[2] = {vert[0][0] - vert[1][0], vert[0][2] - vert[1][2]};
+        const float w[2] = {vert[2][0] - vert[1][0], vert[2][2] - vert[1][2]};
         static constexpr int kForward[3] = {0, 1, 2}, kBackward[3] = {2, 1, 0};
-        const int* order = normal[1] <= 0.0f ? kBackward : kForward;
+        const int* order = u[0] * w[1] - u[1] * w[0] <= 0.0f ? kBackward : kForward;
         for (int v = 0; v < 3; ++v) {
             float* out = s.vectorVerts[s.numVectorVerts++];
             out[0] = vert[order[v]][0];

@@ -3,8 +3,10 @@
 # type them, and checks that each gives its picture or its log line. Not run by
 # ./test.sh: it builds build/run and runs the program a few minutes in all.
 #
-#   tools/check_recipes.sh [CLONE]
+#   [ONLY=NAME,NAME...] tools/check_recipes.sh [CLONE]
 #
+# ONLY runs the named recipes alone (the names the "----" lines print), after
+# the first run, which builds build/run and the sandbox the others use.
 # Without CLONE the committed state of this checkout is cloned into a temporary
 # folder /tmp/cockpit-recipes-XXXXXX/cockpit (removed at the end unless KEEP=1;
 # the pictures and logs of each recipe stay in /tmp/cockpit-recipes-XXXXXX/
@@ -57,8 +59,12 @@ fail() {
   note "FAIL $CURRENT: $*"
   FAILED+=("$CURRENT: $*")
 }
+# False for a recipe that ONLY leaves out; the first run is always made.
 begin() {
   CURRENT=$1
+  if [ -n "${ONLY:-}" ] && [ "$CURRENT" != first-run ] && [[ ",$ONLY," != *",$CURRENT,"* ]]; then
+    return 1
+  fi
   note "---- $CURRENT"
 }
 finish() {
@@ -147,7 +153,7 @@ cleanup() {
 trap cleanup EXIT
 
 # ---- Two commands / Running cockpit: the first ./run.sh of a fresh clone.
-begin first-run
+if begin first-run; then
 start_run -- 0
 wait_log "INFO: Map Loaded --> " 900 || true
 wait_log "PAGE: InitScreenConfig(40)" 60 || true
@@ -155,21 +161,21 @@ wait_text "$OUT/$CURRENT.run.txt" "cockpit: map data from $TD" 10 || true
 wait_file "$SHOT" 60 && is_png "$SHOT"
 stop_run
 grep -qF "cockpit: ended by Ctrl-C" "$OUT/$CURRENT.run.txt" || fail "no clean end reported"
-finish
+finish; fi
 
 # ---- The map's data elsewhere: what ./run.sh says without it.
-begin no-data
+if begin no-data; then
 COCKPIT_ROOT="$CLONE/sandbox-nodata" COCKPIT_TESTDATA_DIR=/nonexistent COCKPIT_EXIT_AFTER_FRAMES=20 \
   ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 || true
 grep -qF "cockpit: no map data: looked for /nonexistent/airports" "$OUT/$CURRENT.run.txt" ||
   fail "./run.sh does not say where it looked"
 grep -qF "No Map File" "$OUT/$CURRENT.run.txt" || fail "./run.sh does not name the map's message"
 rm -rf sandbox-nodata
-finish
+finish; fi
 
 # ---- The instruments in a minute: simulation mode, then I AGREE (F3), and the
 # air-data commands of Air data and Tape flight display.
-begin simulation
+if begin simulation; then
 start_run COCKPIT_SYSTEM_MODE=4 --
 wait_log "PAGE: InitScreenConfig(40)" || true
 $T/iop_sim --root=sandbox --send "press 3 0.3" || fail "iop_sim --send"
@@ -180,10 +186,10 @@ for c in "ramp 0 17000 60" "ramp 3 5000 20" "analog 6 20000"; do
 done
 fresh_shot && is_png "$SHOT"
 stop_run
-finish
+finish; fi
 
 # ---- The instruments in a minute: GPS instruments on a generated leg.
-begin gps-leg
+if begin gps-leg; then
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nmea_leg --from=47.45,-122.31 --to=46.97,-122.90 --speed=120 \
@@ -198,13 +204,13 @@ sleep 5  # a few fixes
 fresh_shot && is_png "$SHOT"
 stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD leg.txt
-finish
+finish; fi
 
 # ---- Navigation devices: the ARINC adapter's navigator on port 4 and the SL30
 # on port 3 (nav_emu), GPS-instruments mode, GNAV1 on the course and NAV2 on
 # the bearing pointer; after 30 s the navigator reports its NAV part, and the
 # course word it receives from the display falls to 0.
-begin gnav-leg
+if begin gnav-leg; then
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL1_FUNC, 22\nSERIAL3_FUNC, 4\nSERIAL4_FUNC, 5\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 navSel=32 >/dev/null ||
@@ -221,12 +227,12 @@ stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 navSel=0 >/dev/null ||
   fail "nvram_tool set navSel=0"
-finish
+finish; fi
 
 # ---- Autopilot link and control head: the simulation mode with the servo
 # emulator on port 2 and the head on port 3; ENGAGE, then "$H,270" through the
 # head's pipe; then the normal mode and the servo silenced.
-begin autopilot-link
+if begin autopilot-link; then
 printf 'SERIAL2_FUNC, 31\nSERIAL3_FUNC, 27\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set $NV systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 \
   screenConfig=3 displayOpts=1 navFlags=0x70 >/dev/null || fail "nvram_tool set"
@@ -253,11 +259,11 @@ wait_log "INFO: Playing AP_DISENGAGE" 40 || true
 stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set $NV systemMode=0 navFlags=0 screenConfig=0 >/dev/null || fail "nvram_tool set"
-finish
+finish; fi
 
 # ---- Serial outputs: the altitude encoder form of kind 16 on port 3, read
 # back by serial_feed --decode=alt, with 5000 ft from the simulated static port.
-begin serial-outputs
+if begin serial-outputs; then
 printf 'SERIAL3_FUNC, 16\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 start_run "COCKPIT_SERIAL_READ=3 alt" -- 1
 wait_log "PAGE: InitScreenConfig(" || true
@@ -266,13 +272,13 @@ wait_text $H/logs/serial_read.log "altitude 5000 ft" 60 || true
 stop_run
 cp $H/logs/serial_read.log "$OUT/$CURRENT.serial_read.txt" 2>/dev/null || true
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
-finish
+finish; fi
 
 # ---- VectorNav AHRS: the emulator on port 0 in the normal mode: the
 # configuration logged, the aiding following the airspeed ramp; then the
 # magnetometer alignment by keys while it taxis; then an upgrade from a
 # generated image.
-begin vectornav
+if begin vectornav; then
 printf 'EFIS_INSTALLED, 1\nAHRS_TYPE, 5\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null || fail "nvram_tool set systemMode=0"
 start_run "COCKPIT_AHRS_SIM=vn100 --roll=20 --pitch=5 --uptime=40" -- 1
@@ -299,12 +305,12 @@ wait_log "INFO: AHRS Upgrade Complete" 240 || true
 wait_log "INFO: AHRS FW: 1.1.145.0" 90 || true
 stop_run
 rm -f $H/ahrsInfo.txt $H/VN100_1.1.145.0.vnx sandbox/home/root/cfg/SYSTEM.QXD
-finish
+finish; fi
 
 # ---- Crossbow and Dynon AHRS: each emulator model on port 0 in the normal
 # mode banks the tape display (the AHRS500 and 'UU' models log the display's
 # aiding); then the AHRS500 alignment by keys to its last step.
-begin crossbow-dynon
+if begin crossbow-dynon; then
 build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null || fail "nvram_tool set systemMode=0"
 printf 'EFIS_INSTALLED, 1\nAHRS_TYPE, 1\n' > sandbox/home/root/cfg/SYSTEM.QXD
 start_run "COCKPIT_AHRS_SIM=dynon --roll=-15 --pitch=4 --heading=120 --turn=3" -- 1
@@ -332,13 +338,13 @@ for step in 1 3 9 15; do
 done
 stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
-finish
+finish; fi
 
 # ---- Direct-to: the moving map's settings on the tapes-and-map page, the
 # simulation mode, then MAP (F2), -D-> (F3), GOTO (F5), YES (F1); linkmon sees
 # the internal source (item 17) and its plan (item 32), and the history file
 # holds both waypoints.
-begin direct-to
+if begin direct-to; then
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
   fail "nvram_tool set"
@@ -361,11 +367,11 @@ fresh_shot && is_png "$SHOT"
 kill "$LINKMON_PID" 2>/dev/null || true
 wait "$LINKMON_PID" 2>/dev/null || true
 stop_run
-finish
+finish; fi
 
 # ---- Flight-plan page: the direct-to above, then RETURN (F1), CHECK (F5),
 # FLT PLAN (F3), EDIT (F5) and INSERT (F4); a picture of the page follows.
-begin flight-plan
+if begin flight-plan; then
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
   fail "nvram_tool set"
@@ -384,11 +390,11 @@ for k in 1 5 3 5 4; do
 done
 fresh_shot && is_png "$SHOT"
 stop_run
-finish
+finish; fi
 
 # ---- The map after a direct-to: page 8 track-up in the simulation mode, then
 # -D-> (F3), GOTO (F5), YES (F1); the route to KBML starts and a picture follows.
-begin map-after-direct-to
+if begin map-after-direct-to; then
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=8 lastLatitude=44.4 lastLongitude=-71.35 mapView=8 >/dev/null ||
   fail "nvram_tool set"
@@ -403,10 +409,10 @@ wait_log "DEBUG: Map Start Route <KBML>" 60 || true
 sleep 2  # the next map rebuild
 fresh_shot && is_png "$SHOT"
 stop_run
-finish
+finish; fi
 
 # ---- Moving map: page 8 at a stored position; then with the knob on ZOOM.
-begin moving-map
+if begin moving-map; then
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=8 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
   fail "nvram_tool set"
@@ -426,11 +432,11 @@ fresh_shot && is_png "$SHOT"
 stop_run
 # Ctrl-C keeps the changed view: zoom 9.
 [ "$(nv_get mapView)" = 41 ] || fail "= did not zoom in (mapView $(nv_get mapView), wanted 41)"
-finish
+finish; fi
 
 # ---- Information pages: KBML's general page after -D-> and INFO on page 8,
 # then one detent back on the main knob to its runway page.
-begin airport-info
+if begin airport-info; then
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=8 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
   fail "nvram_tool set"
@@ -445,10 +451,10 @@ $T/iop_sim --root=sandbox --send "turn 0 -1" || fail "iop_sim --send turn"
 sleep 2
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-runway.png"
 stop_run
-finish
+finish; fi
 
 # ---- Walking the pages and menus: the key script of the README.
-begin walk
+if begin walk; then
 printf 'waitlog INFO: Software Version\npress 3 0.3\nwaitlog PAGE: InitScreenConfig(\nwait 1\npress 4 0.3\nwait 1\npress 2 0.3\n' > keys.txt
 start_run "IOP_SIM_ARGS=--script=$PWD/keys.txt" -- 0
 wait_log "PAGE: InitScreenConfig(40)" || true
@@ -456,10 +462,10 @@ sleep 6  # the script's presses and waits
 fresh_shot && is_png "$SHOT"
 stop_run
 rm -f keys.txt
-finish
+finish; fi
 
 # ---- Power: line power taken away and given back; a screen shot by softkey 5.
-begin battery-and-shot
+if begin battery-and-shot; then
 start_run -- 1
 wait_log "PAGE: InitScreenConfig(" || true
 $T/iop_sim --root=sandbox --send "analog 5 0" && $T/iop_sim --root=sandbox --send "analog 7 0" ||
@@ -472,17 +478,17 @@ $T/iop_sim --root=sandbox --send "hold 5 1.5" || fail "iop_sim --send hold"
 for i in $(seq 100); do ls sandbox/media/card/SS*.png >/dev/null 2>&1 && break; sleep 0.1; done
 ls sandbox/media/card/SS*.png >/dev/null 2>&1 || fail "no screen shot SS*.png on the card"
 stop_run
-finish
+finish; fi
 
 # ---- No card.
-begin no-card
+if begin no-card; then
 start_run COCKPIT_CARD=0 COCKPIT_EXIT_AFTER_FRAMES=30 -- 0
 wait_log "INFO: Init SD: No Card Detected" || true
 stop_run
-finish
+finish; fi
 
 # ---- Synthetic vision in the simulation mode south of Mount Washington.
-begin svn-page
+if begin svn-page; then
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 \
     systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 screenConfig=3 >/dev/null ||
   fail "nvram_tool set"
@@ -493,12 +499,35 @@ sleep 5  # the mesh is built one step per frame
 fresh_shot && is_png "$SHOT"
 stop_run
 build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null
-finish
+finish; fi
+
+# ---- Synthetic vision in the display itself: a GPS on port 1 flies the last
+# 90 s of the leg KHIE-KBML with the leg as its active route, GPS-instruments
+# mode, highway in the sky on with VNAV.
+if begin svn-hits-pfd; then
+mkdir -p sandbox/home/root/cfg
+printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
+build/run/tools/nmea_leg --from=44.3676,-71.5445 --to=44.5754,-71.1759 --speed=120 --alt=3000 \
+    --from-id=KHIE --to-id=KBML --seconds=900 --route --out=hits-full.txt || fail "nmea_leg"
+tail -n 630 hits-full.txt > hits-leg.txt
+build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 \
+    navSel=0 screenConfig=3 displayOpts=0x04 apVertMode=5 >/dev/null || fail "nvram_tool set"
+start_run COCKPIT_SYSTEM_MODE=3 "COCKPIT_SERIAL_FEED=1 $PWD/hits-leg.txt --lines=7" -- 1
+wait_log "INFO: Serial Data Recvd on Port:1 switch to SERIAL" || true
+wait_log "PAGE: InitScreenConfig(3)" 60 || true
+wait_log "DEBUG: FLTPLAN New Route with 2 records" 60 || true
+wait_log "SVN_init Building Shaders" 60 || true
+sleep 10  # the mesh is built one step per frame, the route's plan after it
+fresh_shot && is_png "$SHOT"
+stop_run
+rm -f sandbox/home/root/cfg/SYSTEM.QXD hits-full.txt hits-leg.txt
+build/run/tools/nvram_tool set $NV displayOpts=0 apVertMode=0 >/dev/null || fail "nvram_tool set"
+finish; fi
 
 # ---- Autopilot: the simulation mode on page 3 with both bugs on and the
 # modes armed; the strip shows L:ARM and V:ARM. On a two-knob panel the left
 # arrow and a knob push (YES) to " AP MODE L:HDG? " then make the lateral mode HDGBUG.
-begin autopilot
+if begin autopilot; then
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 \
     screenConfig=3 displayOpts=1 navFlags=0x70 apLatMode=3 apVertMode=6 >/dev/null || fail "nvram_tool set"
@@ -518,10 +547,10 @@ $T/iop_sim --root=sandbox --send "press 6 0.3" || fail "iop_sim --send press 6"
 wait_log "AP MODE L:HDG?  User Ack YES" 30 || true
 stop_run
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
-finish
+finish; fi
 
 # ---- svn_view, efis_shots, the GRL2 pattern and sample sheet.
-begin still-pictures
+if begin still-pictures; then
 EGL_PLATFORM=surfaceless build/run/tools/svn_view \
     "$TD/terrain/N44W072.hgt" 44.18 -71.30 6500 0 -3 0 "$OUT/svn.png" >"$OUT/$CURRENT.txt" 2>&1 ||
   fail "svn_view"
@@ -539,10 +568,36 @@ is_png "$OUT/pattern.png"
 EGL_PLATFORM=surfaceless build/run/tools/grl2_samples "$OUT/samples.png" >>"$OUT/$CURRENT.txt" 2>&1 ||
   fail "grl2_samples"
 is_png "$OUT/samples.png"
-finish
+finish; fi
+
+# ---- svn_view with the map's road: KBML from the south, traffic, the
+# highway to KBML and everything together with a made-up tower.
+if begin svn-objects; then
+m="$OUT/bml-objects"
+mkdir -p "$m" "$OUT/hits/home/root/map"
+build/run/tools/mapdb_build "$TD/airports" "$m" --box=43,46,-73,-70 \
+    --terrain="$TD/terrain/N44W072.hgt" --obstacle=44.5615,-71.1678,400,1550 >"$OUT/$CURRENT.txt" 2>&1 ||
+  fail "mapdb_build"
+build/run/tools/mapdb_build "$TD/airports" "$OUT/hits/home/root/map" --box=43,45,-73,-70 >>"$OUT/$CURRENT.txt" 2>&1 ||
+  fail "mapdb_build (hits)"
+EGL_PLATFORM=surfaceless build/run/tools/svn_view --map="$m" 44.5454 -71.1759 2161 0 0 0 "$OUT/kbml.png" \
+  >>"$OUT/$CURRENT.txt" 2>&1 || fail "svn_view --map"
+EGL_PLATFORM=surfaceless build/run/tools/svn_view \
+    "$TD/terrain/N44W072.hgt" 44.5 -71.18 3500 0 0 0 "$OUT/traffic.png" \
+    --traffic=44.53,-71.18,0,0x20 --traffic=44.54,-71.17,300,0x40 >>"$OUT/$CURRENT.txt" 2>&1 ||
+  fail "svn_view --traffic"
+EGL_PLATFORM=surfaceless build/run/tools/svn_view --root="$OUT/hits" --route=KBML@3000 --hits \
+    "$TD/terrain/N44W072.hgt" 44.52 -71.176 3500 0 0 0 "$OUT/hits.png" >>"$OUT/$CURRENT.txt" 2>&1 ||
+  fail "svn_view --route --hits"
+EGL_PLATFORM=surfaceless build/run/tools/svn_view --map="$m" --route=KBML@1800 --hits \
+    --traffic=44.5748,-71.1844,100,0x20 44.5515 -71.1674 2000 344 -4 0 "$OUT/svn-objects.png" \
+  >>"$OUT/$CURRENT.txt" 2>&1 || fail "svn_view (all objects)"
+for f in kbml traffic hits svn-objects; do is_png "$OUT/$f.png"; done
+rm -rf "$m" "$OUT/hits"
+finish; fi
 
 # ---- Serial devices: the Garmin 48 log on port 1, with a raw capture asked for.
-begin serial-feed
+if begin serial-feed; then
 printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 serialCapture=2 >/dev/null ||
   fail "nvram_tool set serialCapture=2"
@@ -553,11 +608,11 @@ wait_log "RMC Message Timeout" 60 || true
 wait_file sandbox/media/card/SERIAL_1RX.QSR 10 || true
 stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
-finish
+finish; fi
 
 # ---- Display link: a second display, and linkmon: the first display sends
 # its air data and engine values, the second receives them.
-begin second-display
+if begin second-display; then
 rm -rf sandbox-176
 start_run COCKPIT_SECOND_DISPLAY=1 -- 0
 wait_log "PAGE: InitScreenConfig(40)" || true
@@ -581,28 +636,28 @@ grep -qF "CONFIG: MOD_AIR: HW:EXTERNAL, NET:RCV" sandbox-176/home/root/logs/SYSL
 cp sandbox-176/home/root/logs/SYSLOG.QLS "$OUT/$CURRENT-176.SYSLOG.QLS"
 stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
-finish
+finish; fi
 
 # ---- Flight-data store: the export of the last 30 minutes.
-begin datastore-export
+if begin datastore-export; then
 out=$(build/run/tools/datastore_export --root=sandbox 30 2>&1) || fail "datastore_export: $out"
 echo "$out" >"$OUT/$CURRENT.txt"
 f=$(echo "$out" | tail -1)
 [ -f "$f" ] || [ -f "sandbox$f" ] || fail "the export file \"$f\" is not there"
-finish
+finish; fi
 
 # ---- Settings and the record tool.
-begin nvram-tool
+if begin nvram-tool; then
 build/run/tools/nvram_tool show sandbox/home/root/qxsnvram1 >"$OUT/$CURRENT.txt" || fail "nvram_tool show"
 build/run/tools/nvram_tool set  sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 systemMode=3 >/dev/null ||
   fail "nvram_tool set"
 [ "$(build/run/tools/nvram_tool get sandbox/home/root/qxsnvram1 systemMode | tr -d ' \n')" = 3 ] || fail "nvram_tool get"
 build/run/tools/nvram_tool init sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 >/dev/null ||
   fail "nvram_tool init"
-finish
+finish; fi
 
 # ---- Engine page: demonstration values, then normal mode with the simulator.
-begin engine-page
+if begin engine-page; then
 mkdir -p sandbox/home/root
 N="sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2"
 [ -f sandbox/home/root/qxsnvram1 ] || build/run/tools/nvram_tool init $N
@@ -619,12 +674,12 @@ sleep 3
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-normal.png"
 stop_run
 rm -f engine.keys
-finish
+finish; fi
 
 # ---- Round gauges: page 4 in the simulation mode with GPS1 selected, the
 # altitude bug on and the AOA ladder on; the altimeter ramp and the wing and
 # pitot pressures of the README's table.
-begin round-gauges
+if begin round-gauges; then
 build/run/tools/nvram_tool set $NV screenConfig=4 navSel=0 navFlags=0x20 altBug=5500 minsBug=1200 knobFuncs=69 \
   aoaGaugeOn=1 >/dev/null || fail "nvram_tool set"
 start_run COCKPIT_SYSTEM_MODE=4 -- 1
@@ -638,12 +693,12 @@ sleep 10
 fresh_shot && is_png "$SHOT"
 stop_run
 build/run/tools/nvram_tool set $NV screenConfig=1 navFlags=0x70 knobFuncs=0x42 aoaGaugeOn=0 >/dev/null || fail "nvram_tool set"
-finish
+finish; fi
 
 # ---- Trims and flap on page 1 (all three always shown, the flap curve of the
 # README), the engine timers' start and shutdown lines, then the elevator trim
 # page of the set-up mode: UP captured from the trim input and saved.
-begin trims-flap-timers
+if begin trims-flap-timers; then
 cp sandbox/home/root/cfg/ENGINE.QXD engine.qxd.saved 2>/dev/null || true
 printf 'ELEV_TRIM.ENABLE, 2\nAIL_TRIM.ENABLE, 2\nFLAP_ANG.ENABLE, 2\n' >> sandbox/home/root/cfg/ENGINE.QXD
 printf 'FLAP_ANG.NUM_CAL_PTS, 2\nFLAP_ANG.DISPLAY_VALUE_1, 0\nFLAP_ANG.AD_VALUE_1, 0\nFLAP_ANG.DISPLAY_VALUE_2, 1000\nFLAP_ANG.AD_VALUE_2, 2000\n' > sandbox/home/root/cfg/ENGINE.QXC
@@ -671,11 +726,11 @@ grep -qF "ELEV_TRIM.AD_VALUE_1, 1234" sandbox/home/root/cfg/ENGINE.QXC ||
   fail "ENGINE.QXC does not hold ELEV_TRIM.AD_VALUE_1, 1234"
 grep -qF "ELEV_TRIM.NUM_CAL_PTS, 3" sandbox/home/root/cfg/ENGINE.QXC || fail "ENGINE.QXC: not three trim points"
 rm -f trim.keys sandbox/home/root/cfg/ENGINE.QXC
-finish
+finish; fi
 
 # ---- VP-X electrical system: the emulator on port 3 with the demo script; the
 # link online, the named circuit alert and its picture; silence: OFFLINE.
-begin vpx
+if begin vpx; then
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
 start_run "COCKPIT_VPX=3 --script=tools/vpx_box/demo.vpx" -- 1
 wait_log "INFO: VPX ONLINE @" 90 || fail "the VP-X link did not come online"
@@ -685,13 +740,13 @@ echo "silence 8" > sandbox/home/root/vpx_box.in
 wait_log "WARNING: VPX OFFLINE @" 30 || fail "silence did not take the link offline"
 stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
-finish
+finish; fi
 
 # ---- Fuel and power: page 1 with two tanks, fuel flow, manifold and RPM, and
 # the fuel menu's FILL ALL; then the FADEC emulator on port 3 and its status
 # page by ENGINE and FADEC; then the engine data lines and the fuel message
 # read by socat.
-begin fuel-and-power
+if begin fuel-and-power; then
 printf 'waitlog PAGE: InitScreenConfig(1)\nanalog 19 2100\nanalog 20 1340\nanalog 11 220\npulse 10 40\npulse 13 189\nwait 2\npress 3 0.3\nwait 1\npress 2 0.3\nwait 1\npress 4 0.3\n' > fuel.keys
 start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/fuel.keys" -- 1
 wait_log "FUEL COMP: Fill All" 120 || true
@@ -726,11 +781,11 @@ stop_run
 kill $SOCAT1 $SOCAT2 2>/dev/null || true
 wait 2>/dev/null || true
 rm -f sandbox/home/root/cfg/SYSTEM.QXD sandbox/dev/ttyS0 sandbox/dev/ttySPI1
-finish
+finish; fi
 
 # ---- Set-up mode: entered by the held keys, a page opened and left, and
 # RETURN on the menu ends the program in order.
-begin setup-mode
+if begin setup-mode; then
 printf 'waitlog PAGE: InitScreenConfig(40)\ndown 3\ndown 5\nwaitlog INFO: Going to Calibration\nup 3\nup 5\nwaitlog Entering Calibration\nwait 0.5\npress 2 0.3\npress 4 0.3\nwait 1\npress 1 0.3\nwait 0.5\npress 1 0.3\nwaitlog Exiting Calibration\n' > setup.keys
 rm -f "$LOG"
 IOP_SIM_ARGS="--script=$PWD/setup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
@@ -740,10 +795,10 @@ for line in "INFO: Going to Calibration" "Entering Calibration" "Exiting Calibra
 done
 [ "$(cat $H/heartbeat)" = c ] || fail "heartbeat \"$(cat $H/heartbeat)\", wanted c"
 rm -f setup.keys
-finish
+finish; fi
 
 # ---- Ctrl-C keeps a setting changed just before.
-begin sigint-save
+if begin sigint-save; then
 start_run -- 1
 wait_log "BARO: " || true
 b0=$(nv_get baro)
@@ -751,11 +806,11 @@ $T/iop_sim --root=sandbox --send "turn 0 2" || fail "iop_sim --send turn"
 sleep 1
 stop_run
 [ "$(nv_get baro)" = $((b0 + 20)) ] || fail "baro $(nv_get baro) after Ctrl-C, wanted $((b0 + 20))"
-finish
+finish; fi
 
 # ---- Screenshots: tools/screenshots.sh writes every picture of docs/screenshots
 # (in the clone) anew.
-begin screenshots
+if begin screenshots; then
 rm -rf "$OUT/.shots-before" && cp -a docs/screenshots "$OUT/.shots-before"
 touch "$OUT/.shots-start"
 timeout 3600 tools/screenshots.sh >"$OUT/$CURRENT.txt" 2>&1 || fail "tools/screenshots.sh did not end well"
@@ -772,7 +827,7 @@ for name in startup settings-menu page-config battery-warning engine-demo engine
 done
 # The clone's own pictures back as they were.
 rm -rf docs/screenshots && mv "$OUT/.shots-before" docs/screenshots
-finish
+finish; fi
 
 echo
 note "${#PASSED[@]} recipe(s) passed: ${PASSED[*]}"

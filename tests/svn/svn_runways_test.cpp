@@ -461,4 +461,51 @@ TEST_F(SvnRunways, BandsAndSignOnTheScreen) {
     EXPECT_GE(panel, 3) << x0 << "," << y0 << " " << x1 << "," << y1;
 }
 
+// Runway designators and the sign's letters take palette colour 31 (here made
+// green): the glyphs turn pixels green and brighten none in red or blue, as
+// white letters would.
+TEST_F(SvnRunways, DesignatorAndSignLettersInColour31) {
+    struct Colour31 {
+        float saved[4];
+        Colour31() {
+            memcpy(saved, G_palette[31], sizeof saved);
+            G_palette[31][0] = 0, G_palette[31][1] = 1, G_palette[31][2] = 0, G_palette[31][3] = 1;
+        }
+        ~Colour31() { memcpy(G_palette[31], saved, sizeof saved); }
+    } green31;
+    AddRunway({"18/36", "PIR", "PIR", 300, 6000});
+    G_svnAirports.count = 1;
+    G_svnAirports.items[0] = item;
+    // 1.2 NM south of the airport at 600 ft: the south end's number and the sign.
+    Fly(1.2, 600);
+    SVN_ResetBuild();
+    SVN_buildScene();
+    svntest::DrawScene();
+    for (int i = 0; i < 8; ++i) SVN_buildScene();
+    const grl2test::Frame both = svntest::DrawScene();
+    ASSERT_EQ(SceneText(), "36");
+    ASSERT_EQ(Glyphs(s.runwayTextVerts, s.numRunwayTextVerts), "KXYZ");
+    s.numSceneTextVerts = 0;
+    const grl2test::Frame signOnly = svntest::DrawScene();
+    s.numRunwayTextVerts = 0;
+    const grl2test::Frame none = svntest::DrawScene();
+    struct Case {
+        const char* what;
+        const grl2test::Frame& with;
+        const grl2test::Frame& without;
+    } cases[] = {{"designator", both, signOnly}, {"sign", signOnly, none}};
+    for (const Case& c : cases) {
+        int green = 0, whiter = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const grl2test::Rgb p = c.with.At(x, y), q = c.without.At(x, y);
+                if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+                green += p[1] - std::max(p[0], p[2]) > 60;
+                whiter += p[0] > q[0] + 8 || p[2] > q[2] + 8;
+            }
+        EXPECT_GE(green, 3) << c.what;
+        EXPECT_EQ(whiter, 0) << c.what;
+    }
+}
+
 }  // namespace
