@@ -253,6 +253,7 @@ void BuildCheckStatic() {
     G_checkHandles[kCgMarkerColour] = GRL2_SetColorIndex(l, kGreen);
     G_checkHandles[kCgMarkerTranslate] = GRL2_Translate(l, 0, 0);
     Line(lower, 240, lower, 337);
+    GRL2_EndColorIndex(l);  // a colour change of the marker stops at its line
     GRL2_TRSOff(l);
     JumpEnd(l);
 

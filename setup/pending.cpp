@@ -52,4 +52,9 @@ void ResetSetupState() {
     ResetFilesPageState();
     G_checkPage = 0;
     G_dataCopyMinutes = 0;
+    G_maintSel = 0;
+    G_maintNotice = {};
+    G_wbSel = 2;
+    G_wbCfgSel = 2;
+    G_wbCfgField = 1;
 }
