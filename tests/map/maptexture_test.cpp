@@ -253,11 +253,14 @@ TEST_F(MapTextureTest, SlicesOnTheClockAndKnobDeferral) {
     MapBuildTexture();
     EXPECT_EQ(G_mapTexJob.request, 1);
     EXPECT_EQ(G_mapTexJob.zoom, 9);
-    // A chart takes the picture: the next idle call rebuilds.
-    Build();
-    G_pictureTex.content = GRL2_PICTURE_CHART;
-    MapBuildTexture();
-    EXPECT_EQ(G_mapTexJob.request, 1);
+    // A chart or the aircraft picture of weight and balance takes the
+    // picture texture: the map's next idle call paints its own again.
+    for (uint32_t other : {GRL2_PICTURE_CHART, GRL2_PICTURE_AIRCRAFT}) {
+        Build();
+        G_pictureTex.content = other;
+        MapBuildTexture();
+        EXPECT_EQ(G_mapTexJob.request, 1) << other;
+    }
 }
 
 TEST_F(MapTextureTest, FisbNexradDimsReliefAndAreas) {
