@@ -342,8 +342,9 @@ TEST_F(AircraftDataTest, ExampleFilesHoldThreeListsAGenericSingleAndOneDueItem) 
     WriteAircraftFile();
     EXPECT_EQ(Get("AIRCRAFT.QXD"), aircraft);
 
-    // Exactly one item due, whatever today is; the tach items wait for the engine.
-    for (const int year : {2016, 2026, 2060, 2090}) {
+    // Exactly one item due until the annual falls due in November 2027; the tach
+    // items wait for the engine.
+    for (const int year : {2016, 2026, 2027}) {
         G_dateTime.year = year;
         G_dateTime.month = 6;
         G_dateTime.day = 15;
