@@ -800,7 +800,7 @@ finish; fi
 # ---- Checklists, maintenance, weight and balance: the tape display in normal
 # mode with the example aircraft files; CHECK by the script, then the README's
 # keys a second and a half apart, a fresh frame after each step. ADMIN and the
-# knob push start the recorder: its pair appears on the card.
+# knob push start the recorder on the card.
 if begin check-pages; then
 $T/nvram_tool set $NV screenConfig=3 >/dev/null || fail "nvram_tool set"
 rm -f sandbox/media/card/QXBLOG*.DAT sandbox/media/card/QXBPLOG*.DAT
@@ -823,7 +823,7 @@ check_step balance "press 2 0.3"
 check_step balance-config "press 4 0.3"
 check_step about "press 1 0.3" "press 5 0.3" "press 2 0.3" "push 0 0.3"
 check_step playback "press 1 0.3" "press 5 0.3" "press 2 0.3" "press 3 0.3" "push 0 0.3"
-wait_file sandbox/media/card/QXBLOG01.DAT 30 || true
+wait_log "INFO: Playback Record to /media/card/QXBLOG01.DAT Started" 30 || true
 stop_run
 rm -f check.keys
 finish; fi
