@@ -285,6 +285,12 @@ void CheckScreenKey(int32_t event) {
 void CheckScreenDraw() {
     const SUB_PAGE* s = FindSubPage(G_checkPage);
     for (int group : kPageGroups) ShowGroup(group, s != nullptr && s->group == group);
+    // The red row bars belong to the maintenance list, which sets them as it
+    // draws; a page that leaves part of the region bare (the playback menu)
+    // would show a due row's bar.
+    if (s == nullptr || s->group != kMaintGroup)
+        for (int32_t bar : G_checkRowBars)
+            if (bar > 0) ChangeSkip(&G_drawList2, bar, 1);
     if (G_checkHandles[kPictureQuad] > 0)
         ChangeSkipText(&G_fontList, G_checkHandles[kPictureQuad], s != nullptr && s->picture ? 1 : 0);
     if (s != nullptr) s->draw();

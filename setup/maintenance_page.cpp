@@ -3,6 +3,7 @@
 // bar for each item that is due, the sign-off, the copies of recorded data and
 // of the system log to the card, the about page, the playback menu and the way
 // into the set-up mode.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,8 @@ constexpr int32_t kKeyCalibrationHeld = 4 + 16;
 constexpr int32_t kCopyStepMinutes = 30;
 // The data store keeps 36000 records, one every logging interval.
 constexpr int64_t kStoreRecords = 36000;
+// Pixels between an item's interval and its unit.
+constexpr float kUnitsGap = 6.0f;
 
 void SetNotice(int32_t kind) {
     const uint32_t now = GetNowTicks();
@@ -208,8 +211,11 @@ void DrawItems(const SCREEN_REGION& r) {
         DrawText(colour, 13, DT_TEXT_LEFT, left + 3, y, "%.*s", kAircraftText, item.desc);
         DrawText(colour, 13, DT_TEXT_LEFT, 200, y, "%.*s", kAircraftText, item.lastDate);
         DrawText(colour, 13, DT_TEXT_LEFT, 290, y, "%1.2f", static_cast<double>(item.lastTach));
-        DrawText(colour, 13, DT_TEXT_LEFT, 350, y, "%.1d", static_cast<int>(item.interval));
-        DrawText(colour, 13, DT_TEXT_LEFT, 380, y, "%.*s", kAircraftText, item.units);
+        const int intervalEnd = DrawText(colour, 13, DT_TEXT_LEFT, 350, y, "%.1d", static_cast<int>(item.interval));
+        // An interval of four digits or more pushes its unit right instead of
+        // running into it.
+        const float unitsX = std::max(380.0f, static_cast<float>(intervalEnd) + kUnitsGap);
+        DrawText(colour, 13, DT_TEXT_LEFT, unitsX, y, "%.*s", kAircraftText, item.units);
         if (next[0] != '\0') DrawText(colour, 13, DT_TEXT_LEFT, 510, y, "%s", next);
     }
 }

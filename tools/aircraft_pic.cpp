@@ -68,8 +68,9 @@ Rgb Pixel(int px, int py) {
     if (x >= 4 && x <= 9 && std::fabs(dy) <= 48) return kProp;
     Rgb c = kBackground;
     if (wing(x, y) || tail(x, y)) c = kSkin;
-    // The wing tanks, between the ribs of each wing's inner half.
-    if (InBox(x, std::fabs(dy), 188, 62, 224, 124)) c = kTank;
+    // The wing tanks, at each wing's root: clear of the CG lines that the
+    // weight-and-balance page draws over the lower wing from y 240 down.
+    if (InBox(x, std::fabs(dy), 188, 40, 224, 68)) c = kTank;
     if (fuselage(x, y)) c = kSkin;
     if (OnEdge(x, y, wing) || OnEdge(x, y, tail) || OnEdge(x, y, fuselage)) c = kEdge;
     if (!fuselage(x, y)) return c;

@@ -797,6 +797,37 @@ done
 rm -f setup.keys
 finish; fi
 
+# ---- Checklists, maintenance, weight and balance: the tape display in normal
+# mode with the example aircraft files; CHECK by the script, then the README's
+# keys a second and a half apart, a fresh frame after each step. ADMIN and the
+# knob push start the recorder on the card.
+if begin check-pages; then
+$T/nvram_tool set $NV screenConfig=3 >/dev/null || fail "nvram_tool set"
+rm -f sandbox/media/card/QXBLOG*.DAT sandbox/media/card/QXBPLOG*.DAT
+printf 'waitlog PAGE: InitScreenConfig(3)\nwait 2\npress 5 0.3\n' > check.keys
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/check.keys" -- 1
+wait_log "PAGE: InitScreenConfig(3)" || true
+sleep 3
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-checklist.png"
+check_step() {  # NAME COMMAND... (the frame after the last command is NAME's)
+  local name=$1 c
+  shift
+  for c in "$@"; do
+    $T/iop_sim --root=sandbox --send "$c" || fail "iop_sim --send $c"
+    sleep 1.5
+  done
+  fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-$name.png"
+}
+check_step maintenance "press 2 0.3"
+check_step balance "press 2 0.3"
+check_step balance-config "press 4 0.3"
+check_step about "press 1 0.3" "press 5 0.3" "press 2 0.3" "push 0 0.3"
+check_step playback "press 1 0.3" "press 5 0.3" "press 2 0.3" "press 3 0.3" "push 0 0.3"
+wait_log "INFO: Playback Record to /media/card/QXBLOG01.DAT Started" 30 || true
+stop_run
+rm -f check.keys
+finish; fi
+
 # ---- Ctrl-C keeps a setting changed just before.
 if begin sigint-save; then
 start_run -- 1
@@ -817,7 +848,8 @@ timeout 3600 tools/screenshots.sh >"$OUT/$CURRENT.txt" 2>&1 || fail "tools/scree
 mkdir -p "$OUT/screenshots"
 for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map direct-to \
             airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page flight-plan chart xm-metar \
-            tape-pfd tape-pfd-nav svn-pfd; do
+            tape-pfd tape-pfd-nav svn-pfd check-checklist check-maintenance check-balance check-balance-config \
+            check-about check-playback; do
   f=docs/screenshots/$name.png
   if [ "$f" -nt "$OUT/.shots-start" ]; then
     is_png "$f" && cp "$f" "$OUT/screenshots/"

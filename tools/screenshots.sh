@@ -623,3 +623,31 @@ COCKPIT_ROOT="$work/round-gauges-run" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_F
   IOP_SIM_ARGS="--script=$work/round-gauges-run.keys" ./run.sh 1 > "$work/round-gauges-run.log" 2>&1 || true
 cp "$rg_home/screenshots/latest.png" "$out/round-gauges-run.png"
 echo "$out/round-gauges-run.png"
+
+# The CHECK screen with the example aircraft files that run.sh installs: the
+# tape display (page 3) in normal mode past the start-up screen, CHECK (F5)
+# and then the keys given, a second apart; the frame once they are done.
+check_shot() {  # name keys...
+  local name=$1 home="$work/$1/home/root" k
+  shift
+  mkdir -p "$home"
+  build/run/tools/nvram_tool init "$home/qxsnvram1" "$home/qxsnvram2" >/dev/null
+  build/run/tools/nvram_tool set "$home/qxsnvram1" "$home/qxsnvram2" screenConfig=3 >/dev/null
+  {
+    printf '%s\n' 'waitlog PAGE: InitScreenConfig(3)' 'wait 2' 'press 5 0.3' 'wait 1'
+    for k in "$@"; do printf '%s\n' "$k" 'wait 1'; done
+  } > "$work/$name.keys"
+  COCKPIT_ROOT="$work/$name" COCKPIT_SYSTEM_MODE=0 COCKPIT_EXIT_AFTER_FRAMES=400 \
+    IOP_SIM_ARGS="--script=$work/$name.keys" ./run.sh 1 > "$work/$name.log" 2>&1 || true
+  cp "$home/screenshots/latest.png" "$out/$name.png"
+  echo "$out/$name.png"
+}
+# The checklist chosen at 0 rpm (before start); MAINT. (F2) with the oil change
+# due; BALANCE (F2 there) and its STATIONS (F4); the about page (knob push on
+# the list); ADMIN (F3) and the knob push: the recorder on and its menu.
+check_shot check-checklist
+check_shot check-maintenance 'press 2 0.3'
+check_shot check-balance 'press 2 0.3' 'press 2 0.3'
+check_shot check-balance-config 'press 2 0.3' 'press 2 0.3' 'press 4 0.3'
+check_shot check-about 'press 2 0.3' 'push 0 0.3'
+check_shot check-playback 'press 2 0.3' 'press 3 0.3' 'push 0 0.3'

@@ -17,6 +17,7 @@
 
 #include "core/syslog.h"
 #include "tests/support/cockpit_run.h"
+#include "tests/support/saved_frame.h"
 #include "tests/support/test_support.h"
 #include "tools/mapdb/mapwriter.h"
 
@@ -25,6 +26,8 @@ using cockpitrun::HeadlessEnv;
 using cockpitrun::ProcessTestLock;
 using cockpitrun::WaitForPath;
 using cockpitrun::WaitForText;
+using savedframe::NextShot;
+using savedframe::ShotWhere;
 using testsupport::ReadFile;
 using testsupport::TempRoot;
 using testsupport::WriteFile;
@@ -38,10 +41,7 @@ struct Point {
     int x = -1, y = -1;
 };
 
-struct Png {
-    std::vector<uint8_t> rgba = std::vector<uint8_t>(640 * 480 * 4);
-    bool Read(const std::string& path) { return testsupport::ReadScreenshot(path, rgba.data()); }
-    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 4]; }
+struct Png : savedframe::Frame {
     bool White(int x, int y) const {
         if (x < 0 || y < 0 || x >= 640 || y >= 480) return false;
         const uint8_t* p = At(x, y);
@@ -87,16 +87,6 @@ struct Png {
             }
         return Point{};
     }
-    // Lit pixels (any channel above 160) in a rectangle.
-    int Lit(int x0, int y0, int x1, int y1) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = At(x, y);
-                n += (p[0] > 160 || p[1] > 160 || p[2] > 160) ? 1 : 0;
-            }
-        return n;
-    }
     // The highlight bar (palette 6, dark green) of row i of the nearest panel at left.
     int Highlight(int left, int row) const {
         int n = 0;
@@ -109,31 +99,6 @@ struct Png {
         return n;
     }
 };
-
-// The next copy of the saved screen written after `after` that reads whole.
-bool NextShot(const std::string& path, timespec* after, Png* out) {
-    for (int i = 0; i < 1200; ++i) {  // 60 s
-        struct stat st {};
-        if (stat(path.c_str(), &st) == 0 &&
-            (st.st_mtim.tv_sec != after->tv_sec || st.st_mtim.tv_nsec != after->tv_nsec)) {
-            usleep(100000);
-            if (out->Read(path)) {
-                *after = st.st_mtim;
-                return true;
-            }
-        }
-        usleep(50000);
-    }
-    return false;
-}
-
-// A frame saved after the step that passes check (at most 20 frames).
-template <typename Check>
-bool ShotWhere(const std::string& path, timespec* seen, Png* png, Check check) {
-    for (int i = 0; i < 20; ++i)
-        if (NextShot(path, seen, png) && check(*png)) return true;
-    return false;
-}
 
 // The left edge of the NEAREST AIRPORTS panel (its white frame), or -1.
 int PanelLeft(const Png& p) {

@@ -337,6 +337,10 @@ TEST_F(AircraftDataTest, ExampleFilesHoldThreeListsAGenericSingleAndOneDueItem) 
         const WB_STATION& st = G_wbStations[i];
         tanks += std::strncmp(st.desc, "TANK", 4) == 0 && st.type[0] == 'L';
         EXPECT_TRUE(st.x > 20 && st.x < 380 && st.y > 20 && st.y < 320) << st.desc;
+        // A load's text (about 40 x 20 around its point) stays clear of the CG
+        // lines, drawn from y 240 down between the limits.
+        const bool overLines = st.x + 20 >= G_wbConfig.cgLowerX - 2 && st.x - 20 <= G_wbConfig.cgUpperX + 2;
+        EXPECT_FALSE(overLines && st.y + 10 >= 240) << st.desc;
     }
     EXPECT_EQ(tanks, 2);
     WriteAircraftFile();

@@ -194,6 +194,20 @@ TEST_F(CheckScreenTest, EachSubPageShowsItsOwnGroupAndOnlyBalanceThePicture) {
     }
 }
 
+// The row bars go with the maintenance list: a page that leaves part of the
+// region bare (the playback menu) shows no bar of a due row.
+TEST_F(CheckScreenTest, RowBarsShowOnlyWithTheMaintenanceList) {
+    OnFlightPage(3);
+    Key(5);
+    for (int32_t page : {0, 21, 22, 23, 25, 26, 27, 28}) {
+        SCOPED_TRACE(page);
+        for (int32_t bar : G_checkRowBars) ChangeSkip(&G_drawList2, bar, 0);  // as a due list leaves them
+        G_checkPage = page;
+        CheckScreenDraw();
+        for (int32_t bar : G_checkRowBars) EXPECT_EQ(G_drawList2.cmds[bar].flags & GRL2_SKIP, 0);
+    }
+}
+
 // The picture quad shows the first 400 x 340 texels of the picture texture,
 // its first row at the bottom, over (0, 0)-(400, 340).
 TEST_F(CheckScreenTest, AircraftPictureQuadShowsThePictureTextureUpright) {

@@ -195,6 +195,25 @@ TEST_F(MaintPage, DueMarksAndNextPointsOnASetDate) {
     EXPECT_TRUE(Shown(G_checkRowBars[3]));
 }
 
+TEST_F(MaintPage, ALongIntervalKeepsClearOfItsUnit) {
+    SetItem(0, "Annual", "03/01/2016", 0, 365, "days");
+    SetItem(1, "Engine overhaul", "03/01/2016", 0, 2000, "tach hours");
+    SetItem(2, "Widest", "03/01/2016", 0, INT_MIN, "tach hours");
+    G_maintCount = 3;
+    Pass();
+    EXPECT_EQ(At(380, 0), "days");
+    for (const char* interval : {"2000", "-2147483648"}) {
+        const DrawnText* value = Find(interval);
+        ASSERT_NE(value, nullptr) << interval << " drawn apart from its unit";
+        const DrawnText* unit = nullptr;
+        for (const DrawnText& t : texts_)
+            if (t.text == "tach hours" && std::fabs(t.top - value->top) < 1.5f) unit = &t;
+        ASSERT_NE(unit, nullptr) << interval;
+        EXPECT_GE(unit->left, value->right + 4) << interval;
+        EXPECT_LT(unit->right, 510) << interval << ": clear of the Next column";
+    }
+}
+
 TEST_F(MaintPage, SelectionWrapsAndMovesTheCursor) {
     Pass(4);
     Pass(5);

@@ -1,0 +1,78 @@
+// The frame a headless cockpit saves (COCKPIT_SCREENSHOT_SECONDS) as process
+// tests read it: the next whole copy after the last one read, and the softkey
+// bar as a row of lit cells, which changes with every menu step.
+#pragma once
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace savedframe {
+
+struct Frame {
+    std::vector<uint8_t> rgba = std::vector<uint8_t>(640 * 480 * 4);
+    bool Read(const std::string& path) { return testsupport::ReadScreenshot(path, rgba.data()); }
+    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 4]; }
+    // Pixels of the rectangle with a channel above 160.
+    int Lit(int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = At(x, y);
+                n += (p[0] > 160 || p[1] > 160 || p[2] > 160) ? 1 : 0;
+            }
+        return n;
+    }
+    // Pixels of the rectangle whose colour differs from the other frame's.
+    int Differing(const Frame& other, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 3; ++c)
+                    if (At(x, y)[c] != other.At(x, y)[c]) {
+                        ++n;
+                        break;
+                    }
+        return n;
+    }
+    // The softkey bar as lit pixels per 8-pixel cell.
+    std::vector<int> Bar() const {
+        std::vector<int> cells;
+        for (int x = 0; x < 640; x += 8) cells.push_back(Lit(x, 462, x + 8, 480));
+        return cells;
+    }
+};
+
+// The next copy of the saved frame written after `after` that reads whole
+// (at most 60 s); a copy being written reads as damaged and is taken once done.
+template <typename Shot>
+bool NextShot(const std::string& path, timespec* after, Shot* out) {
+    for (int i = 0; i < 1200; ++i) {
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 &&
+            (st.st_mtim.tv_sec != after->tv_sec || st.st_mtim.tv_nsec != after->tv_nsec)) {
+            usleep(100000);
+            if (out->Read(path)) {
+                *after = st.st_mtim;
+                return true;
+            }
+        }
+        usleep(50000);
+    }
+    return false;
+}
+
+// A frame saved later that passes check, within `frames` frames.
+template <typename Shot, typename Check>
+bool ShotWhere(const std::string& path, timespec* seen, Shot* shot, Check check, int frames = 20) {
+    for (int i = 0; i < frames; ++i)
+        if (NextShot(path, seen, shot) && check(*shot)) return true;
+    return false;
+}
+
+}  // namespace savedframe
