@@ -157,4 +157,14 @@ void BioPortSetup() {
     ArmAlert(kBioAlertSlot, 1, kBioAlertSound);
 }
 
+void ResetBioState() {
+    G_Bio = BIO_RECORD{};
+    G_BioRemoteHold = 0;
+    G_bioPresent = 0;
+    G_BioSource = 2;
+    G_bioBadSentences = 0;
+    G_bioPopup = BIO_POPUP{};
+    memset(g_inMessage, 0, sizeof g_inMessage);
+}
+
 int32_t BioPageHook(int32_t value) { return value; }

@@ -18,6 +18,8 @@ void ParseBioMsg(uint8_t* msg, int32_t length, int32_t port);
 void BioPortSetup();
 // Sentences of no known kind (too short, not "$PCOG", or an unknown "452" kind).
 extern int32_t G_bioBadSentences;
+// The record, hold, counter, pop-up and framer states back to their start.
+void ResetBioState();
 // The engine page's hook: returns its argument.
 int32_t BioPageHook(int32_t value);
 

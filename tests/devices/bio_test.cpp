@@ -61,10 +61,7 @@ protected:
         G_Serial[kPort].func = 24;
         G_Serial[kPort].fpFramer = FrameBioMsg;
         G_Serial[kPort].fpMsgParse = ParseBioMsg;
-        G_Bio = BIO_RECORD{};
-        G_bioPopup = BIO_POPUP{};
-        G_BioRemoteHold = 0;
-        G_bioBadSentences = 0;
+        ResetBioState();
         G_bioPresent = 1;
         G_BioSource = 1;
         g_item23 = 0;
@@ -75,11 +72,7 @@ protected:
         FilesTest::TearDown();
         ResetSerialState();
         ResetMessageState();
-        G_Bio = BIO_RECORD{};
-        G_bioPopup = BIO_POPUP{};
-        G_BioRemoteHold = 0;
-        G_bioPresent = 0;
-        G_BioSource = 2;
+        ResetBioState();
     }
     // Bytes into the port's ring and one framer pass.
     static void Ring(const std::string& bytes) {
