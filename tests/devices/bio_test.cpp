@@ -4,7 +4,6 @@
 // other display as link item 23.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -14,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
 #include "core/netlink.h"
 #include "devices/bio.h"
 #include "devices/serial.h"
@@ -322,16 +320,8 @@ TEST_F(BioTest, GeneratedScenarioOverAPty) {
 // A local monitor's record goes out as item 23 and arrives over loopback at
 // the other display, which takes it only while its data come from the link.
 TEST_F(BioTest, Item23ReachesTheOtherDisplayOverLoopback) {
-    static const std::string offset = std::to_string(1000 + getpid() % 14000);
-    setenv("COCKPIT_PORT_OFFSET", offset.c_str(), 1);
     ResetNetState();
-    NetSetRxHandler(MOD_SYSTEM, NetRxSystem);
-    G_netAddr.ownUnit = 175;
-    G_netAddr.srcUnit = 176;
-    NetSetAddress();
-    ASSERT_EQ(NetOpenModuleSocket(MOD_SYSTEM), 1);
-    G_fileHooks.ownAddress = [] { return G_netAddr.ownIp; };
-    G_upTime = 100;
+    ASSERT_TRUE(linktest::OpenSystemLink());
     NetSetItemData(23, &G_Bio, &G_Bio);  // as the program binds it
 
     Line(Co('0', '1', 61));
