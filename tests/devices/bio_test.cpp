@@ -4,7 +4,6 @@
 // other display as link item 23.
 #include <gtest/gtest.h>
 
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
