@@ -16,6 +16,12 @@ void FrameBioMsg(int32_t port);
 void ParseBioMsg(uint8_t* msg, int32_t length, int32_t port);
 // Marks the monitor present on a port and raises its alert slot.
 void BioPortSetup();
+// Sentences of no known kind (too short, not "$PCOG", or an unknown "452" kind).
+extern int32_t G_bioBadSentences;
+// The record, hold, counter, pop-up and framer states back to their start.
+void ResetBioState();
+// The engine page's hook: returns its argument.
+int32_t BioPageHook(int32_t value);
 
 // The CO and blood-oxygen record, also the payload of link item 23 byte for
 // byte, and where it comes from: 1 a local device, 2 the other display (the
@@ -56,5 +62,21 @@ static_assert(offsetof(BIO_RECORD, coPpm) == 0 && offsetof(BIO_RECORD, cpValue) 
 // Bits of bioAlarms: the CO sensor's status normal or not, the CO alarm, the
 // CP sentence's alarm; bits 4 to 7 the alarm characters of the H sentence.
 constexpr uint8_t kBioAlarmCoNormal = 0x01, kBioAlarmCoFault = 0x02, kBioAlarmCo = 0x04, kBioAlarmCp = 0x08;
+// The H sentence's: its first two alarm characters, the saturation / heart-rate
+// alarm and "check the data".
+constexpr uint8_t kBioAlarmH4 = 0x10, kBioAlarmH5 = 0x20, kBioAlarmSpo2 = 0x40, kBioAlarmCheck = 0x80;
+// Bits of bioItems: each sentence kind received within the last 10 s.
+constexpr uint8_t kBioItemCp = 0x02, kBioItemCt = 0x04, kBioItemCo = 0x08, kBioItemSn = 0x10, kBioItemSw = 0x20,
+                  kBioItemH = 0x40;
 extern BIO_RECORD G_Bio;
 extern int32_t G_BioRemoteHold;
+
+// The monitor's pop-up: whether one is up, since when and for how long, and the
+// last reported state of the CO, CP and check-data alarms (a rise reports once).
+struct BIO_POPUP {
+    int32_t active;
+    uint32_t startTick;
+    uint32_t duration;
+    uint8_t reported;  // kBioAlarmCo, kBioAlarmCp, kBioAlarmCheck
+};
+extern BIO_POPUP G_bioPopup;

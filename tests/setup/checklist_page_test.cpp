@@ -156,15 +156,7 @@ TEST_F(ChecklistPageTest, AutopilotCommandsFollowTheCoBlockIntoItsList) {
 // The other display's monitor reports through link item 23: the level shows
 // while the sensor is normal, and a CO alarm blinks the red box each second.
 TEST_F(ChecklistPageTest, CoLevelAndBlinkFromTheOtherDisplaysRecord) {
-    static const std::string offset = std::to_string(1000 + getpid() % 14000);
-    setenv("COCKPIT_PORT_OFFSET", offset.c_str(), 1);
-    NetSetRxHandler(MOD_SYSTEM, NetRxSystem);
-    G_netAddr.ownUnit = 175;
-    G_netAddr.srcUnit = 176;
-    NetSetAddress();
-    ASSERT_EQ(NetOpenModuleSocket(MOD_SYSTEM), 1);
-    G_fileHooks.ownAddress = [] { return G_netAddr.ownIp; };
-    G_upTime = 100;
+    ASSERT_TRUE(linktest::OpenSystemLink());
     G_BioSource = 2;
     Install({MOD_AHRS, MOD_AIR});
     uint32_t seq = 0;

@@ -7,15 +7,33 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/clock.h"
 #include "core/dispatch.h"
 #include "core/netlink.h"
 #include "core/tick.h"
 #include "platform/net.h"
 
 namespace linktest {
+
+// This display as unit 175 with unit 176 the other, the system module's
+// socket open on loopback (ports moved by an offset of this process) and its
+// handler the program's. False when the socket cannot be opened.
+inline bool OpenSystemLink() {
+    static const std::string offset = std::to_string(1000 + getpid() % 14000);
+    setenv("COCKPIT_PORT_OFFSET", offset.c_str(), 1);
+    NetSetRxHandler(MOD_SYSTEM, NetRxSystem);
+    G_netAddr.ownUnit = 175;
+    G_netAddr.srcUnit = 176;
+    NetSetAddress();
+    if (NetOpenModuleSocket(MOD_SYSTEM) != 1) return false;
+    G_fileHooks.ownAddress = [] { return G_netAddr.ownIp; };
+    G_upTime = 100;
+    return true;
+}
 
 // True when the datagram (item type, payload, sequence number) was accepted
 // within bound dispatcher passes.
