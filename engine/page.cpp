@@ -13,6 +13,7 @@
 #include "core/hooks.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
+#include "devices/bio.h"
 #include "engine/calibration.h"
 #include "engine/units.h"
 #include "grl2/drawtext.h"
@@ -531,6 +532,7 @@ void DrawEngineRegion() {
 
 void DrawEnginePage() {
     g_barsUpdated = false;
+    BioPageHook(0);  // the CO monitor's place on the engine page, empty for now
     DrawEngineRegion();
     // The bar values once per frame: a second pass would only draw every
     // value text twice.
