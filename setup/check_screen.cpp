@@ -35,24 +35,6 @@ int32_t G_dataCopyMinutes = 0;
 
 namespace {
 
-// Entries of G_checkHandles.
-enum : int {
-    kChecklistGroup = 0,
-    kWbGroup = 1,
-    kWbCursor = 2,
-    kPictureQuad = 3,
-    kWbConfigGroup = 4,
-    kCgMarkerTranslate = 5,
-    kCgMarkerColour = 6,
-    kWbConfigCursor = 7,
-    kMaintGroup = 8,
-    kMaintCursor = 9,
-    kNoticeGroup = 10,
-    kVpxGroup = 14,
-    kFadecGroup = 15,
-    kFltPlanGroup = 16,
-    kPlaybackGroup = 17,
-};
 // The page groups CheckScreenDraw switches: one shown, the others hidden.
 constexpr int kPageGroups[] = {kChecklistGroup, kWbGroup,      kWbConfigGroup, kMaintGroup,
                                kVpxGroup,       kFadecGroup,   kFltPlanGroup,  kPlaybackGroup};
@@ -91,10 +73,6 @@ const SUB_PAGE* FindSubPage(int32_t page) {
     return nullptr;
 }
 
-// A group is shown by skipping its jump and hidden by letting the jump act.
-void ShowGroup(int index, bool shown) {
-    if (G_checkHandles[index] > 0) ChangeSkip(&G_drawList2, G_checkHandles[index], shown ? 0 : 1);
-}
 
 // The next checklist with a title, stepping by step (+1 or -1) with the wrap
 // between 0 and 19; when none has one, the first page stepped to.
@@ -190,6 +168,17 @@ int32_t RegionBackground(const SCREEN_REGION& r) {
 
 }  // namespace
 
+// A group is shown by skipping its jump and hidden by letting the jump act.
+void CheckHandleShow(int index, bool shown) {
+    if (G_checkHandles[index] > 0) ChangeSkip(&G_drawList2, G_checkHandles[index], shown ? 0 : 1);
+}
+void CheckHandleMove(int index, float x, float y) {
+    if (G_checkHandles[index] > 0) ChangeTranslate(&G_drawList2, G_checkHandles[index], x, y);
+}
+void CheckHandleColour(int index, int colour) {
+    if (G_checkHandles[index] > 0) ChangeColorIndex(&G_drawList2, G_checkHandles[index], colour);
+}
+
 void BuildCheckScreen() {
     // The handles name commands of the lists being rebuilt: none is valid now.
     for (int32_t& h : G_checkHandles) h = 0;
@@ -284,7 +273,7 @@ void CheckScreenKey(int32_t event) {
 
 void CheckScreenDraw() {
     const SUB_PAGE* s = FindSubPage(G_checkPage);
-    for (int group : kPageGroups) ShowGroup(group, s != nullptr && s->group == group);
+    for (int group : kPageGroups) CheckHandleShow(group, s != nullptr && s->group == group);
     // The red row bars belong to the maintenance list, which sets them as it
     // draws; a page that leaves part of the region bare (the playback menu)
     // would show a due row's bar.

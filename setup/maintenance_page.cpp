@@ -35,7 +35,6 @@ namespace {
 constexpr int32_t kPathList = 52, kPathAdmin = 523, kPathDataCopy = 5232, kPathLogCopy = 5233, kPathSignOff = 5235;
 constexpr int32_t kPathBalance = 522;
 // Handles of G_checkHandles the page moves or switches.
-constexpr int kCursorHandle = 9, kNoticeHandle = 10;
 constexpr int32_t kNoticeNoCard = 1, kNoticeAreYouSure = 2;
 constexpr uint32_t kNoticeTicks = 65536;  // 2 s
 constexpr int32_t kCheckPageBalance = 21, kCheckPageAbout = 23, kCheckPagePlayback = 27;
@@ -52,10 +51,6 @@ void SetNotice(int32_t kind) {
     G_maintNotice.kind = kind;
     G_maintNotice.start = now != 0 ? now : 1;  // 0 means "not shown"
     G_maintNotice.duration = kNoticeTicks;
-}
-
-void ShowNoticeBox(bool shown) {
-    if (G_checkHandles[kNoticeHandle] > 0) ChangeSkip(&G_drawList2, G_checkHandles[kNoticeHandle], shown ? 0 : 1);
 }
 
 void ToMenu(int32_t path) {
@@ -202,8 +197,7 @@ void DrawItems(const SCREEN_REGION& r) {
     for (int32_t i = 0; i < count; ++i) {
         const MAINT_ITEM& item = G_maintItems[i];
         const float y = top + 105 + 20.0f * static_cast<float>(i);
-        if (i == G_maintSel && G_checkHandles[kCursorHandle] > 0)
-            ChangeTranslate(&G_drawList2, G_checkHandles[kCursorHandle], 0, y);
+        if (i == G_maintSel) CheckHandleMove(kMaintCursor, 0, y);
         char next[40];
         const int due = DueState(item, next, sizeof next);
         if (due >= 0 && G_checkRowBars[i] > 0) ChangeSkip(&G_drawList2, G_checkRowBars[i], due != 0 ? 0 : 1);
@@ -226,15 +220,15 @@ void DrawNotice() {
         G_maintNotice.start = now != 0 ? now : 1;
     } else if (G_maintNotice.kind == kNoticeAreYouSure) {
         G_maintNotice.start = 0;
-        ShowNoticeBox(false);
+        CheckHandleShow(kNoticeGroup, false);
     }
     if (G_maintNotice.start == 0) return;
     if (TicksSince(now, G_maintNotice.start) < G_maintNotice.duration) {
-        ShowNoticeBox(true);
+        CheckHandleShow(kNoticeGroup, true);
         DrawText(31, 27, DT_TEXT_LEFT, 247, 242, "%s",
                  G_maintNotice.kind == kNoticeNoCard ? "NO SD CARD" : "ARE YOU SURE?");
     } else {
-        ShowNoticeBox(false);
+        CheckHandleShow(kNoticeGroup, false);
         G_maintNotice.kind = 0;
         G_maintNotice.start = 0;
     }

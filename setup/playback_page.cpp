@@ -1,4 +1,5 @@
 #include "setup/playback_page.h"
+#include "setup/check_pages.h"
 
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
@@ -9,12 +10,11 @@
 
 namespace {
 constexpr int kLeftArea = 6;  // row of G_screenRects: (0, 0)-(384, 340)
-constexpr int kPlaybackHandle = 17;
 }  // namespace
 
 void DrawPlaybackFrame() {
     const GRL2_RECT& r = G_screenRects[kLeftArea];
-    G_checkHandles[kPlaybackHandle] = GRL2_Jump(&G_drawList2, GRL2_SKIP);
+    G_checkHandles[kPlaybackGroup] = GRL2_Jump(&G_drawList2, GRL2_SKIP);
     GRL2_SetColorIndex(&G_drawList2, 0);
     GRL2_Rect(&G_drawList2, r.x0, r.y0, r.x1, r.y1, GRL2_MODE_TRIFAN);
     GRL2_SetColorIndex(&G_drawList2, 8);

@@ -32,8 +32,8 @@ namespace {
 
 // CHECK sub-pages and static handles of the two pages.
 constexpr int32_t kPageWb = 21, kPageWbConfig = 22;
-constexpr int kStationCursor = 2, kCgMarkerTranslate = 5, kCgMarkerColor = 6, kConfigCursor = 7;
-constexpr int kResultBoxes[3] = {11, 12, 13};  // takeoff weight, full-fuel CG, minimum-fuel CG
+// The result boxes: takeoff weight, full-fuel CG, minimum-fuel CG.
+constexpr int kResultBoxes[3] = {kWbResultBoxes, kWbResultBoxes + 1, kWbResultBoxes + 2};
 
 // Key events.
 constexpr int32_t kPrev = 2, kNext = 3, kSwitchPage = 4, kSave = 5, kKnobPush = 6, kKnobUp = 100, kKnobDown = -100;
@@ -135,21 +135,15 @@ bool CgInside(double cg) {
     return std::isfinite(cg) && cg >= G_wbConfig.designCgLower && cg <= G_wbConfig.designCgUpper;
 }
 
-void SetStaticColor(int handle, int color) {
-    if (G_checkHandles[handle] > 0) ChangeColorIndex(&G_drawList2, G_checkHandles[handle], color);
-}
-void MoveStatic(int handle, float x, float y) {
-    if (G_checkHandles[handle] > 0) ChangeTranslate(&G_drawList2, G_checkHandles[handle], x, y);
-}
 
 void ColourResults(const WbResults& r) {
     const bool fullIn = CgInside(r.fullFuelCg), minIn = CgInside(r.minFuelCg);
     // A weight that is not a number is no weight within the limit either.
     const bool withinGross = r.takeoffWeight <= G_wbConfig.maxGrossWeight;
-    SetStaticColor(kResultBoxes[0], withinGross ? kBlack : kRed);
-    SetStaticColor(kResultBoxes[1], fullIn ? kBlack : kRed);
-    SetStaticColor(kResultBoxes[2], minIn ? kBlack : kRed);
-    SetStaticColor(kCgMarkerColor, fullIn && minIn ? kGreen : kRed);
+    CheckHandleColour(kResultBoxes[0], withinGross ? kBlack : kRed);
+    CheckHandleColour(kResultBoxes[1], fullIn ? kBlack : kRed);
+    CheckHandleColour(kResultBoxes[2], minIn ? kBlack : kRed);
+    CheckHandleColour(kCgMarkerColour, fullIn && minIn ? kGreen : kRed);
     // The marker line stands at cgLowerX: move it to the picture x of the
     // minimum-fuel CG.
     const double lower = G_wbConfig.designCgLower, upper = G_wbConfig.designCgUpper;
@@ -159,7 +153,7 @@ void ColourResults(const WbResults& r) {
     // Kept on the near side of the screen's edges.
     if (!std::isfinite(dx)) dx = 0;
     dx = dx < -2000.0 ? -2000.0 : dx > 2000.0 ? 2000.0 : dx;
-    MoveStatic(kCgMarkerTranslate, static_cast<float>(ToInt(dx)), 0.0f);
+    CheckHandleMove(kCgMarkerTranslate, static_cast<float>(ToInt(dx)), 0.0f);
 }
 
 // "12.3" of a CG limit: its whole number and first decimal, truncated.
@@ -258,10 +252,10 @@ void DrawWbPage(const WbResults& r, int32_t sel) {
                  static_cast<float>(int64_t{s.y} + 15), "%.3d", s.quantity);
     }
     if (sel >= 0)
-        MoveStatic(kStationCursor, static_cast<float>(int64_t{G_wbStations[sel].x} - 25),
+        CheckHandleMove(kWbCursor, static_cast<float>(int64_t{G_wbStations[sel].x} - 25),
                    static_cast<float>(int64_t{G_wbStations[sel].y} - 12));
     else
-        MoveStatic(kStationCursor, kHidden, kHidden);
+        CheckHandleMove(kWbCursor, kHidden, kHidden);
 }
 
 // One step of a configuration field of station s.
@@ -355,9 +349,9 @@ void DrawConfigPage(int32_t sel) {
     }
     if (sel >= 0) {
         const int32_t f = G_wbCfgField >= 0 && G_wbCfgField < 10 ? G_wbCfgField : kFieldQuantity;
-        MoveStatic(kConfigCursor, static_cast<float>(kCfgColumnX[f] - 35), y0 + 105 + 18.0f * static_cast<float>(sel));
+        CheckHandleMove(kWbConfigCursor, static_cast<float>(kCfgColumnX[f] - 35), y0 + 105 + 18.0f * static_cast<float>(sel));
     } else {
-        MoveStatic(kConfigCursor, kHidden, kHidden);
+        CheckHandleMove(kWbConfigCursor, kHidden, kHidden);
     }
 }
 
