@@ -83,7 +83,7 @@ Rgb Pixel(int px, int py) {
         return InBox(a, b - kAxisY, 318, -22, 352, 22);
     }) ? kEdge : kSkin;
     // A stripe along the tail cone.
-    if (x > 300 && std::fabs(dy) <= 2) return kStripe;
+    if (x > 362 && std::fabs(dy) <= 2) return kStripe;
     return c;
 }
 
