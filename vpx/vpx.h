@@ -303,6 +303,8 @@ void VPX_BootParseMsg(uint8_t* msg, int32_t length, int32_t port);
 // The VP-X menu of the set-up mode in the rectangle (x, y)-(640, bottom); the
 // third argument is not used.
 void VPX_ConfigMenuPage(int32_t x, int32_t y, int32_t unused, int32_t bottom);
+// The software load page inside the VP-X menu: 256 to stay, -1 back to the list.
+int32_t VPX_SoftwareLoadPage(int32_t x, int32_t y);
 
 // ---- Status page (CHECK sub-page 24) -----------------------------------
 
