@@ -828,6 +828,39 @@ stop_run
 rm -f check.keys
 finish; fi
 
+# ---- Air-data pages: the airspeed page in administrator mode with the
+# README's script; the live line follows the ramp on channel 3.
+if begin airdata-pages; then
+{ printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
+    'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
+    'press 2 0.3' 'press 2 0.3' 'press 4 0.3' 'ramp 3 5000 20' 'wait 10'; } > airspeed.keys
+$T/nvram_tool set $NV adminUser=1 >/dev/null || fail "nvram_tool set"
+rm -f "$LOG"
+start_run "IOP_SIM_ARGS=--script=$PWD/airspeed.keys" -- 0
+wait_log "Entering Calibration" 120 || fail "no \"Entering Calibration\""
+sleep 8
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT.png"
+stop_run
+$T/nvram_tool set $NV adminUser=0 >/dev/null || fail "nvram_tool set"
+rm -f airspeed.keys
+finish; fi
+
+# ---- CO monitor: SERIAL2_FUNC 24 and the README's generated scenario fed
+# into port 2 in a loop; the program runs with it and draws.
+if begin co-monitor; then
+mkdir -p sandbox/home/root/cfg
+printf 'SERIAL2_FUNC, 24\n' > sandbox/home/root/cfg/SYSTEM.QXD
+$T/co_gen --co=80 --ramp=20 --spo2=97 --hr=72 --seconds=120 --out=co.txt || fail "co_gen"
+[ "$(grep -c '^\$PCOG' co.txt)" -ge 200 ] || fail "co.txt holds $(grep -c '^\$PCOG' co.txt) sentences"
+rm -f "$LOG"
+start_run "COCKPIT_SERIAL_FEED=2 $PWD/co.txt --lines=2 --loop" -- 1
+wait_log "PAGE: InitScreenConfig(" || fail "the program did not start"
+sleep 15
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT.png"
+stop_run
+rm -f co.txt sandbox/home/root/cfg/SYSTEM.QXD
+finish; fi
+
 # ---- Ctrl-C keeps a setting changed just before.
 if begin sigint-save; then
 start_run -- 1
@@ -849,7 +882,7 @@ mkdir -p "$OUT/screenshots"
 for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map direct-to \
             airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page flight-plan chart xm-metar \
             tape-pfd tape-pfd-nav svn-pfd check-checklist check-maintenance check-balance check-balance-config \
-            check-about check-playback; do
+            check-about check-playback airdata-airspeed airdata-altitude airdata-aoa airdata-oat co-monitor; do
   f=docs/screenshots/$name.png
   if [ "$f" -nt "$OUT/.shots-start" ]; then
     is_png "$f" && cp "$f" "$OUT/screenshots/"

@@ -256,6 +256,30 @@ press 4 0.3
 wait 0.5
 press 4 0.3
 wait 2"
+# The four air-data pages in administrator mode (their calibration tables
+# shown), each with its channel moving: airspeed (menu item 3), altitude (2),
+# AOA (4, at 100 kt) and OAT (8).
+admin_shot airdata-airspeed 500 "$setup
+$(next 2)
+press 4 0.3
+ramp 3 5000 10
+wait 12"
+admin_shot airdata-altitude 500 "$setup
+$(next 1)
+press 4 0.3
+ramp 0 21000 10
+wait 12"
+admin_shot airdata-aoa 500 "$setup
+$(next 3)
+press 4 0.3
+analog 3 5000
+ramp 2 2300 10
+wait 12"
+admin_shot airdata-oat 500 "$setup
+$(next 7)
+press 4 0.3
+ramp 6 20000 10
+wait 12"
 # The elevator trim page (item 28, nine PREVs back from item 1) with the UP
 # point captured from the trim input (`analog 23 1234`) and saved; the live
 # input shows at the top right.
@@ -651,3 +675,23 @@ check_shot check-balance 'press 2 0.3' 'press 2 0.3'
 check_shot check-balance-config 'press 2 0.3' 'press 2 0.3' 'press 4 0.3'
 check_shot check-about 'press 2 0.3' 'push 0 0.3'
 check_shot check-playback 'press 2 0.3' 'press 3 0.3' 'push 0 0.3'
+
+# The CO monitor on port 2 (SERIAL2_FUNC 24) fed by tools/co_gen's scenario in
+# a loop: the level climbs past its alarm every 8 s, so the CO pop-up stands
+# over the checklist page (CHECK, F5), whose CO block shows the level.
+cmake --build build/run --target co_gen >/dev/null
+co_shot() {  # name
+  local name=$1 home="$work/$1/home/root"
+  mkdir -p "$home/cfg"
+  build/run/tools/nvram_tool init "$home/qxsnvram1" "$home/qxsnvram2" >/dev/null
+  build/run/tools/nvram_tool set "$home/qxsnvram1" "$home/qxsnvram2" screenConfig=3 >/dev/null
+  printf 'SERIAL2_FUNC, 24\n' > "$home/cfg/SYSTEM.QXD"
+  build/run/tools/co_gen --co-start=30 --co=80 --ramp=4 --seconds=8 --out="$work/co.txt"
+  printf '%s\n' 'waitlog PAGE: InitScreenConfig(3)' 'wait 2' 'press 5 0.3' 'wait 10' > "$work/$name.keys"
+  COCKPIT_ROOT="$work/$name" COCKPIT_SYSTEM_MODE=0 COCKPIT_EXIT_AFTER_FRAMES=400 \
+    COCKPIT_SERIAL_FEED="2 $work/co.txt --lines=2 --loop" \
+    IOP_SIM_ARGS="--script=$work/$name.keys" ./run.sh 1 > "$work/$name.log" 2>&1 || true
+  cp "$home/screenshots/latest.png" "$out/$name.png"
+  echo "$out/$name.png"
+}
+co_shot co-monitor
