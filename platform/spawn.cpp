@@ -1,14 +1,18 @@
 #include "platform/spawn.h"
 
+#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -44,4 +48,42 @@ pid_t PlatformStartProgram(const char* path, char* const argv[]) {
     const int rc = posix_spawn(&pid, path, nullptr, &attr, argv, env.data());
     posix_spawnattr_destroy(&attr);
     return rc == 0 ? pid : -1;
+}
+
+int PlatformSpawnSearch(const char* file, char* const argv[], pid_t* pid) {
+    if (file == nullptr || argv == nullptr || argv[0] == nullptr || pid == nullptr) return EINVAL;
+    *pid = -1;
+    return posix_spawnp(pid, file, nullptr, nullptr, argv, environ);
+}
+
+bool PlatformChildRunning(pid_t pid, int* status) {
+    if (status != nullptr) *status = -1;
+    if (pid <= 0) return false;
+    int st = 0;
+    const pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == 0) return true;
+    if (r == pid) {
+        if (status != nullptr) *status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
+        return false;
+    }
+    // Collected already (children ignored) or not ours: the process table says.
+    return ProcessAlive(pid);
+}
+
+PlatformChildStatusScope::PlatformChildStatusScope() {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    if (sigaction(SIGCHLD, &dfl, &old_) == 0) {
+        restore_ = true;
+        ignored_ = old_.sa_handler == SIG_IGN || (old_.sa_flags & SA_NOCLDWAIT) != 0;
+    }
+}
+
+PlatformChildStatusScope::~PlatformChildStatusScope() {
+    if (!restore_) return;
+    sigaction(SIGCHLD, &old_, nullptr);
+    if (ignored_)
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
 }

@@ -62,3 +62,42 @@ void NormaliseDate(char* text);
 int32_t CompareDateToToday(const char* text);
 // Adds days to an MM/DD/YYYY date in place: 0, or -1 with the text unchanged.
 int32_t AddDaysToDate(char* text, int32_t days);
+
+// ---- Aircraft type defaults (cfg/WBDEF.QXZ) -------------------------------
+
+// The archive's type list: entry 0 is "Type Not Selected" with no folder.
+constexpr int kAircraftTypes = 50;
+constexpr int kAircraftTypeText = 80;
+struct AIRCRAFT_TYPE_LIST {
+    char names[kAircraftTypes][kAircraftTypeText];  // display names
+    char dirs[kAircraftTypes][kAircraftTypeText];   // folders in the archive
+    int32_t count;     // entries that can be chosen (1 once read)
+    int32_t selected;  // the page's choice
+};
+extern AIRCRAFT_TYPE_LIST G_aircraftTypes;
+// The defaults update: 0 idle, 1 start, 2 waiting for tar, 3 moving the files.
+struct AIRCRAFT_DEFAULTS {
+    int32_t state;
+    int32_t pid;      // tar's
+    int32_t spinner;  // 0 or 1
+};
+extern AIRCRAFT_DEFAULTS G_aircraftDefaults;
+
+// Unpacks QXSFLIST.QXF from the archive into /home/root/temp and reads the
+// type list: 0 when read (also without types), -1 when tar could not be
+// started or the list could not be opened.
+int32_t LoadAircraftTypeList();
+// Reads the unpacked /home/root/temp/QXSFLIST.QXF into G_aircraftTypes: 0, or
+// -1 when it cannot be opened (the list then holds "Type Not Selected" alone).
+int32_t ReadAircraftTypeList();
+// One step of the defaults update for entry type: 0, or -1 on an error.
+int32_t ApplyAircraftDefaults(int32_t type);
+// A type's folder as tar and the moves may use it: letters, digits, blank,
+// "_", "-" and "."; not starting with "-", not "." or "..", and short enough
+// that "<folder>/AIRCRAFT.QXB" fits tar's 40-character argument.
+bool AircraftTypeDirValid(const char* dir);
+// The EGT, TIT and CHT instruments the engine type has switched on, the
+// others off (their ENABLE in G_instLimits).
+void ApplyEngineTypeSwitches(int32_t engineType);
+// Set-up page 10 back to its state at program start.
+void ResetAircraftInfoState();

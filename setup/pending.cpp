@@ -23,7 +23,6 @@ int32_t G_calPage = 0;
 
 // Set-up pages of this folder not built yet: each a stand-in that paints its
 // area, draws its title and goes back on RETURN.
-void AircraftInfoPage() { PendingCalPage("Aircraft Information"); }
 void TransferFilesPage() { PendingCalPage("Transfer Files TO/FROM SD Card"); }
 void DiagnosticsMenu(int32_t takeKeys) {
     if (takeKeys != 0) {
@@ -57,4 +56,5 @@ void ResetSetupState() {
     G_wbSel = 2;
     G_wbCfgSel = 2;
     G_wbCfgField = 1;
+    ResetAircraftInfoState();
 }
