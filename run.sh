@@ -20,7 +20,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TEST
 # The program, its stand-ins and every tool the README's recipes use.
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen aircraft_pic mapdb_build chart_make serial_feed sound_gen cmd_runner \
   satwxd xm_box linkmon datastore_export nmea_leg nav_emu ap_servo qxcu_head svn_view efis_shots grl2_pattern grl2_samples \
-  ppmd_decode wx_samples ahrs_sim fadec_sim vpx_box traffic_gen uatwxd_stub wx_products
+  ppmd_decode wx_samples ahrs_sim fadec_sim vpx_box traffic_gen uatwxd_stub wx_products co_gen
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 if [ -z "${DISPLAY:-}" ]; then
