@@ -76,6 +76,20 @@ prepare_root() {
     [ -f "$root/home/root/cfg/$f" ] || cp "tools/cfg/$f" "$root/home/root/cfg/$f"
   done
   [ -f "$root/home/root/cfg/AIRCRAFT.QXB" ] || "$BUILD/tools/aircraft_pic" "$root/home/root/cfg/AIRCRAFT.QXB"
+  # The aircraft-type defaults archive of the aircraft information page: the
+  # four-seat single above and a two-seat trainer, each with the picture.
+  if [ ! -f "$root/home/root/cfg/WBDEF.QXZ" ]; then
+    local stage
+    stage=$(mktemp -d)
+    printf '3\nFour-seat single,Generic_single\nTwo-seat trainer,Generic_trainer\n' >"$stage/QXSFLIST.QXF"
+    mkdir -p "$stage/Generic_single" "$stage/Generic_trainer"
+    cp tools/cfg/AIRCRAFT.QXD "$stage/Generic_single/AIRCRAFT.QXD"
+    cp tools/cfg/wbdef/TRAINER.QXD "$stage/Generic_trainer/AIRCRAFT.QXD"
+    "$BUILD/tools/aircraft_pic" "$stage/Generic_single/AIRCRAFT.QXB"
+    cp "$stage/Generic_single/AIRCRAFT.QXB" "$stage/Generic_trainer/AIRCRAFT.QXB"
+    tar -czf "$root/home/root/cfg/WBDEF.QXZ" -C "$stage" QXSFLIST.QXF Generic_single Generic_trainer
+    rm -rf "$stage"
+  fi
   mkdir -p "$root/etc"
   [ -f "$root/etc/fsversion" ] || cp tools/cfg/fsversion "$root/etc/fsversion"
   # The start-up logo (our own neutral picture), for both map regions.

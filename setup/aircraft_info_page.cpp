@@ -15,6 +15,7 @@
 #include "core/tick.h"
 #include "engine/calibration.h"
 #include "engine/instruments.h"
+#include "grl2/grl2_text.h"
 #include "panel/buttons.h"
 #include "panel/power.h"
 #include "setup/setup.h"
@@ -197,6 +198,16 @@ constexpr uint8_t kEngineSwitches[ENGINE_TYPE_COUNT][kThermocoupleCount] = {
     {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},  // M14_9CHT
 };
 
+// The type's name as the page shows it: cut where it would reach into the
+// item's label (the list keeps it whole).
+void FitName(const char* name, char* out, size_t size) {
+    constexpr float kRoom = 590.0f - 430.0f;
+    size_t n = strnlen(name, size - 1);
+    while (n > 1 && GRL2_TextWidth(&G_font, name, static_cast<int>(n), 16.0f) > kRoom) --n;
+    memcpy(out, name, n);
+    out[n] = '\0';
+}
+
 const char* EngineTypeName(int32_t type) {
     return G_engineTypes[type >= 0 && type < ENGINE_TYPE_COUNT ? type : ENGINE_STD_4CYL].name;
 }
@@ -347,7 +358,9 @@ void AircraftInfoPage() {
     const int32_t sel = G_aircraftTypes.selected >= 0 && G_aircraftTypes.selected < kAircraftTypes ? G_aircraftTypes.selected : 0;
     char engine[24];
     snprintf(engine, sizeof engine, " %s ", EngineTypeName(G_engineCfg.engineType));
-    CalItem(static_cast<float>(kItem1Y), "1. Reset Aircraft Type", 590.0f, G_aircraftTypes.names[sel], p.markerY == kItem1Y);
+    char name[kAircraftTypeText];
+    FitName(G_aircraftTypes.names[sel], name, sizeof name);
+    CalItem(static_cast<float>(kItem1Y), "1. Reset Aircraft Type", 590.0f, name, p.markerY == kItem1Y);
     CalItem(static_cast<float>(kItem2Y), "2. Engine Type", 590.0f, engine, p.markerY == kItem2Y);
     CalCursor(static_cast<float>(p.markerY));
 

@@ -861,6 +861,24 @@ stop_run
 rm -f co.txt sandbox/home/root/cfg/SYSTEM.QXD
 finish; fi
 
+# ---- Aircraft information: the example archive's second type chosen and
+# saved; its weight-and-balance file replaces cfg/AIRCRAFT.QXD.
+if begin aircraft-info; then
+cp $H/cfg/AIRCRAFT.QXD aircraft.keep
+{ printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
+    'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5'
+  for i in 1 2 3 4 5 6 7 8; do echo 'press 2 0.3'; done
+  printf '%s\n' 'press 4 0.3' 'wait 1' 'turn 0 -1' 'wait 0.5' 'press 5 0.3' 'wait 3'; } > info.keys
+rm -f "$LOG"
+start_run "IOP_SIM_ARGS=--script=$PWD/info.keys" -- 0
+wait_log "INFO: W&B defaults for Two-seat trainer Loaded" 120 || fail "no \"W&B defaults ... Loaded\""
+grep -q "Generic two-seat trainer" $H/cfg/AIRCRAFT.QXD || fail "cfg/AIRCRAFT.QXD is not the trainer's"
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT.png"
+stop_run
+mv aircraft.keep $H/cfg/AIRCRAFT.QXD
+rm -f info.keys
+finish; fi
+
 # ---- Ctrl-C keeps a setting changed just before.
 if begin sigint-save; then
 start_run -- 1
@@ -882,7 +900,7 @@ mkdir -p "$OUT/screenshots"
 for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map direct-to \
             airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page flight-plan chart xm-metar \
             tape-pfd tape-pfd-nav svn-pfd check-checklist check-maintenance check-balance check-balance-config \
-            check-about check-playback airdata-airspeed airdata-altitude airdata-aoa airdata-oat co-monitor; do
+            check-about check-playback airdata-airspeed airdata-altitude airdata-aoa airdata-oat co-monitor setup-aircraft-info; do
   f=docs/screenshots/$name.png
   if [ "$f" -nt "$OUT/.shots-start" ]; then
     is_png "$f" && cp "$f" "$OUT/screenshots/"

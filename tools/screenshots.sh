@@ -280,6 +280,16 @@ $(next 7)
 press 4 0.3
 ramp 6 20000 10
 wait 12"
+# The aircraft information page (menu item 9) with the second type of the
+# example archive chosen and the engine type on the cursor.
+shot setup-aircraft-info 400 "$setup
+$(next 8)
+press 4 0.3
+wait 1
+turn 0 -1
+wait 0.5
+press 2 0.3
+wait 2"
 # The elevator trim page (item 28, nine PREVs back from item 1) with the UP
 # point captured from the trim input (`analog 23 1234`) and saved; the live
 # input shows at the top right.

@@ -95,6 +95,13 @@ TEST_F(AircraftInfoTest, LongLinesAndNamesAreCut) {
     EXPECT_EQ(std::string(G_aircraftTypes.names[1]), std::string(79, 'N'));
     EXPECT_FALSE(AircraftTypeDirValid(G_aircraftTypes.dirs[2]));
     EXPECT_STREQ(G_aircraftTypes.names[3], "Last") << "the rest of the long line is no line of its own";
+    Pass(Page);  // the first pass reads the list again
+    G_aircraftTypes.selected = 1;
+    Pass(Page);
+    const setuptest::DrawnText* shown = Find("NNN");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(shown->left, 429.0f) << "a long name stays clear of its label";
+    EXPECT_NEAR(shown->right, 590.0f, 1.0f);
 }
 
 TEST_F(AircraftInfoTest, KnobStepsTypesAndEngineTypes) {
