@@ -3,11 +3,13 @@
 // editing, the saves and their acknowledgements, the refusal while offline,
 // the jogs of a held key and the EFIS data of the menu; hostile numbers in the
 // mirror; one frame rendered by Mesa.
+#include <GLES2/gl2.h>
 #include <sys/stat.h>
 
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "grl2/backend.h"
 #include "grl2/lists.h"
@@ -91,8 +93,8 @@ protected:
     void Open(int32_t item) {
         for (int i = 0; i < 40; ++i) {
             Pass();
-            const grl2test::DrawnText* mark = Find("*");
-            if (mark != nullptr && std::fabs(mark->top - kY) < 0.5f) break;
+            const auto mark = Find("*");
+            if (mark && std::fabs(mark->top - kY) < 0.5f) break;
             Key(kNext);
         }
         for (int i = 1; i < item; ++i) Key(kNext);
@@ -114,11 +116,11 @@ protected:
         return Squeeze(all);
     }
     static bool Has(const std::string& text) { return Screen().find(Squeeze(text)) != std::string::npos; }
-    const grl2test::DrawnText* Find(const std::string& what) {
-        texts_ = grl2test::ReadTexts(G_fontList);
-        for (const grl2test::DrawnText& t : texts_)
-            if (t.text.find(what) != std::string::npos) return &t;
-        return nullptr;
+    // The first text drawn that contains what.
+    static std::optional<grl2test::DrawnText> Find(const std::string& what) {
+        for (const grl2test::DrawnText& t : grl2test::ReadTexts(G_fontList))
+            if (t.text.find(what) != std::string::npos) return t;
+        return std::nullopt;
     }
     static std::string Label(int n) { return std::string(G_softkeyLabels[n], strnlen(G_softkeyLabels[n], 16)); }
     static bool Shown(const std::string& text) {
@@ -129,26 +131,25 @@ protected:
 
     vpxbox::Model box_;
     size_t seen_ = 0;
-    std::vector<grl2test::DrawnText> texts_;
 };
 
 TEST_F(VpxSetupTest, TheListFillsTwoColumnsAndTheMarkFollowsTheSelection) {
     Pass();
-    const grl2test::DrawnText* last = Find("25.");
-    ASSERT_NE(last, nullptr);
+    const auto last = Find("25.");
+    ASSERT_TRUE(last);
     EXPECT_NEAR(last->left, kX, 1.0f);
     EXPECT_LE(last->top + 32.0f, kBottom);
-    const grl2test::DrawnText* second = Find("26.");
-    ASSERT_NE(second, nullptr);
+    const auto second = Find("26.");
+    ASSERT_TRUE(second);
     EXPECT_NEAR(second->left, kX + 180, 1.0f);
     EXPECT_NEAR(second->top, kY + 112, 1.0f);
-    const grl2test::DrawnText* pitch = Find("34.");
-    ASSERT_NE(pitch, nullptr);
+    const auto pitch = Find("34.");
+    ASSERT_TRUE(pitch);
     EXPECT_NEAR(pitch->top, kY + 112 + 8 * 16, 1.0f);
 
     for (int i = 0; i < 9; ++i) Key(kPrev);  // 1 -> 34 -> ... -> 26
-    const grl2test::DrawnText* mark = Find("*");
-    ASSERT_NE(mark, nullptr);
+    const auto mark = Find("*");
+    ASSERT_TRUE(mark);
     EXPECT_NEAR(mark->right, kX + 180 - 7, 3.0f);
     EXPECT_NEAR(mark->top, kY + 112, 1.0f);
     EXPECT_EQ(Label(4), "SELECT");
@@ -163,10 +164,10 @@ TEST_F(VpxSetupTest, TheKnobChoosesTheTypeAndSaveWritesIt) {
     Turn(1);
     EXPECT_EQ(G_modules[MOD_VPX].hwMode, 2);
     EXPECT_TRUE(Has("VP-X PRO")) << Screen();
-    EXPECT_EQ(Find("2."), nullptr) << "only a plain VP-X lists its pages";
+    EXPECT_FALSE(Find("2.")) << "only a plain VP-X lists its pages";
     Turn(3);
     EXPECT_EQ(G_modules[MOD_VPX].hwMode, 0);
-    EXPECT_NE(Find("OFFLINE"), nullptr);
+    EXPECT_TRUE(Find("OFFLINE"));
     Key(kSave);
     EXPECT_NE(testsupport::ReadFile(root_.Path("cfg/SYSTEM.QXD")).find("VPX_INSTALLED"), std::string::npos);
     // Offline the choice is a plain VP-X.
@@ -237,7 +238,7 @@ TEST_F(VpxSetupTest, TheValuesShowAsTheirTexts) {
     std::strcpy(G_Vpx.dev[4].name, "STROBE");
     Pass();
     EXPECT_TRUE(Has("STROBE (5A-1)")) << Screen();
-    EXPECT_NE(Find("NONE"), nullptr);
+    EXPECT_TRUE(Find("NONE"));
     Key(kReturn);
     Pass();
     Open(4);
@@ -247,7 +248,7 @@ TEST_F(VpxSetupTest, TheValuesShowAsTheirTexts) {
     Pass();
     EXPECT_TRUE(Has("FLAP POSITION: 007")) << Screen();
     EXPECT_TRUE(Has("Enable:1, Fault:1")) << Screen();
-    EXPECT_NE(Find("2.5"), nullptr) << Screen();
+    EXPECT_TRUE(Find("2.5")) << Screen();
 }
 
 TEST_F(VpxSetupTest, DeletingAtTheCursorCutsOneLetterOfTheName) {
@@ -275,7 +276,7 @@ TEST_F(VpxSetupTest, SaveOfTheAlternatorPinSendsItsSpecificationOnly) {
     G_Vpx.dev[10].switchId = 3;
     G_Vpx.dev[10].fault = 1;
     for (int i = 0; i < 3; ++i) Key(kNext);
-    EXPECT_EQ(Find("4. Current"), nullptr) << "three items";
+    EXPECT_FALSE(Find("4. Current")) << "three items";
     Sent().clear();
     seen_ = 0;
     Key(kSave);
@@ -289,7 +290,7 @@ TEST_F(VpxSetupTest, SaveOfTheAlternatorPinSendsItsSpecificationOnly) {
     EXPECT_EQ(box_.Out(10).breaker, 4);
     EXPECT_EQ(box_.Out(10).switchId, 3);
     Pass();
-    EXPECT_NE(Find("SAVE COMPLETE"), nullptr) << Screen();
+    EXPECT_TRUE(Find("SAVE COMPLETE")) << Screen();
 }
 
 TEST_F(VpxSetupTest, ARejectedSaveShowsItsErrorForTenSeconds) {
@@ -301,11 +302,11 @@ TEST_F(VpxSetupTest, ARejectedSaveShowsItsErrorForTenSeconds) {
     EXPECT_TRUE(Has("SAVE ERROR: INVALID BREAKER VAL")) << Screen();
     TickAdvanceManual(9 * kSecond);
     Pass();
-    EXPECT_NE(Find("INVALID"), nullptr);
+    EXPECT_TRUE(Find("INVALID"));
     TickAdvanceManual(kSecond + 1);
     Pass();
-    EXPECT_EQ(Find("INVALID"), nullptr);
-    EXPECT_EQ(Find("SAVE"), nullptr);
+    EXPECT_FALSE(Find("INVALID"));
+    EXPECT_FALSE(Find("SAVE"));
 }
 
 TEST_F(VpxSetupTest, OfflineSavesAndStartsAreRefused) {
@@ -361,8 +362,11 @@ TEST_F(VpxSetupTest, AHeldKeyJogsTheFlapsEveryFifthOfASecond) {
     const size_t jogs = CountSent(0x13, 2);
     EXPECT_GE(jogs, 5u);
     EXPECT_LE(jogs, 6u);
-    for (const Bytes& f : SentFrames())
-        if (f[2] == 0x13) EXPECT_EQ(f, Frame(0x13, 2, 0, {1, 1}));
+    for (const Bytes& f : SentFrames()) {
+        if (f[2] == 0x13) {
+            EXPECT_EQ(f, Frame(0x13, 2, 0, {1, 1}));
+        }
+    }
     EXPECT_GT(box_.FlapPosition(), start);
     G_buttonState[10].pressed = 0;
     for (int i = 0; i < 20; ++i) {
@@ -476,20 +480,23 @@ TEST_F(VpxSetupTest, ThePinPageDrawsItsSelectedValueBoxed) {
     GRL2_RenderDrawList(&G_drawList);
     GRL2_RenderFontList(&G_fontList);
     ASSERT_TRUE(f.Read());
-    const grl2test::DrawnText* breaker = Find("Circuit");
-    const grl2test::DrawnText* sw = Find("Switch");
-    ASSERT_NE(breaker, nullptr);
-    ASSERT_NE(sw, nullptr);
-    // The selected value sits in a filled box: its row is lit left of the
-    // value column, the next row's only where its letters are.
-    auto lit = [&f](float top) {
+    const auto breaker = Find("Circuit");
+    const auto sw = Find("Switch");
+    ASSERT_TRUE(breaker);
+    ASSERT_TRUE(sw);
+    // The selected value sits in a (dimmed) yellow box; the next row has none.
+    auto boxed = [&f](float top) {
         int n = 0;
-        for (int x = 560; x < 640; ++x)
-            for (int dy = 3; dy < 13; ++dy)
-                if (!grl2test::Near(f.At(x, static_cast<int>(top) + dy), grl2test::kBlack, 30)) ++n;
+        for (int x = 540; x < 640; ++x) {
+            for (int dy = 2; dy < 14; ++dy) {
+                const grl2test::Rgb c = f.At(x, static_cast<int>(top) + dy);
+                if (c[0] > 60 && c[1] > 60 && c[2] < 60) ++n;
+            }
+        }
         return n;
     };
-    EXPECT_GT(lit(breaker->top), 2 * lit(sw->top));
+    EXPECT_GT(boxed(breaker->top), 40);
+    EXPECT_EQ(boxed(sw->top), 0);
     EXPECT_TRUE(grl2test::Near(f.At(400, 440), grl2test::kBlack));
 }
 
