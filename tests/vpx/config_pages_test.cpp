@@ -269,7 +269,7 @@ TEST_F(VpxSetupTest, DeletingAtTheCursorCutsOneLetterOfTheName) {
     EXPECT_EQ(G_Vpx.dev[5].name[0], 'K');
 }
 
-TEST_F(VpxSetupTest, SaveOfTheAlternatorPinSendsItsSpecificationOnly) {
+TEST_F(VpxSetupTest, SaveOfTheAlternatorPinSendsBreakerSwitchAndFaultOnly) {
     G_Vpx.systemCfg.fieldBak = 10;
     Open(14);  // output 10
     G_Vpx.dev[10].breakerAmps = 4;
