@@ -742,6 +742,25 @@ stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
 finish; fi
 
+# ---- VP-X set-up pages: set-up mode with the emulator, item 36, the page of
+# output 5A-2, its breaker one down and saved; the program then ends.
+if begin vpx-setup; then
+rm -f sandbox/home/root/cfg/SYSTEM.QXD sandbox/home/root/cfg/QXSVPX.QXC "$LOG"
+{ printf '%s\n' 'waitlog INFO: VPX ONLINE' 'down 3' 'down 5' 'waitlog INFO: Going to Calibration' \
+    'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' 'press 3 0.3' 'press 4 0.3' 'wait 3'
+  for i in 1 2 3 4 5 6 7 8; do echo 'press 2 0.3'; done
+  printf '%s\n' 'press 4 0.3' 'wait 1' 'press 2 0.3' 'turn 0 -1' 'wait 0.5' 'press 5 0.3' \
+    'waitlog INFO: VPX DevSpec: Pin: 0x05' 'wait 1' 'press 1 0.3' 'wait 0.5' 'press 1 0.3' \
+    'wait 0.5' 'press 1 0.3'; } > vpxsetup.keys
+COCKPIT_VPX=3 IOP_SIM_ARGS="--script=$PWD/vpxsetup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+  fail "./run.sh did not end with status 0"
+grep -qF "INFO: VPX DevSpec: Pin: 0x05 Breaker: 0x04" "$LOG" || fail "no DevSpec line for output 5"
+grep -qF "5A-2.BREAKER, 4" $H/cfg/QXSVPX.QXC || fail "QXSVPX.QXC without 5A-2.BREAKER, 4"
+grep -qF "Exiting Calibration" "$LOG" || fail "the set-up mode did not end"
+cp "$LOG" "$OUT/$CURRENT.SYSLOG.QLS"
+rm -f vpxsetup.keys sandbox/home/root/cfg/SYSTEM.QXD
+finish; fi
+
 # ---- Fuel and power: page 1 with two tanks, fuel flow, manifold and RPM, and
 # the fuel menu's FILL ALL; then the FADEC emulator on port 3 and its status
 # page by ENGINE and FADEC; then the engine data lines and the fuel message

@@ -705,3 +705,37 @@ co_shot() {  # name
   echo "$out/$name.png"
 }
 co_shot co-monitor
+
+# The VP-X set-up pages with the emulator on port 3: once the link is online,
+# set-up mode, item 36 (one PREV from item 1): the menu; then item 9 (output
+# 5A-2) with the cursor on its breaker.
+vpx_setup_shot() {  # name frames keys
+  local name=$1 frames=$2 keys=$3 home="$work/$1/home/root"
+  mkdir -p "$home"
+  printf '%s\n' "$keys" > "$work/$name.keys"
+  COCKPIT_ROOT="$work/$name" COCKPIT_EXIT_AFTER_FRAMES="$frames" COCKPIT_VPX=3 \
+    IOP_SIM_ARGS="--script=$work/$name.keys" ./run.sh 0 > "$work/$name.log" 2>&1 || true
+  cp "$home/screenshots/latest.png" "$out/$name.png"
+  echo "$out/$name.png"
+}
+vpx_setup='waitlog PAGE: InitScreenConfig(40)
+waitlog INFO: VPX ONLINE
+down 3
+down 5
+waitlog INFO: Going to Calibration
+up 3
+up 5
+waitlog Entering Calibration
+wait 0.5
+press 3 0.3
+press 4 0.3
+wait 3'
+vpx_setup_shot vpx-setup-menu 500 "$vpx_setup
+press 2 0.3
+wait 2"
+vpx_setup_shot vpx-setup-pin 700 "$vpx_setup
+$(next 8)
+press 4 0.3
+wait 1
+press 2 0.3
+wait 2"

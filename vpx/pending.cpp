@@ -11,9 +11,6 @@
 void VPX_BootFrameRx(int32_t port) { SerialFlushRx(port); }
 void VPX_BootParseMsg(uint8_t*, int32_t, int32_t) {}
 
-// The VP-X menu of the set-up mode: a stand-in that paints its area, draws its
-// title and goes back to the menu on RETURN.
-void VPX_ConfigMenuPage(int32_t, int32_t, int32_t, int32_t) { PendingCalPage("VP-X Configuration"); }
 // The software load page: not built yet, so the menu list stays.
 int32_t VPX_SoftwareLoadPage(int32_t, int32_t) { return -1; }
 

@@ -313,3 +313,24 @@ int32_t VPX_SoftwareLoadPage(int32_t x, int32_t y);
 void VPX_BuildStatusFrame();
 void VPX_DrawStatusPage();
 void VPX_PageKey();
+
+// ---- Set-up pages (inside the VP-X menu of the set-up mode) -------------
+
+// The page the VP-X menu shows: -1 the list, 0 flaps, 1..28 an output's pin
+// page, 29 roll trim, 30 pitch trim, 253 system, 254 wig-wag, 256 software load.
+extern int32_t G_vpxCfgPage;
+// The device pages: each draws at (x, y) and returns the page to show next
+// (its own id to stay, -1 back to the list).
+int32_t VPX_SystemPage(int32_t x, int32_t y);
+int32_t VPX_WigwagPage(int32_t x, int32_t y);
+int32_t VPX_FlapPage(int32_t x, int32_t y);
+int32_t VPX_RollTrimPage(int32_t x, int32_t y);
+int32_t VPX_PitchTrimPage(int32_t x, int32_t y);
+int32_t VPX_PinPage(int32_t x, int32_t y, int32_t slot);
+// Texts: the controller type of a VPX_INSTALLED value, the switch input of a
+// switchId and the error of a configuration acknowledgement (any number).
+const char* VPX_TypeName(int32_t installed);
+const char* VPX_SwitchName(int32_t switchId);
+const char* VPX_AckErrorText(int32_t code);
+// The list shown with item 1 selected, every page at its entry (tests).
+void ResetVpxCfgPagesState();
