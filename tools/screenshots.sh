@@ -651,3 +651,13 @@ check_shot check-balance 'press 2 0.3' 'press 2 0.3'
 check_shot check-balance-config 'press 2 0.3' 'press 2 0.3' 'press 4 0.3'
 check_shot check-about 'press 2 0.3' 'push 0 0.3'
 check_shot check-playback 'press 2 0.3' 'press 3 0.3' 'push 0 0.3'
+
+# The ARINC adapter test pages (diagnostics pages 45 and 46) under the set-up
+# menu, drawn headless by arinc_shots while the adapter emulator's messages
+# arrive on port 4 (./run.sh has built build/run).
+cmake --build build/run --target arinc_shots >/dev/null
+EGL_PLATFORM=surfaceless build/run/tools/arinc_shots "$work" >/dev/null
+for name in arinc-test-vor arinc-test-gps; do
+  cp "$work/$name.png" "$out/$name.png"
+  echo "$out/$name.png"
+done
