@@ -251,6 +251,9 @@ void DrawRows(const ARINC_BLOCK& b, int32_t mode, float y) {
 // The fixed values the test frame carries, with the test heading.
 void WriteTestValues(int32_t heading) {
     G_AhrsStatus.magAnn = 0;
+    // The heading words carry their status only while the heading is valid;
+    // without an AHRS in set-up mode it is not, and the adapter would drop them.
+    G_AhrsStatus.hdgColor = 31;
     G_Ahrs.heading = heading * 10;
     // The frame's heading words are built from the flight-data snapshot, which
     // the set-up loop does not merge: the test heading goes there too.

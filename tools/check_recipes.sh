@@ -815,7 +815,7 @@ done
 rm -f sandbox/home/root/logs/nav_emu_4.log
 start_run "COCKPIT_NAV_EMU=4 arinc --loc --freq=110.35" "IOP_SIM_ARGS=--script=$PWD/arinc.keys" -- 0
 wait_log "Entering Calibration" || true
-wait_text sandbox/home/root/logs/nav_emu_4.log "arinc< 100:" 60 || true
+wait_text sandbox/home/root/logs/nav_emu_4.log "arinc< 000:" 60 || true
 if ! grep -q "void DiagnosticsMenu" setup/pending.cpp; then
   wait_text sandbox/home/root/logs/nav_emu_4.log "(hdg 45.0)" 90 || true
 fi

@@ -65,6 +65,7 @@ protected:
         ResetNVRamState();
         ResetArincTestState();
         G_FlightData = SVN_DATA{};
+        G_AhrsStatus = AHRS_STATUS{};
         G_keyEvent = 0;
         G_knobRight.detents = 0;
         G_calPage = kCalPageArincGps;
@@ -358,6 +359,7 @@ TEST_F(ArincTestPageTest, TheEmulatorReadsFramesWithTheTestHeading) {
     InitUartInt(4, 1);
     G_arincTest.heading = 122;
     G_knobRight.detents = 1;
+    G_AhrsStatus.hdgColor = 2;  // no AHRS heading: the test heading is sent as valid all the same
     Pass();
     Pass();  // within 0.1 s of the first frame: none
     navemu::ArincDevice emu(EmulatorOptions());
