@@ -34,9 +34,6 @@ void DiagnosticsMenu(int32_t takeKeys) {
 }
 void LoopBackTestPage(int32_t, int32_t, int32_t y) { PendingCalPage("Serial Port Loop Back Test", y); }
 void AutoCalPage(int32_t, int32_t, int32_t y) { PendingCalPage("Airdata Auto-Calibration", y); }
-void ArincTestPage(int32_t, int32_t y, int32_t mode) {
-    PendingCalPage(mode == 0 ? "ARINC VOR Test" : "ARINC GPS Test", y);
-}
 void BatteryTestPage(int32_t y) { PendingCalPage("Battery Test", y); }
 void NavPanelTestPage(int32_t, int32_t y) { PendingCalPage("NAV Panel Test", y); }
 

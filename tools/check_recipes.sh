@@ -816,6 +816,32 @@ done
 rm -f setup.keys
 finish; fi
 
+# ---- ARINC adapter tests: both pages drawn headless by arinc_shots; then the
+# GPS test by keys with the adapter emulator on port 4, whose log shows the
+# test heading once the diagnostics menu is built.
+if begin arinc-test; then
+cmake --build build/run --target arinc_shots >"$OUT/$CURRENT.build.txt" 2>&1 || fail "arinc_shots did not build"
+rm -rf /tmp/arinc-shots
+EGL_PLATFORM=surfaceless build/run/tools/arinc_shots /tmp/arinc-shots >"$OUT/$CURRENT.txt" 2>&1 ||
+  fail "arinc_shots failed"
+for name in arinc-test-gps arinc-test-vor; do
+  is_png "/tmp/arinc-shots/$name.png" && cp "/tmp/arinc-shots/$name.png" "$OUT/"
+done
+{ printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
+    'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' 'press 4 0.3'
+  for i in $(seq 21); do echo 'press 2 0.3'; done
+  printf '%s\n' 'press 4 0.3' 'wait 0.5' 'press 4 0.3' 'wait 2' 'turn 0 45' 'wait 5'; } > arinc.keys
+rm -f sandbox/home/root/logs/nav_emu_4.log
+start_run "COCKPIT_NAV_EMU=4 arinc --loc --freq=110.35" "IOP_SIM_ARGS=--script=$PWD/arinc.keys" -- 0
+wait_log "Entering Calibration" || true
+wait_text sandbox/home/root/logs/nav_emu_4.log "arinc< 000:" 60 || true
+if ! grep -q "void DiagnosticsMenu" setup/pending.cpp; then
+  wait_text sandbox/home/root/logs/nav_emu_4.log "(hdg 45.0)" 90 || true
+fi
+stop_run
+rm -f arinc.keys
+finish; fi
+
 # ---- Checklists, maintenance, weight and balance: the tape display in normal
 # mode with the example aircraft files; CHECK by the script, then the README's
 # keys a second and a half apart, a fresh frame after each step. ADMIN and the

@@ -59,7 +59,10 @@ constexpr uint32_t Ssm(int ssm) { return static_cast<uint32_t>(ssm & 3) << 9; }
 constexpr uint32_t Label(int label) { return static_cast<uint32_t>(label) & 0xFF; }
 
 // The navigator's equipment identifier (label 371).
-uint32_t EquipmentWord() { return (0x11u << 21) | (0x5Au << 13) | Ssm(3) | Label(0371); }
+// Label 371: the manufacturer (bits 21..26, 24 Garmin) and the equipment type
+// (bits 13..20: 17 VOR receiver, 11 GPS).
+constexpr uint32_t kEquipVor = 17, kEquipGps = 11;
+uint32_t EquipmentWord(uint32_t type) { return (24u << 21) | (type << 13) | Ssm(3) | Label(0371); }
 
 }  // namespace
 
@@ -284,7 +287,7 @@ std::string ArincDevice::V1(double t) const {
     return ArincFrame('V', 1,
                       {freq, AngleWord(0100, obs),
                        BnrWord(0173, opt_.localizer ? locDev : 0, 400.0 / 4096, 12, opt_.localizer ? 3 : 1),
-                       BnrWord(0174, 0, 800.0 / 4096, 12, 1), AngleWord(0222, toStation), EquipmentWord()});
+                       BnrWord(0174, 0, 800.0 / 4096, 12, 1), AngleWord(0222, toStation), EquipmentWord(kEquipVor)});
 }
 
 std::string ArincDevice::G1(double t) const {
@@ -328,7 +331,7 @@ std::string ArincDevice::G3(double t) const {
     const uint32_t var = BnrWord(0147, -opt_.leg.var * 10, 1800.0 / 4096, 12);
     std::string version = opt_.version.substr(0, 4);
     version.resize(4, ' ');
-    return ArincFrame('G', 3, {date, time, EquipmentWord(), var}, version);
+    return ArincFrame('G', 3, {date, time, EquipmentWord(kEquipGps), var}, version);
 }
 
 std::string ArincDevice::Output(double t) {

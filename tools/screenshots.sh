@@ -739,3 +739,12 @@ press 4 0.3
 wait 1
 press 2 0.3
 wait 2"
+# The ARINC adapter test pages (diagnostics pages 45 and 46) under the set-up
+# menu, drawn headless by arinc_shots while the adapter emulator's messages
+# arrive on port 4 (./run.sh has built build/run).
+cmake --build build/run --target arinc_shots >/dev/null
+EGL_PLATFORM=surfaceless build/run/tools/arinc_shots "$work" >/dev/null
+for name in arinc-test-vor arinc-test-gps; do
+  cp "$work/$name.png" "$out/$name.png"
+  echo "$out/$name.png"
+done
