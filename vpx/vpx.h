@@ -313,3 +313,6 @@ int32_t VPX_SoftwareLoadPage(int32_t x, int32_t y);
 void VPX_BuildStatusFrame();
 void VPX_DrawStatusPage();
 void VPX_PageKey();
+// The palette index of output slot's dot: 21 while the controller is silent or
+// for another number, else 2 faulted, 31 off, 5 on, 21 neither.
+int VPX_StatusColor(int32_t slot);
