@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kBlack = 0, kRed = 2, kGreen = 5, kGrey = 8, kDim = 21, kWhite = 31;
 constexpr float kPanelWidth = 256.0f, kPanelHeight = 340.0f;
-constexpr float kTitleSize = 14.0f, kListSize = 11.5f, kStatusSize = 13.0f, kDetailSize = 13.0f;
+constexpr float kTitleSize = 14.0f, kListSize = 11.5f, kStatusSize = 13.0f, kDetailSize = 11.5f;
 constexpr float kRowStep = 13.0f, kListTop = 132.0f;
 constexpr float kStatusRows[3] = {30.0f, 44.0f, 58.0f};
 constexpr float kDetailRows[3] = {81.0f, 95.0f, 109.0f};
@@ -87,15 +87,18 @@ void Triangle(GRL2_DRAW_LIST* l, float x, float y, const float (&corners)[6]) {
 }
 
 // One entry of the list: its dot, its text and, when selected, the white box.
-void ListRow(float x, float y, int colour, bool selected, const char* fmt, const char* name) {
+void ListRow(const PANEL& p, float x, float y, int colour, bool selected, const char* fmt, const char* name) {
     GRL2_SetColorIndex(&G_drawList3, colour);
     GRL2_Circle(&G_drawList3, x - 12.0f, y + 6.0f, 4.0f, GRL2_MODE_TRIFAN);
     DrawText(kWhite, kListSize, DT_TEXT_LEFT, x, y, fmt, name);
     if (selected) {
+        // Eleven "W" wide and 5 px more, but inside the panel (the right
+        // column's box would end just past the screen's edge).
         const float w = GRL2_TextWidth(&G_font, "W", 1, kListSize) * 11.0f + 5.0f;
+        const float boxRight = x + w < p.right - 1.0f ? x + w : p.right - 1.0f;
         GRL2_SetColorIndex(&G_drawList3, kWhite);
         GRL2_PenWidth(&G_drawList3, 1.0f);
-        GRL2_Rect(&G_drawList3, x - 20.0f, y - 3.0f, x + w, y + 13.0f, GRL2_MODE_LINE_LOOP);
+        GRL2_Rect(&G_drawList3, x - 20.0f, y - 3.0f, boxRight, y + 13.0f, GRL2_MODE_LINE_LOOP);
     }
 }
 
@@ -116,18 +119,18 @@ void DrawList(const PANEL& p) {
     for (int32_t slot = 0; slot < kVpxOutputs; ++slot) {
         if (!InUse(slot)) continue;
         if (!place()) return;
-        ListRow(x, y, VPX_StatusColor(slot), G_vpxSelDevice == slot, "%s", Name(slot));
+        ListRow(p, x, y, VPX_StatusColor(slot), G_vpxSelDevice == slot, "%s", Name(slot));
         y += kRowStep;
     }
     if (G_Vpx.wigwagCfg.dev1 == kWigwagNone || !place()) return;
     const bool selected = G_vpxSelDevice == kWigwagEntry;
     const char* name = G_Vpx.dev[kVpxDevices - 1].name;
     if (!Online())
-        ListRow(x, y, kDim, selected, "%s", name);
+        ListRow(p, x, y, kDim, selected, "%s", name);
     else if ((G_Vpx.status.flags & kStatusWigwagSteady) != 0)
-        ListRow(x, y, kGreen, selected, "%s STEADY", name);
+        ListRow(p, x, y, kGreen, selected, "%s STEADY", name);
     else
-        ListRow(x, y, kWhite, selected, "%s AUTO", name);
+        ListRow(p, x, y, kWhite, selected, "%s AUTO", name);
 }
 
 // A label at x and its value right-aligned at valueRight.

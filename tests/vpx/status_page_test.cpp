@@ -358,6 +358,12 @@ TEST_F(StatusPageTest, ListFillsTheLeftColumnThenTheRight) {
     EXPECT_NEAR(w->left, kMid + 25, 2.0f);
     EXPECT_NEAR(w->top, kTop + 132 + 13 * 15, 2.0f);
     EXPECT_LE(w->top + 13, kTop + 340);
+    // A selection in the right column is boxed inside the panel.
+    G_vpxSelDevice = 20;
+    const grl2test::Frame f = Render();
+    const int y = kTop + 132 + 13 * 4 + 5;
+    EXPECT_TRUE(grl2test::Near(f.At(kMid + 5, y), Palette(31), 30));
+    EXPECT_TRUE(grl2test::Near(f.At(kRight - 1, y), Palette(31), 30));
 }
 
 TEST_F(StatusPageTest, ResetClearsOnlyAFaultedOutput) {
