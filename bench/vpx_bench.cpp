@@ -1,8 +1,9 @@
 // The VP-X link: one second of the controller's traffic (57,600 bps, about
 // 5,760 bytes of status, currents, flap and trim state, output status and
 // query answers) framed and dispatched through a port's ring, and the load of
-// a full settings file. "pct_frame" is the share of a 66-ms display frame one
-// iteration takes: at most 1 % for the traffic, at most 5 % for the file.
+// a full settings file, and the CHECK screen's VP-X page with every output in
+// use. "pct_frame" is the share of a 66-ms display frame one iteration takes:
+// at most 1 % for the traffic and the page, at most 5 % for the file.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/ui_setup.h"
 #include "core/cfgfile.h"
 #include "core/netlink.h"
 #include "core/tick.h"
 #include "devices/serial.h"
+#include "grl2/lists.h"
 #include "platform/paths.h"
 #include "vpx/vpx.h"
 
@@ -105,5 +108,43 @@ void BM_VpxLoadCfgFile(benchmark::State& state) {
     rmdir(dir.c_str());
 }
 BENCHMARK(BM_VpxLoadCfgFile);
+
+// The VP-X page's drawing in one frame: 31 outputs and the wig-wag in both
+// columns, online, the selection on an output with its details, in the
+// CHECK region of page 10.
+void BM_VpxDrawStatusPage(benchmark::State& state) {
+    BenchUiUp(1);
+    ResetVpxState();
+    G_pageId = 10;
+    InitScreenConfig();
+    G_Vpx.status.totalCurrent = 312;
+    G_Vpx.status.mainVolts = 139;
+    G_Vpx.status.auxVolts = 138;
+    G_Vpx.wigwagCfg = {6, 7, 10, 80};
+    for (int k = 0; k < kVpxDevices; ++k) {
+        VPX_DEVICE& d = G_Vpx.dev[k];
+        snprintf(d.name, sizeof d.name, "OUTPUT %02d", k);
+        d.enable = 1;
+        d.flags = k % 5 == 0 ? 0x06 : 0x01;
+        d.current = 1.5f + static_cast<float>(k);
+        d.breakerAmps = 5;
+        d.switchId = k % 14;
+        d.statusCode = static_cast<uint8_t>(k % 18);
+    }
+    G_vpxSelDevice = 9;
+    for (auto _ : state) {
+        GRL2_ClearFontList(&G_fontList2);
+        GRL2_ClearFontList(&G_fontList3);
+        GRL2_ClearDrawList(&G_drawList3);
+        VPX_DrawStatusPage();
+        benchmark::DoNotOptimize(G_fontList2.numverts);
+    }
+    state.counters["pct_frame"] = PctOfFrame();
+    GRL2_ClearFontList(&G_fontList2);
+    GRL2_ClearFontList(&G_fontList3);
+    GRL2_ClearDrawList(&G_drawList3);
+    ResetVpxState();
+}
+BENCHMARK(BM_VpxDrawStatusPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -761,6 +761,38 @@ cp "$LOG" "$OUT/$CURRENT.SYSLOG.QLS"
 rm -f vpxsetup.keys sandbox/home/root/cfg/SYSTEM.QXD
 finish; fi
 
+# ---- The VP-X page of the CHECK screen: page 3 in normal mode, the emulator on
+# port 3; CHECK by the script, then NEXT five times and the knob down and up
+# on STROBES, and RESET on a faulted AVIONICS.
+if begin vpx-status; then
+rm -f sandbox/home/root/cfg/SYSTEM.QXD
+$T/nvram_tool set $NV screenConfig=3 >/dev/null || fail "nvram_tool set"
+printf 'waitlog INFO: VPX ONLINE @\nwait 8\npress 5 0.3\n' > vpx.keys
+start_run COCKPIT_SYSTEM_MODE=0 COCKPIT_VPX=3 "IOP_SIM_ARGS=--script=$PWD/vpx.keys" -- 1
+wait_log "INFO: VPX ONLINE @" 90 || fail "the VP-X link did not come online"
+sleep 12
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-page.png"
+vpx_key() {  # COMMAND
+  $T/iop_sim --root=sandbox --send "$1" || fail "iop_sim --send $1"
+  sleep 1
+}
+for i in 1 2 3 4 5; do vpx_key "press 2 0.3"; done
+vpx_key "turn 0 -1"
+wait_log "INFO: VPX Sending Power OFF to Dev STROBES" 30 || fail "the knob did not switch STROBES off"
+wait_text $H/logs/vpx_box.log "rx 13/00 dest 0 len 2: 05 00" 30 || fail "the emulator got no power off"
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-off.png"
+vpx_key "turn 0 1"
+wait_text $H/logs/vpx_box.log "rx 13/00 dest 0 len 2: 05 01" 30 || fail "the emulator got no power on"
+echo "fault 9 8" > sandbox/home/root/vpx_box.in
+for i in 1 2 3 4; do vpx_key "press 2 0.3"; done
+sleep 2
+vpx_key "press 4 0.3"
+wait_log "INFO: VP-X Sending DeviceClear (AVIONICS)" 30 || fail "RESET sent no DeviceClear"
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-reset.png"
+stop_run
+rm -f vpx.keys sandbox/home/root/cfg/SYSTEM.QXD
+finish; fi
+
 # ---- Fuel and power: page 1 with two tanks, fuel flow, manifold and RPM, and
 # the fuel menu's FILL ALL; then the FADEC emulator on port 3 and its status
 # page by ENGINE and FADEC; then the engine data lines and the fuel message
@@ -945,7 +977,8 @@ mkdir -p "$OUT/screenshots"
 for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map direct-to \
             airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page flight-plan chart xm-metar \
             tape-pfd tape-pfd-nav svn-pfd check-checklist check-maintenance check-balance check-balance-config \
-            check-about check-playback airdata-airspeed airdata-altitude airdata-aoa airdata-oat co-monitor setup-aircraft-info; do
+            check-about check-playback airdata-airspeed airdata-altitude airdata-aoa airdata-oat co-monitor setup-aircraft-info \
+            vpx-status; do
   f=docs/screenshots/$name.png
   if [ "$f" -nt "$OUT/.shots-start" ]; then
     is_png "$f" && cp "$f" "$OUT/screenshots/"

@@ -123,6 +123,24 @@ COCKPIT_ROOT="$work/vpx-alert" COCKPIT_SYSTEM_MODE=0 COCKPIT_EXIT_AFTER_FRAMES=3
 cp "$work/vpx-alert/home/root/screenshots/latest.png" "$out/vpx-alert.png"
 echo "$out/vpx-alert.png"
 
+# The VP-X page of the CHECK screen (README, The VP-X page of the CHECK
+# screen): page 3 in normal mode, the emulator on port 3 with AVIONICS faulted
+# and the wig-wag flashing, CHECK and NEXT to AVIONICS.
+vs_home="$work/vpx-status/home/root"
+mkdir -p "$vs_home"
+build/run/tools/nvram_tool init "$vs_home/qxsnvram1" "$vs_home/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$vs_home/qxsnvram1" "$vs_home/qxsnvram2" screenConfig=3 >/dev/null
+printf '%s\n' 'wait 4' 'fault 9 8' 'wigwag flash' > "$work/vpx-status.vpx"
+{
+  printf '%s\n' 'waitlog INFO: VPX ONLINE @' 'wait 8' 'press 5 0.3' 'wait 1'
+  for k in 1 2 3 4 5 6 7 8 9; do printf '%s\n' 'press 2 0.3' 'wait 0.6'; done
+} > "$work/vpx-status.keys"
+COCKPIT_ROOT="$work/vpx-status" COCKPIT_SYSTEM_MODE=0 COCKPIT_EXIT_AFTER_FRAMES=600 \
+  COCKPIT_VPX="3 --script=$work/vpx-status.vpx" IOP_SIM_ARGS="--script=$work/vpx-status.keys" \
+  ./run.sh 1 > "$work/vpx-status.log" 2>&1 || true
+cp "$vs_home/screenshots/latest.png" "$out/vpx-status.png"
+echo "$out/vpx-status.png"
+
 # ADS-B traffic on the map page at zoom 9, north-up, in the simulation mode at
 # 44.4 N, 71.4 W: the GDL 90 traffic generator on port 1 (kind 25) with four
 # targets standing still around the own ship.

@@ -78,6 +78,9 @@ void OpenCheckScreen() {
         Knob0(KNOB_DIM);
         SelectChecklistByRpm();
     }
+    // The key that opened the screen is taken: a sub-page that reads the
+    // pending key (the VP-X page) must not see it again.
+    G_keyEvent = 0;
     CheckScreenKey(kCheckScreenEntry);
 }
 

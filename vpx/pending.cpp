@@ -13,8 +13,3 @@ void VPX_BootParseMsg(uint8_t*, int32_t, int32_t) {}
 
 // The software load page: not built yet, so the menu list stays.
 int32_t VPX_SoftwareLoadPage(int32_t, int32_t) { return -1; }
-
-// The status page of the CHECK screen: no frame, nothing drawn; a key is only noted.
-void VPX_BuildStatusFrame() {}
-void VPX_DrawStatusPage() {}
-void VPX_PageKey() { NotePendingCall("VPX_PageKey %d", G_keyEvent); }

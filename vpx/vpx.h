@@ -334,3 +334,6 @@ const char* VPX_SwitchName(int32_t switchId);
 const char* VPX_AckErrorText(int32_t code);
 // The list shown with item 1 selected, every page at its entry (tests).
 void ResetVpxCfgPagesState();
+// The palette index of output slot's dot: 21 while the controller is silent or
+// for another number, else 2 faulted, 31 off, 5 on, 21 neither.
+int VPX_StatusColor(int32_t slot);

@@ -6,103 +6,25 @@
 // displays, the one without the wire shows the same alert through item 24.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
+#include "tests/app/vpx_emulator.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
 
-using cockpitrun::Child;
-using cockpitrun::HeadlessEnv;
 using cockpitrun::ProcessTestLock;
-using cockpitrun::WaitForPath;
 using cockpitrun::WaitForText;
+using testsupport::Count;
 using testsupport::Exists;
 using testsupport::LogText;
 using testsupport::ReadFile;
-using testsupport::TempRoot;
-using testsupport::WriteFile;
-
-namespace {
-
-const std::string kSimBin = std::string(COCKPIT_BUILD_DIR) + "/tools/iop_sim";
-const std::string kNvramBin = std::string(COCKPIT_BUILD_DIR) + "/tools/nvram_tool";
-const std::string kBoxBin = std::string(COCKPIT_BUILD_DIR) + "/tools/vpx_box";
-constexpr int kBoundMs = 120000;
-
-using testsupport::Count;
-
-// One display: its root with the link keys and the VP-X (on port 3 when it has
-// the wire), its simulator and the program.
-struct Display {
-    Display(int unit, int other, bool wire) {
-        EXPECT_EQ(mkdir(root.Path("cfg").c_str(), 0755), 0);
-        std::string sys = "NET_ENABLE, 1\nNET_IP_ADR_LOCAL, " + std::to_string(unit) + "\nNET_IP_ADR_OTHER, " +
-                          std::to_string(other) + "\nVPX_INSTALLED, 1\n";
-        sys += wire ? "SERIAL3_FUNC, 23\n" : "SERIAL3_FUNC, 0\n";
-        EXPECT_TRUE(WriteFile(root.Path("cfg/SYSTEM.QXD"), sys));
-        const std::string nv = root.Path("qxsnvram1") + " " + root.Path("qxsnvram2");
-        EXPECT_EQ(std::system((kNvramBin + " init " + nv + " >/dev/null").c_str()), 0);
-        EXPECT_EQ(std::system((kNvramBin + " set " + nv + " systemMode=0 >/dev/null").c_str()), 0);
-    }
-    bool Start(const std::vector<std::string>& env) {
-        if (!sim.Start({kSimBin, "--root=" + root.root(), "--quiet"}, env, root.home())) return false;
-        if (!WaitForPath(root.Path("/dev/qx4spi1.0"), 60000)) return false;
-        return cockpit.Start({COCKPIT_BIN, "--root=" + root.root(), "1"}, HeadlessEnv(env), root.home());
-    }
-    void Stop() {
-        cockpit.Signal(SIGINT);
-        EXPECT_TRUE(cockpit.Wait(60000));
-        sim.Signal(SIGTERM);
-        sim.Wait(10000);
-    }
-    std::string log() const { return root.Path("logs/SYSLOG.QLS"); }
-    TempRoot root;
-    Child sim, cockpit;
-};
-
-// The controller on port 3 of a root, commanded through a FIFO.
-struct Box {
-    bool Start(const TempRoot& root) {
-        fifo = root.Path("vpx_box.in");
-        out = root.Path("vpx_box.out");
-        if (mkfifo(fifo.c_str(), 0644) != 0) return false;
-        if (!child.Start({kBoxBin, "--root=" + root.root(), "--port=3", "--input=" + fifo}, {}, root.home(), false,
-                         out))
-            return false;
-        return WaitForText(out, "waiting for the port to be opened", kBoundMs);
-    }
-    void Command(const std::string& line) const {
-        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        ASSERT_GE(fd, 0);
-        const std::string text = line + "\n";
-        EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        close(fd);
-    }
-    void Stop() {
-        child.Signal(SIGTERM);
-        EXPECT_TRUE(child.Wait(20000));
-    }
-    // Waits for one whole query cycle after now (the last output queried
-    // again), so that every name has been asked for since the link started.
-    bool WaitForCycle() const {
-        const std::string last = "vpx_box: rx 11/05 dest 0 len 1: 1E";
-        const size_t before = Count(ReadFile(out), last);
-        for (int i = 0; i < kBoundMs / 50; ++i) {
-            if (Count(ReadFile(out), last) > before) return true;
-            usleep(50000);
-        }
-        return false;
-    }
-    std::string fifo, out;
-    Child child;
-};
-
-}  // namespace
+using vpxrun::Box;
+using vpxrun::Display;
+using vpxrun::kBoundMs;
+using vpxrun::kBoxBin;
+using vpxrun::kNvramBin;
+using vpxrun::kSimBin;
 
 TEST(CockpitVpx, AlertsCheckFailuresAndSilenceWithTheEmulator) {
     for (const std::string& bin : {kSimBin, kNvramBin, kBoxBin})

@@ -176,11 +176,11 @@ TEST_F(CheckScreenTest, EachSubPageShowsItsOwnGroupAndOnlyBalanceThePicture) {
         int32_t page;
         int group;  // -1 none
     };
-    const Case cases[] = {{0, 0},   {19, 0},  {20, 8},  {21, 1},  {22, 4},
-                          {23, 0},  {25, 15}, {26, 16}, {27, 17}, {28, -1}};
+    const Case cases[] = {{0, 0},   {19, 0},  {20, 8},  {21, 1},  {22, 4},  {23, 0},
+                          {24, 14}, {25, 15}, {26, 16}, {27, 17}, {28, -1}};
     OnFlightPage(3);
     Key(5);
-    for (int index : {0, 1, 3, 4, 8, 15, 16, 17}) ASSERT_GT(G_checkHandles[index], 0) << index;
+    for (int index : {0, 1, 3, 4, 8, 14, 15, 16, 17}) ASSERT_GT(G_checkHandles[index], 0) << index;
     // The row bars and the notice box are built hidden.
     for (int32_t bar : G_checkRowBars) EXPECT_EQ(G_drawList2.cmds[bar].flags & GRL2_SKIP, 0);
     EXPECT_EQ(G_drawList2.cmds[G_checkHandles[10]].flags & GRL2_SKIP, 0);
@@ -188,7 +188,7 @@ TEST_F(CheckScreenTest, EachSubPageShowsItsOwnGroupAndOnlyBalanceThePicture) {
         SCOPED_TRACE(c.page);
         G_checkPage = c.page;
         CheckScreenDraw();
-        for (int index : {0, 1, 4, 8, 15, 16, 17}) EXPECT_EQ(GroupShown(index), index == c.group) << index;
+        for (int index : {0, 1, 4, 8, 14, 15, 16, 17}) EXPECT_EQ(GroupShown(index), index == c.group) << index;
         const bool picture = (G_fontList.cmds[G_checkHandles[3]].flags & GRL2_SKIP) == 0;
         EXPECT_EQ(picture, c.page == 21);
     }

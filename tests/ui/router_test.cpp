@@ -759,27 +759,24 @@ TEST_F(RouterTest, CheckScreenAcknowledgesWithoutTheEventOrLock) {
 // ---- the CHECK screens ----
 
 TEST_F(RouterTest, CheckScreenPassesKeysAndOneCallPerBatchOfDetents) {
+    // On the VP-X sub-page with outputs 0 and 3 in use: NEXT and PREV (also
+    // held) step the selection, CHECK goes back to the checklists.
     struct Case {
-        int path;
         int event;
-        const char* call;
-        int expPath;
+        int32_t sel, page;
     };
-    // On the VP-X sub-page, whose key handler is still a stand-in that notes
-    // the key it is given.
-    const Case cases[] = {
-        {0, 2, "VPX_PageKey 2", 0},   {0, 5, "VPX_PageKey 5", 0}, {0, 19, "VPX_PageKey 19", 0},
-        {0, 6, "VPX_PageKey 6", 0},   {0, 7, "VPX_PageKey 7", 0}, {0, 11, "VPX_PageKey 11", 0},
-        {0, 22, "VPX_PageKey 22", 0},
-    };
+    const Case cases[] = {{2, 3, kCheckPageVpx},  {3, 254, kCheckPageVpx}, {18, 3, kCheckPageVpx},
+                          {19, 254, kCheckPageVpx}, {5, 0, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.call);
+        SCOPED_TRACE(c.event);
         Fresh();
-        At(10, c.path);
+        At(10, 0);
+        G_Vpx.dev[0].enable = G_Vpx.dev[3].enable = 1;
         G_checkPage = kCheckPageVpx;
         Key(c.event);
-        EXPECT_TRUE(Called(c.call)) << CallsText();
-        EXPECT_EQ(G_menuPath, c.expPath);
+        EXPECT_EQ(G_vpxSelDevice, c.sel);
+        EXPECT_EQ(G_checkPage, c.page);
+        EXPECT_EQ(G_menuPath, 0);
     }
     // RETURN in the flight-plan page's edit and chart states goes back to its view.
     for (int path : {633, 535}) {
@@ -800,6 +797,8 @@ TEST_F(RouterTest, CheckScreenPassesKeysAndOneCallPerBatchOfDetents) {
     G_checkPage = kCheckPageVpx;
     for (int e : {12, 13, 16, 24}) Key(e);
     EXPECT_EQ(PendingCallCount(), 0) << CallsText();
+    EXPECT_EQ(G_vpxSelDevice, 0);
+    EXPECT_EQ(G_checkPage, kCheckPageVpx);
 
     // On a checklist both knobs dim: one dim event for each batch of detents.
     At(10, 0);
