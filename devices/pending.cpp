@@ -10,8 +10,3 @@
 #include "setup/calpage_table.h"
 #include "setup/setup_pages.h"
 
-// ARINC adapter software loads: a stand-in below the files menu that draws its
-// title and goes back to the files menu on RETURN.
-void ArincUpgradePage(int32_t y, int32_t page) {
-    PendingCalPage(page == kCalPageArincTcasUpgrade ? "Upgrade ARINC TCAS software" : "Upgrade ARINC software", y);
-}

@@ -229,6 +229,37 @@ build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxs
   fail "nvram_tool set navSel=0"
 finish; fi
 
+# ---- ARINC adapter software load: a file of our own bytes on the card, the
+# adapter emulator on port 3; set-up mode, admin item 21, item 3, START; the
+# emulator takes the whole file and restarts with its new version.
+if begin arinc-upgrade; then
+mkdir -p sandbox/home/root/cfg sandbox/media/card
+printf 'SERIAL3_FUNC, 5\n' > sandbox/home/root/cfg/SYSTEM.QXD
+seq 1 2000 > "$OUT/arinc-image.bin"
+objcopy -I binary -O ihex "$OUT/arinc-image.bin" sandbox/media/card/ARINC.HEX || fail "objcopy"
+rm -f sandbox/home/root/logs/nav_emu_3.log
+start_run "COCKPIT_NAV_EMU=3 arinc --new-version=V2.00" -- 0
+wait_log "PAGE: InitScreenConfig(40)" || true
+sleep 1
+keys() { local k; for k in "$@"; do $T/iop_sim --root=sandbox --send "$k" || fail "iop_sim --send $k"; sleep 0.5; done; }
+keys "down 3" "down 5"
+wait_log "INFO: Going to Calibration" 60 || true
+keys "up 3" "up 5"
+wait_log "Entering Calibration" 60 || true
+sleep 1
+keys "press 4 0.3"
+for i in $(seq 20); do keys "press 2 0.3"; done
+keys "press 4 0.3" "press 2 0.3" "press 2 0.3" "press 4 0.3"
+wait_log "ARINC UPGRADE: port:3" 30 || true
+keys "press 3 0.3"
+wait_log "Starting Transfer" 60 || true
+wait_text sandbox/home/root/logs/nav_emu_3.log "boot: end record" 60 || true
+wait_text sandbox/home/root/logs/nav_emu_3.log "boot: restart with the new software" 30 || true
+fresh_shot && is_png "$SHOT"
+stop_run
+rm -f sandbox/home/root/cfg/SYSTEM.QXD sandbox/media/card/ARINC.HEX
+finish; fi
+
 # ---- Autopilot link and control head: the simulation mode with the servo
 # emulator on port 2 and the head on port 3; ENGAGE, then "$H,270" through the
 # head's pipe; then the normal mode and the servo silenced.

@@ -20,6 +20,9 @@
 //   --switch-after=S  ARINC: label 100 reports NAV instead of GPS after S seconds
 //   --version=TEXT    ARINC: the adapter's version (default V1.23)
 //   --integrity-fail  ARINC: label 261 reports an integrity failure
+//   --new-version=TEXT ARINC: the version after a software load (default V2.00);
+//                     the adapter's boot loader answers "x" at 19200 baud, takes
+//                     Intel HEX after "^" and restarts on "x", "R"
 //   --fault=sum|length --fault-every=N
 //                     spoil every N-th message: a wrong sum (aviation: an item
 //                     without its CR) or a wrong length (ARINC: a data count 4
@@ -50,6 +53,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/arinc_boot_model.h"
 #include "tools/nav_emu_model.h"
 #include "tools/pty_link.h"
 
@@ -65,7 +69,7 @@ int Usage() {
             "usage: nav_emu --device=avtn|arinc|sl30 (--root=DIR --port=N | --tty=PATH | --out=FILE --seconds=S)\n"
             "               --from=LAT,LON --to=LAT,LON [--speed=KT] [--offset=NM] [--alt=FT] [--var=DEG]\n"
             "               [--from-id=ID] [--to-id=ID] [--freq=MHZ] [--standby=MHZ] [--loc] [--station-id=ID]\n"
-            "               [--obs=DEG] [--switch-after=S] [--version=TEXT] [--integrity-fail]\n"
+            "               [--obs=DEG] [--switch-after=S] [--version=TEXT] [--new-version=TEXT] [--integrity-fail]\n"
             "               [--fault=sum|length --fault-every=N] [--silence=FROM,TO] [--seconds=S] [--quiet]\n");
     return 2;
 }
@@ -79,7 +83,7 @@ double Now() {
 
 int main(int argc, char** argv) {
     navemu::Options o;
-    std::string kindName, root, tty, outPath;
+    std::string kindName, root, tty, outPath, newVersion = "V2.00";
     int port = -1;
     double seconds = -1;
     bool haveFrom = false, haveTo = false, quiet = false;
@@ -109,6 +113,7 @@ int main(int argc, char** argv) {
         else if (const char* v = val("--obs=")) o.obs = std::atof(v);
         else if (const char* v = val("--switch-after=")) o.switchAfter = std::atof(v);
         else if (const char* v = val("--version=")) o.version = v;
+        else if (const char* v = val("--new-version=")) newVersion = v;
         else if (std::strcmp(a, "--integrity-fail") == 0) o.integrityFail = true;
         else if (const char* v = val("--fault=")) {
             if (std::strcmp(v, "sum") == 0) o.fault = navemu::Options::Fault::kSum;
@@ -132,6 +137,9 @@ int main(int argc, char** argv) {
         o.freq < 108 || o.freq >= 118)
         return Usage();
     std::unique_ptr<navemu::Device> dev = navemu::MakeDevice(kind, o);
+    // The ARINC adapter's boot loader, reached only through a pty (its speed).
+    std::unique_ptr<navemu::ArincBootLoader> boot;
+    if (kind == navemu::Kind::kArinc) boot = std::make_unique<navemu::ArincBootLoader>(newVersion);
 
     if (toFile) {
         // The traffic of S seconds, in steps of 50 ms.
@@ -182,7 +190,7 @@ int main(int argc, char** argv) {
             printf("nav_emu %s: %s\n", prefix, g_switch == 1 ? "NAV" : "GPS");
             g_switch = 0;
         }
-        const std::string out = dev->Output(t);
+        const std::string out = boot && boot->running() ? std::string() : dev->Output(t);
         if (!out.empty() && !WriteAll(fd, out.data(), out.size(), 5000)) {
             fprintf(stderr, "nav_emu %s: the port does not take data: %s\n", prefix, strerror(errno));
             break;
@@ -197,6 +205,17 @@ int main(int argc, char** argv) {
         if (n > 0) {
             lines.clear();
             dev->Input(buf, static_cast<size_t>(n), &lines);
+            if (boot) {
+                const bool at19200 = pty && pty->SlaveSpeed() == B19200;
+                // The boot loader's events are printed even when quiet.
+                std::vector<std::string> events;
+                const std::string reply = boot->Input(buf, static_cast<size_t>(n), at19200, &events);
+                for (const std::string& e : events) printf("nav_emu %s: %s\n", prefix, e.c_str());
+                if (!reply.empty() && !WriteAll(fd, reply.data(), reply.size(), 5000)) break;
+                std::string version;
+                if (boot->TakeRestart(&version) && !version.empty())
+                    static_cast<navemu::ArincDevice*>(dev.get())->SetVersion(version);
+            }
             if (!quiet)
                 for (const std::string& l : lines) printf("%s\n", l.c_str());
         }

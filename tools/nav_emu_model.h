@@ -113,6 +113,11 @@ public:
     bool Command(const std::string& line) override;  // "nav", "gps"
     void SetNav(bool nav) { nav_ = nav; }
     bool nav() const { return nav_; }
+    // A restarted adapter with this version: its A0 goes out at once.
+    void SetVersion(const std::string& v) {
+        opt_.version = v;
+        nextA_ = 0;
+    }
     std::string A0() const;
     std::string V1(double t) const;
     std::string G1(double t) const;

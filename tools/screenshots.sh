@@ -766,3 +766,27 @@ for name in arinc-test-vor arinc-test-gps; do
   cp "$work/$name.png" "$out/$name.png"
   echo "$out/$name.png"
 done
+# The ARINC adapter software load: a file of our own bytes on the card, the
+# adapter emulator on port 3; admin item 21 (the files menu), item 3, START;
+# the shot after the load shows the version the restarted adapter reports.
+arinc="$work/arinc-upgrade"
+mkdir -p "$arinc/home/root/cfg" "$arinc/media/card"
+printf 'SERIAL3_FUNC, 5\n' > "$arinc/home/root/cfg/SYSTEM.QXD"
+seq 1 2000 > "$work/arinc-image.bin"
+objcopy -I binary -O ihex "$work/arinc-image.bin" "$arinc/media/card/ARINC.HEX"
+printf '%s\n' "$setup
+press 4 0.3
+$(next 20)
+press 4 0.3
+wait 0.5
+press 2 0.3
+press 2 0.3
+press 4 0.3
+waitlog ARINC UPGRADE: port:3
+wait 0.5
+press 3 0.3
+waitlog Starting Transfer" > "$work/arinc-upgrade.keys"
+COCKPIT_ROOT="$arinc" COCKPIT_EXIT_AFTER_FRAMES=1500 COCKPIT_NAV_EMU="3 arinc --new-version=V2.00" \
+  IOP_SIM_ARGS="--script=$work/arinc-upgrade.keys" ./run.sh 0 > "$work/arinc-upgrade.log" 2>&1 || true
+cp "$arinc/home/root/screenshots/latest.png" "$out/arinc-upgrade.png"
+echo "$out/arinc-upgrade.png"

@@ -1,0 +1,362 @@
+// The ARINC adapter software load page (devices/arinc_upgrade.h).
+#include "devices/arinc_upgrade.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/cfgfile.h"
+#include "core/files.h"
+#include "core/sdcard.h"
+#include "core/syslog.h"
+#include "core/tick.h"
+#include "devices/arinc.h"
+#include "devices/intel_hex.h"
+#include "devices/navdata.h"
+#include "devices/protocols.h"
+#include "grl2/drawtext.h"
+#include "panel/buttons.h"
+#include "setup/calpage_table.h"
+#include "setup/setup.h"
+#include "setup/config_pages_util.h"
+#include "ui/screen.h"
+#include "ui/softkeys.h"
+
+using namespace setuppage;
+
+ARINC_UPGRADE_STATE G_arincUpgrade;
+
+namespace {
+
+constexpr int32_t kKindArinc = 5, kKindArincTcas = 26, kKindDownload = 11;
+constexpr int32_t kBaud19200 = 3;
+constexpr int32_t kNoBlock = 4;
+constexpr uint32_t kRestartPause = 655;    // 20 ms between "x" and "R"
+constexpr uint32_t kVersionFresh = 32768;  // the adapter's last message at most 1 s old
+constexpr float kTextX = 260.0f, kStatusX = 632.0f, kLineStep = 20.0f;
+constexpr int32_t kKeyStart = 3, kKeyStop = 4;
+
+struct UpgradeTarget {
+    int32_t page;
+    int32_t kind;
+    const char* fileName;
+    const char* path;
+};
+constexpr UpgradeTarget kTargets[] = {
+    {kCalPageArincUpgrade, kKindArinc, "ARINC.HEX", "/media/card/ARINC.HEX"},
+    {kCalPageArincTcasUpgrade, kKindArincTcas, "ARINCTCAS.HEX", "/media/card/ARINCTCAS.HEX"},
+};
+
+ARINC_UPGRADE_STATE& S() { return G_arincUpgrade; }
+
+const UpgradeTarget& TargetOf(int32_t page) { return page == kCalPageArincTcasUpgrade ? kTargets[1] : kTargets[0]; }
+
+void SendByte(uint8_t b) { SerialWrite(S().port, &b, 1); }
+
+void CloseFile() {
+    if (S().fileOpen != 0) FileClose(kSlotRead);
+    S().fileOpen = 0;
+}
+
+void RestorePort() {
+    ARINC_UPGRADE_STATE& s = S();
+    SERIAL_PORT& p = G_Serial[s.port];
+    p.func = s.savedFunc;
+    p.baud = s.savedBaud;
+    p.fpFramer = s.savedFramer;
+    p.fpMsgParse = s.savedParser;
+    InitUartInt(s.port, s.savedBaud);
+}
+
+void Enter(const UpgradeTarget& t) {
+    ARINC_UPGRADE_STATE& s = S();
+    ResetArincUpgradeState();
+    s.port = kSerialNoPort;
+    for (int32_t p = 1; p <= 4; ++p)
+        if (G_Serial[p].func == t.kind) {
+            s.port = p;
+            break;
+        }
+    if (s.port == kSerialNoPort) {
+        s.fileState = kUpgradeNoPort;
+        SysLog("ERROR: No Arinc Port Assigned\n");
+    }
+    s.fileName = t.fileName;
+    s.path = t.path;
+    s.block = kNoBlock;
+    if (t.page == kCalPageArincUpgrade)
+        for (int32_t i = 0; i < 3; ++i)
+            if (G_Nav.srcPort[i] == s.port) {
+                s.block = i;
+                break;
+            }
+    const ARINC_BLOCK& b = G_Arinc[s.block];
+    char text[sizeof b.version];
+    std::memcpy(text, b.version, sizeof text);
+    text[sizeof text - 1] = '\0';
+    SysLog("ARINC UPGRADE: port:%d, src:%d, version:%s\n", s.port, s.block, text);
+    if (text[0] == 'V') std::snprintf(s.version, sizeof s.version, "%s", text);
+    s.active = 1;
+    // Without a port there is nothing to take over: the no-port record stays
+    // as it is.
+    if (s.port == kSerialNoPort) return;
+    SERIAL_PORT& p = G_Serial[s.port];
+    s.savedFunc = p.func;
+    s.savedBaud = p.baud;
+    s.savedFramer = p.fpFramer;
+    s.savedParser = p.fpMsgParse;
+    p.func = kKindDownload;
+    p.baud = kBaud19200;
+    p.fpFramer = SerialFrameRaw;
+    p.fpMsgParse = SerialParseRaw;
+    InitUartInt(s.port, kBaud19200);
+    SerialFlushRx(s.port);
+}
+
+// Checks the open file whole as Intel HEX and rewinds it.
+bool CheckFile() {
+    ARINC_UPGRADE_STATE& s = S();
+    INTEL_HEX_CHECK c;
+    IntelHexBegin(&c);
+    uint8_t buf[4096];
+    bool good = s.fileSize <= kIntelHexMaxFile;
+    if (!good) {
+        SysLog("%s file rejected: %ld bytes, more than %ld\n", s.fileName, s.fileSize, kIntelHexMaxFile);
+        return false;
+    }
+    for (;;) {
+        const int n = FileRead(kSlotRead, buf, sizeof buf);
+        if (n <= 0) break;
+        if (!IntelHexFeed(&c, buf, static_cast<size_t>(n))) break;
+    }
+    good = IntelHexFinish(&c) && c.size == s.fileSize && FileRewind(kSlotRead) != 0;
+    if (!good) {
+        if (c.badLine != 0) SysLog("%s file rejected: line %d: %s\n", s.fileName, c.badLine, c.why);
+        else SysLog("%s file rejected: it changed while it was read\n", s.fileName);
+    }
+    return good;
+}
+
+void StepFile() {
+    ARINC_UPGRADE_STATE& s = S();
+    if (s.fileState != kUpgradeFileNone) return;  // reported once; STOP starts again
+    if (G_sdCard.state == 0) {
+        SysLog("No SD Card in slot\n");
+        s.fileState = kUpgradeNoCard;
+        return;
+    }
+    if (FileOpen(s.path, kSlotRead, kFileRead, nullptr) == 0) {
+        SysLog("%s file not found on SD Card\n", s.fileName);
+        s.fileState = kUpgradeNotFound;
+        return;
+    }
+    s.fileOpen = 1;
+    const struct stat* st = FileStat(kSlotRead);
+    s.fileSize = st != nullptr ? static_cast<long>(st->st_size) : 0;
+    if (s.fileSize < 1) {
+        SysLog("%s file found on SD Card but is unreadable\n", s.fileName);
+        s.fileState = kUpgradeUnreadable;
+        CloseFile();
+        return;
+    }
+    SysLog("%s file, %d bytes.\n", s.fileName, static_cast<int>(s.fileSize));
+    if (!CheckFile()) {
+        s.fileState = kUpgradeUnreadable;
+        CloseFile();
+        return;
+    }
+    s.step = 4;
+    SysLog("Starting Transfer\n");
+    SendByte('^');
+    ++s.counter;
+}
+
+void StepTransfer() {
+    ARINC_UPGRADE_STATE& s = S();
+    SERIAL_PORT& p = G_Serial[s.port];
+    if (p.msgParsed == 0) return;
+    const int32_t n = p.msgParsed < 0 ? 0 : p.msgParsed;
+    const bool finished = ScanBootReply(G_scratchBuf, n, &s.resume);
+    p.msgParsed = 0;
+    if (s.resume != 0 && s.fileOpen != 0) {
+        uint8_t block[kArincUpgradeBlock];
+        const int got = FileRead(kSlotRead, block, sizeof block);
+        if (got > 0) {
+            const int sent = SerialWrite(s.port, block, got);
+            s.bytesSent += sent > 0 ? sent : 0;
+            // What the line did not take goes with the next block.
+            if (sent < got) FileSeek(kSlotRead, s.bytesSent);
+        } else {
+            CloseFile();
+        }
+    }
+    if (finished) {
+        s.step = 5;
+        CloseFile();
+    }
+}
+
+void StepRestart() {
+    RestorePort();
+    SendByte('x');
+    BlockingDelay(kRestartPause);
+    SendByte('R');
+    S().step = 6;
+}
+
+void Step() {
+    ARINC_UPGRADE_STATE& s = S();
+    SERIAL_PORT& p = G_Serial[s.port];
+    switch (s.step) {
+        case 1: s.step = 2; break;
+        case 2:
+            if (p.msgParsed == 0) break;
+            if (G_scratchBuf[0] == 'B' && G_scratchBuf[1] >= '0' && G_scratchBuf[1] <= '9') {
+                s.bootVersion[0] = 'B';
+                s.bootVersion[1] = static_cast<char>(G_scratchBuf[1]);
+                s.bootVersion[2] = '\0';
+                s.step = 3;
+            } else {
+                SendByte('x');
+            }
+            break;
+        case 3: StepFile(); break;
+        case 4: StepTransfer(); break;
+        case 5: StepRestart(); break;
+        default: break;
+    }
+}
+
+// A status word right of its line.
+void Status(float y, int colour, const char* word) {
+    DrawText(colour, kItemSize, DT_TEXT_RIGHT, kStatusX, y, "%s", word);
+}
+
+void Draw(int32_t top) {
+    const ARINC_UPGRADE_STATE& s = S();
+    float y = static_cast<float>(top);
+    const bool known = std::strcmp(s.version, "??") != 0;
+    DrawText(kWhite, kItemSize, DT_TEXT_LEFT, kTextX, y,
+             s.step == 6 ? "Old Software version: %s" : "Software version: %s", s.version);
+    Status(y, known ? kGreen : kYellow, known ? "OK" : "UNKNOWN");
+    y += kLineStep;
+    if (s.fileState == kUpgradeNoPort) {
+        DrawText(kRed, kItemSize, DT_TEXT_LEFT, kTextX, y, "    No Arinc Port Assigned.");
+        DrawText(kWhite, kItemSize, DT_TEXT_LEFT, kTextX, y + kLineStep,
+                 "    Check items 10,11,12 in Admin Settings menu.");
+        return;
+    }
+    if (s.step == 0) {
+        DrawText(kYellow, kItemSize, DT_TEXT_LEFT, kTextX, y, "Turn ARINC adapter off");
+        DrawText(kYellow, kItemSize, DT_TEXT_LEFT, kTextX, y + kLineStep, "and Press START to Begin.");
+        return;
+    }
+    DrawText(kWhite, kItemSize, DT_TEXT_LEFT, kTextX, y, "Checking Serial Port Configuration...");
+    if (s.step >= 2) Status(y, kGreen, "DONE");
+    y += kLineStep;
+    if (s.step == 2) DrawText(kYellow, kItemSize, DT_TEXT_LEFT, kTextX, y, "Turn ARINC adapter on");
+    if (s.step < 3) return;
+    DrawText(kWhite, kItemSize, DT_TEXT_LEFT, kTextX, y, "Bootloader version: %s", s.bootVersion);
+    Status(y, kGreen, "OK");
+    y += kLineStep;
+    DrawText(kWhite, kItemSize, DT_TEXT_LEFT, kTextX, y, "%s File: %d bytes", s.fileName,
+             static_cast<int>(s.fileSize));
+    static constexpr const char* kFileWord[] = {"OK", "OK", "UNREADABLE", "NOT FOUND", "NO SD CARD"};
+    const bool fileBad = s.fileState >= kUpgradeUnreadable && s.fileState <= kUpgradeNoCard;
+    if (s.fileState == kUpgradeFileNone && s.step == 3) {
+        // Still looking at the file.
+    } else {
+        Status(y, fileBad ? kRed : kGreen, kFileWord[fileBad ? s.fileState : 0]);
+    }
+    y += kLineStep;
+    if (fileBad) {
+        DrawText(kYellow, kItemSize, DT_TEXT_LEFT, kTextX, y, "Press STOP to continue");
+        return;
+    }
+    if (s.step < 4) return;
+    if (s.fileSize > 0)
+        DrawText(kWhite, kItemSize, DT_TEXT_LEFT, kTextX, y, "Loading... %1.1f%%",
+                 static_cast<double>(s.bytesSent) / static_cast<double>(s.fileSize) * 100.0);
+    else
+        DrawText(kWhite, kItemSize, DT_TEXT_LEFT, kTextX, y, "Loading... %d", static_cast<int>(s.bytesSent));
+    if (s.step >= 5) Status(y, kGreen, "DONE");
+    y += kLineStep;
+    if (s.step != 6) return;
+    const ARINC_BLOCK& b = G_Arinc[s.block];
+    if (b.adapterSeen != 0 && TicksSince(GetNowTicks(), b.rxTick) < kVersionFresh) {
+        char text[sizeof b.version];
+        std::memcpy(text, b.version, sizeof text);
+        text[sizeof text - 1] = '\0';
+        DrawText(kWhite, kItemSize, DT_TEXT_LEFT, kTextX, y, "New Software Version: %s", text);
+        Status(y, kGreen, "OK");
+    } else {
+        DrawText(kWhite, kItemSize, DT_TEXT_LEFT, kTextX, y, "New Software Version: ??");
+        Status(y, kYellow, "UNKNOWN");
+    }
+}
+
+// The keys; false when RETURN left the page.
+bool Keys() {
+    ARINC_UPGRADE_STATE& s = S();
+    if (G_keyEvent == 0) return true;
+    const int32_t key = ShortKey(G_keyEvent);
+    G_keyEvent = 0;
+    if (key == kKeyReturn) {
+        CloseFile();
+        if (s.port != kSerialNoPort && s.step != 6) RestorePort();
+        s.active = 0;
+        s.step = 0;
+        s.counter = 0;
+        G_calPage = kCalPageFiles;
+        return false;
+    }
+    if (s.fileState == kUpgradeNoPort) return true;
+    if (key == kKeyStart && s.step == 0) {
+        s.step = 1;
+        s.fileState = kUpgradeFileNone;
+    } else if (key == kKeyStop) {
+        CloseFile();
+        s.step = 0;
+        s.counter = 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ResetArincUpgradeState() {
+    G_arincUpgrade = ARINC_UPGRADE_STATE{};
+    G_arincUpgrade.port = kSerialNoPort;
+    G_arincUpgrade.block = kNoBlock;
+    std::snprintf(G_arincUpgrade.version, sizeof G_arincUpgrade.version, "??");
+    G_arincUpgrade.fileName = kTargets[0].fileName;
+    G_arincUpgrade.path = kTargets[0].path;
+}
+
+bool ScanBootReply(const uint8_t* reply, int32_t length, int32_t* resume) {
+    if (reply == nullptr || resume == nullptr) return false;
+    bool finished = false;
+    for (int32_t i = 0; i < length; ++i) {
+        switch (reply[i]) {
+            case kArincXoff: *resume = 0; break;
+            case kArincXon: *resume = 1; break;
+            case kArincDoneChar:
+                *resume = 0;
+                finished = true;
+                break;
+            default: break;
+        }
+    }
+    return finished;
+}
+
+void ArincUpgradePage(int32_t y, int32_t page) {
+    G_pageId = kPageSetupReturn;
+    UpdateSoftkeys();
+    SetSoftkeyLabel(3, "START");
+    SetSoftkeyLabel(4, "STOP");
+    const UpgradeTarget& t = TargetOf(page);
+    if (S().active == 0) Enter(t);
+    if (!Keys()) return;
+    if (S().fileState != kUpgradeNoPort) Step();
+    Draw(y);
+}
