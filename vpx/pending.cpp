@@ -6,16 +6,9 @@
 #include "setup/setup_pages.h"
 #include "vpx/vpx.h"
 
-// The boot loader's framer and parser: nothing is loaded yet, so what the
-// boot loader sends is dropped.
-void VPX_BootFrameRx(int32_t port) { SerialFlushRx(port); }
-void VPX_BootParseMsg(uint8_t*, int32_t, int32_t) {}
-
 // The VP-X menu of the set-up mode: a stand-in that paints its area, draws its
 // title and goes back to the menu on RETURN.
 void VPX_ConfigMenuPage(int32_t, int32_t, int32_t, int32_t) { PendingCalPage("VP-X Configuration"); }
-// The software load page: not built yet, so the menu list stays.
-int32_t VPX_SoftwareLoadPage(int32_t, int32_t) { return -1; }
 
 // The status page of the CHECK screen: no frame, nothing drawn; a key is only noted.
 void VPX_BuildStatusFrame() {}
