@@ -169,6 +169,13 @@ int main(int argc, char** argv) {
     while (!g_stop) {
         pollfd fds[2] = {{pty->master(), POLLIN, 0}, {commands, POLLIN, 0}};
         poll(fds, 2, 10);
+        // The speed is set before the first byte at it is written: look at it
+        // before the bytes are taken.
+        if ((fds[0].revents & POLLIN) && boot.loader && !boot.fast && pty->SlaveSpeed() == B115200) {
+            boot.fast = true;
+            printf("vpx_box: boot loader at 115200 bps\n");
+            fflush(stdout);
+        }
         if (fds[0].revents & POLLIN) {
             uint8_t buf[512];
             const ssize_t n = read(pty->master(), buf, sizeof buf);
