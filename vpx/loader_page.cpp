@@ -13,6 +13,7 @@
 #include "ui/messages.h"
 #include "ui/softkeys.h"
 #include "vpx/vpx.h"
+#include "vpx/vpx_internal.h"
 #include "vpx/vpx_loader.h"
 
 namespace {
@@ -61,12 +62,7 @@ int32_t Leave() {
         VPX_BootSendExit();
         VPX_BootSendExit();
         SysLog("INFO: VPX Changing baud rate for normal operation\n");
-        SERIAL_PORT& p = G_Serial[G_vpxPort];
-        p.fpFramer = VPX_FrameRx;
-        p.fpMsgParse = VPX_ParseMsg;
-        p.baud = 1;
-        InitUartInt(G_vpxPort, 1);
-        SerialFlushRx(G_vpxPort);
+        VpxSetPortMode(VPX_FrameRx, VPX_ParseMsg, 1);
     }
     // Everything from bootMode up to msg: the end of boot-loader mode.
     const size_t from = offsetof(VPX_STATE, bootMode), to = offsetof(VPX_STATE, msg);
