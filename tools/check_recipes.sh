@@ -998,6 +998,27 @@ stop_run
 [ "$(nv_get baro)" = $((b0 + 20)) ] || fail "baro $(nv_get baro) after Ctrl-C, wanted $((b0 + 20))"
 finish; fi
 
+# ---- The VP-X firmware load keyed in the set-up mode (README "VP-X firmware
+# load"): the binary of our own in the emulator's flash.
+if begin vpx-load; then
+mkdir -p sandbox/media/card $H/cfg
+rm -f $H/vpx_flash.bin
+head -c 6000 /dev/urandom > fw.bin
+objcopy -I binary -O ihex fw.bin sandbox/media/card/VPXHW01.HEX || fail "objcopy"
+grep -qs BOOT_UNLOCK $H/cfg/QXSVPX.QXC || echo 'SYSTEM.BOOT_UNLOCK, 5A3C0F01' >> $H/cfg/QXSVPX.QXC
+printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
+  'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
+  'press 3 0.3' 'press 4 0.3' 'wait 2' 'press 2 0.3' 'press 4 0.3' 'wait 1' \
+  'press 2 0.3' 'press 2 0.3' 'press 2 0.3' 'press 4 0.3' 'wait 1' 'press 3 0.3' \
+  'waitlog INFO: VPX Software Load Complete' 'wait 2' > load.keys
+start_run "COCKPIT_VPX=3 --unlock=5A3C0F01" "IOP_SIM_ARGS=--script=$PWD/load.keys" -- 0
+wait_log "INFO: VPX Software Load Complete" 300 || true
+wait_text $H/logs/vpx_box.log "(image verified)" 30 || true
+stop_run
+cmp -n 6000 fw.bin $H/vpx_flash.bin || fail "the flash does not hold the binary"
+rm -f fw.bin load.keys
+finish; fi
+
 # ---- Screenshots: tools/screenshots.sh writes every picture of docs/screenshots
 # (in the clone) anew.
 if begin screenshots; then

@@ -790,3 +790,18 @@ COCKPIT_ROOT="$arinc" COCKPIT_EXIT_AFTER_FRAMES=1500 COCKPIT_NAV_EMU="3 arinc --
   IOP_SIM_ARGS="--script=$work/arinc-upgrade.keys" ./run.sh 0 > "$work/arinc-upgrade.log" 2>&1 || true
 cp "$arinc/home/root/screenshots/latest.png" "$out/arinc-upgrade.png"
 echo "$out/arinc-upgrade.png"
+# The VP-X software load page after a load of 6000 bytes of our own through
+# vpx_box's boot loader (a stand-in unlock value on both sides): item 36, the
+# system page, "4. Update Software", START.
+vl_root="$work/vpx-load"
+mkdir -p "$vl_root/home/root/cfg" "$vl_root/media/card"
+head -c 6000 /dev/urandom > "$work/vpx-load.bin"
+objcopy -I binary -O ihex "$work/vpx-load.bin" "$vl_root/media/card/VPXHW01.HEX"
+echo 'SYSTEM.BOOT_UNLOCK, 5A3C0F01' > "$vl_root/home/root/cfg/QXSVPX.QXC"
+printf '%s\n' "$setup" 'press 3 0.3' 'press 4 0.3' 'wait 2' 'press 2 0.3' 'press 4 0.3' 'wait 1' \
+  'press 2 0.3' 'press 2 0.3' 'press 2 0.3' 'press 4 0.3' 'wait 1' 'press 3 0.3' \
+  'waitlog INFO: VPX Software Load Complete' 'wait 3' > "$work/vpx-load.keys"
+COCKPIT_ROOT="$vl_root" COCKPIT_VPX="3 --unlock=5A3C0F01" COCKPIT_EXIT_AFTER_FRAMES=1500 \
+  IOP_SIM_ARGS="--script=$work/vpx-load.keys" ./run.sh 0 > "$work/vpx-load.log" 2>&1 || true
+cp "$vl_root/home/root/screenshots/latest.png" "$out/vpx-load.png"
+echo "$out/vpx-load.png"

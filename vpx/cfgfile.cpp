@@ -276,6 +276,31 @@ void SetInstCurve(int32_t inst, std::initializer_list<std::pair<int32_t, int32_t
     LoadEngineCalFile();
 }
 
+// The boot loader's unlock value: 8 hex digits; absent or unreadable, unset.
+constexpr char kBootUnlockKey[] = "SYSTEM.BOOT_UNLOCK";
+
+void ParseBootUnlock() {
+    VPX_SetBootUnlock(false, 0);
+    for (int p = 0; p < G_cfgNumPairs && p < kCfgMaxPairs; ++p) {
+        if (std::strncmp(G_cfgKeys[p], kBootUnlockKey, kCfgTextSize) != 0) continue;
+        const char* s = G_cfgValues[p];
+        int i = 0;
+        while (i < kCfgTextSize && s[i] == ' ') ++i;
+        uint32_t v = 0;
+        int digits = 0;
+        for (; i < kCfgTextSize && std::isxdigit(static_cast<unsigned char>(s[i])) && digits < 9; ++i, ++digits)
+            v = v * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
+                                                                                            : (s[i] | 0x20) - 'a' + 10);
+        const bool rest = i < kCfgTextSize && s[i] != '\0' && !std::isspace(static_cast<unsigned char>(s[i]));
+        if (digits != 8 || rest) {
+            SysLog("WARNING: QXSVPX.QXC %s is not 8 hex digits, not taken\n", kBootUnlockKey);
+            VPX_SetBootUnlock(false, 0);
+        } else {
+            VPX_SetBootUnlock(true, v);
+        }
+    }
+}
+
 }  // namespace
 
 void VPX_SetFixedDefaults() {
@@ -311,6 +336,8 @@ int VPX_WriteCfg() {
             else StageCfgPair(n++, key, "%d", static_cast<int>(ReadNumber(k, v.base)));
         }
     }
+    // Only an installer who has the boot loader's value sets it; never a default.
+    if (VPX_BootUnlockSet()) StageCfgPair(n++, kBootUnlockKey, "%08X", static_cast<unsigned>(VPX_BootUnlockValue()));
     return n;
 }
 
@@ -330,6 +357,7 @@ void VPX_LoadCfgFile() {
 void VPX_ParseCfg() {
     for (bool& r : g_rejected) r = false;
     for (int32_t rec = 0; rec < kRecCount; ++rec) ParseRecord(rec);
+    ParseBootUnlock();
     VPX_SetFixedDefaults();
 }
 

@@ -141,4 +141,6 @@ void ResetVpxState() {
     ResetVpxLinkState();
     ResetVpxRelayState();
     ResetVpxCfgState();
+    ResetVpxLoaderState();
+    VPX_SetBootUnlock(false, 0);
 }

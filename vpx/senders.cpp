@@ -167,10 +167,14 @@ void VPX_EnterBootLoader() {
     BlockingDelay(65536);
     G_Vpx.bootMode = 1;
     SysLog("INFO: VPX Changing baud rate for BootLoader\n");
+    VpxSetPortMode(VPX_BootFrameRx, VPX_BootParseMsg, 0);
+}
+
+void VpxSetPortMode(SerialFramerFn framer, SerialParseFn parser, int32_t baud) {
     SERIAL_PORT& p = G_Serial[G_vpxPort];
-    p.fpFramer = VPX_BootFrameRx;
-    p.fpMsgParse = VPX_BootParseMsg;
-    p.baud = 0;
-    InitUartInt(G_vpxPort, 0);
+    p.fpFramer = framer;
+    p.fpMsgParse = parser;
+    p.baud = baud;
+    InitUartInt(G_vpxPort, baud);
     SerialFlushRx(G_vpxPort);
 }

@@ -119,6 +119,53 @@ struct VPX_JOG {
     uint32_t sendTick;  // last send
 };
 
+// ---- Firmware loader records -------------------------------------------
+
+// The boot loader's command frame: 69 96 letter w 00, then w 16-bit words of
+// payload (at most 129: a word address and 256 bytes). Addresses in payloads
+// are word addresses (byte address / 2), little-endian.
+constexpr int kVpxBootHeaderSize = 5;
+constexpr int kVpxBootPayloadMax = 258;
+constexpr uint8_t kVpxBootSync0 = 0x69, kVpxBootSync1 = 0x96;
+#pragma pack(push, 1)
+struct VPX_BOOT_FRAME {
+    uint8_t sync[2];  // 69 96
+    uint8_t command;  // '!', 'Q', 'S', 'E', 'P', 'R', 'X', 'V'
+    uint8_t words;    // payload length w in 16-bit words
+    uint8_t zero;
+    uint8_t payload[kVpxBootPayloadMax];
+};
+static_assert(sizeof(VPX_BOOT_FRAME) == 263);
+static_assert(offsetof(VPX_BOOT_FRAME, payload) == kVpxBootHeaderSize);
+#pragma pack(pop)
+
+// The flash image: 256 KB of byte addresses, zero where the file has no data.
+constexpr int32_t kVpxImageSize = 262144;
+// A word address of 16 bits reaches byte addresses below 128 KB only.
+constexpr int32_t kVpxWordReach = 131072;
+constexpr int32_t kVpxWriteChunk = 256, kVpxReadChunk = 64;
+constexpr int kVpxBootRxSize = 1024;
+struct VPX_IMAGE {
+    int32_t minAddr;  // lowest data address (kVpxImageSize: none)
+    int32_t maxAddr;  // highest data address
+    int32_t curAddr;  // next address to write or read
+    int32_t chunk;    // bytes in the command in flight
+    uint8_t data[kVpxImageSize];
+};
+
+// The command whose answer is awaited (bootAwait).
+enum : int32_t {
+    kVpxAwaitNone = 0,
+    kVpxAwaitStart = 1,      // '!'
+    kVpxAwaitErase = 2,      // 'E'
+    kVpxAwaitProgram = 3,    // 'P'
+    kVpxAwaitQuery = 4,      // 'Q'
+    kVpxAwaitRead = 5,       // 'R'
+    kVpxAwaitSignature = 6,  // 'S'
+    kVpxAwaitV = 7,          // 'V'
+    kVpxAwaitExit = 8,       // 'X'
+};
+
 constexpr int kVpxPins = 256;
 constexpr int kVpxDevices = 32;   // 31 outputs and the wig-wag's name
 constexpr int kVpxOutputs = 31;   // slots 0..30
@@ -130,6 +177,20 @@ struct VPX_STATE {
     int32_t online;        // 1 while the controller is online
     uint32_t lastRxTick;   // last good frame
     int32_t bootMode;      // 1 while the port runs the boot loader
+    // Firmware loader
+    VPX_BOOT_FRAME bootFrame;  // the command being sent
+    int32_t loadState;         // -1 waiting for START, 0..26 the load's step
+    int32_t bootAwait;         // kVpxAwait...: the command whose answer is awaited
+    uint32_t bootSendTick;
+    int32_t bootTimeout;       // ticks
+    int32_t bootExpect;        // answer length that makes the answer ready
+    uint8_t bootRx[kVpxBootRxSize];  // answer bytes since the command, NUL behind them
+    int32_t bootRxCount;             // 0..1023
+    char hexName[80];          // "VPXHW%02d.HEX"
+    char hexPath[80];          // "/media/card/<hexName>"
+    VPX_IMAGE image;           // the firmware to write
+    VPX_IMAGE readback;        // the verify's copy, with the bytes read back
+    int32_t verifyErrors;      // failed or mismatching reads of the verify
     uint8_t msg[kVpxFrameSize];  // the last frame received, or the one sent through the other display
     // Controller
     uint8_t hwVersion, swMajor, swMinor;  // hwVersion 0: no answer since the last start
@@ -295,7 +356,7 @@ void VPX_SaveEditedDevice();
 // 1 when the file existed and every record in it was in range and sent, else 0.
 int VPX_RestoreCal();
 
-// ---- Boot loader (the firmware loader replaces these) ------------------
+// ---- Boot loader mode: the port's framer and parser ------------------
 
 void VPX_BootFrameRx(int32_t port);
 void VPX_BootParseMsg(uint8_t* msg, int32_t length, int32_t port);
@@ -337,3 +398,44 @@ void ResetVpxCfgPagesState();
 // The palette index of output slot's dot: 21 while the controller is silent or
 // for another number, else 2 faulted, 31 off, 5 on, 21 neither.
 int VPX_StatusColor(int32_t slot);
+// ---- Firmware loader ------------------------------------------------------
+
+// One step of the load (one per set-up pass); returns loadState after it.
+int32_t VPX_LoadStep();
+// Reads and checks a whole Intel HEX file into image: 1 when it was read to its
+// end record and holds data the boot loader can place, else 0 (with a log line
+// naming the line and the reason).
+int VPX_LoadHexFile(const char* path, VPX_IMAGE* image);
+// One Intel HEX record of a line, measured from its ':'.
+struct VPX_HEX_RECORD {
+    int32_t count;    // data bytes
+    int32_t address;  // 16-bit offset
+    int32_t type;     // 0 data, 1 end, 2 segment, 3 start, 4 linear, 5 start
+    uint8_t data[255];
+};
+// 1 when text (length characters) holds a valid record, else 0.
+int VPX_ParseHexRecord(VPX_HEX_RECORD* record, const char* text, int32_t length);
+// Answer handling of the command in flight.
+int VPX_BootAnswerReady();
+int VPX_BootCheckAnswer();
+// The boot loader's commands: each flushes the receive ring, sends its frame,
+// waits and records the answer it awaits.
+void VPX_BootSendStart();
+void VPX_BootSendQuery();
+void VPX_BootSendSignature();
+void VPX_BootSendErase();
+void VPX_BootSendProgram();
+void VPX_BootSendRead();
+void VPX_BootSendExit();
+void VPX_BootSendV();
+// The warning and progress lines of the load page from (x, y); the first
+// argument is not used.
+void VPX_LoadProgressDraw(int32_t unused, int32_t x, int32_t y);
+// The 4-byte value the boot loader requires with '!': the QXSVPX.QXC key
+// SYSTEM.BOOT_UNLOCK (8 hex digits). Not part of G_Vpx, so that a link restart
+// keeps it; VPX_ParseCfg sets it, VPX_WriteCfg writes it back only when set.
+bool VPX_BootUnlockSet();
+uint32_t VPX_BootUnlockValue();
+void VPX_SetBootUnlock(bool set, uint32_t value);
+// The load page back to its entry state (tests).
+void ResetVpxLoaderState();

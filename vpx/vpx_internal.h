@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "devices/serial.h"
+
 // Builds the frame and sends it: to the controller's port, or as display-link
 // item 24 when the controller hangs on the other display.
 void VpxSend(uint8_t major, uint8_t minor, uint8_t destination, const uint8_t* payload, int32_t n);
@@ -17,3 +19,6 @@ void ResetVpxRxState();
 void ResetVpxLinkState();
 void ResetVpxRelayState();
 void ResetVpxCfgState();
+// The VP-X port (a local one) switched to a framer, parser and baud index,
+// reopened and its receive ring flushed: boot-loader mode and back.
+void VpxSetPortMode(SerialFramerFn framer, SerialParseFn parser, int32_t baud);

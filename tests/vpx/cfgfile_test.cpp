@@ -167,3 +167,35 @@ TEST_F(VpxCfgTest, RestoreSendsEveryRecordOnlyWhenTheFileHasThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The boot loader's unlock value: taken only as 8 hex digits, never made up,
+// and written back only when it was set.
+TEST_F(VpxCfgTest, TheBootUnlockValueIsASettingWrittenOnlyWhenSet) {
+    struct Case {
+        const char* line;
+        bool set;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"SYSTEM.BOOT_UNLOCK, 5a3c0F01\n", true, 0x5A3C0F01},
+        {"SYSTEM.BOOT_UNLOCK, 5A3C0F0\n", false, 0},
+        {"SYSTEM.BOOT_UNLOCK, 5A3C0F011\n", false, 0},
+        {"SYSTEM.BOOT_UNLOCK, 5A3C0G01\n", false, 0},
+        {"SYSTEM.OVERVOLTSEL, 1\n", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Load(c.line);
+        EXPECT_EQ(VPX_BootUnlockSet(), c.set);
+        EXPECT_EQ(VPX_BootUnlockValue(), c.value);
+        VPX_SaveCfgFile();
+        const std::string text = testsupport::ReadFile(Path());
+        EXPECT_EQ(text.find("SYSTEM.BOOT_UNLOCK, 5A3C0F01\n") != std::string::npos, c.set) << text;
+        EXPECT_EQ(text.find("BOOT_UNLOCK") != std::string::npos, c.set) << text;
+    }
+    EXPECT_EQ(Count(Log(), "SYSTEM.BOOT_UNLOCK is not 8 hex digits"), 3u);
+}
+
+}  // namespace

@@ -133,7 +133,10 @@ void Model::Handle(uint8_t major, uint8_t minor, uint8_t dest, const std::vector
     auto at = [&p](size_t i) -> uint8_t { return i < p.size() ? p[i] : 0; };
     switch ((major << 8) | minor) {
     case 0x1001: Send(0x10, 1, 0, {hw_, swMajor_, swMinor_}); break;
-    case 0x1002: Log("boot loader switch requested: ignored"); break;
+    case 0x1002:
+        Log("boot loader switch requested");
+        bootRequested_ = true;
+        break;
     case 0x1100: {
         const uint8_t pin = at(0);
         int lo = 0, hi = 0;

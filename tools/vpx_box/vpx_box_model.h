@@ -47,6 +47,12 @@ public:
     const Output& Out(int k) const { return outputs_[static_cast<size_t>(k)]; }
     size_t FramesReceived() const { return framesRx_; }
     bool Silent() const { return now_ < silentUntil_; }
+    // True once after the display asked for the boot loader (0x10/2).
+    bool TakeBootRequest() {
+        const bool r = bootRequested_;
+        bootRequested_ = false;
+        return r;
+    }
 
 private:
     void Frame(const std::vector<uint8_t>& f);
@@ -76,6 +82,7 @@ private:
     std::vector<uint8_t> out_;
     std::vector<std::string> log_;
     size_t framesRx_ = 0;
+    bool bootRequested_ = false;
 };
 
 }  // namespace vpxbox
