@@ -1,6 +1,7 @@
 // The battery endurance test (set-up page 54): with main power off, the
 // seconds the unit runs on its battery are counted into the settings record,
 // so that the count survives the unit running flat.
+#include <algorithm>
 #include <cstdint>
 
 #include "core/nvram.h"
@@ -109,7 +110,8 @@ void BatteryTestPage(int32_t top) {
         g_bat.lastResult = last;
         return;
     }
-    const float y = static_cast<float>(top);
+    // Below the menu's last item: the administrator's items reach further down.
+    const float y = std::max(static_cast<float>(top), DiagMenuBottom() - 15.0f);
     if (MainPower()) OnMainPower(y);
     else OnBattery(y);
     ShowTime(y + 45.0f, "Last Battery Test", g_bat.lastResult);

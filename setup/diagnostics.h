@@ -15,6 +15,8 @@ struct DIAG_MENU {
     int32_t savedItem = 1;
 };
 extern DIAG_MENU G_diagMenu;
+// The first free row below the menu's last item (it has 7 or 11 items).
+float DiagMenuBottom();
 
 // The symbol table below the menu item row at y: a grey panel with its grid
 // in G_drawList3 and the 33 map symbols in G_fontListMapSymbols.

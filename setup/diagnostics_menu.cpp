@@ -178,6 +178,8 @@ void HandleKnob(int32_t count) {
 
 }  // namespace
 
+float DiagMenuBottom() { return static_cast<float>(kFirstY + kRow * ItemCount() + 2); }
+
 void ResetDiagnosticsState() {
     G_diagMenu = DIAG_MENU{};
     ForgetElevationPicture();

@@ -261,6 +261,19 @@ TEST_F(BatteryTest, CountsOnBatteryAndKeepsTheLastResultWhenInterrupted) {
     EXPECT_EQ(G_calPage, kCalPageDiagnostics);
 }
 
+TEST_F(BatteryTest, RowsBelowTheAdministratorItems) {
+    for (int32_t admin : {0, 1}) {
+        G_NVRam.adminUser = admin;
+        const float lastItem = 41.0f + 15.0f * (admin == 1 ? 10 : 6);
+        Power(false);
+        Pass();
+        const DrawnText* first = Find("Battery Test Running!");
+        ASSERT_NE(first, nullptr);
+        EXPECT_GE(first->top, lastItem + 15.0f) << admin;
+        EXPECT_GE(first->top, 183.0f + 15.0f) << admin;
+    }
+}
+
 TEST_F(BatteryTest, ADamagedCounterStartsAgain) {
     G_NVRam.batTestSeconds = -40;
     Power(false);
