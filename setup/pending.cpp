@@ -24,18 +24,7 @@ int32_t G_calPage = 0;
 // Set-up pages of this folder not built yet: each a stand-in that paints its
 // area, draws its title and goes back on RETURN.
 void TransferFilesPage() { PendingCalPage("Transfer Files TO/FROM SD Card"); }
-void DiagnosticsMenu(int32_t takeKeys) {
-    if (takeKeys != 0) {
-        PendingCalPage("Perform Diagnostics Tests");
-        return;
-    }
-    CalPageArea(250.0f, 25.0f);
-    CalPageTitle("Perform Diagnostics Tests");
-}
-void LoopBackTestPage(int32_t, int32_t, int32_t y) { PendingCalPage("Serial Port Loop Back Test", y); }
 void AutoCalPage(int32_t, int32_t, int32_t y) { PendingCalPage("Airdata Auto-Calibration", y); }
-void BatteryTestPage(int32_t y) { PendingCalPage("Battery Test", y); }
-void NavPanelTestPage(int32_t, int32_t y) { PendingCalPage("NAV Panel Test", y); }
 
 void ResetSetupState() {
     G_enterCal = 0;
@@ -54,4 +43,5 @@ void ResetSetupState() {
     G_wbCfgSel = 2;
     G_wbCfgField = 1;
     ResetAircraftInfoState();
+    ResetDiagnosticsState();
 }

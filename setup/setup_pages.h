@@ -58,3 +58,8 @@ void AutoCalPage(int32_t port, int32_t x, int32_t y);
 void ArincTestPage(int32_t x, int32_t y, int32_t mode);
 void BatteryTestPage(int32_t y);
 void NavPanelTestPage(int32_t x, int32_t y);
+// Fills a navigation-source record (kNavSourceSize bytes) with the NAV panel
+// test's values: mode 1 GPS, 2 VOR/ILS; lateral and vertical deviations.
+void FillTestNavSource(uint8_t* record, int32_t mode, int32_t lateral, int32_t vertical);
+// The diagnostics menu and its tests at their start (tests).
+void ResetDiagnosticsState();

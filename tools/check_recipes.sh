@@ -905,6 +905,26 @@ stop_run
 rm -f arinc.keys
 finish; fi
 
+# ---- Diagnostics: the loop-back test on port 1 with serial_feed's echo; the
+# received count rises and the log names the port's set-up.
+if begin diagnostics; then
+$T/nvram_tool set $NV adminUser=1 >/dev/null || fail "nvram_tool set adminUser=1"
+{ printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
+    'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
+    'press 4 0.3'
+  for i in $(seq 21); do echo 'press 2 0.3'; done
+  printf '%s\n' 'press 4 0.3' 'wait 0.5'
+  for i in 1 2 3 4; do echo 'press 2 0.3'; done
+  printf '%s\n' 'turn 0 2' 'wait 0.5' 'press 4 0.3'; } > loopback.keys
+start_run "COCKPIT_SERIAL_FEED=1 --echo" "IOP_SIM_ARGS=--script=$PWD/loopback.keys" -- 0
+wait_log "Init Port:1, func:" 120 || true
+sleep 3
+fresh_shot && is_png "$SHOT"
+stop_run
+$T/nvram_tool set $NV adminUser=0 >/dev/null || fail "nvram_tool set adminUser=0"
+rm -f loopback.keys
+finish; fi
+
 # ---- Checklists, maintenance, weight and balance: the tape display in normal
 # mode with the example aircraft files; CHECK by the script, then the README's
 # keys a second and a half apart, a fresh frame after each step. ADMIN and the
@@ -1030,7 +1050,7 @@ for name in startup settings-menu page-config battery-warning engine-demo engine
             airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page flight-plan chart xm-metar \
             tape-pfd tape-pfd-nav svn-pfd check-checklist check-maintenance check-balance check-balance-config \
             check-about check-playback airdata-airspeed airdata-altitude airdata-aoa airdata-oat co-monitor setup-aircraft-info \
-            vpx-status; do
+            vpx-status setup-diagnostics diag-loopback diag-battery diag-navpanel diag-symbols diag-elevation; do
   f=docs/screenshots/$name.png
   if [ "$f" -nt "$OUT/.shots-start" ]; then
     is_png "$f" && cp "$f" "$OUT/screenshots/"

@@ -805,3 +805,43 @@ COCKPIT_ROOT="$vl_root" COCKPIT_VPX="3 --unlock=5A3C0F01" COCKPIT_EXIT_AFTER_FRA
   IOP_SIM_ARGS="--script=$work/vpx-load.keys" ./run.sh 0 > "$work/vpx-load.log" 2>&1 || true
 cp "$vl_root/home/root/screenshots/latest.png" "$out/vpx-load.png"
 echo "$out/vpx-load.png"
+# The diagnostics menu (admin item 22) in administrator mode with its 11
+# items, and its tests: the loop-back test on port 1 with serial_feed's echo
+# on the port, the battery test with main power off (channels 5 and 7 at 0),
+# the NAV panel test, the symbol table (item 10) and the elevation colours
+# (item 11).
+diag='press 4 0.3
+'"$(next 21)"'
+press 4 0.3
+wait 0.5'
+admin_shot setup-diagnostics 700 "$setup
+$diag
+wait 2"
+COCKPIT_SERIAL_FEED="1 --echo" admin_shot diag-loopback 900 "$setup
+$diag
+$(next 4)
+turn 0 2
+wait 0.5
+press 4 0.3
+wait 3"
+admin_shot diag-battery 900 "$setup
+$diag
+$(next 2)
+press 4 0.3
+wait 1
+analog 5 0
+analog 7 0
+wait 4"
+admin_shot diag-navpanel 900 "$setup
+$diag
+$(next 6)
+press 4 0.3
+wait 2"
+admin_shot diag-symbols 900 "$setup
+$diag
+$(next 9)
+wait 2"
+admin_shot diag-elevation 900 "$setup
+$diag
+$(next 10)
+wait 2"

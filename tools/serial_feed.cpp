@@ -24,6 +24,10 @@
 // prints one line per altitude encoder sentence (alt: "ALT altitude 5000 ft",
 // "#AL altitude 5000 ft sum D6 ok") or per EFIS data packet (efis: "EFIS rpm
 // 2400 cht ... sum B3 ok"), until stopped or after C of them.
+//
+//   serial_feed --root=DIR --port=N --echo
+// is a loop-back plug: every byte the program writes to the port comes back
+// to it as it is, until stopped; "serial_feed: N bytes echoed" at the end.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -66,7 +70,8 @@ speed_t SpeedOf(long baud) {
 int Usage() {
     fprintf(stderr,
             "usage: serial_feed (--root=DIR --port=N | --device=PATH) FILE [--hex] [--baud=B | --lines=L] [--loop] [--exit]\n"
-            "       serial_feed (--root=DIR --port=N | --device=PATH) --decode=alt|efis [--count=C]\n");
+            "       serial_feed (--root=DIR --port=N | --device=PATH) --decode=alt|efis [--count=C]\n"
+            "       serial_feed (--root=DIR --port=N | --device=PATH) --echo\n");
     return 2;
 }
 
@@ -147,6 +152,31 @@ int Decode(int fd, bool efis, long count, bool isPty) {
     }
     return 0;
 }
+// Writes back whatever the port gives, until stopped. A pty's program may
+// close and open the port again: its hang-up is waited out.
+int Echo(int fd, bool isPty) {
+    printf("serial_feed: echoing\n");
+    fflush(stdout);
+    size_t echoed = 0;
+    while (!g_stop) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0) continue;
+        char chunk[1024];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0) {
+            if (isPty) {
+                SleepSeconds(0.05);
+                continue;
+            }
+            break;
+        }
+        if (!WriteAll(fd, chunk, static_cast<size_t>(n), 2000)) continue;  // nobody reads: the bytes are lost, as on a wire
+        echoed += static_cast<size_t>(n);
+    }
+    printf("serial_feed: %zu bytes echoed\n", echoed);
+    fflush(stdout);
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,7 +185,7 @@ int main(int argc, char** argv) {
     int port = -1;
     long baud = 9600;
     double linesPerSecond = 0;
-    bool loop = false, exitAtEnd = false, hex = false;
+    bool loop = false, exitAtEnd = false, hex = false, echo = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--root=", 0) == 0) root = a.substr(7);
@@ -168,14 +198,15 @@ int main(int argc, char** argv) {
         else if (a.rfind("--count=", 0) == 0) count = atol(a.c_str() + 8);
         else if (a == "--exit") exitAtEnd = true;
         else if (a == "--hex") hex = true;
+        else if (a == "--echo") echo = true;
         else if (a[0] != '-' && file.empty()) file = a;
         else return Usage();
     }
-    if ((file.empty() == decode.empty()) || (device.empty() && (root.empty() || port < 0 || port > 4)) || baud <= 0 ||
+    if ((static_cast<int>(!file.empty()) + static_cast<int>(!decode.empty()) + static_cast<int>(echo)) != 1 || (device.empty() && (root.empty() || port < 0 || port > 4)) || baud <= 0 ||
         (!decode.empty() && decode != "alt" && decode != "efis"))
         return Usage();
-    bool ok = !decode.empty();
-    const std::vector<std::string> lines = decode.empty() ? ReadLines(file.c_str(), hex, &ok) : std::vector<std::string>{};
+    bool ok = !decode.empty() || echo;
+    const std::vector<std::string> lines = !file.empty() ? ReadLines(file.c_str(), hex, &ok) : std::vector<std::string>{};
     if (!ok) {
         fprintf(stderr, "serial_feed: cannot read %s\n", file.c_str());
         return 1;
@@ -196,6 +227,7 @@ int main(int argc, char** argv) {
         fd = OpenRawTty(device, SpeedOf(baud), false, "serial_feed");
         if (fd < 0) return 1;
     }
+    if (echo) return Echo(fd, pty != nullptr);
     if (!decode.empty()) return Decode(fd, decode == "efis", count, pty != nullptr);
     if (!g_stop) printf("serial_feed: feeding %s\n", file.c_str());
     fflush(stdout);
