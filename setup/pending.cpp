@@ -17,6 +17,7 @@
 #include "setup/calmenu.h"
 #include "setup/setup_pages.h"
 #include "ui/screen.h"
+#include "setup/transfer_page.h"
 
 int32_t G_enterCal = 0;
 int32_t G_calPage = 0;
@@ -24,7 +25,6 @@ int32_t G_calPage = 0;
 // Set-up pages of this folder not built yet: each a stand-in that paints its
 // area, draws its title and goes back on RETURN.
 void AircraftInfoPage() { PendingCalPage("Aircraft Information"); }
-void TransferFilesPage() { PendingCalPage("Transfer Files TO/FROM SD Card"); }
 void DiagnosticsMenu(int32_t takeKeys) {
     if (takeKeys != 0) {
         PendingCalPage("Perform Diagnostics Tests");
@@ -50,6 +50,7 @@ void ResetSetupState() {
     ResetAdminPageState();
     ResetSensorPageState();
     ResetFilesPageState();
+    ResetTransferPageState();
     G_checkPage = 0;
     G_dataCopyMinutes = 0;
     G_maintSel = 0;
