@@ -15,6 +15,7 @@
 #include "engine/calibration.h"
 #include "engine/instruments.h"
 #include "grl2/drawtext.h"
+#include "grl2/grl2_text.h"
 #include "panel/buttons.h"
 #include "setup/calpage_table.h"
 #include "setup/config_pages_util.h"
@@ -311,6 +312,19 @@ void HandleKey(int32_t event) {
     }
 }
 
+float Width(const char* text) {
+    return GRL2_TextWidth(&G_font, text, static_cast<int>(strlen(text)), kSmallSize);
+}
+
+// The file column ends at x 535; after a long description it moves right, as
+// far as the widest state name leaves room for, so that the two never overlap.
+float ColumnRight(const TransferRow& r) {
+    constexpr float kGap = 6.0f;
+    static const float kLimit = 620.0f - Width(G_transferStateNames[kTransferRestore]) - kGap;
+    const float wanted = 280.0f + Width(r.text) + kGap + Width(r.column);
+    return wanted < 535.0f ? 535.0f : wanted < kLimit ? wanted : kLimit;
+}
+
 void DrawRows() {
     const TRANSFER_PAGE_STATE& p = g_run.page;
     const int32_t count = RowCount();
@@ -320,7 +334,8 @@ void DrawRows() {
         const int stateColour = k == kRowInput ? kGrey : kYellow;
         DrawText(colour, kSmallSize, DT_TEXT_RIGHT, 280.0f, y, "%d.", static_cast<int>(k));
         DrawText(colour, kSmallSize, DT_TEXT_LEFT, 280.0f, y, "%s", kRows[k].text);
-        if (kRows[k].column[0] != '\0') DrawText(colour, kSmallSize, DT_TEXT_RIGHT, 535.0f, y, "%s", kRows[k].column);
+        if (kRows[k].column[0] != '\0')
+            DrawText(colour, kSmallSize, DT_TEXT_RIGHT, ColumnRight(kRows[k]), y, "%s", kRows[k].column);
         const int32_t s = p.states[k];
         const char* name = s >= 0 && s < 5 ? G_transferStateNames[s] : G_transferStateNames[0];
         DrawText(stateColour, kSmallSize, DT_TEXT_RIGHT | (k == p.row ? DT_BOX : 0u), 620.0f, y, "%s", name);

@@ -275,6 +275,24 @@ TEST_F(TransferPageTest, TheDefaultWeightAndBalanceRows) {
     EXPECT_EQ(testsupport::ReadFile(Unit("WBDEF.QXZ")), "card defaults");
 }
 
+TEST_F(TransferPageTest, EveryRowShowsItsNumberDescriptionFileAndStateSideBySide) {
+    GoTo(23);
+    Page();
+    const std::vector<setuptest::DrawnText> texts = Texts();
+    for (int row = 1; row <= kTransferRows; ++row) {
+        SCOPED_TRACE(row);
+        const float y = 41.0f + 15.0f * static_cast<float>(row - 1);
+        std::vector<setuptest::DrawnText> line;
+        for (const setuptest::DrawnText& t : texts)
+            if (std::fabs(t.top - y) < 0.5f && t.left > 255.0f) line.push_back(t);
+        std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
+        ASSERT_GE(line.size(), 2u);
+        EXPECT_EQ(line.front().text.rfind(std::to_string(row) + ". ", 0), 0u) << line.front().text;
+        for (size_t i = 1; i < line.size(); ++i) EXPECT_LE(line[i - 1].right, line[i].left + 0.5f) << line[i].text;
+        EXPECT_LE(line.back().right, 620.5f);
+    }
+}
+
 TEST_F(TransferPageTest, WithoutAdministratorModeTheRowsStopAtSixteen) {
     G_NVRam.adminUser = 0;
     for (int i = 0; i < 30; ++i) Press(2);
