@@ -28,6 +28,7 @@ bool g_polledBefore[kFileSlotCount];
 // One counter for all of the dispatcher's warnings, for the whole run.
 int g_dispatchWarnings = 0;
 int g_nextCopyJob = 0;
+uint32_t g_lastTicket = 0;
 
 bool TakesPart(const FILE_SLOT& f) { return (f.flags & kFileOpen) && (f.flags & kFileNonblock) && f.fd > 0; }
 
@@ -215,6 +216,7 @@ bool SlotOk(int slot) { return slot >= 0 && slot < kFileSlotCount; }
 // Closes both slots of a job that is no longer active; the copy becomes the
 // destination only when it is complete.
 void EndJob(FILE_COPY_JOB* job, bool complete) {
+    job->outcome = kCopyFailed;
     char tmp[80];
     TempName(job->dstPath, tmp, sizeof tmp);
     if (SlotOk(job->srcSlot)) FileClose(job->srcSlot);
@@ -226,6 +228,7 @@ void EndJob(FILE_COPY_JOB* job, bool complete) {
     if (complete && RenameFile(tmp, job->dstPath)) {
         SysLog("INFO: File Copy Done: %s to %s wrote %d bytes @%s\n", job->srcPath, job->dstPath,
                static_cast<int>(job->size), TimeText());
+        job->outcome = kCopyWhole;
         Show(kColourInfo, kDoneMessageTicks, " Done, Please Shutdown Before Removing SD Card ");
         return;
     }
@@ -258,7 +261,7 @@ FILE_COPY_JOB* FileCopyAllocJob() {
     return nullptr;
 }
 
-int FileCopyStart(const char* source, const char* destination) {
+int FileCopyStart(const char* source, const char* destination, uint32_t* ticket) {
     char tmp[80];
     if (source == nullptr || destination == nullptr || strlen(source) >= sizeof tmp ||
         !TempName(destination, tmp, sizeof tmp)) {
@@ -278,9 +281,19 @@ int FileCopyStart(const char* source, const char* destination) {
     }
     job->size = static_cast<uint32_t>(FileSize(source));
     job->active = 1;
+    if (++g_lastTicket == 0) g_lastTicket = 1;
+    job->ticket = g_lastTicket;
+    if (ticket != nullptr) *ticket = job->ticket;
     SysLog("INFO: File Copy %s to %s @%s\n", source, destination, TimeText());
     Show(kColourInfo, kMessageTicks, " Copying %s to %s /", source, destination);
     return 1;
+}
+
+int32_t FileCopyFollow(uint32_t ticket) {
+    if (ticket == 0) return kCopyFailed;
+    for (const FILE_COPY_JOB& job : G_fileCopyJobs)
+        if (job.ticket == ticket) return job.active ? kCopyRunning : job.outcome;
+    return kCopyFailed;
 }
 
 void FileCopyStep(FILE_COPY_JOB* job) {

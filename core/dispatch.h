@@ -61,15 +61,27 @@ struct FILE_COPY_JOB {
     int32_t dstSlot;
     int32_t chunks;
     int32_t spinner;
+    uint32_t ticket;  // names this copy to FileCopyFollow (0: none)
+    int32_t outcome;  // FILE_COPY_END, kept after the job ends until it is reused
 };
+
+// Where a followed copy stands.
+enum FILE_COPY_END : int32_t { kCopyRunning = 0, kCopyWhole = 1, kCopyFailed = 2 };
 
 extern FILE_COPY_JOB G_fileCopyJobs[kFileCopyJobs];
 
 // A free job, cleared, with its two slots set; null when all 20 are active.
 FILE_COPY_JOB* FileCopyAllocJob();
 // 1 when the copy was started; 0 when no job was free or an open failed (then
-// nothing was deleted or created).
-int FileCopyStart(const char* source, const char* destination);
+// nothing was deleted or created). When it started and ticket is given, the
+// copy's ticket (never 0) goes there for FileCopyFollow.
+int FileCopyStart(const char* source, const char* destination, uint32_t* ticket = nullptr);
+// How the copy of a ticket stands: running, ended whole (the destination
+// replaced) or failed (the destination left as it was). A ticket that names
+// no copy (0, or one whose job has since been reused) counts as failed: a
+// caller that follows its copies polls far more often than 19 further copies
+// can start, and never takes an unknown copy for a whole one.
+int32_t FileCopyFollow(uint32_t ticket);
 // One 1024-byte step of an active job (the periodic system task calls it once
 // per main-loop pass for every active job).
 void FileCopyStep(FILE_COPY_JOB* job);

@@ -51,9 +51,9 @@ int EraseScreenFiles() {
     return erased;
 }
 
-int CopyWbDefFromSD() {
+int CopyWbDefFromSD(uint32_t* ticket) {
     static constexpr const char* kSources[] = {"/media/card/WBDEF.QXZ", "/media/card/qxs_install/WBDEF.QXZ"};
     for (const char* src : kSources)
-        if (FileExists(src)) return FileCopyStart(src, "/home/root/cfg/WBDEF.QXZ");
+        if (FileExists(src)) return FileCopyStart(src, "/home/root/cfg/WBDEF.QXZ", ticket);
     return 0;
 }

@@ -12,8 +12,9 @@ extern int32_t G_screenshotReq;
 int EraseScreenFiles();
 // Starts the copy of the weight-and-balance definition from the card
 // ("/media/card/WBDEF.QXZ", else "/media/card/qxs_install/WBDEF.QXZ") to
-// cfg/WBDEF.QXZ; 0 when no file was found.
-int CopyWbDefFromSD();
+// cfg/WBDEF.QXZ; 0 when no file was found or the copy did not start. When
+// ticket is given, a started copy's ticket goes there (FileCopyFollow).
+int CopyWbDefFromSD(uint32_t* ticket = nullptr);
 
 // The SD card: state 0 no card, 1 found and mounted at start, 2 mounted and
 // ready on "/media/card". Every writer to the card tests for 2.

@@ -17,13 +17,13 @@
 #include "setup/calmenu.h"
 #include "setup/setup_pages.h"
 #include "ui/screen.h"
+#include "setup/transfer_page.h"
 
 int32_t G_enterCal = 0;
 int32_t G_calPage = 0;
 
 // Set-up pages of this folder not built yet: each a stand-in that paints its
 // area, draws its title and goes back on RETURN.
-void TransferFilesPage() { PendingCalPage("Transfer Files TO/FROM SD Card"); }
 void AutoCalPage(int32_t, int32_t, int32_t y) { PendingCalPage("Airdata Auto-Calibration", y); }
 
 void ResetSetupState() {
@@ -35,6 +35,7 @@ void ResetSetupState() {
     ResetAdminPageState();
     ResetSensorPageState();
     ResetFilesPageState();
+    ResetTransferPageState();
     G_checkPage = 0;
     G_dataCopyMinutes = 0;
     G_maintSel = 0;

@@ -925,6 +925,25 @@ $T/nvram_tool set $NV adminUser=0 >/dev/null || fail "nvram_tool set adminUser=0
 rm -f loopback.keys
 finish; fi
 
+# ---- Transfer Files: a backup of row 1 from the admin page to the card.
+if begin transfer; then
+{ printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
+    'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
+    'press 4 0.3' 'wait 0.5' 'press 4 0.3' 'wait 0.5' 'turn 0 1' 'press 4 0.3' \
+    'waitlog Backup NVRAM.QXD' 'wait 2' 'press 1 0.3' 'wait 0.5' 'press 1 0.3' 'wait 0.5' 'press 1 0.3'
+} > transfer.keys
+rm -f "$LOG" sandbox/media/card/NVRAM.QXD
+IOP_SIM_ARGS="--script=$PWD/transfer.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+  fail "./run.sh did not end with status 0"
+for line in "INFO: UserCalCopyFile: Backup CHKLST.QXD from FLASH to SD" \
+  "INFO: File Copy Done: cfg/NVRAM.QXD to /media/card/NVRAM.QXD" "Exiting Calibration"; do
+  grep -qF "$line" "$LOG" || fail "no \"$line\""
+done
+ls sandbox/media/card/*.QX? >"$OUT/$CURRENT.txt" 2>&1 || true
+[ -s sandbox/media/card/NVRAM.QXD ] || fail "no NVRAM.QXD on the card"
+rm -f transfer.keys
+finish; fi
+
 # ---- Checklists, maintenance, weight and balance: the tape display in normal
 # mode with the example aircraft files; CHECK by the script, then the README's
 # keys a second and a half apart, a fresh frame after each step. ADMIN and the

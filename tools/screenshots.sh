@@ -308,6 +308,17 @@ turn 0 -1
 wait 0.5
 press 2 0.3
 wait 2"
+# The transfer page (admin item 1) after a backup of row 1: the user files,
+# then the calibration files and the settings record, in administrator mode.
+admin_shot setup-transfer 900 "$setup
+press 4 0.3
+wait 0.5
+press 4 0.3
+wait 0.5
+turn 0 1
+press 4 0.3
+waitlog Backup NVRAM.QXD
+wait 3"
 # The elevator trim page (item 28, nine PREVs back from item 1) with the UP
 # point captured from the trim input (`analog 23 1234`) and saved; the live
 # input shows at the top right.

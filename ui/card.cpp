@@ -142,7 +142,7 @@ void PollSDCard() {
     }
 }
 
-int SDCopyFile(int32_t fileIndex, int32_t extIndex, int32_t kind, const char* name) {
+int SDCopyFile(int32_t fileIndex, int32_t extIndex, int32_t kind, const char* name, uint32_t* ticket) {
     if (G_sdCard.state != kSdCardReady && kind != 3) {
         ShowMessage(2, 320, 240, 163840, " NO SD CARD ");
         SysLog("NO SDCard\n");
@@ -177,7 +177,7 @@ int SDCopyFile(int32_t fileIndex, int32_t extIndex, int32_t kind, const char* na
             else SysLog("ERROR: File %s does not exist.\n", from);
             return 0;
         }
-        result = FileCopyStart(from, to);
+        result = FileCopyStart(from, to, ticket);
     }
     G_softkeyRefresh = 1;
     return result;

@@ -17,8 +17,10 @@ extern int32_t G_sdPollCount;
 // deletes the unit's file. kind 1 unit to card, 3 delete, any other card to
 // unit. fileIndex/extIndex name the file by the configuration tables (extIndex
 // 15: no extension; with fileIndex -1 the given name is used unchanged).
-// Returns the copy start's or the deletion's result, 0 on failure.
-int SDCopyFile(int32_t fileIndex, int32_t extIndex, int32_t kind, const char* name);
+// Returns the copy start's or the deletion's result, 0 on failure. The copy
+// runs on in the background: when ticket is given, a started copy's ticket
+// goes there, for FileCopyFollow (core/dispatch.h) to tell when it ended.
+int SDCopyFile(int32_t fileIndex, int32_t extIndex, int32_t kind, const char* name, uint32_t* ticket = nullptr);
 
 // The card's listing page of the set-up mode (every frame).
 void DrawSDCardDir(int32_t topY);

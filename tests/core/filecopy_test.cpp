@@ -165,3 +165,28 @@ TEST_F(FileCopyTest, TwentyJobsAtMostAndNothingTouchedWhenAllAreBusy) {
         EXPECT_EQ(ReadFile(root_.Path("/media/card/J" + std::to_string(j) + ".BIN")), Pattern(5000));
     EXPECT_NE(FileCopyAllocJob(), nullptr);
 }
+
+TEST_F(FileCopyTest, AFollowedCopyTellsWhenItEndedWholeOrFailed) {
+    ASSERT_TRUE(WriteFile(root_.Path("whole.bin"), Pattern(2500)));
+    ASSERT_TRUE(WriteFile(root_.Path("cut.bin"), Pattern(3000)));
+    uint32_t whole = 0, cut = 0;
+    ASSERT_EQ(FileCopyStart("whole.bin", "/media/card/W.BIN", &whole), 1);
+    ASSERT_EQ(FileCopyStart("cut.bin", "/media/card/C.BIN", &cut), 1);
+    ASSERT_NE(whole, 0u);
+    ASSERT_NE(cut, whole);
+    EXPECT_EQ(FileCopyFollow(whole), kCopyRunning);
+    for (auto& j : G_fileCopyJobs)
+        if (j.active) FileCopyStep(&j);
+    ASSERT_EQ(truncate(root_.Path("cut.bin").c_str(), 1024), 0);
+    for (auto& j : G_fileCopyJobs) RunToEnd(&j);
+    EXPECT_EQ(FileCopyFollow(whole), kCopyWhole);
+    EXPECT_EQ(FileCopyFollow(cut), kCopyFailed);
+    EXPECT_EQ(ReadFile(root_.Path("/media/card/W.BIN")), Pattern(2500));
+
+    // No ticket, and a copy that never started, name nothing that ended whole.
+    uint32_t none = 77;
+    EXPECT_EQ(FileCopyStart("absent.bin", "/media/card/A.BIN", &none), 0);
+    EXPECT_EQ(none, 77u);
+    EXPECT_EQ(FileCopyFollow(0), kCopyFailed);
+    EXPECT_EQ(FileCopyFollow(cut + 1000), kCopyFailed);
+}
