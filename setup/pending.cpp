@@ -34,7 +34,6 @@ void DiagnosticsMenu(int32_t takeKeys) {
     CalPageTitle("Perform Diagnostics Tests");
 }
 void LoopBackTestPage(int32_t, int32_t, int32_t y) { PendingCalPage("Serial Port Loop Back Test", y); }
-void AutoCalPage(int32_t, int32_t, int32_t y) { PendingCalPage("Airdata Auto-Calibration", y); }
 void ArincTestPage(int32_t, int32_t y, int32_t mode) {
     PendingCalPage(mode == 0 ? "ARINC VOR Test" : "ARINC GPS Test", y);
 }
@@ -50,6 +49,7 @@ void ResetSetupState() {
     ResetAdminPageState();
     ResetSensorPageState();
     ResetFilesPageState();
+    ResetAutoCalState();
     G_checkPage = 0;
     G_dataCopyMinutes = 0;
     G_maintSel = 0;
