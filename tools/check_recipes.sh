@@ -839,6 +839,29 @@ stop_run
 [ "$(nv_get baro)" = $((b0 + 20)) ] || fail "baro $(nv_get baro) after Ctrl-C, wanted $((b0 + 20))"
 finish; fi
 
+# ---- Air-data auto-calibration: the calibration peer runs the airspeed
+# sequence and SAVE AIRDATA on port 1 while the airspeed input ramps.
+if begin autocal; then
+{ printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
+    'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' 'press 4 0.3'
+  for i in $(seq 21); do echo 'press 2 0.3'; done
+  printf '%s\n' 'press 4 0.3' 'wait 0.5'
+  for i in $(seq 7); do echo 'press 2 0.3'; done
+  printf '%s\n' 'press 4 0.3' 'analog 3 400' 'ramp 3 3600 20' 'waitlog into cfg/AIRDATA.QXC' 'wait 2' \
+    'press 4 0.3' 'wait 0.5' 'press 1 0.3' 'wait 0.5' 'press 1 0.3' 'wait 0.5' 'press 1 0.3'; } > autocal.keys
+$T/nvram_tool set $NV adminUser=1 >/dev/null || fail "nvram_tool set"
+rm -f $H/cfg/AIRDATA.QXC
+start_run "COCKPIT_CAL_PEER=--sequence=airspeed --send=AIRDATA,SAVE, --gap=500" \
+  "IOP_SIM_ARGS=--script=$PWD/autocal.keys" -- 0
+wait_log "into cfg/AIRDATA.QXC" 300 &&
+  grep -q "AIRSPEED.NUM_CAL_PTS, 16" $H/cfg/AIRDATA.QXC && grep -q "AIRSPEED.DISPLAY_VALUE_16, 2200" $H/cfg/AIRDATA.QXC ||
+  fail "AIRDATA.QXC without the 16 airspeed points"
+wait_log "Exiting Calibration" 60 || true
+stop_run
+$T/nvram_tool set $NV adminUser=0 >/dev/null || fail "nvram_tool set"
+rm -f autocal.keys
+finish; fi
+
 # ---- Screenshots: tools/screenshots.sh writes every picture of docs/screenshots
 # (in the clone) anew.
 if begin screenshots; then
@@ -849,7 +872,7 @@ mkdir -p "$OUT/screenshots"
 for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map direct-to \
             airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page flight-plan chart xm-metar \
             tape-pfd tape-pfd-nav svn-pfd check-checklist check-maintenance check-balance check-balance-config \
-            check-about check-playback; do
+            check-about check-playback setup-autocal; do
   f=docs/screenshots/$name.png
   if [ "$f" -nt "$OUT/.shots-start" ]; then
     is_png "$f" && cp "$f" "$OUT/screenshots/"
