@@ -24,7 +24,7 @@
 // Before the items the peer sends a GET every half second until the display
 // answers one: the port carries the sentences only while the display's
 // auto-calibration page runs. Sent lines are printed "> ...", answers
-// "< ... ok" (or "BAD CHECKSUM").
+// "< ... ok" (or "BAD CHECKSUM"); other bytes on the line are only counted.
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -72,7 +72,15 @@ struct Peer {
             }
             pending.append(buf, static_cast<size_t>(n));
             if (pending.size() > 65536) pending.clear();
-            for (const std::string& line : calpeer::TakeLines(&pending)) {
+            for (std::string line : calpeer::TakeLines(&pending)) {
+                // Whatever the port carried before it was handed over (another
+                // device kind's output) is shown but not judged.
+                const size_t at = line.find("$QXSCAL");
+                if (at == std::string::npos) {
+                    printf("? %zu bytes that are no answer\n", line.size());
+                    continue;
+                }
+                line.erase(0, at);
                 calpeer::Answer a;
                 const bool answer = calpeer::ParseAnswer(line, &a);
                 const bool ok = calpeer::ChecksumOk(line);
