@@ -181,6 +181,8 @@ int main(int argc, char** argv) {
     }
 
     // Wait for the display to take the sentences.
+    printf("cal_peer: the port is open; asking until the display answers\n");
+    fflush(stdout);
     bool ready = false;
     while (g_stop == 0 && !ready) {
         peer.Send(kProbe, true);

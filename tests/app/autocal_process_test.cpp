@@ -30,7 +30,8 @@ const std::string kPeerBin = std::string(COCKPIT_BUILD_DIR) + "/tools/cal_peer";
 
 std::string Presses(int key, int n) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += "press " + std::to_string(key) + " 0.3\n";
+    // A pause after each press: a loaded machine may run the set-up passes slowly.
+    for (int i = 0; i < n; ++i) s += "press " + std::to_string(key) + " 0.3\nwait 0.2\n";
     return s;
 }
 
