@@ -20,7 +20,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TEST
 # The program, its stand-ins and every tool the README's recipes use.
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen aircraft_pic mapdb_build chart_make serial_feed sound_gen cmd_runner \
   satwxd xm_box linkmon datastore_export nmea_leg nav_emu ap_servo qxcu_head svn_view efis_shots grl2_pattern grl2_samples \
-  ppmd_decode wx_samples ahrs_sim fadec_sim vpx_box traffic_gen uatwxd_stub wx_products co_gen
+  ppmd_decode wx_samples ahrs_sim fadec_sim vpx_box traffic_gen uatwxd_stub wx_products co_gen cal_peer
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 if [ -z "${DISPLAY:-}" ]; then
@@ -287,6 +287,18 @@ if [ -n "${COCKPIT_AP_SERVO:-}" ]; then
   mkdir -p "$ROOT/home/root/logs"
   # shellcheck disable=SC2086
   "$BUILD/tools/ap_servo" --root="$ROOT" --port="$SERVO_PORT" ${SERVO_ARGS:-} >"$ROOT/home/root/logs/ap_servo.log" 2>&1 &
+  STOP="$STOP $!"
+fi
+
+# The calibration computer on the auto-calibration port (1):
+# COCKPIT_CAL_PEER="[options and items]" (see tools/cal_peer.cpp; for example
+# "--sequence=airspeed --send=AIRDATA,SAVE,"). It waits until the diagnostics
+# menu's auto-calibration runs; what it sends and the answers go to
+# <root>/home/root/logs/cal_peer.log.
+if [ -n "${COCKPIT_CAL_PEER:-}" ]; then
+  mkdir -p "$ROOT/home/root/logs"
+  # shellcheck disable=SC2086
+  "$BUILD/tools/cal_peer" --root="$ROOT" --port=1 $COCKPIT_CAL_PEER >"$ROOT/home/root/logs/cal_peer.log" 2>&1 &
   STOP="$STOP $!"
 fi
 

@@ -51,6 +51,8 @@ bool SaveAirdataCal();  // false when the file could not be written
 // Applies the staged AOA.QXC pairs to G_AoaCfg (keys in any case; missing
 // keys 0) and copies AOA_ENABLE and AOA_AUDIO to the WINGPRES words.
 void ApplyAoaCal();
+// The word of G_AoaCfg an AOA.QXC key names (any case); null for any other key.
+int32_t* AoaCfgWord(const char* key);
 // Repairs the 0 kt and 40 kt points of the airspeed curve, once, 6 s after
 // start; a restart within the power cycle (non-zero argument) skips it, since
 // the aircraft may be moving.

@@ -205,6 +205,12 @@ void ApplyAoaCal() {
     G_instLimits[WINGPRES].AUDIO = G_AoaCfg.AOA_AUDIO;
 }
 
+int32_t* AoaCfgWord(const char* key) {
+    for (const AoaKey& k : kAoaKeys)
+        if (strcasecmp(key, k.name) == 0) return &(G_AoaCfg.*k.field);
+    return nullptr;
+}
+
 void LoadAoaCal() {
     if (!readdatabyline(CFG_AOA, CFG_EXT_QXC)) return;
     ApplyAoaCal();

@@ -55,6 +55,8 @@ void TransferFilesPage();
 void DiagnosticsMenu(int32_t takeKeys);
 void LoopBackTestPage(int32_t port, int32_t x, int32_t y);
 void AutoCalPage(int32_t port, int32_t x, int32_t y);
+// The auto-calibration page's state back to its start (tests); the port is not touched.
+void ResetAutoCalState();
 void ArincTestPage(int32_t x, int32_t y, int32_t mode);
 void BatteryTestPage(int32_t y);
 void NavPanelTestPage(int32_t x, int32_t y);

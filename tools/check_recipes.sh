@@ -898,9 +898,7 @@ rm -f sandbox/home/root/logs/nav_emu_4.log
 start_run "COCKPIT_NAV_EMU=4 arinc --loc --freq=110.35" "IOP_SIM_ARGS=--script=$PWD/arinc.keys" -- 0
 wait_log "Entering Calibration" || true
 wait_text sandbox/home/root/logs/nav_emu_4.log "arinc< 000:" 60 || true
-if ! grep -q "void DiagnosticsMenu" setup/pending.cpp; then
-  wait_text sandbox/home/root/logs/nav_emu_4.log "(hdg 45.0)" 90 || true
-fi
+wait_text sandbox/home/root/logs/nav_emu_4.log "(hdg 45.0)" 90 || fail "the adapter got no test heading"
 stop_run
 rm -f arinc.keys
 finish; fi
@@ -1058,6 +1056,29 @@ cmp -n 6000 fw.bin $H/vpx_flash.bin || fail "the flash does not hold the binary"
 rm -f fw.bin load.keys
 finish; fi
 
+# ---- Air-data auto-calibration: the calibration peer runs the airspeed
+# sequence and SAVE AIRDATA on port 1 while the airspeed input ramps.
+if begin autocal; then
+{ printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
+    'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' 'press 4 0.3'
+  for i in $(seq 21); do echo 'press 2 0.3'; done
+  printf '%s\n' 'press 4 0.3' 'wait 0.5'
+  for i in $(seq 7); do echo 'press 2 0.3'; done
+  printf '%s\n' 'press 4 0.3' 'analog 3 400' 'ramp 3 3600 20' 'waitlog into cfg/AIRDATA.QXC' 'wait 2' \
+    'press 4 0.3' 'wait 0.5' 'press 1 0.3' 'wait 0.5' 'press 1 0.3' 'wait 0.5' 'press 1 0.3'; } > autocal.keys
+$T/nvram_tool set $NV adminUser=1 >/dev/null || fail "nvram_tool set"
+rm -f $H/cfg/AIRDATA.QXC
+start_run "COCKPIT_CAL_PEER=--sequence=airspeed --send=AIRDATA,SAVE, --gap=500" \
+  "IOP_SIM_ARGS=--script=$PWD/autocal.keys" -- 0
+wait_log "into cfg/AIRDATA.QXC" 300 &&
+  grep -q "AIRSPEED.NUM_CAL_PTS, 16" $H/cfg/AIRDATA.QXC && grep -q "AIRSPEED.DISPLAY_VALUE_16, 2200" $H/cfg/AIRDATA.QXC ||
+  fail "AIRDATA.QXC without the 16 airspeed points"
+wait_log "Exiting Calibration" 60 || true
+stop_run
+$T/nvram_tool set $NV adminUser=0 >/dev/null || fail "nvram_tool set"
+rm -f autocal.keys
+finish; fi
+
 # ---- Screenshots: tools/screenshots.sh writes every picture of docs/screenshots
 # (in the clone) anew.
 if begin screenshots; then
@@ -1069,7 +1090,9 @@ for name in startup settings-menu page-config battery-warning engine-demo engine
             airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page flight-plan chart xm-metar \
             tape-pfd tape-pfd-nav svn-pfd check-checklist check-maintenance check-balance check-balance-config \
             check-about check-playback airdata-airspeed airdata-altitude airdata-aoa airdata-oat co-monitor setup-aircraft-info \
-            vpx-status setup-diagnostics diag-loopback diag-battery diag-navpanel diag-symbols diag-elevation; do
+            vpx-status setup-diagnostics diag-loopback diag-battery diag-navpanel diag-symbols diag-elevation \
+            setup-autocal vpx-setup-menu vpx-setup-pin vpx-load arinc-test-gps arinc-test-vor arinc-upgrade \
+            setup-transfer; do
   f=docs/screenshots/$name.png
   if [ "$f" -nt "$OUT/.shots-start" ]; then
     is_png "$f" && cp "$f" "$OUT/screenshots/"

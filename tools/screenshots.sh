@@ -336,6 +336,20 @@ wait 0.5
 press 5 0.3
 waitlog into cfg/ENGINE.QXC
 wait 2"
+# Air-data auto-calibration (admin item 22, diagnostics item 8) while the
+# calibration peer runs the 16-point airspeed sequence and the airspeed input
+# ramps; the frame after the save.
+COCKPIT_CAL_PEER="--sequence=airspeed --send=AIRDATA,SAVE, --gap=300" admin_shot setup-autocal 1500 "$setup
+press 4 0.3
+$(next 21)
+press 4 0.3
+wait 0.5
+$(next 7)
+press 4 0.3
+analog 3 400
+ramp 3 3600 20
+waitlog into cfg/AIRDATA.QXC
+wait 2"
 
 # The moving map on page 8 at the stored position (44.4 N, 71.4 W: the White
 # Mountains), zoom 8, north-up, the liability screen skipped: a root whose
