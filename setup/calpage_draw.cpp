@@ -1,5 +1,4 @@
-// The drawing rules shared by the set-up pages, the stand-in of a page not
-// built yet, and the live value line.
+// The drawing rules shared by the set-up pages and the live value line.
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -30,16 +29,6 @@ void CalItem(float y, const char* label, float valueX, const char* value, bool b
 }
 
 void CalCursor(float y) { DrawText(14, 16.0f, DT_TEXT_LEFT, 250.0f, y, "*"); }
-
-void PendingCalPage(const char* title, int32_t top) {
-    G_pageId = kPageSetupReturn;
-    UpdateSoftkeys();
-    CalPageArea(250.0f, static_cast<float>(top));
-    CalPageTitle(title, static_cast<float>(top));
-    if (G_keyEvent == 0) return;
-    if (CalKey(G_keyEvent) == kCalKeyReturn) G_calPage = CalPageParent(G_calPage);
-    G_keyEvent = 0;
-}
 
 namespace {
 

@@ -22,9 +22,6 @@ void CalItem(float y, const char* label, float valueX, const char* value, bool b
 // The cursor "*" (colour 14, size 16) at (250, y).
 void CalCursor(float y);
 
-// A page not built yet: paints its area from top, draws its title there and
-// goes back to its parent page on RETURN, with the RETURN softkey alone.
-void PendingCalPage(const char* title, int32_t top = 25);
 
 // The live reading of an instrument in its display unit and a second unit,
 // right-aligned at (x, y) in the current text list (nothing for an instrument
@@ -48,7 +45,8 @@ void InputsItemTexts(int item, char* label, size_t labelSize, char* value, size_
 // not in the alphabet gives a blank.
 char NextEditChar(char c, int32_t steps);
 
-// Pages built later in this folder; until then each is a stand-in.
+// Page 10: the aircraft type from the defaults archive and the engine type;
+// page 47: the configuration files to and from the card.
 void AircraftInfoPage();
 void TransferFilesPage();
 // The diagnostics menu (keys only when takeKeys is non-zero) and its tests.
