@@ -235,7 +235,9 @@ TEST_F(TrimFlap, CheckCornerOnPageTwelve) {
     // the VP-X page, draws its own panel there).
     for (int32_t sub : {20, 23, 24, 26}) {
         G_checkPage = sub;
-        if (sub != 24) EXPECT_EQ(LitPixels(Indicators(CheckScreenDraw)), 0) << sub;
+        if (sub != 24) {
+            EXPECT_EQ(LitPixels(Indicators(CheckScreenDraw)), 0) << sub;
+        }
         if (sub > 23) {
             EXPECT_EQ(LitPixels(Indicators()), 0) << sub;
         }
