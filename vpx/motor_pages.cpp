@@ -173,7 +173,7 @@ int32_t VPX_FlapPage(int32_t x, int32_t y) {
     PageState& p = g_flap;
     VPX_FLAP_CFG& c = G_Vpx.flapCfg;
     const PageDef d{0, 0, true, false, G_Vpx.dev[0].name, 12, G_Vpx.flapTick, G_Vpx.pinAckTick[0], G_Vpx.pinAck[0][1]};
-    const int32_t result = Handle(p, d, kFlapMotor, [&c](int32_t item, int32_t count) {
+    const int32_t result = Handle(p, d, kFlapMotor, [&](int32_t item, int32_t count) {
         switch (item) {
         case 1: c.flags = Toggle(c.flags, kVpxCfgEnable); break;
         case 2: c.breaker = static_cast<uint8_t>(Clamp(c.breaker + OddStep(count), 10, 1)); break;
