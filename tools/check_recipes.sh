@@ -1045,7 +1045,7 @@ objcopy -I binary -O ihex fw.bin sandbox/media/card/VPXHW01.HEX || fail "objcopy
 grep -qs BOOT_UNLOCK $H/cfg/QXSVPX.QXC || echo 'SYSTEM.BOOT_UNLOCK, 5A3C0F01' >> $H/cfg/QXSVPX.QXC
 printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
   'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
-  'press 3 0.3' 'press 4 0.3' 'wait 2' 'press 2 0.3' 'press 4 0.3' 'wait 1' \
+  'press 3 0.3' 'press 4 0.3' 'waitlog INFO: VPX ONLINE @' 'wait 3' 'press 2 0.3' 'press 4 0.3' 'wait 1' \
   'press 2 0.3' 'press 2 0.3' 'press 2 0.3' 'press 4 0.3' 'wait 1' 'press 3 0.3' \
   'waitlog INFO: VPX Software Load Complete' 'wait 2' > load.keys
 start_run "COCKPIT_VPX=3 --unlock=5A3C0F01" "IOP_SIM_ARGS=--script=$PWD/load.keys" -- 0

@@ -823,7 +823,7 @@ mkdir -p "$vl_root/home/root/cfg" "$vl_root/media/card"
 head -c 6000 /dev/urandom > "$work/vpx-load.bin"
 objcopy -I binary -O ihex "$work/vpx-load.bin" "$vl_root/media/card/VPXHW01.HEX"
 echo 'SYSTEM.BOOT_UNLOCK, 5A3C0F01' > "$vl_root/home/root/cfg/QXSVPX.QXC"
-printf '%s\n' "$setup" 'press 3 0.3' 'press 4 0.3' 'wait 2' 'press 2 0.3' 'press 4 0.3' 'wait 1' \
+printf '%s\n' "$setup" 'press 3 0.3' 'press 4 0.3' 'waitlog INFO: VPX ONLINE @' 'wait 3' 'press 2 0.3' 'press 4 0.3' 'wait 1' \
   'press 2 0.3' 'press 2 0.3' 'press 2 0.3' 'press 4 0.3' 'wait 1' 'press 3 0.3' \
   'waitlog INFO: VPX Software Load Complete' 'wait 3' > "$work/vpx-load.keys"
 COCKPIT_ROOT="$vl_root" COCKPIT_VPX="3 --unlock=5A3C0F01" COCKPIT_EXIT_AFTER_FRAMES=1500 \

@@ -42,6 +42,7 @@ bool InstallExampleFiles(const TempRoot& root) {
     fs::create_directories(root.Path("cfg"), ec);
     fs::create_directories(root.Path("/etc"), ec);
     for (const auto& entry : fs::directory_iterator(std::string(COCKPIT_SOURCE_DIR) + "/tools/cfg", ec)) {
+        if (!entry.is_regular_file()) continue;  // the defaults archive's types
         const std::string name = entry.path().filename().string();
         const std::string to = name == "fsversion" ? root.Path("/etc/fsversion") : root.Path("cfg/" + name);
         if (!fs::copy_file(entry.path(), to, ec)) return false;

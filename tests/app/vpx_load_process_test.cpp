@@ -49,9 +49,10 @@ const char* const kKeys =
     "press 3 0.3\n"  // item 36
     "press 4 0.3\n"  // SELECT: the VP-X menu
     "waitlog INFO: VPX ONLINE @\n"
+    "wait 3\n"       // the menu's start once the link is up
     "press 2 0.3\n"  // NEXT: the system page's item
     "press 4 0.3\n"  // open it
-    "waitlog DEBUG: selected 2, selectedPage 253\n"
+    "wait 1\n"
     "press 2 0.3\n"
     "press 2 0.3\n"
     "press 2 0.3\n"  // "4. Update Software"
