@@ -782,15 +782,23 @@ press 4 0.3
 wait 1
 press 2 0.3
 wait 2"
-# The ARINC adapter test pages (diagnostics pages 45 and 46) under the set-up
-# menu, drawn headless by arinc_shots while the adapter emulator's messages
-# arrive on port 4 (./run.sh has built build/run).
-cmake --build build/run --target arinc_shots >/dev/null
-EGL_PLATFORM=surfaceless build/run/tools/arinc_shots "$work" >/dev/null
-for name in arinc-test-vor arinc-test-gps; do
-  cp "$work/$name.png" "$out/$name.png"
-  echo "$out/$name.png"
-done
+# The ARINC adapter tests with the adapter emulator on port 4 (a localizer on
+# 110.35): admin item 22 (the diagnostics menu), START on item 1 (GPS) or on
+# item 2 (VOR); the heading knob turned to 45.
+arinc_test_shot() {  # name keys-before-start
+  COCKPIT_NAV_EMU="4 arinc --loc --freq=110.35" shot "$1" 700 "$setup
+press 4 0.3
+$(next 21)
+press 4 0.3
+wait 0.5
+$2
+press 4 0.3
+wait 2
+turn 0 45
+wait 5"
+}
+arinc_test_shot arinc-test-gps ""
+arinc_test_shot arinc-test-vor "press 2 0.3"
 # The ARINC adapter software load: a file of our own bytes on the card, the
 # adapter emulator on port 3; admin item 21 (the files menu), item 3, START;
 # the shot after the load shows the version the restarted adapter reports.
