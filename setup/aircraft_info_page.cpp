@@ -371,12 +371,5 @@ void AircraftInfoPage() {
         G_knobRight.detents = 0;
         return;
     }
-    if (G_keyEvent != 0) {
-        Key(G_keyEvent);
-        G_keyEvent = 0;
-    }
-    if (G_knobRight.detents != 0) {
-        Knob(G_knobRight.detents);
-        G_knobRight.detents = 0;
-    }
+    TakeCalInput(Key, Knob);
 }

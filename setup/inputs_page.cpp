@@ -267,12 +267,5 @@ void InputsConfigPage() {
     }
     CalCursor(static_cast<float>(p.cursorY));
 
-    if (G_keyEvent != 0) {
-        Key(G_keyEvent);
-        G_keyEvent = 0;
-    }
-    if (G_knobRight.detents != 0) {
-        Knob(G_knobRight.detents);
-        G_knobRight.detents = 0;
-    }
+    TakeCalInput(Key, Knob);
 }

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "panel/buttons.h"
+#include "ui/knobs.h"
+
 // Key events on the set-up pages; a held key (+16) acts as the short press.
 constexpr int32_t kCalKeyReturn = 1, kCalKeyNext = 2, kCalKeyPrev = 3, kCalKeySelect = 4, kCalKeySave = 5,
                   kCalKeyPush = 6, kCalKeyHeld = 16;
@@ -21,6 +24,19 @@ void CalPageTitle(const char* title, float y = 25.0f);
 void CalItem(float y, const char* label, float valueX, const char* value, bool boxed);
 // The cursor "*" (colour 14, size 16) at (250, y).
 void CalCursor(float y);
+// Hands the pending key event and then the right knob's detents, each only
+// when there is one, to the page's handlers, and clears them.
+template <typename KeyFn, typename KnobFn>
+void TakeCalInput(KeyFn key, KnobFn knob) {
+    if (G_keyEvent != 0) {
+        key(G_keyEvent);
+        G_keyEvent = 0;
+    }
+    if (G_knobRight.detents != 0) {
+        knob(G_knobRight.detents);
+        G_knobRight.detents = 0;
+    }
+}
 
 
 // The live reading of an instrument in its display unit and a second unit,

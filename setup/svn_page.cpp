@@ -100,12 +100,5 @@ void SvnConfigPage() {
     }
     CalCursor(static_cast<float>(g_svnPage.cursorY));
 
-    if (G_keyEvent != 0) {
-        Key(G_keyEvent);
-        G_keyEvent = 0;
-    }
-    if (G_knobRight.detents != 0) {
-        Knob(G_knobRight.detents);
-        G_knobRight.detents = 0;
-    }
+    TakeCalInput(Key, Knob);
 }
