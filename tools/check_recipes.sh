@@ -780,7 +780,7 @@ rm -f sandbox/home/root/cfg/SYSTEM.QXD sandbox/home/root/cfg/QXSVPX.QXC "$LOG"
 { printf '%s\n' 'waitlog INFO: VPX ONLINE' 'down 3' 'down 5' 'waitlog INFO: Going to Calibration' \
     'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' 'press 3 0.3' 'press 4 0.3' 'wait 3'
   for i in 1 2 3 4 5 6 7 8; do echo 'press 2 0.3'; done
-  printf '%s\n' 'press 4 0.3' 'wait 1' 'press 2 0.3' 'turn 0 -1' 'wait 0.5' 'press 5 0.3' \
+  printf '%s\n' 'press 4 0.3' 'wait 2' 'press 2 0.3' 'wait 0.5' 'turn 0 -1' 'wait 1' 'press 5 0.3' \
     'waitlog INFO: VPX DevSpec: Pin: 0x05' 'wait 1' 'press 1 0.3' 'wait 0.5' 'press 1 0.3' \
     'wait 0.5' 'press 1 0.3'; } > vpxsetup.keys
 COCKPIT_VPX=3 IOP_SIM_ARGS="--script=$PWD/vpxsetup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
