@@ -40,6 +40,39 @@ int Refuse(const char* reason) {
     return 0;
 }
 
+// The lines of the file open in the read slot, read in blocks: a line per
+// read would cost three system calls a line, and an image is 8000 lines.
+class BlockLines {
+public:
+    // The next line through its '\n' (or size - 1 bytes of a longer one, the
+    // rest following as the next line), terminated; its length, 0 at the end.
+    int Next(char* line, int size) {
+        int n = 0;
+        while (n < size - 1) {
+            if (pos_ == len_) {
+                if (end_) break;
+                len_ = FileRead(kSlotRead, buf_, sizeof buf_);
+                pos_ = 0;
+                if (len_ <= 0) {
+                    len_ = 0;
+                    end_ = true;
+                    break;
+                }
+            }
+            const char c = buf_[pos_++];
+            line[n++] = c;
+            if (c == '\n') break;
+        }
+        line[n] = '\0';
+        return n;
+    }
+
+private:
+    char buf_[16384];
+    int len_ = 0, pos_ = 0;
+    bool end_ = false;
+};
+
 int FailLine(int32_t line, const char* reason) {
     SysLog("ERROR: VPX hex file line %d: %s\n", static_cast<int>(line), reason);
     return 0;
@@ -88,8 +121,9 @@ int VPX_LoadHexFile(const char* path, VPX_IMAGE* image) {
     int result = 0;
     int32_t lineNo = 0;
     bool haveData = false;
+    BlockLines lines;
     for (;;) {
-        const int n = FileReadLine(kSlotRead, line, sizeof line);
+        const int n = lines.Next(line, sizeof line);
         ++lineNo;
         if (n <= 0) {
             result = FailLine(lineNo, "end of file without an end record");
