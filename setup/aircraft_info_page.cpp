@@ -51,16 +51,14 @@ struct AIRCRAFT_INFO_PAGE {
 };
 AIRCRAFT_INFO_PAGE g_page = {1, kItem1Y, 1};
 
-// The path of a file below the root as tar is given it.
-void RootPath(const char* boardPath, char* out, size_t size) { PlatformPath(boardPath, out, size); }
-
 // Starts tar with "-zxf <archive> -C <temp> -- <members>"; the members come
 // after "--", so none is ever read as an option. The error number when it
 // could not be started, else 0 with *pid.
 int StartTar(const char* const* members, int count, pid_t* pid) {
     char archive[512], temp[512];
-    RootPath(kArchive, archive, sizeof archive);
-    RootPath(kTempDir, temp, sizeof temp);
+    // tar is given the paths below the root.
+    PlatformPath(kArchive, archive, sizeof archive);
+    PlatformPath(kTempDir, temp, sizeof temp);
     char tarName[] = "tar", zxf[] = "-zxf", cdir[] = "-C", dashes[] = "--";
     char* argv[10] = {tarName, zxf, archive, cdir, temp, dashes};
     int n = 6;

@@ -40,8 +40,6 @@ const char* const kStatusTexts[17] = {
     "OVER_VOLT", "SHORT_CIR",    "OVER_CURR",   "CURR_FAULT",    "FLAP_RUNAWAY", "FLAP_ACTIVE",
     "FLAP_DISABLED", "RESERVED", "TRIM_RUNAWAY", "TRIM_DISABLED", "TRIM_ACTIVE"};
 const char* const kErrorTexts[6] = {"NONE", "EEPROM", "SYSTEM CFG", "DEVICE CFG", "FLAP CFG", "TRIM CFG"};
-const char* const kSwitchTexts[14] = {"ALWAYS OFF", "SW-1", "SW-2", "SW-3", "SW-4",      "SW-5",    "SW-6",
-                                      "SW-7",       "SW-8", "SW-9", "SW-10", "ALWAYS ON", "UNAVAIL", "NONE"};
 
 // The panel: the size of the right-top screen rectangle, its right edge on the
 // CHECK region's, its top on the region's top.
@@ -62,11 +60,11 @@ const char* Name(int32_t slot) { return G_Vpx.dev[slot].name; }  // nameEnd keep
 
 const char* StatusText(uint8_t code) { return code < 17 ? kStatusTexts[code] : "UNKNOWN"; }
 const char* ErrorText(uint8_t code) { return code < 6 ? kErrorTexts[code] : "UNKNOWN"; }
-// The switch input's text for its number modulo 12 (the remainder taken
-// positive, so any number names a text).
+// The switch input's text (the set-up pages' names) for its number modulo 12,
+// the remainder's magnitude taken, so any number names a text.
 const char* SwitchText(int32_t id) {
     const int32_t r = id % 12;
-    return kSwitchTexts[r < 0 ? -r : r];
+    return VPX_SwitchName(r < 0 ? -r : r);
 }
 
 // A position instrument in tenths as a percentage: rounded, halves away from
