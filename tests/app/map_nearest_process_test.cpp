@@ -30,7 +30,6 @@ using savedframe::NextShot;
 using savedframe::ShotWhere;
 using testsupport::ReadFile;
 using testsupport::TempRoot;
-using testsupport::WriteFile;
 
 namespace {
 
@@ -147,24 +146,8 @@ TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
                            " screenConfig=8 lastLatitude=42.3 lastLongitude=-70.55 mapView=38 systemType=2" +
                            " knobFuncs=0x49 >/dev/null").c_str()),
               0);
-    ASSERT_TRUE(WriteFile(root.Path("keys.txt"),
-                          "waitlog PAGE: InitScreenConfig(8)\n"
-                          "waitlog Airspeed Cal not checked\n"
-                          "waitfile /home/root/go-start\n"
-                          // The cursor goes out 10 s after its last move, so
-                          // the moves and the push follow each other; after the
-                          // push the test sends the keys itself. A key held
-                          // while the display is busy with a frame is not
-                          // seen, so each one is held long.
-                          "hold 8 1.0\n"  // right: starts the cursor
-                          "waitfile /home/root/go-move\n"
-                          "hold 8 0.5\n"  // right, then up
-                          "hold 11 0.6\n"
-                          "push 0 0.6\n"));
-
     Child sim;
-    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--knobs=2", "--script=" + root.Path("keys.txt")}, {},
-                          root.home()));
+    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--knobs=2"}, {}, root.home()));
     ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
     Child c;
     ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "1"}, HeadlessEnv({"COCKPIT_SCREENSHOT_SECONDS=1"}),
@@ -187,23 +170,6 @@ TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
     Png png;
     ASSERT_TRUE(NextShot(shot, &seen, &png)) << ReadFile(log);
     EXPECT_EQ(png.Cursor().x, -1) << "no cursor before a key";
-    ASSERT_TRUE(WriteFile(root.Path("go-start"), ""));
-
-    // The right arrow: the cursor appears at the own ship and steps right. A
-    // slow display may still be taking held steps when two frames agree: they
-    // go the way the later moves go, so the checks below hold all the same.
-    // The start is where it rests once the key is up: two frames alike.
-    ASSERT_TRUE(ShotWhere(shot, &seen, &png, [](const Png& p) { return p.Cursor().x != -1; })) << ReadFile(log);
-    Point start = png.Cursor();
-    ASSERT_TRUE(ShotWhere(shot, &seen, &png, [&](const Png& p) {
-        const Point now = p.Cursor();
-        const bool still = now.x != -1 && now.x == start.x && now.y == start.y;
-        start = now;
-        return still;
-    })) << "cursor at " << start.x << "," << start.y;
-    EXPECT_GT(start.x, 330);
-    EXPECT_LE(start.y, 230);
-    EXPECT_GT(start.y, 200);
 
     // The softkey labels of the bar (the knob labels at its ends left out).
     const auto bar = [](const Png& p) {
@@ -211,27 +177,72 @@ TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
         for (int x = 80; x < 560; x += 8) lit.push_back(p.Lit(x, 462, x + 8, 480));
         return lit;
     };
-    const std::vector<int> listBar = bar(png);
-    ASSERT_TRUE(WriteFile(root.Path("go-move"), ""));
+    const auto send = [&](const std::string& command) {
+        return testsupport::RunProcess({kSimBin, "--root=" + root.root(), "--send", command}, {}, root.home(), 20000)
+                   .exitCode == 0;
+    };
+    // Where the cursor rests once the keys are up: two frames alike (a slow
+    // display may still be taking held steps when they agree; they go the
+    // way the later moves go, so the checks below hold all the same).
+    const auto rest = [&](Point* at, auto moved) {
+        *at = Point{};
+        return ShotWhere(shot, &seen, &png, [&](const Png& p) {
+            const Point now = p.Cursor();
+            const bool still = now.x != -1 && moved(now) && now.x == at->x && now.y == at->y;
+            *at = now;
+            return still;
+        }, 12);
+    };
 
-    // Right and up, then the push: the cursor follows, and the push selects
-    // the drawn airport nearest it. The information page's softkeys ("METAR",
-    // "CHART", "TAF") replace the list's, and the cursor stays where it went
-    // (above the panel the page opens).
-    ASSERT_TRUE(ShotWhere(shot, &seen, &png, [&](const Png& p) { return bar(p) != listBar; })) << ReadFile(log);
-    const Point selected = png.Cursor();
-    EXPECT_GT(selected.x, start.x) << "cursor at " << selected.x << "," << selected.y;
-    EXPECT_LT(selected.y, start.y) << "cursor at " << selected.x << "," << selected.y;
+    // The right arrow starts the cursor at the own ship and steps it right;
+    // then right and up move it on. A key held while the display is busy with
+    // a frame is not seen, so each arrow is held long. The cursor goes out
+    // 10 s after its last move: a machine too slow to show the moves within
+    // that starts them over.
+    Point start, selected;
+    std::vector<int> listBar;
+    bool moved = false;
+    for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
+        ASSERT_TRUE(send("hold 8 1.0"));
+        if (!rest(&start, [](Point p) { return p.x > 330; })) continue;
+        listBar = bar(png);
+        ASSERT_TRUE(send("hold 8 0.5"));
+        if (!ShotWhere(shot, &seen, &png, [&](const Png& p) { return p.Cursor().x != start.x; }, 12) ||
+            png.Cursor().x == -1)
+            continue;
+        ASSERT_TRUE(send("hold 11 0.6"));
+        moved = rest(&selected, [&](Point p) { return p.x > start.x && p.y < start.y; });
+    }
+    ASSERT_TRUE(moved) << "cursor from " << start.x << "," << start.y << " to " << selected.x << "," << selected.y;
+    EXPECT_LE(start.y, 230);
+    EXPECT_GT(start.y, 200);
+
+    // The push selects the drawn airport nearest the cursor: the information
+    // page's softkeys ("METAR", "CHART", "TAF") replace the list's, and the
+    // cursor stays where it went (above the panel the page opens). The push
+    // is short: the press is timed by the display's clock, and on a loaded
+    // machine a long one can outlast the hold time and become another key.
+    // One the display missed while busy is pushed again while the cursor is
+    // still up.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_NE(png.Cursor().x, -1) << "the cursor went out before the push was seen";
+        ASSERT_TRUE(send("push 0 0.1"));
+        opened = ShotWhere(shot, &seen, &png, [&](const Png& p) { return bar(p) != listBar; }, 6);
+    }
+    ASSERT_TRUE(opened) << ReadFile(log);
+    // (Its 10 s may already have run out on a slow machine, the cursor gone.)
+    if (png.Cursor().x != -1) {
+        selected = png.Cursor();
+        EXPECT_GT(selected.x, start.x);
+        EXPECT_LT(selected.y, start.y);
+    }
 
     // Back to the map menu, the cursor off: RETURN goes to the list path, and
     // a second RETURN leaves it. The information page drops the cursor when
     // its 10 s run out there (a slow frame rate may let that happen), and
     // then the first RETURN already ends at the map menu: the keys go one at a
     // time, each after the frame shows the last one's effect.
-    const auto send = [&](const std::string& command) {
-        return testsupport::RunProcess({kSimBin, "--root=" + root.root(), "--send", command}, {}, root.home(), 20000)
-                   .exitCode == 0;
-    };
     const auto key = [&](const std::string& command) {
         const std::vector<int> before = bar(png);
         return send(command) && ShotWhere(shot, &seen, &png, [&](const Png& p) { return bar(p) != before; });
