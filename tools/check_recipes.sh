@@ -242,7 +242,8 @@ start_run "COCKPIT_NAV_EMU=3 arinc --new-version=V2.00" -- 0
 wait_log "PAGE: InitScreenConfig(40)" || true
 sleep 1
 keys() { local k; for k in "$@"; do $T/iop_sim --root=sandbox --send "$k" || fail "iop_sim --send $k"; sleep 0.5; done; }
-keys "down 3" "down 5"
+# Both keys down together: F3 alone held past a second is a long F3 instead.
+$T/iop_sim --root=sandbox --send "down 3" && $T/iop_sim --root=sandbox --send "down 5" || fail "iop_sim --send down"
 wait_log "INFO: Going to Calibration" 60 || true
 keys "up 3" "up 5"
 wait_log "Entering Calibration" 60 || true
