@@ -238,7 +238,7 @@ printf 'SERIAL3_FUNC, 5\n' > sandbox/home/root/cfg/SYSTEM.QXD
 seq 1 2000 > "$OUT/arinc-image.bin"
 objcopy -I binary -O ihex "$OUT/arinc-image.bin" sandbox/media/card/ARINC.HEX || fail "objcopy"
 rm -f sandbox/home/root/logs/nav_emu_3.log
-start_run "COCKPIT_NAV_EMU=3 arinc --new-version=V2.00" -- 0
+start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_NAV_EMU=3 arinc --new-version=V2.00" -- 0
 wait_log "PAGE: InitScreenConfig(40)" || true
 sleep 1
 keys() { local k; for k in "$@"; do $T/iop_sim --root=sandbox --send "$k" || fail "iop_sim --send $k"; sleep 0.5; done; }
@@ -488,7 +488,7 @@ finish; fi
 # ---- Walking the pages and menus: the key script of the README.
 if begin walk; then
 printf 'waitlog INFO: Software Version\npress 3 0.3\nwaitlog PAGE: InitScreenConfig(\nwait 1\npress 4 0.3\nwait 1\npress 2 0.3\n' > keys.txt
-start_run "IOP_SIM_ARGS=--script=$PWD/keys.txt" -- 0
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/keys.txt" -- 0
 wait_log "PAGE: InitScreenConfig(40)" || true
 sleep 6  # the script's presses and waits
 fresh_shot && is_png "$SHOT"
@@ -752,7 +752,7 @@ if [ -f engine.qxd.saved ]; then mv engine.qxd.saved sandbox/home/root/cfg/ENGIN
   printf '%s\n' 'press 4 0.3' 'wait 1' 'press 4 0.3' 'wait 0.5' 'press 5 0.3' \
     'waitlog into cfg/ENGINE.QXC' 'press 1 0.3' 'wait 0.5' 'press 1 0.3'; } > trim.keys
 rm -f "$LOG"
-IOP_SIM_ARGS="--script=$PWD/trim.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+COCKPIT_SYSTEM_MODE=0 IOP_SIM_ARGS="--script=$PWD/trim.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
   fail "./run.sh did not end with status 0"
 grep -qF "ELEV_TRIM.AD_VALUE_1, 1234" sandbox/home/root/cfg/ENGINE.QXC ||
   fail "ENGINE.QXC does not hold ELEV_TRIM.AD_VALUE_1, 1234"
@@ -784,7 +784,7 @@ rm -f sandbox/home/root/cfg/SYSTEM.QXD sandbox/home/root/cfg/QXSVPX.QXC "$LOG"
   printf '%s\n' 'press 4 0.3' 'wait 2' 'press 2 0.3' 'wait 0.5' 'turn 0 -1' 'wait 1' 'press 5 0.3' \
     'waitlog INFO: VPX DevSpec: Pin: 0x05' 'wait 1' 'press 1 0.3' 'wait 0.5' 'press 1 0.3' \
     'wait 0.5' 'press 1 0.3'; } > vpxsetup.keys
-COCKPIT_VPX=3 IOP_SIM_ARGS="--script=$PWD/vpxsetup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+COCKPIT_SYSTEM_MODE=0 COCKPIT_VPX=3 IOP_SIM_ARGS="--script=$PWD/vpxsetup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
   fail "./run.sh did not end with status 0"
 grep -qF "INFO: VPX DevSpec: Pin: 0x05 Breaker: 0x04" "$LOG" || fail "no DevSpec line for output 5"
 grep -qF "5A-2.BREAKER, 4" $H/cfg/QXSVPX.QXC || fail "QXSVPX.QXC without 5A-2.BREAKER, 4"
@@ -871,7 +871,7 @@ finish; fi
 if begin setup-mode; then
 printf 'waitlog PAGE: InitScreenConfig(40)\ndown 3\ndown 5\nwaitlog INFO: Going to Calibration\nup 3\nup 5\nwaitlog Entering Calibration\nwait 0.5\npress 2 0.3\npress 4 0.3\nwait 1\npress 1 0.3\nwait 0.5\npress 1 0.3\nwaitlog Exiting Calibration\n' > setup.keys
 rm -f "$LOG"
-IOP_SIM_ARGS="--script=$PWD/setup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+COCKPIT_SYSTEM_MODE=0 IOP_SIM_ARGS="--script=$PWD/setup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
   fail "./run.sh did not end with status 0"
 for line in "INFO: Going to Calibration" "Entering Calibration" "Exiting Calibration"; do
   grep -qF "$line" "$LOG" || fail "no \"$line\""
@@ -896,7 +896,7 @@ done
   for i in $(seq 21); do echo 'press 2 0.3'; done
   printf '%s\n' 'press 4 0.3' 'wait 0.5' 'press 4 0.3' 'wait 2' 'turn 0 45' 'wait 5'; } > arinc.keys
 rm -f sandbox/home/root/logs/nav_emu_4.log
-start_run "COCKPIT_NAV_EMU=4 arinc --loc --freq=110.35" "IOP_SIM_ARGS=--script=$PWD/arinc.keys" -- 0
+start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_NAV_EMU=4 arinc --loc --freq=110.35" "IOP_SIM_ARGS=--script=$PWD/arinc.keys" -- 0
 wait_log "Entering Calibration" || true
 wait_text sandbox/home/root/logs/nav_emu_4.log "arinc< 000:" 60 || true
 wait_text sandbox/home/root/logs/nav_emu_4.log "(hdg 45.0)" 90 || fail "the adapter got no test heading"
@@ -915,7 +915,7 @@ $T/nvram_tool set $NV adminUser=1 >/dev/null || fail "nvram_tool set adminUser=1
   printf '%s\n' 'press 4 0.3' 'wait 0.5'
   for i in 1 2 3 4; do echo 'press 2 0.3'; done
   printf '%s\n' 'turn 0 2' 'wait 0.5' 'press 4 0.3'; } > loopback.keys
-start_run "COCKPIT_SERIAL_FEED=1 --echo" "IOP_SIM_ARGS=--script=$PWD/loopback.keys" -- 0
+start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_SERIAL_FEED=1 --echo" "IOP_SIM_ARGS=--script=$PWD/loopback.keys" -- 0
 wait_log "Init Port:1, func:" 120 || true
 sleep 3
 fresh_shot && is_png "$SHOT"
@@ -932,7 +932,7 @@ if begin transfer; then
     'waitlog Backup NVRAM.QXD' 'wait 2' 'press 1 0.3' 'wait 0.5' 'press 1 0.3' 'wait 0.5' 'press 1 0.3'
 } > transfer.keys
 rm -f "$LOG" sandbox/media/card/NVRAM.QXD
-IOP_SIM_ARGS="--script=$PWD/transfer.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+COCKPIT_SYSTEM_MODE=0 IOP_SIM_ARGS="--script=$PWD/transfer.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
   fail "./run.sh did not end with status 0"
 for line in "INFO: UserCalCopyFile: Backup CHKLST.QXD from FLASH to SD" \
   "INFO: File Copy Done: cfg/NVRAM.QXD to /media/card/NVRAM.QXD" "Exiting Calibration"; do
@@ -982,7 +982,7 @@ if begin airdata-pages; then
     'press 2 0.3' 'press 2 0.3' 'press 4 0.3' 'ramp 3 5000 20' 'wait 10'; } > airspeed.keys
 $T/nvram_tool set $NV adminUser=1 >/dev/null || fail "nvram_tool set"
 rm -f "$LOG"
-start_run "IOP_SIM_ARGS=--script=$PWD/airspeed.keys" -- 0
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/airspeed.keys" -- 0
 wait_log "Entering Calibration" 120 || fail "no \"Entering Calibration\""
 sleep 8
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT.png"
@@ -1016,7 +1016,7 @@ cp $H/cfg/AIRCRAFT.QXD aircraft.keep
   for i in 1 2 3 4 5 6 7 8; do echo 'press 2 0.3'; done
   printf '%s\n' 'press 4 0.3' 'wait 1' 'turn 0 -1' 'wait 0.5' 'press 5 0.3' 'wait 3'; } > info.keys
 rm -f "$LOG"
-start_run "IOP_SIM_ARGS=--script=$PWD/info.keys" -- 0
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/info.keys" -- 0
 wait_log "INFO: W&B defaults for Two-seat trainer Loaded" 120 || fail "no \"W&B defaults ... Loaded\""
 grep -q "Generic two-seat trainer" $H/cfg/AIRCRAFT.QXD || fail "cfg/AIRCRAFT.QXD is not the trainer's"
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT.png"
@@ -1049,7 +1049,7 @@ printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
   'press 3 0.3' 'press 4 0.3' 'waitlog INFO: VPX ONLINE @' 'wait 3' 'press 2 0.3' 'press 4 0.3' 'wait 1' \
   'press 2 0.3' 'press 2 0.3' 'press 2 0.3' 'press 4 0.3' 'wait 1' 'press 3 0.3' \
   'waitlog INFO: VPX Software Load Complete' 'wait 2' > load.keys
-start_run "COCKPIT_VPX=3 --unlock=5A3C0F01" "IOP_SIM_ARGS=--script=$PWD/load.keys" -- 0
+start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_VPX=3 --unlock=5A3C0F01" "IOP_SIM_ARGS=--script=$PWD/load.keys" -- 0
 wait_log "INFO: VPX Software Load Complete" 300 || true
 wait_text $H/logs/vpx_box.log "(image verified)" 30 || true
 stop_run
@@ -1069,7 +1069,7 @@ if begin autocal; then
     'press 4 0.3' 'wait 0.5' 'press 1 0.3' 'wait 0.5' 'press 1 0.3' 'wait 0.5' 'press 1 0.3'; } > autocal.keys
 $T/nvram_tool set $NV adminUser=1 >/dev/null || fail "nvram_tool set"
 rm -f $H/cfg/AIRDATA.QXC
-start_run "COCKPIT_CAL_PEER=--sequence=airspeed --send=AIRDATA,SAVE, --gap=500" \
+start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_CAL_PEER=--sequence=airspeed --send=AIRDATA,SAVE, --gap=500" \
   "IOP_SIM_ARGS=--script=$PWD/autocal.keys" -- 0
 wait_log "into cfg/AIRDATA.QXC" 300 &&
   grep -q "AIRSPEED.NUM_CAL_PTS, 16" $H/cfg/AIRDATA.QXC && grep -q "AIRSPEED.DISPLAY_VALUE_16, 2200" $H/cfg/AIRDATA.QXC ||
