@@ -831,6 +831,7 @@ finish; fi
 # read by socat.
 if begin fuel-and-power; then
 printf 'waitlog PAGE: InitScreenConfig(1)\nanalog 19 2100\nanalog 20 1340\nanalog 11 220\npulse 10 40\npulse 13 189\nwait 2\npress 3 0.3\nwait 1\npress 2 0.3\nwait 1\npress 4 0.3\n' > fuel.keys
+$T/nvram_tool set $NV screenConfig=1 >/dev/null || fail "nvram_tool set screenConfig=1"
 start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/fuel.keys" -- 1
 wait_log "FUEL COMP: Fill All" 120 || true
 grep -q "TANK_1" $H/cfg/TANKS.QXC 2>/dev/null || fail "no sample TANKS.QXC"
@@ -898,7 +899,7 @@ done
 rm -f sandbox/home/root/logs/nav_emu_4.log
 start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_NAV_EMU=4 arinc --loc --freq=110.35" "IOP_SIM_ARGS=--script=$PWD/arinc.keys" -- 0
 wait_log "Entering Calibration" || true
-wait_text sandbox/home/root/logs/nav_emu_4.log "arinc< 000:" 60 || true
+wait_text sandbox/home/root/logs/nav_emu_4.log " bright " 60 || true  # the first frames, whatever their words
 wait_text sandbox/home/root/logs/nav_emu_4.log "(hdg 45.0)" 90 || fail "the adapter got no test heading"
 stop_run
 rm -f arinc.keys
