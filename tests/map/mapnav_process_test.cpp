@@ -119,10 +119,9 @@ void CheckPlanBroadcast(MapLinkWatch& watch) {
 // The waypoint history keeps both waypoints of the direct-to.
 void CheckHistoryFile(const TempRoot& root) {
     const std::string hist = root.Path("map/fphist");
-    EXPECT_TRUE(WaitForPath(hist, kBoundMs)) << hist;
-    const std::string text = ReadFile(hist);
-    EXPECT_NE(text.find("PPOS"), std::string::npos);
-    EXPECT_NE(text.find("KBML"), std::string::npos);
+    // (Waited for by its content: the file may be seen while being written.)
+    EXPECT_TRUE(WaitForText(hist, "PPOS", kBoundMs)) << hist;
+    EXPECT_TRUE(WaitForText(hist, "KBML", kBoundMs)) << ReadFile(hist);
 }
 
 }  // namespace
