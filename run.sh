@@ -17,7 +17,7 @@ cockpit_install_deps
 
 BUILD=build/run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
-# The program, its stand-ins and every tool the README's recipes use.
+# The program, its stand-ins and every tool the recipes of README.md and docs/ use.
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen aircraft_pic mapdb_build chart_make serial_feed sound_gen cmd_runner \
   satwxd xm_box linkmon datastore_export nmea_leg nav_emu ap_servo qxcu_head svn_view efis_shots grl2_pattern grl2_samples \
   ppmd_decode wx_samples ahrs_sim fadec_sim vpx_box traffic_gen uatwxd_stub wx_products co_gen cal_peer
@@ -31,8 +31,8 @@ fi
 
 # The public data the map is made from: the OurAirports US files (airports/),
 # SRTM terrain tiles (terrain/*.hgt[.zip]) and the magnetic model (wmm/WMM.COF),
-# in ../shared/testdata beside the checkout or COCKPIT_TESTDATA_DIR (see the
-# README, Map database, for where each comes from).
+# in ../shared/testdata beside the checkout or COCKPIT_TESTDATA_DIR (see
+# README.md, Public test data, for where each comes from).
 TESTDATA="${COCKPIT_TESTDATA_DIR:-$PWD/../shared/testdata}"
 TERRAIN_ARGS=()
 for hgt in "$TESTDATA"/terrain/*.hgt "$TESTDATA"/terrain/*.hgt.zip; do
@@ -43,7 +43,7 @@ if [ -d "$TESTDATA/airports" ]; then
 else
   echo "cockpit: no map data: looked for $TESTDATA/airports (OurAirports US files), $TESTDATA/terrain/*.hgt"
   echo "  (SRTM tiles) and $TESTDATA/wmm/WMM.COF; a root without a map database then shows"
-  echo "  \"No Map File\". Set COCKPIT_TESTDATA_DIR=/path/to/testdata (see README, Map database)."
+  echo "  \"No Map File\". Set COCKPIT_TESTDATA_DIR=/path/to/testdata (see README.md, Public test data)."
 fi
 
 # A root as a display unit finds it on the board: configuration, logo, map
@@ -55,7 +55,7 @@ prepare_root() {
   mkdir -p "$root/media/nand1"  # the internal storage: the flight-data store
   mkdir -p "$root/home/root/logs"
   # Example air-data files (instruments on, V-speeds, linear curves with the
-  # fixed 0 and 40 kt points) and AOA points; see the README's tables.
+  # fixed 0 and 40 kt points) and AOA points; see the tables of docs/flight-pages.md.
   for f in AIRDATA.QXD AIRDATA.QXC AOA.QXC; do
     [ -f "$root/home/root/cfg/$f" ] || cp "tools/cfg/$f" "$root/home/root/cfg/$f"
   done

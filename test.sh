@@ -9,6 +9,9 @@ cd "$(dirname "$0")"
 . scripts/fuzz_build.sh
 cockpit_install_deps
 
+# No include runs up the layers of cmake/layers.txt.
+scripts/check_layers.sh
+
 BUILD=build/test
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCOCKPIT_SANITIZE=ON -DCOCKPIT_WERROR=ON -DCOCKPIT_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null

@@ -6,7 +6,7 @@
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
 #include "engine/instruments.h"
-#include "engine/units.h"
+#include "records/engine_values.h"
 #include "panel/discrete.h"
 #include "setup/setup.h"
 #include "svn/flightdata.h"

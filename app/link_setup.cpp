@@ -8,7 +8,7 @@
 #include "devices/bio.h"
 #include "devices/navdata.h"
 #include "engine/link.h"
-#include "map/fltplan.h"
+#include "mapdata/fltplan.h"
 #include "vpx/vpx.h"
 #include "weather/wxstate.h"
 

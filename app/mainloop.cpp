@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "attitude/ahrs.h"
+#include "attitude_pages/mag_align.h"
 #include "core/dispatch.h"
 #include "core/netlink.h"
 #include "core/numeric.h"
@@ -17,6 +18,7 @@
 #include "core/sdcard.h"
 #include "app/splash.h"
 #include "app/startup.h"
+#include "core/log_sites.h"
 #include "core/syslog.h"
 #include "app/tasks.h"
 #include "core/tick.h"
@@ -37,7 +39,8 @@
 #include "ui/card.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
-#include "ui/router.h"
+#include "menus/config_pages.h"
+#include "menus/router.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 
@@ -129,7 +132,7 @@ int MainLoopPass() {
     if (mode == SYSMODE_RECORD) WriteRecorderIndex();
     if (!G_enterCal) {
         int reads = QXS_fileDispatch();
-        if (reads > kDispatchReadsLogged) SysLog("QXS_fileDispatch read %d files\n", reads);
+        if (reads > kDispatchReadsLogged && LogSiteDue(kLogSiteDispatchReads)) SysLog("QXS_fileDispatch read %d files\n", reads);
     }
     TaskSystem();
     TaskAhrs();

@@ -8,7 +8,7 @@
 #include "core/numeric.h"
 #include "core/nvram.h"
 #include "app/startup.h"
-#include "map/mapheader.h"
+#include "mapdata/mapheader.h"
 #include "map/mapstate.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2.h"

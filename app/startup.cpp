@@ -15,6 +15,9 @@
 
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
+#include "attitude/vectornav.h"
+#include "attitude_pages/mag_align.h"
+#include "core/cfgfile.h"
 #include "core/clock.h"
 #include "core/cmdqueue.h"
 #include "app/datastore_hooks.h"
@@ -33,7 +36,8 @@
 #include "core/recorder.h"
 #include "core/sdcard.h"
 #include "core/sounds.h"
-#include "setup/syscfg.h"
+#include "setup/aircraft_move.h"
+#include "attitude/syscfg.h"
 #include "core/syslog.h"
 #include "core/threads.h"
 #include "core/tick.h"
@@ -43,11 +47,13 @@
 #include "devices/navdata.h"
 #include "devices/serial.h"
 #include "engine/instruments.h"
+#include "engine_pages/page.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
-#include "map/magvar.h"
-#include "map/mapheader.h"
+#include "mapdata/magvar.h"
+#include "mapdata/mapheader.h"
 #include "map/mapstate.h"
+#include "menus/ui_hooks.h"
 #include "platform/host.h"
 #include "setup/setup.h"
 #include "ui/alerts.h"
@@ -65,7 +71,9 @@
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 #include "vpx/vpx.h"
+#include "weather/gdl90.h"
 #include "weather/wxstate.h"
+#include "mapdata/mapqueue.h"
 
 
 int32_t G_restartArg = 0;
@@ -202,9 +210,34 @@ void InstallServiceHooks() {
     G_serviceHooks.startupText = [](const char* text) { DrawText(31, 17, DT_TEXT_CENTER, 320, 420, "%s", text); };
     G_regionBuilders[kRegionBuilders - 1].build = DrawLiabilityScreen;
     GRL2_SetInitHook(SVN_Init);
+    // Instruments: the autopilot and its control head, for the drivers and the
+    // map navigation below them.
+    InstallAutopilotHooks();
     InstallLinkHooks();
     InstallDatastoreHooks();
     G_shutdownCleanup = ShutdownCleanup;
+    // engine: the engine pages' state goes back with the engine's.
+    G_engineHooks.resetPages = ResetEnginePagesState;
+    G_engineHooks.stageCalKeys = StageCalKeys;
+    G_engineHooks.applyCalKeys = ApplyCalKeys;
+    // ui: the toolkit's hooks into the menus and pages, and with them the map's
+    // (the nearest lists the map database's start rebuilds, the TFR layer's
+    // airspace drawing, the MAP region, the flight-plan prompts).
+    InstallUiHooks();
+    // Drivers: the device kinds of the drivers above the port set-up, and the
+    // calls of the power supervisor's refresh, the engine update and the
+    // VectorNav sentence layer into the layers above them.
+    RegisterAttitudeSerialKinds();
+    RegisterEngineSerialKinds();
+    RegisterWeatherSerialKinds();
+    RegisterVpxSerialKinds();
+    RegisterAutopilotSerialKinds();
+    G_airDataChannelHook = SampleAirdataChannel;
+    G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};
+    // svn: the scene's hooks of the terrain loads and the flight instruments
+    SVN_InstallHooks();
+    // Weather and VP-X: the map load queue's weather marks.
+    G_mapWxMarks = WX_MarkAirports;
 }
 
 void InitPlatform() {
@@ -257,6 +290,9 @@ void BootInit() {
 
 void InitDevices() {
     SendHeartbeat(0);
+    // Files a kill left half written or half moved, before anything reads cfg/.
+    RemoveCfgLeftovers();
+    CompleteAircraftMove();
     InitDatastore();
     UpgradeSettings();
     ClearNavData();

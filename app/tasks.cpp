@@ -39,6 +39,7 @@
 #include "ui/alerts.h"
 #include "ui/card.h"
 #include "panel/discrete.h"
+#include "menus/link_events.h"
 #include "panel/power.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
@@ -297,10 +298,6 @@ void TaskSystem() {
         }
         VPX_RepeatJogs();
     }
-    if (G_fltGuide.request && IntervalDue(now, G_fltGuide.tick, kTicks1s)) {
-        G_fltGuide.request = 0;
-        FltGuideImport();
-    }
 }
 
 void TaskAhrs() {
@@ -348,7 +345,7 @@ void TaskAir() {
     if (G_NetLinkOn != 0 && IntervalDue(now, m.tick[0], kTicks67ms)) {
         m.tick[0] = now;
         if (m.netMode == NET_TXD) {
-            QXS_fileBroadcast(1);
+            if (!AirDataFilesRefused()) QXS_fileBroadcast(1);  // failed air data are not sent as good
             if (IntervalDue(now, m.tick[1], kTicks250ms)) {
                 m.tick[1] = now;
                 QXS_fileBroadcast(6);
@@ -496,7 +493,6 @@ void TaskNavSrc() {
         UpdateFuelRange();
         MapNavUpdate();
         SVN_UpdateWind();
-        MapAddTrackPoint(G_FlightData.lat, G_FlightData.lon);
     }
     const int32_t crs = G_Nav.crsSel;
     if (crs >= 0 && crs <= 4 && G_Nav.srcChanged[crs]) FltPlanUpdate();

@@ -16,16 +16,14 @@
 #include "devices/serial.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"
-#include "instruments/instruments.h"
-#include "svn/svn.h"
+#include "records/angles.h"
+#include "records/flightdata.h"
 #include "ui/messages.h"
-#include "ui/router.h"
+#include "records/menu.h"
 #include "ui/screen.h"
 
-AHRS_DATA G_Ahrs;
 AHRS_DATA G_AhrsRemote;
 uint8_t G_AhrsRemoteCfg[kAhrsCfgBlockSize];
-AHRS_STATUS G_AhrsStatus;
 int32_t G_AhrsModel = 0;
 int32_t G_AhrsPort = 0;
 int32_t G_MagAlignStep = 0;
@@ -274,15 +272,6 @@ void SendAhrsAiding(int32_t port) {
         default:
             break;
     }
-}
-
-void AhrsMagAlignPage() {
-    if (G_Ahrs.kind == 0)
-        Ahrs500MagAlignPage();
-    else if (G_Ahrs.kind == 2)
-        UuMagAlignPage();
-    else if (G_AhrsModel == 5)
-        VnMagCalPage();
 }
 
 void DrawAhrsAnnunciation() {

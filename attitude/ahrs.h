@@ -1,72 +1,12 @@
-// The attitude record and the evaluated AHRS state.
+// The AHRS drivers: settings, model and port, the evaluation, the substitutes
+// and the units' framers and parsers. The attitude record and the evaluated
+// status are records/ahrs.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#pragma pack(push, 1)
-// 66 bytes, also the payload of display-link item 2. Readers treat the record
-// as valid while validCount is above 0.
-struct AHRS_DATA {
-    int32_t kind;        // source: 0 AHRS500, 2 'UU'-packet AHRS or GPS substitute, 5 VectorNav
-    int32_t roll;        // tenths of a degree, right wing down positive
-    int32_t pitch;       // hundredths of a degree, nose up positive
-    int32_t heading;     // tenths of a degree, 0..3599
-    int32_t reserved;
-    int32_t rollRate;    // tenths of a degree per second
-    int32_t pitchRate;
-    int32_t yawRate;
-    int32_t accX;        // thousandths of g
-    int32_t accY;
-    int32_t accZ;
-    int32_t prevStatus;  // status word of the previous message
-    int32_t status;      // AHRS_BIT_... below
-    int32_t slip;        // thousandths of g
-    int32_t loadFactor;  // hundredths of g
-    int32_t validCount;  // 40 from each message, lowered by the status evaluation
-    uint16_t alignProgress;  // seconds counted while the attitude is indeterminate
-};
-#pragma pack(pop)
-static_assert(sizeof(AHRS_DATA) == 66, "AHRS_DATA is 66 bytes");
-static_assert(offsetof(AHRS_DATA, roll) == 4 && offsetof(AHRS_DATA, heading) == 12 &&
-              offsetof(AHRS_DATA, rollRate) == 20 && offsetof(AHRS_DATA, accX) == 32 &&
-              offsetof(AHRS_DATA, prevStatus) == 44 && offsetof(AHRS_DATA, status) == 48 &&
-              offsetof(AHRS_DATA, slip) == 52 && offsetof(AHRS_DATA, loadFactor) == 56 &&
-              offsetof(AHRS_DATA, validCount) == 60 && offsetof(AHRS_DATA, alignProgress) == 64);
+#include "records/ahrs.h"
 
-// Status word bits the evaluation acts on.
-constexpr int32_t AHRS_BIT_HARD_FAILURE = 1 << 0;
-constexpr int32_t AHRS_BIT_COMM_ERROR = 1 << 4;
-constexpr int32_t AHRS_BIT_AIDING_DISABLED = 1 << 7;
-constexpr int32_t AHRS_BIT_ALGORITHM = 1 << 10;  // attitude not yet determined
-constexpr int32_t AHRS_BIT_MAG_ALIGN = 7 << 12;  // bits 12..14: magnetometer alignment required
-constexpr int32_t AHRS_BIT_MAG_ERROR = 1 << 15;
-constexpr int32_t kAhrsValidCount = 40;
-
-struct AHRS_STATUS {
-    int32_t aidingOn;
-    uint8_t annunciation;  // AHRS_ANN_...
-    int32_t annColor;      // 2 red, 22 orange, 31 white
-    uint8_t magAnn;        // 0 none, 1 "MAGNETOMETER ALIGN", 2 "MAGNETOMETER ERROR"
-    int32_t hdgColor;      // 2 heading invalid, 31 valid
-    int32_t xcheckOn;      // 1 once a record of the other display arrived
-    int32_t powerOff;      // 1 while DisableAhrsPower holds the power off
-    uint32_t powerOffTime;
-    int32_t vnAidState;
-};
-
-enum : uint8_t {
-    AHRS_ANN_NONE = 0,
-    AHRS_ANN_OFFLINE = 1,
-    AHRS_ANN_HARD_FAILURE = 2,
-    AHRS_ANN_INDETERMINATE = 3,
-    AHRS_ANN_MISMATCH = 4,
-    AHRS_ANN_MAG_FAILURE = 5,
-    AHRS_ANN_MISMATCH_LONG = 6,
-    AHRS_ANN_REMOTE_FAILURE = 7,
-    AHRS_ANN_REMOTE_FAILURE_LONG = 8,
-    AHRS_ANN_HEADING_MISMATCH = 9,
-    AHRS_ANN_COMM_ERROR = 10,
-};
 // Annunciation texts by index, and the second lines of 2 and 3 (else "").
 extern const char* const G_ahrsAnnTexts[11];
 extern const char* const G_ahrsAnnLine2[11];
@@ -100,11 +40,9 @@ static_assert(offsetof(AHRS_CFG, HEADING_ADJ) == 4 && offsetof(AHRS_CFG, ROLL_AD
 AHRS_CFG GetAhrsCfg();
 void PutAhrsCfg(const AHRS_CFG& cfg);
 
-extern AHRS_DATA G_Ahrs;
 // The clock's second step: counts alignProgress while this display does not
 // receive the attitude from another one.
 void AhrsAlignSecond();
-extern AHRS_STATUS G_AhrsStatus;
 extern int32_t G_AhrsModel;  // AHRS model 0..5 (SYSTEM key AHRS_TYPE)
 extern int32_t G_AhrsPort;
 // The attitude records, model, port, alignment step and the evaluation's
@@ -127,8 +65,6 @@ void DrawAhrsAnnunciation();
 int CheckAhrsAidingReport();
 // The periodic aiding output to the AHRS on a port, by AHRS model.
 void SendAhrsAiding(int32_t port);
-// The magnetometer alignment page (page 17), every frame, by AHRS kind and model.
-void AhrsMagAlignPage();
 // The step of the magnetometer alignment pages (page 17), shared by the
 // wizards of every model; the key router sets 0 when it opens the page.
 extern int32_t G_MagAlignStep;
@@ -147,6 +83,9 @@ void FrameDynonMsg(int32_t port);
 void ParseDynonMsg(uint8_t* msg, int32_t length, int32_t port);
 void FrameAhrs500Msg(int32_t port);
 void ParseAhrs500Msg(uint8_t* msg, int32_t length, int32_t port);
+// Fills the port set-up's entries of the AHRS kinds 1, 28, 35 and 36
+// (attitude/serial_kinds.cpp; at start).
+void RegisterAttitudeSerialKinds();
 // The other display's attitude (link item 2 from a display that is not the
 // source), corrected with that display's mounting offsets, G_AhrsRemoteCfg: a
 // 132-byte image of the attitude settings block of the settings record with
@@ -169,6 +108,4 @@ static_assert(sizeof(AHRS_CFG) == kAhrsCfgBlockSize && offsetof(AHRS_CFG, PITCH_
 void SendAhrs500Aiding(int32_t port);
 void SendUuAiding(int32_t port);
 void Ahrs500MagAlignPage();
-void UuMagAlignPage();
-void VnMagCalPage();
 void ResetUuPacketCount();

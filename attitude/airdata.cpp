@@ -17,13 +17,12 @@
 #include "devices/navdata.h"
 #include "engine/calibration.h"
 #include "engine/instruments.h"
-#include "engine/units.h"
+#include "records/engine_values.h"
 #include "grl2/drawtext.h"
 #include "panel/iop.h"
-#include "svn/svn.h"
+#include "records/flightdata.h"
 #include "ui/screen.h"
 
-AIR_DATA G_AirData;
 
 namespace {
 
@@ -160,8 +159,14 @@ void SampleAirdataChannel(int32_t inst) {
 }
 
 void SampleAirData() {
-    if (G_modules[MOD_AIR].netMode != NET_RCV) G_AirData.validCount = 40;
+    // With a refused air-data file the curves are not the installation's:
+    // the air data are measured but show as failed and are not fresh.
+    const bool refused = AirDataFilesRefused();
+    if (G_modules[MOD_AIR].netMode != NET_RCV) G_AirData.validCount = refused ? 0 : 40;
     for (int32_t inst : {ALTITUDE, SENSORTEMP, WINGPRES, AIRSPEED, OAT}) SampleAirdataChannel(inst);
+    if (!refused) return;
+    for (int32_t inst : {ALTITUDE, SENSORTEMP, AIRSPEED, OAT}) G_instValue[inst].sensorValid = 0;
+    G_AirData.oatValid = 0;
 }
 
 void ClearVsHistory() {
@@ -330,6 +335,7 @@ void InitBaro() {
 
 void ResetAirDataState() {
     G_AirData = {};
+    G_airFiles = {};
     G_airDataScale = {};
     G_AoaCfg = {};
     G_AoaState = {};

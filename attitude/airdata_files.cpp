@@ -19,10 +19,10 @@
 #include "engine/instruments.h"
 #include "grl2/drawtext.h"
 #include "panel/iop.h"
-#include "setup/syscfg.h"
+#include "attitude/syscfg.h"
 #include "ui/messages.h"
 
-AIRSPEED_SCALE G_airDataScale = {};
+AIRDATA_FILES G_airFiles = {};
 
 namespace {
 
@@ -95,8 +95,9 @@ constexpr KeyWord kKeyWords[] = {
 };
 
 void SetSpeedUnit(const char* text) {
-    strncpy(G_airDataScale.speedUnit, text, sizeof G_airDataScale.speedUnit - 1);
-    G_airDataScale.speedUnit[sizeof G_airDataScale.speedUnit - 1] = '\0';
+    char* unit = G_airDataScale.speedUnit;
+    memset(unit, 0, sizeof G_airDataScale.speedUnit);
+    memcpy(unit, text, strnlen(text, sizeof G_airDataScale.speedUnit - 1));
 }
 
 // Every non-zero word of an instrument as "NAME.FIELD".
@@ -111,6 +112,112 @@ int StageNonZeroWords(int n, int32_t inst) {
     return n;
 }
 
+// The instruments whose curves AIRDATA.QXC may hold (the voltage curves of
+// old files among them) and the fields of a curve.
+constexpr int32_t kCalFileInsts[] = {ALTITUDE, SENSORTEMP, WINGPRES, AIRSPEED, OAT, BATVOLTS, VOLTS, BACKVOLTS};
+constexpr int kCalFileInstCount = static_cast<int>(sizeof kCalFileInsts / sizeof kCalFileInsts[0]);
+
+// The point number of "DISPLAY_VALUE_n" or "AD_VALUE_n" (n 1..24 without
+// leading zeros) with *display telling which; 0 for any other field.
+int CalPointField(const char* field, bool* display) {
+    const char* n = nullptr;
+    if (strncmp(field, "DISPLAY_VALUE_", 14) == 0) n = field + 14, *display = true;
+    else if (strncmp(field, "AD_VALUE_", 9) == 0) n = field + 9, *display = false;
+    if (n == nullptr || n[0] < '1' || n[0] > '9') return 0;
+    int v = 0;
+    for (; *n != '\0'; ++n) {
+        if (*n < '0' || *n > '9' || v > kCalMaxPoints) return 0;
+        v = v * 10 + (*n - '0');
+    }
+    return v <= kCalMaxPoints ? v : 0;
+}
+
+// AIRDATA.QXC: every key a curve field of a known instrument (or the OAT
+// conversion mark) with a whole number, point counts 0..24, and every point
+// of a curve present.
+int32_t CheckAirdataCal(char* why, size_t whySize) {
+    struct Curve {
+        int32_t line;    // of NUM_CAL_PTS, 0 when the file has none
+        int32_t points;
+        uint32_t display, ad;  // bit n-1: point n present
+    };
+    Curve curves[kCalFileInstCount] = {};
+    for (int i = 0; i < G_cfgNumPairs && i < kCfgMaxPairs; ++i) {
+        const char* key = G_cfgKeys[i];
+        const int32_t line = G_cfgPairLine[i];
+        long long v = 0;
+        if (!CfgWholeNumber(G_cfgValues[i], &v)) {
+            snprintf(why, whySize, "%s is no number", key);
+            return line;
+        }
+        if (strcmp(key, kOatConvertedKey) == 0) continue;
+        int c = 0;
+        size_t len = 0;
+        for (; c < kCalFileInstCount; ++c) {
+            len = strlen(G_instKeys[kCalFileInsts[c]]);
+            if (strncmp(key, G_instKeys[kCalFileInsts[c]], len) == 0 && key[len] == '.') break;
+        }
+        if (c == kCalFileInstCount) {
+            snprintf(why, whySize, "unknown key %s", key);
+            return line;
+        }
+        const char* field = key + len + 1;
+        Curve& curve = curves[c];
+        bool display = false;
+        const int point = CalPointField(field, &display);
+        if (strcmp(field, "NUM_CAL_PTS") == 0) {
+            if (v < 0 || v > kCalMaxPoints) {
+                snprintf(why, whySize, "%s %lld is not 0..%d", key, v, kCalMaxPoints);
+                return line;
+            }
+            curve.line = line;
+            curve.points = static_cast<int32_t>(v);
+        } else if (point > 0) {
+            (display ? curve.display : curve.ad) |= 1u << (point - 1);
+        } else if (strcmp(field, "TEMP_CAL_AD_VALUE") != 0 && strcmp(field, "HI_TEMP_SLOPE") != 0 &&
+                   strcmp(field, "LOW_TEMP_SLOPE") != 0) {
+            snprintf(why, whySize, "unknown key %s", key);
+            return line;
+        }
+    }
+    for (int c = 0; c < kCalFileInstCount; ++c) {
+        const Curve& curve = curves[c];
+        for (int p = 1; p <= curve.points; ++p) {
+            if ((curve.display & curve.ad & (1u << (p - 1))) != 0) continue;
+            snprintf(why, whySize, "%s.NUM_CAL_PTS %d but point %d missing", G_instKeys[kCalFileInsts[c]],
+                     static_cast<int>(curve.points), p);
+            return curve.line;
+        }
+    }
+    return 0;
+}
+
+// AIRDATA.QXD: every number a whole number, and at least one key of ours.
+int32_t CheckAirdataConfig(char* why, size_t whySize) {
+    int known = 0;
+    for (int i = 0; i < G_cfgNumPairs && i < kCfgMaxPairs; ++i) {
+        const char* key = G_cfgKeys[i];
+        if (strcmp(key, "ALTITUDE.UNITS") == 0 || strcmp(key, "BARO.UNITS") == 0 ||
+            strcasecmp(key, "AIRSPEED.UNITS") == 0) {
+            ++known;
+            continue;
+        }
+        for (const KeyWord& k : kKeyWords) {
+            if (strcmp(key, k.key) != 0) continue;
+            long long v = 0;
+            if (!CfgWholeNumber(G_cfgValues[i], &v)) {
+                snprintf(why, whySize, "%s is no number", key);
+                return G_cfgPairLine[i];
+            }
+            ++known;
+            break;
+        }
+    }
+    if (known != 0) return 0;
+    snprintf(why, whySize, "no air-data key");
+    return G_cfgNumPairs > 0 ? G_cfgPairLine[0] : 1;
+}
+
 void WriteMessage(bool ok, const char* ext) {
     if (ok)
         ShowMessage(6, 320, 240, 32768, "Writing %s.%s ... DONE", "AIRDATA", ext);
@@ -119,6 +226,48 @@ void WriteMessage(bool ok, const char* ext) {
 }
 
 }  // namespace
+
+bool CfgWholeNumber(const char* value, long long* out) {
+    const char* p = value;
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') ++p;
+    const char* end = p;
+    while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
+    if (*p != '\0') return false;
+    errno = 0;
+    char* stop = nullptr;
+    *out = strtoll(start, &stop, 10);  // beyond the range: the nearest end, as strtol reads it
+    return stop == end;
+}
+
+bool CfgReadWhole(const char* file, CfgPairsCheck check) {
+    const CFG_READ_STATE& r = G_cfgRead;
+    if (!r.found) return true;
+    char why[kCfgTextSize + 48] = "";
+    int32_t line = 0;
+    if (r.nonTextLine != 0) {
+        line = r.nonTextLine;
+        snprintf(why, sizeof why, "not text");
+    } else if (r.cutLine != 0) {
+        line = r.cutLine;
+        snprintf(why, sizeof why, "cut short");
+    } else if (G_cfgNumPairs == 0) {
+        line = r.lines + 1;
+        snprintf(why, sizeof why, "no key/value line");
+    } else if (check != nullptr) {
+        line = check(why, sizeof why);
+    }
+    if (line == 0) return true;
+    SysLog("ERROR: cfg/%s line %d: %s, file not used\n", file, static_cast<int>(line), why);
+    return false;
+}
+
+bool AirDataFilesRefused() { return G_airFiles.qxdRefused != 0 || G_airFiles.qxcRefused != 0; }
+
+bool AoaCalRefused() { return G_airFiles.aoaRefused != 0; }
 
 void ReadAirdataConfig() {
     char buf[kCfgTextSize];
@@ -187,8 +336,11 @@ bool SaveAirdataConfig() {
 void LoadAirdataConfig() {
     SetSpeedUnit("KTS");
     G_instLimits[ALTITUDE].UNITS = 0;
-    if (readdatabyline(CFG_AIRDATA, CFG_EXT_QXD)) G_modules[MOD_AIR].present = 1;
-    ReadAirdataConfig();
+    const int read = readdatabyline(CFG_AIRDATA, CFG_EXT_QXD);
+    const bool whole = CfgReadWhole("AIRDATA.QXD", CheckAirdataConfig);
+    G_airFiles.qxdRefused = whole ? 0 : 1;
+    if (read) G_modules[MOD_AIR].present = 1;
+    if (whole) ReadAirdataConfig();
 }
 
 bool SaveAirdataCal() {
@@ -200,7 +352,12 @@ bool SaveAirdataCal() {
 }
 
 void LoadAirdataCal() {
-    if (!readdatabyline(CFG_AIRDATA, CFG_EXT_QXC)) return;
+    const int read = readdatabyline(CFG_AIRDATA, CFG_EXT_QXC);
+    // A refused file leaves the curves as they were and is never written
+    // back from this read; the values it feeds show as failed.
+    const bool whole = CfgReadWhole("AIRDATA.QXC", CheckAirdataCal);
+    G_airFiles.qxcRefused = whole ? 0 : 1;
+    if (!read || !whole) return;
     bool converted = false;
     for (int i = 0; i < G_cfgNumPairs && i < kCfgMaxPairs; ++i)
         if (strcmp(G_cfgKeys[i], kOatConvertedKey) == 0) converted = true;
@@ -230,6 +387,7 @@ void LoadAirdataCal() {
 
 void FixAirspeedCal(int32_t restartArg) {
     if (G_modules[MOD_AIR].netState != 0) return;
+    if (G_airFiles.qxcRefused != 0) return;  // the curve in memory is not the file's
     if (restartArg != 0) {
         // Restarted within the power cycle: the aircraft may be moving, so
         // the pitot reading is no zero.

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <strings.h>
@@ -22,10 +23,8 @@
 #include "panel/discrete.h"
 #include "panel/iop.h"
 #include "ui/messages.h"
-#include "ui/router.h"
+#include "records/menu.h"
 
-AOA_CFG G_AoaCfg = {};
-AOA_STATE G_AoaState = {};
 float G_aoaSpeedNorm = 0.0f;
 
 namespace {
@@ -191,6 +190,19 @@ void InitAoa() {
 
 // ---- cfg/AOA.QXC ----
 
+namespace {
+// AOA.QXC: the value of each key of ours a whole number.
+int32_t CheckAoaCal(char* why, size_t whySize) {
+    for (int i = 0; i < G_cfgNumPairs && i < kCfgMaxPairs; ++i) {
+        long long v = 0;
+        if (AoaCfgWord(G_cfgKeys[i]) == nullptr || CfgWholeNumber(G_cfgValues[i], &v)) continue;
+        snprintf(why, whySize, "%s is no number", G_cfgKeys[i]);
+        return G_cfgPairLine[i];
+    }
+    return 0;
+}
+}  // namespace
+
 void ApplyAoaCal() {
     G_AoaCfg = {};
     for (int i = 0; i < G_cfgNumPairs && i < kCfgMaxPairs; ++i) {
@@ -212,7 +224,11 @@ int32_t* AoaCfgWord(const char* key) {
 }
 
 void LoadAoaCal() {
-    if (!readdatabyline(CFG_AOA, CFG_EXT_QXC)) return;
+    const int read = readdatabyline(CFG_AOA, CFG_EXT_QXC);
+    // A refused file is not applied and leaves the module as with no file.
+    const bool whole = CfgReadWhole("AOA.QXC", CheckAoaCal);
+    G_airFiles.aoaRefused = whole ? 0 : 1;
+    if (!read || !whole) return;
     ApplyAoaCal();
     G_modules[MOD_AOA].present = 1;
 }

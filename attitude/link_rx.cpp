@@ -9,7 +9,8 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "engine/instruments.h"
-#include "instruments/autopilot/autopilot.h"
+#include "engine/link.h"
+#include "records/autopilot.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
 
@@ -43,6 +44,55 @@ bool CfgWordsOk(const uint8_t* payload) {
     return true;
 }
 
+using F = NetField;
+#define AT(record, field) static_cast<uint16_t>(offsetof(record, field))
+// The air-data record (item 1). The values mirrored into the instruments take
+// the instruments' ranges; the baro setting is the settings field's.
+const INST_RANGE& Inst(int32_t inst) { return G_instRange[inst]; }
+const NET_FIELD_RANGE kAirRanges[] = {
+    {"ias", AT(AIR_DATA, ias), F::I32, double(Inst(AIRSPEED).lo), double(Inst(AIRSPEED).hi)},
+    {"tas", AT(AIR_DATA, tas), F::I32, -1000, 20000},               // tenths of a knot
+    {"altitude", AT(AIR_DATA, altitude), F::I32, -10000, 110000},   // feet
+    {"pressAlt", AT(AIR_DATA, pressAlt), F::I32, double(Inst(ALTITUDE).lo), double(Inst(ALTITUDE).hi)},
+    {"densAlt", AT(AIR_DATA, densAlt), F::I32, -30000, 150000},     // feet
+    {"baroCorr", AT(AIR_DATA, baroCorr), F::I32, -5000, 5000},      // feet, from the baro setting
+    {"vs", AT(AIR_DATA, vs), F::I32, double(Inst(VERTSPEED).lo), double(Inst(VERTSPEED).hi)},
+    {"vsMean", AT(AIR_DATA, vsMean), F::I32, double(Inst(VERTSPEED).lo), double(Inst(VERTSPEED).hi)},
+    {"wingPres", AT(AIR_DATA, wingPres), F::I32, double(Inst(WINGPRES).lo), double(Inst(WINGPRES).hi)},
+    {"oat", AT(AIR_DATA, oat), F::I32, double(Inst(OAT).lo), double(Inst(OAT).hi)},
+    {"oatValid", AT(AIR_DATA, oatValid), F::U8, 0, 1},
+};
+
+// The attitude record (item 2, this display's or the other's copy); its
+// validity count is set here and not checked.
+constexpr NET_FIELD_RANGE kAhrsRanges[] = {
+    {"kind", AT(AHRS_DATA, kind), F::I32, 0, 5},
+    {"roll", AT(AHRS_DATA, roll), F::I32, -1800, 1800},       // tenths of a degree
+    {"pitch", AT(AHRS_DATA, pitch), F::I32, -9000, 9000},     // hundredths of a degree
+    {"heading", AT(AHRS_DATA, heading), F::I32, 0, 3599},     // tenths of a degree
+    {"rollRate", AT(AHRS_DATA, rollRate), F::I32, -20000, 20000, 3, 4},  // roll, pitch, yaw rates: tenths/s
+    // x, y, z: thousandths of g, a 20-g full scale and the 1 g a driver adds to z
+    {"acc", AT(AHRS_DATA, accX), F::I32, -21000, 21000, 3, 4},
+    // The unit's 16-bit word; the Dynon input composes three status digits.
+    {"prevStatus", AT(AHRS_DATA, prevStatus), F::I32, 0, 0xFFFFFF},
+    {"status", AT(AHRS_DATA, status), F::I32, 0, 0xFFFFFF},
+    {"slip", AT(AHRS_DATA, slip), F::I32, -100000, 100000},  // the Dynon input's is ten times its acceleration
+    {"loadFactor", AT(AHRS_DATA, loadFactor), F::I32, -1000, 1000},  // hundredths of g, as the drivers clamp it
+};
+
+// The angle-of-attack state (item 8).
+constexpr NET_FIELD_RANGE kAoaRanges[] = {
+    {"aoa", AT(AOA_STATE, aoa), F::I32, -900, 900},  // tenths of a degree
+    {"aoaSegment", AT(AOA_STATE, aoaSegment), F::I32, 0, 31},
+    {"aoaLanding", AT(AOA_STATE, aoaLanding), F::I32, 0, 1},
+    {"aoaCapture", AT(AOA_STATE, aoaCapture), F::I32, 0, 6},
+};
+#undef AT
+
+bool AhrsOk(const uint8_t* payload) {
+    return NetRecordOk(NetSite::Item, 2, payload, sizeof(AHRS_DATA), kAhrsRanges);
+}
+
 bool IsAdjustKnob(const KNOB& k) { return k.function == KNOB_PADJ || k.function == KNOB_HADJ || k.function == KNOB_RADJ; }
 }  // namespace
 
@@ -54,7 +104,10 @@ void NetRxAir(const uint8_t* datagram, int32_t) {
     if (!Receives(MOD_AIR) || !NetFromSource(item) || !NetIsNewer(datagram, item)) return;
     const uint8_t* p = NetPayload(datagram);
     if (type == 6) {
-        memcpy(&G_NVRam.airItemWord, p, sizeof G_NVRam.airItemWord);
+        int32_t word;
+        memcpy(&word, p, sizeof word);
+        if (!NetSettingOk(NetSite::Item, 6, offsetof(NVRAM_RECORD, airItemWord), word)) return;
+        G_NVRam.airItemWord = word;
         return;
     }
     // A baro setting just sent from here is kept against the other display's
@@ -64,11 +117,13 @@ void NetRxAir(const uint8_t* datagram, int32_t) {
         G_netEvent.sentCode == NET_EV_BARO && TicksSince(GetNowTicks(), G_netEvent.sentTick) <= kBaroKeepTicks;
     int32_t received;
     memcpy(&received, p + offsetof(AIR_DATA, baro), sizeof received);
-    if (!NetSettingOk(NetSite::Item, 1, offsetof(NVRAM_RECORD, baro), received)) return;
+    if (!NetSettingOk(NetSite::Item, 1, offsetof(NVRAM_RECORD, baro), received) ||
+        !NetRecordOk(NetSite::Item, 1, p, sizeof(AIR_DATA), kAirRanges))
+        return;
     const int32_t baro = keep ? local : received;
     if (!keep && received != local) {
         G_NVRam.baro = static_cast<int16_t>(received & 0xFFFF);
-        if (G_qxcuPort != -1) QXCU_SendBaro();
+        if (G_qxcuPort != -1 && G_autopilotHooks.headSendBaro != nullptr) G_autopilotHooks.headSendBaro();
     }
     memcpy(&G_AirData, p, sizeof G_AirData);
     G_AirData.baro = baro;
@@ -84,6 +139,7 @@ void NetRxAoa(const uint8_t* datagram, int32_t) {
     if (G_modules[MOD_AOA].netState != 2 || !NetCheckHeader(datagram) || NetItemType(datagram) != 8) return;
     NET_ITEM* item = &G_netItems[8];
     if (!Receives(MOD_AIR) || !NetFromSource(item) || !NetIsNewer(datagram, item)) return;
+    if (!NetRecordOk(NetSite::Item, 8, NetPayload(datagram), sizeof G_AoaState, kAoaRanges)) return;
     memcpy(&G_AoaState, NetPayload(datagram), sizeof G_AoaState);
 }
 
@@ -96,13 +152,13 @@ void NetRxAhrs(const uint8_t* datagram, int32_t) {
         NET_ITEM* item = &G_netItems[2];
         if (!rcv) {
             // A display with its own attitude cross-checks it with the other's.
-            if (NetIsNewer(datagram, &G_netItems[kNetRemoteAhrsItem])) TakeRemoteAttitude(p);
+            if (NetIsNewer(datagram, &G_netItems[kNetRemoteAhrsItem]) && AhrsOk(p)) TakeRemoteAttitude(p);
         } else if (NetFromSource(item)) {
-            if (!NetIsNewer(datagram, item)) return;
+            if (!NetIsNewer(datagram, item) || !AhrsOk(p)) return;
             memcpy(&G_Ahrs, p, sizeof G_Ahrs);
             ApplyAhrsOffsets(&G_Ahrs, NvBlock());
             G_Ahrs.validCount = kValidCount;
-        } else {
+        } else if (AhrsOk(p)) {
             TakeRemoteAttitude(p);
         }
         return;

@@ -5,7 +5,7 @@
 
 #include "attitude/ahrs.h"
 #include "core/netlink.h"
-#include "svn/flightdata.h"
+#include "records/flightdata.h"
 
 void SetSimAttitude() {
     G_Ahrs.roll = 0;

@@ -11,9 +11,10 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot/autopilot.h"
-#include "instruments/instruments.h"
-#include "svn/flightdata.h"
+#include "records/angles.h"
+#include "records/autopilot.h"
+#include "records/flightdata.h"
+#include "records/flightpath.h"
 
 namespace {
 

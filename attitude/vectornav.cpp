@@ -9,7 +9,9 @@
 // number), 23 (iron compensation), 4 (firmware), 6 (async type), 35 (VPE
 // mode), 44 (magnetometer mode) and 7 (25 Hz). A rejected value is written
 // and read again. Once configured: "$VNWNV*" when a write asked for it, the
-// magnetometer mode every 10 s and register 51 every second.
+// magnetometer mode every 10 s and register 51 every second. While the
+// magnetometer calibration runs, the magnetometer mode is neither read nor
+// written back.
 #include "attitude/vectornav.h"
 
 #include <cmath>
@@ -24,15 +26,17 @@
 #include "core/crc.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
+#include "core/log_sites.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "setup/config_pages.h"
-#include "svn/flightdata.h"
+#include "attitude/syscfg.h"
+#include "records/flightdata.h"
 
 VN_INFO G_VnInfo;
 VN_STATE G_VnState;
 VN_RUN G_VnRun;
+VN_CAL_HOOKS G_vnCalHooks = {};
 
 namespace {
 
@@ -517,7 +521,7 @@ void ParseRegReply(const char* text, int32_t length, int32_t port, uint32_t now)
             if (Begins(text, length, kMagGroundRead)) {
                 if (!s.magModeOk) SysLog("INFO: AHRS Mag Mode OK\n");
                 s.magModeOk = 1;
-            } else {
+            } else if (!s.magCalActive) {  // a reply to a read sent before the calibration began
                 char write[sizeof kMagGroundRead];
                 std::memcpy(write, kMagGroundRead, sizeof write);
                 std::memcpy(write + 3, "WRG", 3);
@@ -530,7 +534,7 @@ void ParseRegReply(const char* text, int32_t length, int32_t port, uint32_t now)
             if (!ParseReg51(f, n)) ++G_VnRun.badFields;
             break;
         case 252:
-            ParseCalMeasure(port, text, length);
+            if (G_vnCalHooks.measure != nullptr) G_vnCalHooks.measure(port, text, length);
             break;
         default:
             break;
@@ -650,7 +654,7 @@ void ConfigStep(int32_t port, uint32_t now) {
     else if (!s.firmwareRead) ReadReg(port, 4);
     else if (!s.asyncTypeOk) ReadReg(port, 6);
     else if (!s.vpeOk) ReadReg(port, 35);
-    else if (!s.magModeOk) ReadReg(port, 44);
+    else if (!s.magModeOk && !s.magCalActive) ReadReg(port, 44);  // the calibration holds its own mode
     else if (!s.rate25Ok) ReadReg(port, 7);
 }
 
@@ -662,7 +666,10 @@ void ConfiguredStep(int32_t port, uint32_t now) {
         s.saveTime = now;
         SendVnCmd(port, "$VNWNV*");
         SysLog("INFO: AHRS Saving Settings \n");
-    } else if (Due(now, s.poll44Time, kTicks10s)) {
+    } else if (!s.magCalActive && Due(now, s.poll44Time, kTicks10s)) {
+        // The calibration runs the magnetometer in its own mode: the ground
+        // mode written back now would spoil the measurement and could be
+        // saved with the compensation.
         s.poll44Time = now;
         ReadReg(port, 44);
     } else if (Due(now, s.poll51Time, kTicks1s)) {
@@ -731,7 +738,7 @@ void ResetVnState() {
     CopyText(G_VnInfo.firmwareText, "----");
     G_VnState = VN_STATE{};
     G_VnRun = VN_RUN{};
-    ResetVnMagCal();
+    if (G_vnCalHooks.reset != nullptr) G_vnCalHooks.reset();
 }
 
 void SendVnReset(int32_t port) {
@@ -972,7 +979,7 @@ void SendVnAidingStep(int32_t port) {
             st.vnAidState = 2;
             kt = gpsKt;
         } else {
-            SysLog("WARNING: AHRS Aiding has no valid source\n");
+            if (LogSiteDue(kLogSiteAhrsAidingSource)) SysLog("WARNING: AHRS Aiding has no valid source\n");
             kt = 0.0f;
         }
     };

@@ -168,16 +168,13 @@ void ResetVnState();
 void FrameVnBanner(int32_t port);                                // the banner wait
 void CheckVnFirmware(int32_t port);                             // after the first register-4 reply
 void ParseVnBootReply(int32_t port, const char* msg, int32_t length);  // "$VNBLD"
-void ParseCalMeasure(int32_t port, const char* msg, int32_t length);   // register 252
 
-// The calibration page (VnMagCalPage, declared with the attitude record): the
-// body lines of a step, at most three, each with its row; the warning of a
-// failed fit ("" when none); the page's own state as at program start.
-constexpr int kVnCalTextSize = 128;
-struct VN_CAL_LINE {
-    float y;
-    char text[kVnCalTextSize];
+// The calibration page's part of the sentence layer (attitude_pages/
+// vectornav_magcal.cpp), installed at start: the register-252 replies go to
+// `measure`, and ResetVnState calls `reset` (the page's own state as at
+// program start). Unset, the replies are dropped.
+struct VN_CAL_HOOKS {
+    void (*measure)(int32_t port, const char* msg, int32_t length);
+    void (*reset)();
 };
-int VnMagCalLines(int32_t step, VN_CAL_LINE lines[3]);
-const char* VnMagCalMessage();
-void ResetVnMagCal();
+extern VN_CAL_HOOKS G_vnCalHooks;

@@ -24,7 +24,7 @@
 #include "core/files.h"
 #include "core/syslog.h"
 #include "devices/serial.h"
-#include "svn/flightdata.h"
+#include "records/flightdata.h"
 #include "ui/messages.h"
 
 namespace {

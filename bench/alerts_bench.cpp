@@ -10,6 +10,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "engine/instruments.h"
+#include "menus/ui_hooks.h"
 #include "panel/discrete.h"
 #include "panel/iop.h"
 #include "panel/power.h"
@@ -37,6 +38,7 @@ void BM_UpdateAlertsAndBatteryMonitor(benchmark::State& state) {
     G_modules[MOD_VPX].hwMode = INTERNAL;
     G_Vpx.status.totalCurrent = 1;
     G_NVRam.aoaGaugeOn = 1;
+    InstallUiHooks();
     InitAlerts();
     for (auto _ : state) {
         TickAdvanceManual(6554);

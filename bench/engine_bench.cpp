@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "attitude/airdata.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "engine/calibration.h"
@@ -67,6 +68,7 @@ static void BM_UpdateInstruments(benchmark::State& state) {
     InitAnalogChannels();
     G_modules[MOD_ENG].netState = 0;
     G_NVRam.systemMode = SYSMODE_NORMAL;
+    G_airDataChannelHook = SampleAirdataChannel;  // the OAT of an off-line air-data module, as the program installs it
     int32_t raw = 0;
     for (auto _ : state) {
         for (int32_t ch = 0; ch < kAnalogChannelCount; ++ch) G_analogChannels[ch].value = (raw + ch * 97) & 4095;

@@ -13,9 +13,9 @@
 #include "core/tick.h"
 #include "engine/fuel.h"
 #include "engine/instruments.h"
-#include "engine/page.h"
+#include "engine_pages/page.h"
 #include "grl2/grl2.h"
-#include "ui/router.h"
+#include "menus/router.h"
 #include "ui/screen.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "bench/ui_setup.h"
 #include "grl2/lists.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/mapview.h"
 #include "ui/screen.h"
 #include "weather/fisb_graphics.h"

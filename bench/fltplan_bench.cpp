@@ -14,9 +14,9 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "map/fltplan.h"
-#include "map/mapcache.h"
-#include "map/mapdb.h"
+#include "mapdata/fltplan.h"
+#include "mapdata/mapcache.h"
+#include "mapdata/mapdb.h"
 #include "map/mapstate.h"
 #include "platform/paths.h"
 #include "svn/flightdata.h"
@@ -60,6 +60,7 @@ const char* Setup() {
     InitSysLog();
     TickUseManualClock(1000000);
     ResetMapState();
+    MapInstallHooks();
     MapInit();
     if (G_mapFileState != 0) return "the map did not come up";
     // KBML's square and the one south of it; the route's airports from both.

@@ -8,9 +8,9 @@
 #include "bench/ui_setup.h"
 #include "devices/navdata.h"
 #include "grl2/lists.h"
-#include "map/fltplan.h"
+#include "mapdata/fltplan.h"
 #include "map/fltplan_page.h"
-#include "ui/router.h"
+#include "menus/router.h"
 
 namespace {
 

@@ -20,20 +20,20 @@
 
 #include "bench/ui_setup.h"
 #include "devices/navdata.h"
-#include "map/fltplan.h"
+#include "mapdata/fltplan.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "grl2/grl2_tex.h"
-#include "map/mapdb.h"
-#include "map/mapcache.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapcache.h"
 #include "map/maplayers.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
 #include "platform/paths.h"
 #include "tools/mapdb/mapwriter.h"
 #include "ui/knobs.h"
-#include "ui/router.h"
+#include "menus/router.h"
 #include "ui/screen.h"
 
 namespace {
@@ -58,6 +58,7 @@ struct UsDatabase {
         const std::string data = env != nullptr && env[0] != '\0' ? env : COCKPIT_TESTDATA_DIR;
         if (!mapdb::ImportOurAirports(data + "/airports", mapdb::Box{}, &in, &st)) return;
         if (!mapdb::SaveUsSet(dir + "/home/root/map", mapdb::WriteMap(in, &st))) return;
+        MapInstallHooks();
         MapInit();
         if (G_mapFileState != 0) return;
         std::map<std::pair<int32_t, int32_t>, uint32_t> counts;

@@ -24,11 +24,12 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "grl2/grl2.h"
-#include "map/mapcache.h"
-#include "map/mapdb.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapcache.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
+#include "menus/ui_hooks.h"
 #include "platform/egl.h"
 #include "platform/paths.h"
 #include "tools/mapdb/mapwriter.h"
@@ -71,6 +72,7 @@ struct GeoDatabase {
             !mapdb::SaveFile(m + "QX2VECUS.QXM", mapdb::WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {})) ||
             !mapdb::SaveFile(m + "QX2TERUS.QXM", ter))
             return;
+        MapInstallHooks();
         MapInit();
         if (G_mapFileState != 0 || G_terrainFileState != 0) return;
         // The densest 5 x 5 squares: the most airports around one square.
@@ -173,6 +175,7 @@ void BM_MapFrameQueueBusyOverIdle(benchmark::State& state) {
         GRL2_Init();
         InitPalette();
     }
+    InstallUiHooks();
     G_pageId = kPageMap;
     InitScreenConfig();
     RunQueueEmpty();

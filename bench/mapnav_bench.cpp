@@ -6,8 +6,8 @@
 
 #include "core/nvram.h"
 #include "devices/navdata.h"
-#include "map/mapdb.h"
-#include "map/mapheader.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapheader.h"
 #include "map/mapstate.h"
 
 namespace {

@@ -8,13 +8,12 @@
 #include "bench/ui_setup.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
-#include "core/pending_calls.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "panel/buttons.h"
 #include "grl2/grl2.h"
 #include "ui/knobs.h"
-#include "ui/router.h"
+#include "menus/router.h"
 #include "ui/screen.h"
 
 namespace {
@@ -54,7 +53,6 @@ void BM_RouterHeadingDetent(benchmark::State& state) {
         HandleScreenEvent();
         benchmark::DoNotOptimize(G_Nav.hdgBug);
     }
-    ClearPendingCalls();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RouterHeadingDetent);

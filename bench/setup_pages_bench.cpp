@@ -13,7 +13,7 @@
 #include "bench/ui_setup.h"
 #include "core/syslog.h"
 #include "core/netlink.h"
-#include "engine/config_pages.h"
+#include "engine_pages/config_pages.h"
 #include "engine/instruments.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"

@@ -131,7 +131,7 @@ void BM_StaticPageCpuPerWallSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_StaticPageCpuPerWallSecond)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
-// Page 3 with synthetic vision on, as the README's recipe runs it: simulation
+// Page 3 with synthetic vision on, as the recipe of docs/synthetic-vision.md runs it: simulation
 // mode at the stored position south of Mount Washington, heading 15, the map
 // database and its terrain written from the shared test data, restarted past
 // the liability screen. The scene's first mesh is built in the first frame.

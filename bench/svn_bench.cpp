@@ -10,7 +10,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "grl2/grl2.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "svn/svn.h"
 #include "svn/svn_state.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <random>
 
-#include "map/map_geodesy.h"
-#include "map/mapdb.h"
-#include "map/maprecords.h"
+#include "mapdata/map_geodesy.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/maprecords.h"
 #include "map/mapview.h"
 
 namespace {

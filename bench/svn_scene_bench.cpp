@@ -34,12 +34,12 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "grl2/grl2.h"
-#include "map/fltplan.h"
-#include "map/mapcache.h"
-#include "map/mapdb.h"
-#include "map/mapheader.h"
-#include "map/mapqueue.h"
-#include "map/maprecords.h"
+#include "mapdata/fltplan.h"
+#include "mapdata/mapcache.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapheader.h"
+#include "mapdata/mapqueue.h"
+#include "mapdata/maprecords.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
 #include "platform/paths.h"
@@ -137,6 +137,7 @@ struct TileMap {
         in.name = "MAPUS bench";
         if (!mapdb::ImportOurAirports(data + "/airports", mapdb::Box{44, 45, -72, -71}, &in, &st)) return;
         if (!mapdb::SaveUsSet(dir + "/home/root/map", mapdb::WriteMap(in, &st))) return;
+        MapInstallHooks();
         MapInit();
         ok = G_mapFileState == 0;
     }

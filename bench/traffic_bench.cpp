@@ -13,7 +13,7 @@
 #include "devices/serial.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/mapview.h"
 #include "svn/flightdata.h"
 #include "ui/screen.h"

@@ -12,7 +12,7 @@
 #include "grl2/grl2.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
-#include "ui/router.h"
+#include "menus/router.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 

@@ -1,5 +1,6 @@
-// The start of the UI benchmarks: graphics, tick clock, factory settings with
-// the given panel model, and the engine, AHRS and air-data modules installed.
+// The start of the UI benchmarks: graphics, the toolkit's hooks, tick clock,
+// factory settings with the given panel model, and the engine, AHRS and
+// air-data modules installed.
 // Once per benchmark program.
 #pragma once
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "grl2/grl2.h"
+#include "menus/ui_hooks.h"
 #include "ui/screen.h"
 
 inline void BenchUiUp(uint8_t systemType) {
@@ -16,6 +18,7 @@ inline void BenchUiUp(uint8_t systemType) {
     if (up) return;
     GRL2_Init();
     InitPalette();
+    InstallUiHooks();
     InitNowTimer();
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
     SetNVRamDefaults();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "map/mapdb.h"
-#include "map/mapheader.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapheader.h"
 #include "map/mapview.h"
 #include "weather/wxstate.h"
 

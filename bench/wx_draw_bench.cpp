@@ -10,10 +10,10 @@
 #include "bench/ui_setup.h"
 #include "grl2/grl2_tex.h"
 #include "grl2/lists.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/mapview.h"
 #include "ui/screen.h"
-#include "weather/wxdraw.h"
+#include "weather_pages/wxdraw.h"
 #include "weather/wxstate.h"
 
 namespace {

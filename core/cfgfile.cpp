@@ -2,6 +2,7 @@
 // reader.
 #include "core/cfgfile.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -16,6 +17,8 @@
 char G_cfgKeys[kCfgMaxPairs][kCfgTextSize];
 char G_cfgValues[kCfgMaxPairs][kCfgTextSize];
 int32_t G_cfgNumPairs = 0;
+int32_t G_cfgPairLine[kCfgMaxPairs];
+CFG_READ_STATE G_cfgRead = {};
 uint8_t G_scratchBuf[kScratchSize];
 
 const char G_cfgFileNames[kCfgFileNameCount][16] = {
@@ -64,6 +67,29 @@ void StoreLine(const char* line, size_t len) {
         CopyCut(value, line + v, e - v);
     }
     ++G_cfgNumPairs;
+}
+
+// Why one line read is not a whole "KEY, value" line, or nullptr. The read
+// ends at its newline when it has one.
+const char* LineFault(const char* line, size_t len) {
+    if (len == 0 || line[len - 1] != '\n') return nullptr;  // judged by the caller
+    --len;
+    if (len > 0 && line[len - 1] == '\r') --len;
+    if (len == 0) return nullptr;  // a blank line
+    if (!IsAlphaNum(static_cast<uint8_t>(line[0]))) return "not a key";
+    bool comma = false;
+    for (size_t i = 0; i < len; ++i) {
+        const uint8_t c = static_cast<uint8_t>(line[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return "control character";
+        if (c == ',') comma = true;
+    }
+    return comma ? nullptr : "no comma";
+}
+
+void NoteFault(int32_t line, const char* what) {
+    if (G_cfgRead.badLine != 0) return;  // the first one counts
+    G_cfgRead.badLine = line;
+    G_cfgRead.badWhat = what;
 }
 
 }  // namespace
@@ -118,29 +144,15 @@ int writedatabyline(int32_t count, int32_t nameIndex, int32_t extIndex) {
         if (n > 0) len += static_cast<size_t>(n);
     }
 
-    // The new text goes to a temporary file, reaches the storage, and only then
-    // replaces the old file: a power loss at any moment leaves either the old or
-    // the new file whole.
-    char tmp[72];
-    snprintf(tmp, sizeof tmp, "%s.tmp", path);
-    if (!FileOpen(tmp, kSlotRead, kFileWrite | kFileCreate | kFileTrunc, nullptr)) return 0;
-    int written = FileWrite(kSlotRead, text, len);
-    bool ok = static_cast<size_t>(written) == len;
-    if (ok) {
-        int fd = FileGetFd(kSlotRead);
-        ok = fd >= 0 && fsync(fd) == 0;
-    }
-    ok = FileClose(kSlotRead) && ok;
-    if (!ok || !RenameFile(tmp, path)) {
-        DeleteFile(tmp);
-        return 0;
-    }
-    return written;
+    // A power loss at any moment leaves either the old or the new file whole.
+    if (!WriteFileAside(path, kSlotRead, text, len)) return 0;
+    return static_cast<int>(len);
 }
 
 int readdatabyline(int32_t nameIndex, int32_t extIndex) {
     ClearCfgPairs();
     G_cfgNumPairs = 0;
+    G_cfgRead = {};
     char path[64];
     char rel[72];
     const bool pathOk = CfgFilePath(nameIndex, extIndex, path, sizeof path);
@@ -159,16 +171,54 @@ int readdatabyline(int32_t nameIndex, int32_t extIndex) {
         if (n <= 0) break;
         len += static_cast<size_t>(n);
     }
+    char more;
+    const bool beyond = len == kCfgReadMax && FileRead(kSlotRead, &more, 1) > 0;
     FileClose(kSlotRead);
+    G_cfgRead.found = 1;
+    if (len == 0) NoteFault(1, "empty");
 
     size_t pos = 0;
+    int32_t line = 1;         // the file's line of the next read
+    bool lineStart = true;    // the next read starts a line (not the rest of a long one)
     for (int reads = 0; reads < kCfgMaxPairs && pos < len; ++reads) {
         size_t avail = len - pos;
         size_t take = avail < static_cast<size_t>(kCfgLineRead) ? avail : kCfgLineRead;
         const char* nl = static_cast<const char*>(std::memchr(text + pos, '\n', take));
         if (nl != nullptr) take = static_cast<size_t>(nl - (text + pos)) + 1;
+        ++G_cfgRead.lines;
+        if (nl == nullptr && pos + take == len && len < kCfgReadMax) G_cfgRead.cutLine = G_cfgRead.lines;
+        for (size_t i = 0; i < take && G_cfgRead.nonTextLine == 0; ++i) {
+            const uint8_t c = static_cast<uint8_t>(text[pos + i]);
+            if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) G_cfgRead.nonTextLine = G_cfgRead.lines;
+        }
+        if (!lineStart || nl == nullptr)
+            NoteFault(line, !lineStart || take == kCfgLineRead ? "line too long" : "cut short");
+        else if (const char* fault = LineFault(text + pos, take))
+            NoteFault(line, fault);
+        G_cfgPairLine[G_cfgNumPairs] = line;
         StoreLine(text + pos, take);
         pos += take;
+        lineStart = nl != nullptr;
+        if (lineStart) ++line;
     }
+    if (pos < len || beyond) NoteFault(line, "too many lines");
     return G_cfgNumPairs != 0;
+}
+
+int RemoveCfgLeftovers() {
+    DIR* dir = opendir("cfg");
+    if (dir == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* e = readdir(dir)) {
+        const size_t n = strlen(e->d_name);
+        if (n <= 4 || strcmp(e->d_name + n - 4, ".tmp") != 0) continue;
+        char path[300];
+        snprintf(path, sizeof path, "cfg/%s", e->d_name);
+        if (DeleteFile(path)) {
+            SysLog("INFO: Removed %s left by an interrupted write\n", path);
+            ++removed;
+        }
+    }
+    closedir(dir);
+    return removed;
 }

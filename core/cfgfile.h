@@ -15,6 +15,19 @@ constexpr size_t kScratchSize = 5242880;
 extern char G_cfgKeys[kCfgMaxPairs][kCfgTextSize];
 extern char G_cfgValues[kCfgMaxPairs][kCfgTextSize];
 extern int32_t G_cfgNumPairs;  // pairs stored by the last readdatabyline
+// The file's line (counted from 1) of each pair the last readdatabyline stored.
+extern int32_t G_cfgPairLine[kCfgMaxPairs];
+// How the last readdatabyline went. It stores what it can either way; an owner
+// that must not use a file read only in part checks badLine.
+struct CFG_READ_STATE {
+    int32_t found;        // 1 when the file was there and opened
+    int32_t badLine;      // the first line not read whole, from 1 (1 for an empty file); 0 none
+    const char* badWhat;  // what was wrong with it, nullptr when nothing
+    int32_t lines;        // line reads made (a line over 256 bytes is several reads)
+    int32_t cutLine;      // the last line when the file ends inside it (no line end), else 0
+    int32_t nonTextLine;  // the first line holding a control byte other than tab, CR, LF, else 0
+};
+extern CFG_READ_STATE G_cfgRead;
 // Shared 5 MiB work buffer; its contents do not outlive a call.
 extern uint8_t G_scratchBuf[kScratchSize];
 
@@ -43,8 +56,24 @@ void StageCfgPair(int i, const char* key, const char* fmt, ...) __attribute__((f
 // 1..1024.
 int writedatabyline(int32_t count, int32_t nameIndex, int32_t extIndex);
 // Reads "./cfg/NAME.EXT" into the staging arrays: at most 1024 line reads of at
-// most 256 bytes. Returns 1 when at least one pair was stored, else 0.
+// most 256 bytes. Returns 1 when at least one pair was stored, else 0. Notes in
+// G_cfgRead the first line that is not a whole "KEY, value" line: cut short
+// (no newline at the end of the file), longer than one read, not starting with
+// a letter or digit, without a comma, with a control character, or past the
+// last line read; blank lines are whole.
 int readdatabyline(int32_t nameIndex, int32_t extIndex);
 
+// Start-up: removes the "cfg/*.tmp" files that a write interrupted before its
+// rename left behind. The count removed.
+int RemoveCfgLeftovers();
 // Builds "cfg/NAME.EXT" (or "cfg/NAME") into out; false for a bad index.
 bool CfgFilePath(int32_t nameIndex, int32_t extIndex, char* out, size_t outSize);
+
+// The key sets of the calibration and configuration files (staged and applied
+// by the SYSTEM configuration, attitude/syscfg.h).
+constexpr int32_t CFG_SET_ENGINE = 0;
+constexpr int32_t CFG_SET_AIRDATA = 2;
+constexpr int32_t CFG_SET_SYSTEM = 3;
+constexpr int32_t CFG_SET_EGTCHT = 5;
+constexpr int32_t CFG_SET_TANKS = 6;
+constexpr int32_t CFG_SET_AOA = 16;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/files.h"
+#include "core/log_sites.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "platform/net.h"
@@ -92,7 +93,7 @@ int ExecRun(const char* command, int length, int queued) {
     if (command == nullptr || length <= 0) return -1;
     if (queued) {
         if (ExecQueueFull()) {
-            SysLog("WARNING: Exec Queue Full\n");
+            if (LogSiteDue(kLogSiteExecQueueFull)) SysLog("WARNING: Exec Queue Full\n");
             return -1;
         }
         snprintf(g_lines[g_put], kExecLineSize, "QXEXEC %d /bin/nice nice %.*s\n", static_cast<int>(getpid()),

@@ -424,6 +424,24 @@ int ReadWholeFile(const char* path, uint32_t options, void* buffer, size_t size)
     return n;
 }
 
+int WriteFileAside(const char* path, int slot, const void* data, size_t size) {
+    char tmp[kFileNameSize];
+    if (path == nullptr || snprintf(tmp, sizeof tmp, "%s.tmp", path) >= static_cast<int>(sizeof tmp)) return 0;
+    if (!FileOpen(tmp, slot, kFileWrite | kFileCreate | kFileTrunc, nullptr)) return 0;
+    const int written = size == 0 ? 0 : FileWrite(slot, data, size);
+    bool ok = written >= 0 && static_cast<size_t>(written) == size;
+    if (ok) {
+        const int fd = FileGetFd(slot);
+        ok = fd >= 0 && fsync(fd) == 0;
+    }
+    ok = FileClose(slot) && ok;
+    if (!ok || !RenameFile(tmp, path)) {
+        DeleteFile(tmp);
+        return 0;
+    }
+    return 1;
+}
+
 int WriteWholeFile(const char* path, uint32_t options, const void* data, size_t size) {
     if (!FileOpen(path, kSlotWrite, options, nullptr)) return 0;
     int n = FileWrite(kSlotWrite, data, size);

@@ -125,6 +125,11 @@ int FileExists(const char* path);
 int ReadWholeFile(const char* path, uint32_t options, void* buffer, size_t size);
 // 1 when every byte was written and the close succeeded.
 int WriteWholeFile(const char* path, uint32_t options, const void* data, size_t size);
+// Replaces the file at path with data whole: written beside it as "<path>.tmp"
+// through slot, synchronised, then renamed over it, so that a power loss or a
+// kill at any moment leaves either the old file or the new one. 1 on success;
+// on failure the old file is untouched and the temporary one removed.
+int WriteFileAside(const char* path, int slot, const void* data, size_t size);
 
 // Speed constant of a baud index (tests, the serial set-up).
 unsigned BaudIndexToSpeed(int baudIndex);

@@ -439,6 +439,57 @@ bool NetValueOk(NetSite site, int32_t number, const char* name, double value, do
     return OutOfRange(site, number, name, value);
 }
 
+namespace {
+size_t FieldSize(NetField type) {
+    switch (type) {
+    case NetField::U8: case NetField::I8: return 1;
+    case NetField::U16: case NetField::I16: return 2;
+    default: return 4;
+    }
+}
+
+template <typename T>
+double Read(const uint8_t* p) {
+    T v;
+    memcpy(&v, p, sizeof v);
+    return static_cast<double>(v);
+}
+
+double FieldValue(const uint8_t* p, NetField type) {
+    switch (type) {
+    case NetField::U8: return Read<uint8_t>(p);
+    case NetField::I8: return Read<int8_t>(p);
+    case NetField::U16: return Read<uint16_t>(p);
+    case NetField::I16: return Read<int16_t>(p);
+    case NetField::U32: return Read<uint32_t>(p);
+    case NetField::I32: return Read<int32_t>(p);
+    case NetField::F32: return Read<float>(p);
+    }
+    return 0;
+}
+}  // namespace
+
+bool NetRecordOk(NetSite site, int32_t number, const uint8_t* payload, size_t length, const NET_FIELD_RANGE* table,
+                 int count) {
+    for (int i = 0; i < count; ++i) {
+        const NET_FIELD_RANGE& f = table[i];
+        const int entries = f.repeat > 1 ? f.repeat : 1;
+        for (int k = 0; k < entries; ++k) {
+            const size_t at = f.offset + static_cast<size_t>(k) * f.stride;
+            if (at + FieldSize(f.type) > length) break;
+            const double value = FieldValue(payload + at, f.type);
+            if (value >= f.lo && value <= f.hi) continue;
+            char name[48];
+            if (entries > 1)
+                snprintf(name, sizeof name, "%s[%d]", f.name, k);
+            else
+                snprintf(name, sizeof name, "%s", f.name);
+            return OutOfRange(site, number, name, value);
+        }
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Sending
 

@@ -165,8 +165,13 @@ int NetReceive(int32_t moduleId, const uint8_t* datagram, int32_t length, uint32
 // The range checks of what a received datagram would write, made before the
 // handler keeps anything of it. The site is where the value comes from: an
 // item type (0..44) or an event code (0..63). A value out of range is counted
-// in outOfRange and logged the first five times of its site; the handler then
-// drops the whole datagram.
+// in outOfRange and logged the first five times of its site.
+//
+// What is dropped: the whole datagram, for every item and event (a record is
+// taken whole or not at all, so no record ever mixes two senders' values),
+// with one exception: the engine values of item 3 are 32 instruments from
+// independent sensors, and an instrument out of range keeps only its own
+// entry, while the others follow the other display.
 enum class NetSite : uint8_t { Item, Event };
 // A value for the settings field at this byte offset of NVRAM_RECORD, against
 // the settings field table (NVValueValid).
@@ -176,6 +181,30 @@ bool NetSettingOk(NetSite site, int32_t number, size_t offset, double value);
 bool NetSettingsBlockOk(NetSite site, int32_t number, const uint8_t* block, size_t offset, size_t size);
 // A value of a shared record against the range its owner gives, lo..hi.
 bool NetValueOk(NetSite site, int32_t number, const char* name, double value, double lo, double hi);
+
+// One field of a received record and the values it may hold (lo..hi, both
+// taken; a float that is not a number never is). An array repeats the field
+// `repeat` times, `stride` bytes apart. Each record that an item carries has
+// one table of these, kept with the handler that writes the record.
+enum class NetField : uint8_t { U8, I8, U16, I16, U32, I32, F32 };
+struct NET_FIELD_RANGE {
+    const char* name;
+    uint16_t offset;  // of the (first) field in the payload
+    NetField type;
+    double lo, hi;
+    uint16_t repeat = 1;
+    uint16_t stride = 0;
+};
+// Every field of the table that lies wholly inside the payload's length,
+// against its range: false at the first one out of range (counted, logged
+// as "name" or "name[entry]").
+bool NetRecordOk(NetSite site, int32_t number, const uint8_t* payload, size_t length, const NET_FIELD_RANGE* table,
+                 int count);
+template <size_t N>
+bool NetRecordOk(NetSite site, int32_t number, const uint8_t* payload, size_t length,
+                 const NET_FIELD_RANGE (&table)[N]) {
+    return NetRecordOk(site, number, payload, length, table, static_cast<int>(N));
+}
 
 // Called with every datagram QXS_fileBroadcast builds (sent or not), before it
 // is sent; for the tests and the link monitor. Null: none.
@@ -260,6 +289,3 @@ struct NET_EVENT {
 };
 extern NET_EVENT G_netEvent;
 extern NET_ENG_VALUE G_netEngValues[kNetEngValues];
-// Sends event code with its arguments from the current state; flag is the
-// apply word of NET_EV_NAV_SOURCES, NET_EV_MAP_SOURCE and NET_EV_AP_MODES.
-void NetSendEvent(NetEventCode code, int32_t flag);

@@ -245,3 +245,11 @@ int LoadNVRamExport();
 
 // ---- Version upgrade ----
 void UpgradeSettings();
+// serialNum from the old monitor settings cfg/MONRC (the number after
+// " SERIALNUM"): 61000 without the file, unchanged when it holds no number.
+void ReadMonrcSerialNumber();
+// The settings values every upgrade step gives a record (serial number, gains,
+// round dials, weather source, synthetic vision, slip sensitivity), without
+// the steps' file work: a record rebuilt from nothing starts as a unit of the
+// current version always has.
+void SetCurrentSettingsValues();

@@ -72,18 +72,19 @@ void WriteCopy(int i) {
 }
 
 // The recovery when neither copy is good: the factory defaults, and on top of
-// them the values the text export holds. A unit without an export keeps the
-// defaults as a record of version 0.0.0, so that the upgrade at this start runs
-// every step (serial number, round dials, slip sensitivity, weather source).
+// them the values the text export holds. The rebuilt record carries the
+// export's version, or without an export the current one (the defaults'):
+// the upgrade steps are for what an older version wrote, and one of them
+// deletes the pilot's flight-plan history. A unit without an export takes the
+// values the steps give (serial number, round dials, weather source ...) but
+// none of their file work.
 void RecoverRecord() {
     SysLog("ERROR: ReadNVRam() Bad CRCs, Restoring from file\n");
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
     SetNVRamDefaults();
     if (LoadNVRamExport() <= 0) {
         SysLog("ERROR: ReadNVRam() No settings export, restoring factory defaults\n");
-        G_NVRam.majorRel = 0;
-        G_NVRam.minorRel = 0;
-        G_NVRam.bugFix = 0;
+        SetCurrentSettingsValues();
     }
     WriteNVRam(1);
     G_NVRamFiles.next = 0;

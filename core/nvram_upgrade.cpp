@@ -61,29 +61,7 @@ void ImportTimeZoneFile() {
 void ImportSerialNumber() {
     G_NVRam.svnFlags = 0;
     G_NVRam.svnAltMode = 0;
-    if (!FileOpen("cfg/MONRC", kSlotRead, kFileRead, nullptr)) {
-        G_NVRam.serialNum = 61000;
-        return;
-    }
-    char line[257];
-    while (FileReadLine(kSlotRead, line, sizeof line) > 0) {
-        const char* at = std::strstr(line, " SERIALNUM");
-        if (at == nullptr) continue;
-        char digits[81];
-        snprintf(digits, sizeof digits, "%s", at + 10);
-        // A number that no serial number can be leaves the stored one.
-        char* end = nullptr;
-        errno = 0;
-        const long long serial = std::strtoll(digits, &end, 10);
-        if (end == digits || errno == ERANGE || serial < 0 || serial > UINT32_MAX) {
-            digits[std::strcspn(digits, "\r\n")] = '\0';
-            SysLog("ERROR: cfg/MONRC SERIALNUM out-of-range:%s\n", digits);
-        } else {
-            G_NVRam.serialNum = static_cast<uint32_t>(serial);
-        }
-        break;
-    }
-    FileClose(kSlotRead);
+    ReadMonrcSerialNumber();
 }
 
 void SetPitchDGain() { G_NVRam.apGains[ApGainIndex(4, 3)] = 500; }
@@ -126,21 +104,22 @@ struct UpgradeStep {
     Version upTo;  // applies to stored versions up to and including this one
     const char* logLine;
     void (*apply)();
+    bool settingsOnly;  // changes settings values only (no file is moved or deleted)
 };
 
 constexpr UpgradeStep kSteps[] = {
-    {{7, 2, 0}, "VERSION 7.2.1 upgrades\n", DeleteOldMapFiles},
-    {{7, 3, 23}, "VERSION 7.3.23 upgrades\n", RenameMonrc},
-    {{7, 4, 4}, "VERSION 7.4.5 upgrades\n", ImportTimeZoneFile},
-    {{7, 4, 16}, "VERSION 7.4.17 upgrades\n", ImportSerialNumber},
-    {{7, 4, 24}, "VERSION 7.4.25 upgrades\n", SetPitchDGain},
-    {{7, 11, 2}, "VERSION 7.11.3 upgrades\n", ClearSerialCapture},
-    {{7, 11, 7}, "VERSION 7.11.8 upgrades\n", SetRoundDials},
-    {{8, 1, 0}, "VERSION 8.1.1 upgrades\n", SetMapWeatherSource},
-    {{8, 2, 9}, "VERSION 8.2.10 upgrades\n", EnableSyntheticVision},
-    {{8, 5, 5}, "VERSION 8.5.6 upgrades\n", DeleteFlightPlanHistory},
-    {{8, 6, 0}, "VERSION 8.6.1 upgrades\n", DeleteOldFisbFiles},
-    {{8, 8, 19}, "VERSION 8.8.201 upgrades\n", SetSlipSensitivity},
+    {{7, 2, 0}, "VERSION 7.2.1 upgrades\n", DeleteOldMapFiles, false},
+    {{7, 3, 23}, "VERSION 7.3.23 upgrades\n", RenameMonrc, false},
+    {{7, 4, 4}, "VERSION 7.4.5 upgrades\n", ImportTimeZoneFile, false},
+    {{7, 4, 16}, "VERSION 7.4.17 upgrades\n", ImportSerialNumber, true},
+    {{7, 4, 24}, "VERSION 7.4.25 upgrades\n", SetPitchDGain, true},
+    {{7, 11, 2}, "VERSION 7.11.3 upgrades\n", ClearSerialCapture, true},
+    {{7, 11, 7}, "VERSION 7.11.8 upgrades\n", SetRoundDials, true},
+    {{8, 1, 0}, "VERSION 8.1.1 upgrades\n", SetMapWeatherSource, true},
+    {{8, 2, 9}, "VERSION 8.2.10 upgrades\n", EnableSyntheticVision, true},
+    {{8, 5, 5}, "VERSION 8.5.6 upgrades\n", DeleteFlightPlanHistory, false},
+    {{8, 6, 0}, "VERSION 8.6.1 upgrades\n", DeleteOldFisbFiles, false},
+    {{8, 8, 19}, "VERSION 8.8.201 upgrades\n", SetSlipSensitivity, true},
 };
 
 }  // namespace
@@ -169,4 +148,35 @@ void UpgradeSettings() {
     G_NVRam.lastWriteTick = GetNowTicks();
     WriteNVRam(1);
     ExportNVRam();
+}
+
+void ReadMonrcSerialNumber() {
+    if (!FileOpen("cfg/MONRC", kSlotRead, kFileRead, nullptr)) {
+        G_NVRam.serialNum = 61000;
+        return;
+    }
+    char line[257];
+    while (FileReadLine(kSlotRead, line, sizeof line) > 0) {
+        const char* at = std::strstr(line, " SERIALNUM");
+        if (at == nullptr) continue;
+        char digits[81];
+        snprintf(digits, sizeof digits, "%s", at + 10);
+        // A number that no serial number can be leaves the stored one.
+        char* end = nullptr;
+        errno = 0;
+        const long long serial = std::strtoll(digits, &end, 10);
+        if (end == digits || errno == ERANGE || serial < 0 || serial > UINT32_MAX) {
+            digits[std::strcspn(digits, "\r\n")] = '\0';
+            SysLog("ERROR: cfg/MONRC SERIALNUM out-of-range:%s\n", digits);
+        } else {
+            G_NVRam.serialNum = static_cast<uint32_t>(serial);
+        }
+        break;
+    }
+    FileClose(kSlotRead);
+}
+
+void SetCurrentSettingsValues() {
+    for (const UpgradeStep& step : kSteps)
+        if (step.settingsOnly) step.apply();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,35 @@ void ReportUnusableLog(int error) {
     if (getcwd(cwd, sizeof cwd) == nullptr) snprintf(cwd, sizeof cwd, ".");
     fprintf(stderr, "%s: cannot write the system log %s/%s (%s); running without a log\n",
             program_invocation_short_name, cwd, kSysLogPath, strerror(error));
+}
+
+// Cuts the log open on fd down to its last kSysLogKeep bytes when it is over
+// kSysLogMaxSize. The kept tail is written beside the log and renamed over
+// it: a power failure leaves either the old log or the trimmed one, never
+// none. Writers in other threads and in satwxd may reach the size at once;
+// the lock on the file and the check that the path still names it let one
+// of them trim and the others go on.
+void TrimSysLog(int fd) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return;
+    struct stat mine {}, named {};
+    if (fstat(fd, &mine) != 0 || stat(kSysLogPath, &named) != 0 || mine.st_ino != named.st_ino ||
+        mine.st_dev != named.st_dev || static_cast<size_t>(mine.st_size) <= kSysLogMaxSize) {
+        flock(fd, LOCK_UN);
+        return;
+    }
+    std::unique_ptr<char[]> keep(new char[kSysLogKeep]);
+    ssize_t got = pread(fd, keep.get(), kSysLogKeep, mine.st_size - static_cast<off_t>(kSysLogKeep));
+    if (got > 0) {
+        const char* tmp = "logs/SYSLOG.QLS.tmp";
+        int out = open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out >= 0) {
+            bool ok = write(out, keep.get(), static_cast<size_t>(got)) == got;
+            ok = fsync(out) == 0 && ok;
+            close(out);
+            if (!ok || rename(tmp, kSysLogPath) != 0) unlink(tmp);
+        }
+    }
+    flock(fd, LOCK_UN);
 }
 }  // namespace
 
@@ -42,6 +72,10 @@ void SysLog(const char* fmt, ...) {
     // from satwxd never interleave within a message.
     ssize_t w = write(fd, text, len);
     (void)w;
+    // A cause that lasts must not fill the storage: the log is held to the
+    // start-up bound while the program runs too, keeping its newest part.
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) > kSysLogMaxSize) TrimSysLog(fd);
     close(fd);
 }
 
@@ -62,20 +96,8 @@ void InitSysLog() {
         return;
     }
     if (static_cast<size_t>(st.st_size) <= kSysLogMaxSize) return;
-
     int fd = open(kSysLogPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    std::unique_ptr<char[]> keep(new char[kSysLogKeep]);
-    ssize_t got = pread(fd, keep.get(), kSysLogKeep, st.st_size - static_cast<off_t>(kSysLogKeep));
+    TrimSysLog(fd);
     close(fd);
-    if (got <= 0) return;
-    // Write the kept tail beside the log and rename it over: a power failure
-    // leaves either the old log or the trimmed one, never none.
-    const char* tmp = "logs/SYSLOG.QLS.tmp";
-    fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    bool ok = write(fd, keep.get(), static_cast<size_t>(got)) == got;
-    ok = fsync(fd) == 0 && ok;
-    close(fd);
-    if (!ok || rename(tmp, kSysLogPath) != 0) unlink(tmp);
 }

@@ -5,12 +5,14 @@
 #include <cstddef>
 
 constexpr const char* kSysLogPath = "logs/SYSLOG.QLS";
-constexpr size_t kSysLogMaxSize = 1048576;  // trimmed at start when larger ...
+constexpr size_t kSysLogMaxSize = 1048576;  // trimmed at start, and by the write that passes it, when larger ...
 constexpr size_t kSysLogKeep = 524288;      // ... to its last 512 KB
 
 // Appends the formatted text (at most 1023 characters) in one write. Does
 // nothing when the log file does not exist; once InitSysLog has run, a log that
-// cannot be written is reported on standard error (once in the run).
+// cannot be written is reported on standard error (once in the run). A write
+// that takes the log over kSysLogMaxSize trims it to its newest kSysLogKeep
+// bytes, so the log stays bounded however long a cause of lines lasts.
 void SysLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Creates the log (and logs/) when missing, trims it when over 1 MB. When it
 // can be neither made nor used (logs/ a file, a read-only root) it says so on

@@ -35,6 +35,10 @@ constexpr int kRequestWaitMs = 3000;   // a client must ask within this
 constexpr int kConnectWaitMs = 3000;   // one connection attempt
 constexpr int kGiveUpMs = 10000;       // an unreachable display is given up after this
 constexpr int kRetryMs = 500;
+// Room for a burst of connections between two passes of the server thread,
+// which takes them all at once: a real client is never turned away by idle
+// ones that came first.
+constexpr int kListenBacklog = 64;
 
 // Message groups, each logged the first five times.
 enum Group { kClientConnect, kClientTransfer, kQueue, kServerSetup, kServerRequest, kGroups };
@@ -470,25 +474,31 @@ void* XferReq(THREAD_SLOT* slot) {
     return nullptr;
 }
 
-void XferServeClient(int sock) {
+namespace {
+// What became of one client's connection once its request was read.
+enum class Served { Nothing, Request };
+
+// The peer of an accepted connection as dotted text; false when unknown.
+bool PeerText(int sock, uint32_t* addr, char* who, size_t size) {
     sockaddr_in peer{};
     socklen_t pl = sizeof peer;
-    char who[20];
-    if (getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &pl) != 0) {
-        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Unknown client closing connection\n");
-        close(sock);
-        return;
-    }
-    Dotted(peer.sin_addr.s_addr, who, sizeof who);
-    if (NetUnitOf(peer.sin_addr.s_addr) == 0) {
-        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused client %s, not a display\n", who);
-        close(sock);
-        return;
-    }
+    if (getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &pl) != 0 || pl < sizeof peer ||
+        peer.sin_family != AF_INET)
+        return false;
+    *addr = peer.sin_addr.s_addr;
+    Dotted(peer.sin_addr.s_addr, who, size);
+    return true;
+}
+
+// Reads the request of a client whose bytes (or end of stream) have arrived,
+// answers it and closes the connection. Request when a request line was read.
+Served Answer(int sock, const char* who) {
     SetTimeouts(sock);
     char request[129];
-    ssize_t n = -1;
-    if (WaitReadable(sock, kRequestWaitMs)) n = recv(sock, request, 128, 0);
+    ssize_t n;
+    do {
+        n = recv(sock, request, 128, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
     if (n <= 0) {
         if (Allow(kServerRequest)) {
             if (n == 0)
@@ -497,7 +507,7 @@ void XferServeClient(int sock) {
                 SysLog("WARNING: XFER Server no request from client %s\n", who);
         }
         close(sock);
-        return;
+        return Served::Nothing;
     }
     request[n] = '\0';
     char path[80];
@@ -505,26 +515,26 @@ void XferServeClient(int sock) {
     if (parsed < 0) {
         if (Allow(kServerRequest)) SysLog("WARNING: XFER Server name too long from client %s\n", who);
         close(sock);
-        return;
+        return Served::Request;
     }
     if (parsed == 0) {
         for (char* c = request; *c; ++c)
             if (static_cast<unsigned char>(*c) < ' ') *c = ' ';
         if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Bad cmd from client <%s>\n", request);
         close(sock);
-        return;
+        return Served::Request;
     }
     struct stat st {};
     const int fd = OpenServable(path, &st);
     if (fd == -2) {
         if (Allow(kServerRequest)) SysLog("ERROR: XFER Server stat on %s -- %s\n", path, strerror(ENOENT));
         close(sock);
-        return;
+        return Served::Request;
     }
     if (fd < 0) {
         if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused <%s> to %s\n", path, who);
         close(sock);
-        return;
+        return Served::Request;
     }
     const uint32_t size = static_cast<uint32_t>(st.st_size);
     const uint8_t head[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
@@ -533,21 +543,113 @@ void XferServeClient(int sock) {
         if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Cannot open <%s>\n", path);
         close(fd);
         close(sock);
-        return;
+        return Served::Request;
     }
     off_t offset = 0;
     while (offset < static_cast<off_t>(size)) {
-        ssize_t s = sendfile(sock, fd, &offset, static_cast<size_t>(size - offset));
-        if (s < 0 && errno == EINTR) continue;
-        if (s <= 0) {
+        ssize_t sent = sendfile(sock, fd, &offset, static_cast<size_t>(size - offset));
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) {
             // An error, a client that stopped reading, or a file that shrank.
             if (Allow(kServerRequest))
-                SysLog("ERROR: XFER Server Sendfile -- %s\n", s < 0 ? strerror(errno) : "no progress");
+                SysLog("ERROR: XFER Server Sendfile -- %s\n", sent < 0 ? strerror(errno) : "no progress");
             break;
         }
     }
     close(fd);
     close(sock);
+    return Served::Request;
+}
+
+// The connections accepted and not yet answered. Each has its own time to
+// send its request; the server thread watches them all at once, so a silent
+// client holds up no other, and it keeps accepting meanwhile, so the listen
+// backlog never fills.
+constexpr int kPendingMax = 16;
+struct XFER_PENDING {
+    int fd;
+    timespec deadline;  // the request must have arrived by then
+    bool asked;         // bytes or the end of the stream are waiting
+    char who[20];
+};
+struct XFER_PENDING_SET {
+    XFER_PENDING at[kPendingMax];  // in the order accepted
+    int count;
+};
+
+void DropPending(XFER_PENDING_SET* set, int i) {
+    for (int k = i + 1; k < set->count; ++k) set->at[k - 1] = set->at[k];
+    --set->count;
+}
+
+// Takes every connection waiting on the listener. Hosts that are not displays
+// are closed at once, unread; when the set is full its oldest silent client
+// makes room.
+void AcceptAll(int listener, XFER_PENDING_SET* set) {
+    for (;;) {
+        sockaddr_in peer{};
+        socklen_t pl = sizeof peer;
+        const int client = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &pl, SOCK_CLOEXEC);
+        if (client < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;
+        }
+        char who[20];
+        if (pl < sizeof peer || peer.sin_family != AF_INET || NetUnitOf(peer.sin_addr.s_addr) == 0) {
+            if (Allow(kServerRequest))
+                SysLog("WARNING: XFER Server refused client %s, not a display\n",
+                       pl >= sizeof peer ? Dotted(peer.sin_addr.s_addr, who, sizeof who) : "?");
+            close(client);
+            continue;
+        }
+        if (set->count == kPendingMax) {
+            int oldest = 0;
+            while (oldest < set->count && set->at[oldest].asked) ++oldest;
+            if (oldest == set->count) {  // all have asked: the newcomer waits in line no longer than they
+                if (Allow(kServerRequest)) SysLog("WARNING: XFER Server busy, closing client %s\n", who);
+                close(client);
+                continue;
+            }
+            if (Allow(kServerRequest))
+                SysLog("WARNING: XFER Server no request from client %s\n", set->at[oldest].who);
+            close(set->at[oldest].fd);
+            DropPending(set, oldest);
+        }
+        XFER_PENDING& p = set->at[set->count++];
+        p.fd = client;
+        p.deadline = Later(Now(), kRequestWaitMs);
+        p.asked = false;
+        Dotted(peer.sin_addr.s_addr, p.who, sizeof p.who);
+    }
+}
+
+// Milliseconds from now to t, 0 when past, at most cap.
+int MsUntil(const timespec& now, const timespec& t, int cap) {
+    if (!Before(now, t)) return 0;
+    const long long ms = (static_cast<long long>(t.tv_sec - now.tv_sec) * 1000) + (t.tv_nsec - now.tv_nsec) / 1000000 + 1;
+    return ms < cap ? static_cast<int>(ms) : cap;
+}
+}  // namespace
+
+void XferServeClient(int sock) {
+    char who[20];
+    uint32_t addr = 0;
+    if (!PeerText(sock, &addr, who, sizeof who)) {
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Unknown client closing connection\n");
+        close(sock);
+        return;
+    }
+    if (NetUnitOf(addr) == 0) {
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused client %s, not a display\n", who);
+        close(sock);
+        return;
+    }
+    if (!WaitReadable(sock, kRequestWaitMs)) {
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server no request from client %s\n", who);
+        close(sock);
+        return;
+    }
+    Answer(sock, who);
 }
 
 void* XferServ(THREAD_SLOT* slot) {
@@ -574,13 +676,13 @@ void* XferServ(THREAD_SLOT* slot) {
     if (g_stop.load() || getaddrinfo(host, port, &hints, &list) != 0) {
         failure = "ERROR: XFER Server Opening Listener Socket #2 %s\n";
         errno = EINVAL;
-    } else if ((listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) < 0) {
+    } else if ((listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) < 0) {
         failure = "ERROR: XFER Server Opening Listener Socket #2 %s\n";
     } else if (setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
         failure = "ERROR: XFER Server Setting Socket Option #1 %s\n";
     } else if (setsockopt(listener, IPPROTO_TCP, TCP_CORK, &on, sizeof on) != 0) {
         failure = "ERROR: XFER Server Setting Socket Option #2 %s\n";
-    } else if (bind(listener, list->ai_addr, list->ai_addrlen) != 0 || listen(listener, 5) != 0) {
+    } else if (bind(listener, list->ai_addr, list->ai_addrlen) != 0 || listen(listener, kListenBacklog) != 0) {
         failure = "ERROR: XFER Server Binding Listener Socket %s\n";
     }
     if (list) freeaddrinfo(list);
@@ -596,25 +698,53 @@ void* XferServ(THREAD_SLOT* slot) {
         ClearThreadRunning(slot);
         return nullptr;
     }
+    static XFER_PENDING_SET pending;  // this thread's only
+    pending.count = 0;
+    // The 1 s pause after each client that asked for something: the next
+    // request is answered no sooner, while connections are still accepted.
+    timespec resume = Now();
     while (!g_stop.load()) {
-        if (!WaitReadable(listener, 200)) continue;
-        sockaddr_in peer{};
-        socklen_t pl = sizeof peer;
-        int client = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &pl, SOCK_CLOEXEC);
-        if (client < 0) continue;
-        // A host that is not a display is closed at once, unread and without
-        // the pause, so that it cannot hold up a display's transfer.
-        if (pl < sizeof peer || peer.sin_family != AF_INET || NetUnitOf(peer.sin_addr.s_addr) == 0) {
-            char who[20];
-            if (Allow(kServerRequest))
-                SysLog("WARNING: XFER Server refused client %s, not a display\n",
-                       pl >= sizeof peer ? Dotted(peer.sin_addr.s_addr, who, sizeof who) : "?");
-            close(client);
-            continue;
+        pollfd fds[1 + kPendingMax];
+        fds[0] = {listener, POLLIN, 0};
+        // A client that has asked is not watched again until it is answered.
+        for (int i = 0; i < pending.count; ++i) fds[1 + i] = {pending.at[i].asked ? -1 : pending.at[i].fd, POLLIN, 0};
+        timespec now = Now();
+        int wait = 200;
+        bool anyAsked = false;
+        for (int i = 0; i < pending.count; ++i) {
+            anyAsked = anyAsked || pending.at[i].asked;
+            if (!pending.at[i].asked) wait = MsUntil(now, pending.at[i].deadline, wait);
         }
-        XferServeClient(client);
-        Pause(1000);
+        if (anyAsked) wait = MsUntil(now, resume, wait);
+        const int n = pending.count;
+        if (poll(fds, static_cast<nfds_t>(1 + n), wait) < 0 && errno != EINTR) Pause(10);
+        for (int i = 0; i < n; ++i)
+            if (fds[1 + i].revents != 0) pending.at[i].asked = true;
+        if (fds[0].revents & POLLIN) AcceptAll(listener, &pending);
+        now = Now();
+        // A client that said nothing within its own time is closed.
+        for (int i = 0; i < pending.count;) {
+            XFER_PENDING& p = pending.at[i];
+            if (!p.asked && !Before(now, p.deadline)) {
+                if (Allow(kServerRequest)) SysLog("WARNING: XFER Server no request from client %s\n", p.who);
+                close(p.fd);
+                DropPending(&pending, i);
+            } else {
+                ++i;
+            }
+        }
+        // The first client that asked, once the pause is over.
+        if (Before(now, resume)) continue;
+        for (int i = 0; i < pending.count; ++i) {
+            if (!pending.at[i].asked) continue;
+            const XFER_PENDING p = pending.at[i];
+            DropPending(&pending, i);
+            if (Answer(p.fd, p.who) == Served::Request) resume = Later(Now(), 1000);
+            break;
+        }
     }
+    for (int i = 0; i < pending.count; ++i) close(pending.at[i].fd);
+    pending.count = 0;
     close(listener);
     ClearThreadRunning(slot);
     return nullptr;

@@ -16,9 +16,9 @@
 #include "devices/avtn.h"
 #include "devices/navupdate.h"
 #include "devices/serial.h"
-#include "instruments/navsource.h"
-#include "map/mapdb.h"
-#include "map/maprecords.h"
+#include "records/navphase.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/maprecords.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
 

@@ -15,9 +15,8 @@
 #include "devices/protocols.h"
 #include "grl2/drawtext.h"
 #include "panel/buttons.h"
-#include "setup/calpage_table.h"
-#include "setup/setup.h"
-#include "setup/config_pages_util.h"
+#include "records/setup_mode.h"
+#include "ui/calpage_util.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 

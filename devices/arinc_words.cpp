@@ -3,14 +3,14 @@
 // commands.
 #include <cstring>
 
-#include "attitude/ahrs.h"
 #include "core/nvram.h"
 #include "devices/arinc.h"
 #include "devices/navdata.h"
 #include "devices/navupdate.h"
 #include "devices/serial.h"
-#include "instruments/autopilot/autopilot.h"
-#include "svn/flightdata.h"
+#include "records/ahrs.h"
+#include "records/autopilot.h"
+#include "records/flightdata.h"
 
 uint32_t G_arincRollSteerWord = 0, G_arincVdevWord = 0, G_arincVertCmdWord = 0;
 

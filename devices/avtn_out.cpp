@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "attitude/airdata.h"
 #include "core/netlink.h"
 #include "devices/navdata.h"
 #include "devices/navupdate.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
-#include "svn/flightdata.h"
+#include "records/airdata.h"
+#include "records/engine_values.h"
+#include "records/flightdata.h"
 
 namespace {
 constexpr int kBlockSize = 742;

@@ -14,7 +14,7 @@
 #include "devices/avtn.h"
 #include "devices/navupdate.h"
 #include "devices/serial.h"
-#include "instruments/navsource.h"
+#include "records/navphase.h"
 
 namespace {
 constexpr int kRoutePoints = 15;

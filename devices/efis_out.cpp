@@ -23,11 +23,11 @@
 
 #include <cstring>
 
-#include "attitude/airdata.h"
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "records/airdata.h"
+#include "records/engine_values.h"
 
 EFIS_OUT G_EfisOut = {0, 1, {}};
 int32_t G_cheltonPort = 0;

@@ -10,7 +10,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/gps.h"
-#include "map/fltplan.h"
+#include "mapdata/fltplan.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
 // Display-link handler of the navigation-source modules: the source records
 // (items 14..16), the map's route source (17) and the flight plans (29..32).
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "core/netlink.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "map/fltplan.h"
-#include "map/mapstate.h"
+#include "mapdata/fltplan.h"
+#include "mapdata/mapnav.h"
 
 namespace {
 constexpr uint32_t kPlanEditTicks = 8192;  // a waypoint edit sent fewer ticks ago is recent
@@ -38,11 +40,64 @@ void TakeSource(int n, const uint8_t* payload) {
     s->kind = ownKind;
 }
 
-bool RouteCountOk(const uint8_t* payload) {
-    const NAV_SOURCE* s = reinterpret_cast<const NAV_SOURCE*>(payload);
-    if (s->routeCount <= kRouteWpts) return true;
-    ++G_netStats.outOfRange;
-    return false;
+using F = NetField;
+#define AT(field) static_cast<uint16_t>(offsetof(NAV_SOURCE, field))
+#define RP(field) static_cast<uint16_t>(offsetof(NAV_SOURCE, route) + offsetof(ROUTE_POINT, field))
+constexpr double kAngle = 3600;  // tenths of a degree, either way (device tracks and bearings)
+// A navigation-source record (items 14..17). Time stamps are set here; the
+// texts, frequencies, raw device words and the deviations a device gives in
+// its own unit may hold any value of their type.
+constexpr NET_FIELD_RANGE kSourceRanges[] = {
+    {"present", AT(present), F::U8, 0, 1},
+    {"activePart", AT(activePart), F::U8, 0, 2},
+    {"kind", AT(kind), F::U8, 0, 3},
+    {"nameIdx", AT(nameIdx), F::U8, 0, 13},
+    {"port", AT(port), F::U8, 0, 5},
+    {"obsMode", AT(obsMode), F::U8, 0, 2},
+    {"obsCourse", AT(obsCourse), F::I16, 0, 360},  // whole degrees
+    {"gpsFlags", AT(gpsFlags), F::U32, 0, (1u << 26) - 1},
+    {"dtk", AT(dtk), F::I16, -kAngle, kAngle},
+    {"xtk", AT(xtk), F::I16, -9999, 9999},
+    {"brgToWpt", AT(brgToWpt), F::I16, -kAngle, kAngle},
+    {"trackMag", AT(trackMag), F::I16, -kAngle, kAngle},
+    {"trackTrue", AT(trackTrue), F::I16, -kAngle, kAngle},
+    {"magVar", AT(magVar), F::I16, -1800, 1800},
+    {"eteSec", AT(eteSec), F::I32, -1, INT32_MAX},
+    {"lat", AT(lat), F::F32, -90, 90},
+    {"lon", AT(lon), F::F32, -180, 180},
+    {"fromLat", AT(fromLat), F::F32, -90, 90},
+    {"fromLon", AT(fromLon), F::F32, -180, 180},
+    {"wptLat", AT(wptLat), F::F32, -90, 90},
+    {"wptLon", AT(wptLon), F::F32, -180, 180},
+    {"rollSteerValid", AT(rollSteerValid), F::U8, 0, 1},
+    {"routeCount", AT(routeCount), F::U8, 0, kRouteWpts},
+    {"route lat", RP(lat), F::F32, -90, 90, kRouteWpts, sizeof(ROUTE_POINT)},
+    {"route lon", RP(lon), F::F32, -180, 180, kRouteWpts, sizeof(ROUTE_POINT)},
+    {"obs", AT(obs), F::I16, 0, 360},  // whole degrees
+    {"brgToStation", AT(brgToStation), F::I16, -kAngle, kAngle},
+    {"brg2", AT(brg2), F::I16, -kAngle, kAngle},
+};
+#undef RP
+#undef AT
+
+// A flight-plan block (items 29..32): valid word, current leg, count, and the
+// link part of each waypoint.
+constexpr double kLatUnits = 90.0 * 262144, kLonUnits = 180.0 * 262144;
+#define WP(field) static_cast<uint16_t>(12 + offsetof(FLT_PLAN_WP, field))
+constexpr NET_FIELD_RANGE kPlanRanges[] = {
+    {"valid", 0, F::I32, 0, 1},
+    {"curLeg", 4, F::I32, 0, kFltPlanWpts - 1},
+    {"count", 8, F::I32, 0, kFltPlanWpts},
+    {"wp alt", WP(alt), F::I32, kFltAltLowest, kFltAltNone, kFltPlanWpts, kFltPlanWireWpt},
+    {"wp crossBefore", WP(crossBefore), F::F32, 0, kFltCrossBeforeMax, kFltPlanWpts, kFltPlanWireWpt},
+    {"wp lat", WP(lat), F::I32, -kLatUnits, kLatUnits, kFltPlanWpts, kFltPlanWireWpt},
+    {"wp lon", WP(lon), F::I32, -kLonUnits, kLonUnits, kFltPlanWpts, kFltPlanWireWpt},
+    {"wp pathAngle", WP(pathAngle), F::F32, 0, kFltPathAngleMax, kFltPlanWpts, kFltPlanWireWpt},
+};
+#undef WP
+
+bool SourceOk(int32_t type, const uint8_t* payload) {
+    return NetRecordOk(NetSite::Item, type, payload, kNavSourceSize, kSourceRanges);
 }
 
 bool Receives(int32_t module) {
@@ -51,6 +106,7 @@ bool Receives(int32_t module) {
 }
 
 void CopyPlan(const uint8_t* payload, int32_t plan) {
+    if (!NetRecordOk(NetSite::Item, 29 + plan, payload, kFltPlanBlockSize, kPlanRanges)) return;
     if (!NetCopyFlightPlan(payload, plan)) ++G_netStats.outOfRange;
 }
 }  // namespace
@@ -63,14 +119,14 @@ void NetRxNavSrc(const uint8_t* datagram, int32_t) {
     const int32_t type = NetItemType(datagram);
     const uint8_t* p = NetPayload(datagram);
     if (type >= 14 && type <= 16) {
-        if (!Receives(type - 10) || !NetIsNewer(datagram, &G_netItems[type]) || !RouteCountOk(p)) return;
+        if (!Receives(type - 10) || !NetIsNewer(datagram, &G_netItems[type]) || !SourceOk(type, p)) return;
         TakeSource(type - 14, p);
         G_Nav.srcChanged[type - 14] = 1;
     } else if (type == 17) {
         if (!NetIsNewer(datagram, &G_netItems[17])) return;
         if (G_mapNav.gotoActive && G_mapNav.routeActive && TicksSince(now, G_mapNav.startTick) < kOwnRouteTicks)
             return;
-        if (!RouteCountOk(p)) return;
+        if (!SourceOk(17, p)) return;
         TakeSource(3, p);
         const NAV_SOURCE* s = NavSource(3);
         for (int k = 0; k < s->routeCount; ++k)

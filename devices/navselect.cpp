@@ -6,9 +6,11 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot/autopilot.h"
+#include "mapdata/source_select.h"
+#include "records/autopilot.h"
 #include "ui/messages.h"
-#include "ui/router.h"
+#include "ui/events.h"
+#include "ui/hooks.h"
 #include "ui/screen.h"
 
 namespace {
@@ -16,7 +18,7 @@ namespace {
 constexpr int32_t kNoSource = 4;
 constexpr int32_t kInternalPlan = 3;  // record 3, INTFP
 
-bool ControlHead() { return G_qxcuPort != -1; }
+bool ControlHead() { return G_qxcuPort != -1 && G_autopilotHooks.headSendModes != nullptr; }
 
 void TellOtherDisplays(int32_t code, int32_t a0, int32_t a1) {
     if (G_netAddr.ownUnit == kUnitPrimary)
@@ -26,6 +28,12 @@ void TellOtherDisplays(int32_t code, int32_t a0, int32_t a1) {
 }
 
 }  // namespace
+
+void SendNavSelections() {
+    SendEvent(NET_EV_NAV_SOURCES, G_Nav.crsSel, G_Nav.brgSel, 0, 0, 1);
+    SendEvent(NET_EV_MAP_SOURCE, G_Nav.mapGps, G_Nav.mapSrc, 0, 0, 1);
+    SendEvent(NET_EV_AP_MODES, G_NVRam.apLatMode, G_NVRam.apVertMode, 0, 0, 1);
+}
 
 void SetCdiBrgSource(const int32_t* args, int32_t count) {
     if (args != nullptr && count >= 2) {
@@ -37,7 +45,7 @@ void SetCdiBrgSource(const int32_t* args, int32_t count) {
         }
         if (G_pageId == kPageSixPack) InitScreenConfig();
     }
-    if (ControlHead()) QXCU_SendModes();
+    if (ControlHead()) G_autopilotHooks.headSendModes();
     TellOtherDisplays(NET_EV_NAV_SOURCES, G_Nav.crsSel, G_Nav.brgSel);
     if (G_Nav.crsSel == kInternalPlan) {
         const int32_t words[2] = {G_Nav.mapGps, kInternalPlan};
@@ -52,9 +60,15 @@ void SetMapSourceAction(const int32_t* args, int32_t count) {
 
 void SetApModesAction(const int32_t* args, int32_t count) {
     if (args != nullptr && count >= 2) {
-        SetApLateralMode(args[0], 1);
-        SetApVerticalMode(args[1], 1);
-        if (ControlHead()) QXCU_SendModes();
+        if (G_autopilotHooks.setLateralMode != nullptr) G_autopilotHooks.setLateralMode(args[0], 1);
+        if (G_autopilotHooks.setVerticalMode != nullptr) G_autopilotHooks.setVerticalMode(args[1], 1);
+        if (ControlHead()) G_autopilotHooks.headSendModes();
     }
     TellOtherDisplays(NET_EV_AP_MODES, G_NVRam.apLatMode, G_NVRam.apVertMode);
+}
+
+void InstallNavPrompts() {
+    G_uiHooks.promptYes[PROMPT_CDI_SOURCE] = SetCdiBrgSource;
+    G_uiHooks.promptYes[PROMPT_MAP_SOURCE] = SetMapSourceAction;
+    G_uiHooks.promptYes[PROMPT_AP_MODES] = SetApModesAction;
 }

@@ -6,10 +6,8 @@
 #include "core/syslog.h"
 #include "devices/gps.h"
 #include "devices/navdata.h"
+#include "mapdata/fltplan.h"
 #include "devices/serial.h"
-#include "map/mapstate.h"
-
-NAV_DATA G_Nav;
 
 const char* const G_NavSrcNames[kNavSrcNameCount] = {"GNAV1", "GPS1",  "NAV1",  "GNAV2", "GPS2",  "NAV2",  "GNAV3",
                                                      "GPS3",  "NAV3",  "INTFP", "INTFP", "INTFP", "INTFP", "NONE"};

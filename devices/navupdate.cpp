@@ -7,19 +7,19 @@
 #include <cmath>
 #include <cstring>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/clock.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "instruments/instruments.h"
-#include "instruments/navsource.h"
-#include "map/magvar.h"
-#include "map/mapdb.h"
-#include "map/mapstate.h"
-#include "svn/svn.h"
+#include "devices/sim_altitude.h"
+#include "records/navphase.h"
+#include "mapdata/magvar.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapnav.h"
+#include "records/ahrs.h"
+#include "records/airdata.h"
+#include "records/flightdata.h"
 #include "ui/softkeys.h"
 
 namespace {
@@ -31,10 +31,9 @@ struct MissingCounters {
 };
 MissingCounters g_missing[3];
 
-// The simulated GPS of the GPS INSTRUMENTS mode: position and tick (0 restarts
-// from the stored last position).
+// The simulated GPS of the GPS INSTRUMENTS mode: position (its tick is
+// G_gpsSimTick, records/nav.h).
 GEO_POS g_simPos = {0, 0};
-uint32_t g_simTick = 0;
 
 bool IsNmeaKind(int32_t k) { return k == 2 || k == 14 || k == 19 || k == 34 || k == 44; }
 bool IsAvtnKind(int32_t k) { return k == 6 || k == 8 || k == 22 || k == 30; }
@@ -172,10 +171,10 @@ void NavTwoPointRoute(NAV_SOURCE* s) {
 void UpdateGpsSubstitute(int32_t slot) {
     NAV_SOURCE* s = NavSource(slot);
     uint32_t now = GetNowTicks();
-    if (g_simTick == 0) {
+    if (G_gpsSimTick == 0) {
         const float lat = G_NVRam.lastLatitude, lon = G_NVRam.lastLongitude;
         g_simPos = NavUnits(lat, lon);
-        g_simTick = now;
+        G_gpsSimTick = now;
     }
     s->activePart = 1;
     s->gpsFlags = s->gpsFlags | kGpsValid | kGpsFix | kGpsIntegrity | kGpsUsable;
@@ -189,15 +188,13 @@ void UpdateGpsSubstitute(int32_t slot) {
     s->gndSpeed = static_cast<uint16_t>(NavRound(std::trunc(speed), 0, 65535));
     s->trackMag = static_cast<int16_t>(heading);
     s->trackTrue = static_cast<int16_t>(NavAngle(heading + 3600 - s->magVar));
-    const uint32_t elapsed = now - g_simTick;
+    const uint32_t elapsed = now - G_gpsSimTick;
     const double angle = s->gndSpeed * 2.908882086657216e-05 * elapsed * 8.477105034722222e-09;
     g_simPos = *CalcDestinationRad(angle, s->trackMag * 0.0017453292519943296, g_simPos);
-    g_simTick = now != 0 ? now : 1;
+    G_gpsSimTick = now != 0 ? now : 1;
     NavSetPosition(s, g_simPos.lat / 262144.0, g_simPos.lon / 262144.0);
     if (slot >= 0 && slot <= 3) G_Nav.srcChanged[slot] = 1;
 }
-
-void ResetGpsSim() { g_simTick = 0; }
 
 void NavSourceTimeouts(int32_t n, int32_t number) {
     if (n < 0 || n > 2) return;
@@ -229,7 +226,7 @@ void NavSourceTimeouts(int32_t n, int32_t number) {
 void ResetNavUpdateState() {
     for (MissingCounters& c : g_missing) c = MissingCounters{};
     g_simPos = {0, 0};
-    g_simTick = 0;
+    G_gpsSimTick = 0;
 }
 
 void UpdateNavSource(int32_t port) {

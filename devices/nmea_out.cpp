@@ -23,11 +23,11 @@
 #include "devices/gps.h"
 #include "devices/nmea.h"
 #include "devices/serial.h"
-#include "instruments/navsource.h"
-#include "map/fltplan.h"
-#include "map/mapstate.h"
-#include "svn/flightdata.h"
-#include "svn/svn_state.h"
+#include "devices/cdi_source.h"
+#include "mapdata/fltplan.h"
+#include "mapdata/geometry.h"
+#include "mapdata/mapnav.h"
+#include "records/flightdata.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "devices/navupdate.h"
 #include "devices/nmea.h"
 #include "devices/serial.h"
-#include "instruments/navsource.h"
+#include "records/navphase.h"
 
 namespace {
 constexpr int kRoutePoints = 15;

@@ -113,6 +113,27 @@ void InitUartInt(int32_t port, int32_t baudIndex);
 // Sets up ports 0, 2, 3, 4, 1 by their device kind and opens them.
 void InitSerialPorts();
 
+// The device kinds whose drivers sit above the port set-up (the AHRS units,
+// the FADEC and the engine data output, traffic and ADS-B, the VP-X, the
+// autopilot and its control head): each driver folder fills its kinds'
+// entries at start (Register...SerialKinds). A kind with an entry takes its
+// framer and parser from it, and its set-up (the port it serves, its state
+// cleared) runs before the port opens; a set-up that returns 0 leaves the port
+// closed and logged as disabled. A kind without an entry opens with neither.
+using SerialKindSetupFn = int (*)(int32_t port, int32_t kind);
+struct SERIAL_KIND_DRIVER {
+    SerialFramerFn framer;
+    SerialParseFn parser;
+    SerialKindSetupFn setup;
+};
+struct SERIAL_DRIVERS {
+    SERIAL_KIND_DRIVER kinds[kSerialKindCount];
+    // Runs once every port is set up and its capture opened (the control
+    // head's first sentences).
+    void (*portsReady)();
+};
+extern SERIAL_DRIVERS G_serialDrivers;
+
 // Periodic outputs.
 void SendArincFrame(int32_t port);
 void SendAviationData(int32_t port);

@@ -3,8 +3,6 @@
 // modules keep about it.
 #include <cstring>
 
-#include "attitude/ahrs.h"
-#include "attitude/vectornav.h"
 #include "core/files.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
@@ -14,10 +12,6 @@
 #include "devices/efis_out.h"
 #include "devices/protocols.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
-#include "instruments/autopilot/autopilot.h"
-#include "vpx/vpx.h"
-#include "weather/wxstate.h"
 
 const char G_SerialFuncNames[kSerialKindCount][20] = {
     " DISABLED ",        " 58212 XBOW AHRS ", " NMEA@4800 ",      " TRFC/ICARUS ",     " SL-30 ",
@@ -31,6 +25,8 @@ const char G_SerialFuncNames[kSerialKindCount][20] = {
     " ADSB 38K ",        " VAL NAV/COMM ",    " VR TURBINE EIU ", " 58409 QXS XPDR ",  " 58302 QXS GPS ",
     " GTR/GNC-2xx ",     " 58412 QXS ADS-B ", " AVTN/NMEA ",      " AVTN/FADC1 ",
 };
+
+SERIAL_DRIVERS G_serialDrivers = {};
 
 const char G_SerialBaudNames[kSerialBaudCount][16] = {
     " 115200 bps ", " 57600 bps ", " 38400 bps ", " 19200 bps ", " 14400 bps ", " 9600 bps ",
@@ -71,20 +67,20 @@ struct KindSetup {
     LogStyle log = kLogNormal;
 };
 
-// The catalogue, with each kind's extra set-up done on the way.
+// The catalogue, with each kind's extra set-up done on the way: the kinds of
+// this folder's devices here, the others' from their driver entries.
 KindSetup SetUpKind(int32_t port, int32_t kind) {
     KindSetup k;
     switch (kind) {
         case 1:
-            k = {FrameAhrs525Msg, nullptr, 1, true, kLogAhrs525};
-            G_AhrsPort = port;
+            k = {nullptr, nullptr, 1, true, kLogAhrs525};
             break;
         case 2: case 14: case 19: case 34: case 44:
             k = {SerialFrameNmea, ParseNmeaMsg, kind == 2 ? 6 : kind == 44 ? 2 : 5};
             ClearNmeaBlock(0);
             break;
         case 3: case 15: case 20:
-            k = {TIS_FindFrame, TIS_Parse, 5};
+            k = {nullptr, nullptr, 5};
             break;
         case 4:
             k = {SerialFrameNmea, ParseSl30Msg, 5};
@@ -107,18 +103,10 @@ KindSetup SetUpKind(int32_t port, int32_t kind) {
             ClearAvtnBlocks();
             break;
         case 9: case 10:
-            k = {FadecFramer, ParseFadecMsg, kind == 10 ? 3 : 5};
-            if (G_modules[MOD_ENG].netState == 1) {
-                G_fadec.inUse = 1;
-                G_fadec.kind = kind;
-            } else {
-                k = KindSetup{nullptr, nullptr, k.baud, false, kLogDisabled};
-            }
+            k = {nullptr, nullptr, kind == 10 ? 3 : 5};
             break;
         case 13:
             k = {nullptr, nullptr, 3};
-            G_EngOutPort = port;
-            InitEngineDataOutput();
             break;
         case 16: case 17:
             k = {nullptr, nullptr, 8};
@@ -127,8 +115,7 @@ KindSetup SetUpKind(int32_t port, int32_t kind) {
             k = {nullptr, nullptr, 7};
             break;
         case 23:
-            k = {VPX_FrameRx, VPX_ParseMsg, 1};
-            G_vpxPort = port;
+            k = {nullptr, nullptr, 1};
             G_modules[MOD_VPX].netMode = 1;
             G_modules[MOD_VPX].netState = 1;
             break;
@@ -137,39 +124,32 @@ KindSetup SetUpKind(int32_t port, int32_t kind) {
             BioPortSetup();
             break;
         case 25: case 33:
-            GDL90_Init();
-            k = {GDL90_FindFrame, GDL90_Parse, kind == 25 ? 1 : 0};
+            k = {nullptr, nullptr, kind == 25 ? 1 : 0};
             G_modules[MOD_ADSB].hwMode = 1;
             G_modules[MOD_ADSB].netMode = 1;
             G_modules[MOD_ADSB].netState = 1;
             break;
         case 26:
-            k = {TCAS_FindFrame, TCAS_Parse, 1};
+            k = {nullptr, nullptr, 1};
             break;
-        case 27:
-            k = {QXCU_FrameMsg, QXCU_ParseMsg, 5};
-            G_qxcuPort = port;
+        case 27: case 31:
+            k = {nullptr, nullptr, 5};
             break;
-        case 28:
-            k = {FrameDynonMsg, ParseDynonMsg, 0, true, kLogAhrs};
-            G_AhrsPort = port;
-            break;
-        case 31:
-            k = {SerialFrameNmea, ParseTruTrakMsg, 5};
-            TruTrakRequestRescan();
-            break;
-        case 35:
-            k = {FrameVnMsg, ParseVnMsg, 0, true, kLogAhrs};
-            G_AhrsPort = port;
+        case 28: case 35:
+            k = {nullptr, nullptr, 0, true, kLogAhrs};
             break;
         case 36:
-            k = {FrameAhrs500Msg, ParseAhrs500Msg, 5, true, kLogAhrs};
-            G_AhrsPort = port;
+            k = {nullptr, nullptr, 5, true, kLogAhrs};
             break;
         default:  // 0, the kinds without a device here, and any number outside 0..48
             k = KindSetup{nullptr, nullptr, -1, false, kLogDisabled};
             break;
     }
+    const SERIAL_KIND_DRIVER& d = G_serialDrivers.kinds[kind];
+    if (!k.open || (d.framer == nullptr && d.parser == nullptr && d.setup == nullptr)) return k;
+    k.framer = d.framer;
+    k.parser = d.parser;
+    if (d.setup != nullptr && d.setup(port, kind) == 0) k = KindSetup{nullptr, nullptr, k.baud, false, kLogDisabled};
     return k;
 }
 
@@ -241,5 +221,5 @@ void InitSerialPorts() {
         G_NVRam.serialCapture = static_cast<uint8_t>(G_NVRam.serialCapture & ~bit);
         OpenSerialCapture(port);
     }
-    if (G_qxcuPort != -1) QXCU_PortInit();
+    if (G_serialDrivers.portsReady != nullptr) G_serialDrivers.portsReady();
 }

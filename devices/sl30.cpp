@@ -153,10 +153,11 @@ void ParseSl30Msg(uint8_t* msg, int32_t length, int32_t port) {
     if (n < kDataStart || msg[0] != '$' || msg[6] != '2') return;
     const char id = static_cast<char>(msg[7]);
     if (id < '1' || id > '8' || id == '6') return;
-    // A sentence that fails its checksum leaves the port's mark alone: only a
-    // good sentence is new data for the source update.
+    // A sentence that fails its checksum is dropped, but the receiver is
+    // talking: the port is marked as for a good one.
     if (!CalcNmeaVorCrc(reinterpret_cast<const char*>(msg), length)) {
         ChecksumFailed(id);
+        G_Serial[port].msgParsed = 1;
         return;
     }
     const void* cr = std::memchr(msg, '\r', static_cast<size_t>(n));

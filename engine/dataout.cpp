@@ -12,7 +12,6 @@
 #include "engine/instruments.h"
 
 ENGINE_OUT_STATE G_engOut = {};
-int32_t G_EngOutPort = -1;
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "engine/calibration.h"
+#include "engine/cfgread.h"
 #include "engine/instruments.h"
-#include "setup/syscfg.h"
 #include "ui/messages.h"
 
 namespace {
@@ -94,6 +94,36 @@ int KeySlot(int32_t inst, const char* field) {
     return -1;
 }
 
+EngineKeyKind EngineCfgKey(const char* key) {
+    if (strcasecmp(key, "ENGINE_TYPE") == 0) return ENG_KEY_TEXT;
+    const char* field = nullptr;
+    const int32_t inst = KeyInstrument(key, &field);
+    return inst >= 0 && KeySlot(inst, field) >= 0 ? ENG_KEY_NUMBER : ENG_KEY_UNKNOWN;
+}
+constexpr ENGINE_FILE_RULES kEngineCfgRules = {ENG_FILE_ENGINE_QXD, CFG_ENGINE, CFG_EXT_QXD, EngineCfgKey, nullptr};
+
+// ENGINE.QXC: the curve keys of any instrument, each count with its points.
+constexpr const char* kCurvePointFields[] = {"DISPLAY_VALUE_", "AD_VALUE_"};
+
+bool CurveKeyOf(const char* key, const char* name) {
+    const size_t len = std::strlen(name);
+    return std::strncmp(key, name, len) == 0 && key[len] == '.' && CalCurveField(key + len + 1);
+}
+
+EngineKeyKind EngineCalKey(const char* key) {
+    for (int32_t inst = 0; inst < INST_COUNT; ++inst)
+        if (CurveKeyOf(key, G_instKeys[inst])) return ENG_KEY_NUMBER;
+    return ENG_KEY_UNKNOWN;
+}
+
+bool EngineCalMissing(char* key, size_t size) {
+    for (int32_t inst = 0; inst < INST_COUNT; ++inst)
+        if (CalPointsMissing(G_instKeys[inst], kCalMaxPoints, 1, kCurvePointFields, 2, key, size)) return true;
+    return false;
+}
+constexpr ENGINE_FILE_RULES kEngineCalRules = {ENG_FILE_ENGINE_QXC, CFG_ENGINE, CFG_EXT_QXC, EngineCalKey,
+                                               EngineCalMissing};
+
 // Old names of the engine types.
 struct OldTypeName {
     const char* name;
@@ -144,6 +174,19 @@ struct CurveKind {
     int32_t inst;  // the record holding the kind's curve
 };
 constexpr CurveKind kCurveKinds[3] = {{"EGT", EGT_1}, {"TIT", TIT_1}, {"CHT", CHT_1}};
+
+EngineKeyKind EgtChtKey(const char* key) {
+    for (const CurveKind& kind : kCurveKinds)
+        if (CurveKeyOf(key, kind.key)) return ENG_KEY_NUMBER;
+    return ENG_KEY_UNKNOWN;
+}
+
+bool EgtChtMissing(char* key, size_t size) {
+    for (const CurveKind& kind : kCurveKinds)
+        if (CalPointsMissing(kind.key, kCalMaxPoints, 1, kCurvePointFields, 2, key, size)) return true;
+    return false;
+}
+constexpr ENGINE_FILE_RULES kEgtChtRules = {ENG_FILE_EGTCHT, kCfgFileEgtCht, CFG_EXT_QXC, EgtChtKey, EgtChtMissing};
 
 // Applies the staged pairs of one kind to its record, corrects the count and
 // builds the curve.
@@ -307,8 +350,11 @@ bool SpreadM14Thermocouples(T* table) {
 }  // namespace
 
 void LoadEngineCfgFile() {
-    if (readdatabyline(CFG_ENGINE, CFG_EXT_QXD) != 0) G_modules[MOD_ENG].present = 1;
-    ParseEngineCfg();
+    // A refused file leaves the words (and the type) as they were, as a file
+    // that cannot be read does; the values then read as failed.
+    const EngineFileRead read = ReadEngineFile(kEngineCfgRules);
+    if (read == ENG_READ_GOOD) G_modules[MOD_ENG].present = 1;
+    if (read == ENG_READ_GOOD || read == ENG_READ_ABSENT) ParseEngineCfg();
 
     for (int32_t inst : {TANK_1, TANK_2, TANK_3}) RepairLimits(inst, 0, 3000);
     for (int32_t inst : {CARB_TEMP, OIL_TEMP}) RepairLimits(inst, -1000, 5000);
@@ -363,15 +409,17 @@ void LoadEngineCfgFile() {
 }
 
 bool WriteEngineCalFile() {
-    const int n = StageCalKeys(CFG_SET_ENGINE);
+    const int n = G_engineHooks.stageCalKeys != nullptr ? G_engineHooks.stageCalKeys(CFG_SET_ENGINE) : 0;
     const bool ok = writedatabyline(n, CFG_ENGINE, CFG_EXT_QXC) > 0;
     WriteMessage(ok, "ENGINE.QXC");
     return ok;
 }
 
 void LoadEngineCalFile() {
-    readdatabyline(CFG_ENGINE, CFG_EXT_QXC);
-    ApplyCalKeys(CFG_SET_ENGINE);
+    const EngineFileRead read = ReadEngineFile(kEngineCalRules);
+    if (read == ENG_READ_GOOD || read == ENG_READ_ABSENT) {
+        if (G_engineHooks.applyCalKeys != nullptr) G_engineHooks.applyCalKeys(CFG_SET_ENGINE);
+    }
 }
 
 void InitEngineType() {
@@ -445,7 +493,8 @@ void ParseEgtChtCal() {
 }
 
 void LoadEgtChtCalFile() {
-    readdatabyline(kCfgFileEgtCht, CFG_EXT_QXC);
+    const EngineFileRead read = ReadEngineFile(kEgtChtRules);
+    if (read != ENG_READ_GOOD && read != ENG_READ_ABSENT) return;  // the curves stay as they were
     ParseEgtChtCal();
     for (const CurveKind& kind : kCurveKinds) ParseCurveKind(kind);
     for (int32_t inst = EGT_2; inst <= EGT_6; ++inst) CopyCurve(EGT_1, inst);

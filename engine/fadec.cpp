@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "attitude/airdata.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
+#include "engine/cfgread.h"
 #include "engine/instruments.h"
 #include "panel/iop.h"
+#include "records/airdata.h"
 
-FADEC_STATE G_fadec = {};
 int32_t G_fadecSearching[9] = {1, 1, 1, 1, 1, 1, 0, 0, 0};
 int32_t G_fadecCount[9] = {};
 int32_t G_fadecCrcErrors = 0;
@@ -62,9 +62,10 @@ bool LocalSensorIn(int32_t inst) {
     return c.value >= c.lowLimit && c.value <= c.highLimit;
 }
 
+// Without the limits of a good ENGINE.QXD the reading shows as failed.
 void Put(int32_t inst, float reading, bool valid) {
     G_instValue[inst].value = Tenths(reading);
-    G_instValue[inst].sensorValid = valid ? 1 : 0;
+    G_instValue[inst].sensorValid = valid && !EngineFileRefused(ENG_FILE_ENGINE_QXD) ? 1 : 0;
 }
 
 // The same for an instrument this display may measure itself: untouched while
@@ -81,8 +82,9 @@ float SignedWord(const uint8_t* m, int at, float factor) {
 bool Bit(uint32_t word, int bit) { return ((word >> bit) & 1u) != 0; }
 
 // The fuel burned since the previous frame at flow f (units per hour) leaves
-// the totals; the first frame after start (or after the data timed out) only
-// starts the timer.
+// the totals; the first frame after start only starts the timer. The timer
+// runs on across a data time-out, so the first frame after a gap counts the
+// whole gap at its flow.
 void IntegrateFuel(float f) {
     const uint32_t now = GetNowTicks();
     if (G_fadec.flowTimerOn == 0) {

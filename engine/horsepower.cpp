@@ -1,24 +1,22 @@
 // Percent horsepower: the installer's table in cfg/HORSEPWR.QXD (manifold
 // pressures for 55 % and 75 % power by RPM, a power correction by altitude),
-// the estimate from RPM, manifold pressure, temperature and altitude, and the
-// HP box of the engine page.
+// and the estimate from RPM, manifold pressure, temperature and altitude.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
-#include "attitude/airdata.h"
 #include "core/cfgfile.h"
 #include "core/netlink.h"
 #include "core/numeric.h"
 #include "engine/calibration.h"
+#include "engine/cfgread.h"
 #include "engine/fuel.h"
 #include "engine/instruments.h"
-#include "engine/page.h"
-#include "grl2/drawtext.h"
-#include "svn/flightdata.h"
+#include "records/airdata.h"
+#include "records/flightdata.h"
 #include "ui/messages.h"
-#include "ui/screen.h"
 
 HP_TABLE G_hp;
 
@@ -89,13 +87,41 @@ int32_t RowKey(const char* key, const char* prefix) {
     return n <= kHpMaxRows ? n : 0;
 }
 
+constexpr const char* kRowKeys[5] = {"RPM_", "MAP55_", "MAP75_", "ALT_", "HPDELTA_"};
+
+// Pairs with a blank value are passed over when the table is read.
+EngineKeyKind HorsepowerKey(const char* key) {
+    if (std::strcmp(key, "RATED_HP") == 0 || std::strcmp(key, "ENABLE") == 0) return ENG_KEY_NUMBER_OR_BLANK;
+    for (const char* prefix : kRowKeys)
+        if (RowKey(key, prefix) != 0) return ENG_KEY_NUMBER_OR_BLANK;
+    return ENG_KEY_UNKNOWN;
+}
+
+// A row the file starts comes whole: RPM_n with MAP55_n and MAP75_n, ALT_n
+// with HPDELTA_n (pressures without an RPM count for nothing anyway).
+bool HorsepowerRowMissing(char* key, size_t size) {
+    static constexpr int kRows[2][3] = {{0, 1, 2}, {3, 4, 4}};  // kRowKeys: the row's key, then its values
+    for (int32_t n = 1; n <= kHpMaxRows; ++n) {
+        for (const auto& row : kRows) {
+            std::snprintf(key, size, "%s%d", kRowKeys[row[0]], static_cast<int>(n));
+            if (FindStagedValue(key) == nullptr) continue;
+            for (int k : {row[1], row[2]}) {
+                std::snprintf(key, size, "%s%d", kRowKeys[k], static_cast<int>(n));
+                if (FindStagedValue(key) == nullptr) return true;
+            }
+        }
+    }
+    return false;
+}
+constexpr ENGINE_FILE_RULES kHorsepowerRules = {ENG_FILE_HORSEPWR, kCfgHorsepower, CFG_EXT_QXD, HorsepowerKey,
+                                                HorsepowerRowMissing};
+
 // The staged pairs into G_hp. Row numbers may leave gaps: the rows that have
 // an RPM_n (ALT_n) key are taken in number order.
 void ParseHorsepower() {
     bool ratedSeen = false, enableSeen = false;
     bool seen[5][kHpMaxRows + 1] = {};  // RPM, MAP55, MAP75, ALT, HPDELTA
     int32_t value[5][kHpMaxRows + 1] = {};
-    static constexpr const char* kRowKeys[5] = {"RPM_", "MAP55_", "MAP75_", "ALT_", "HPDELTA_"};
     for (int i = 0; i < G_cfgNumPairs && i < kCfgMaxPairs; ++i) {
         const char* key = G_cfgKeys[i];
         const char* v = G_cfgValues[i];
@@ -193,12 +219,16 @@ bool WriteHorsepowerFile() {
 }
 
 void LoadHorsepowerFile() {
+    // A refused file is neither applied nor replaced: the table in memory
+    // stays and the power reads as failed until a good read.
+    const EngineFileRead read = ReadEngineFile(kHorsepowerRules);
+    if (read == ENG_READ_REFUSED) return;
     G_hp = {};
-    if (!readdatabyline(kCfgHorsepower, CFG_EXT_QXD)) {
+    if (read != ENG_READ_GOOD) {  // absent or empty: the default table
         FillDefaultTable();
         WriteHorsepowerFile();
         G_hp = {};
-        if (!readdatabyline(kCfgHorsepower, CFG_EXT_QXD)) {
+        if (ReadEngineFile(kHorsepowerRules) != ENG_READ_GOOD) {
             FillDefaultTable();
             WriteHorsepowerFile();
             return;
@@ -252,27 +282,6 @@ void ComputeHorsepower() {
     }
     G_hp.percentTenths = EngRound(static_cast<double>(G_hp.hpTenths) * G_hp.percentFactor);
     G_hp.valid = 1;
-}
-
-void DrawHorsepowerBox() {
-    INST_VALUE& v = G_instValue[HP];
-    if (v.sensorValid != 0 && G_engDataFresh > 0) {
-        SetValueText(HP, "%02d%%", static_cast<int>(EngRound(v.value * 0.1)));
-    } else {
-        SetValueText(HP, "---");
-    }
-    const float x = static_cast<float>(G_instGauge[RPM].layout[1]);  // the first point: the dial's origin x
-    const float y = static_cast<float>(G_engRegion.y0);
-    if (G_engLayout == 1) {
-        EngineText(31, 27.0f, DT_CENTER, x - 5.0f, y + 48.0f, "%s", v.text);
-        EngineText(8, 27.0f, DT_CENTER, x - 5.0f, y + 72.0f, "HP");
-    } else if (G_fadec.inUse != 0) {
-        EngineText(31, 16.0f, DT_CENTER, x + 3.0f, y + 13.0f, "%s", v.text);
-        EngineText(8, 16.0f, DT_CENTER, x + 3.0f, y + 26.0f, "HP");
-    } else {
-        EngineText(31, 17.0f, DT_CENTER, x + 3.0f, y + 6.0f, "%s", v.text);
-        EngineText(8, 16.0f, DT_CENTER, x + 3.0f, y + 24.0f, "HP");
-    }
 }
 
 void ResetHorsepowerState() { G_hp = {}; }

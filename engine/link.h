@@ -1,6 +1,15 @@
 // The engine module on the display link.
 #pragma once
+#include <cstdint>
+
+#include "core/netlink.h"
 
 // Entries 9..40 of the engine-value block from the instrument values (before
 // each item 3 is sent).
 void NetRefreshEngValues();
+
+// One instrument's value, second value and sensor-valid flag as another
+// display sends them (item 3, event 33, the air data of item 1), against the
+// instrument's range (G_instRange; FUEL_COMP's against the settings' fuel
+// totals). Out of range: counted and logged for the site, false.
+bool NetInstValueOk(NetSite site, int32_t number, int32_t inst, int32_t value, int32_t aux, int32_t valid);

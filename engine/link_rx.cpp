@@ -2,14 +2,16 @@
 // and the handler of items 3 (engine values) and 4 (engine times).
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "core/netlink.h"
 #include "core/nvram.h"
+#include "engine/calibration.h"
 #include "core/tick.h"
 #include "engine/instruments.h"
 #include "engine/link.h"
-#include "vpx/vpx.h"
+#include "records/vpx.h"
 
 namespace {
 constexpr uint32_t kFuelKeepTicks = 3276;
@@ -23,6 +25,20 @@ bool MeasuredByVpx(int32_t inst) {
 
 int32_t Hundredths(float hours) { return static_cast<int32_t>(std::lround(static_cast<double>(hours) * 100.0)); }
 }  // namespace
+
+bool NetInstValueOk(NetSite site, int32_t number, int32_t inst, int32_t value, int32_t aux, int32_t valid) {
+    if (inst < 0 || inst >= INST_COUNT) return NetValueOk(site, number, "instrument", inst, 0, INST_COUNT - 1);
+    const char* name = G_instKeys[inst];
+    if (!NetValueOk(site, number, name, valid, 0, 1)) return false;
+    if (inst == FUEL_COMP)
+        return NetSettingOk(site, number, offsetof(NVRAM_RECORD, galsUsed), value) &&
+               NetSettingOk(site, number, offsetof(NVRAM_RECORD, galsRem), aux);
+    const INST_RANGE& r = G_instRange[inst];
+    if (!NetValueOk(site, number, name, value, r.lo, r.hi)) return false;
+    char auxName[24];
+    std::snprintf(auxName, sizeof auxName, "%s second value", name);
+    return NetValueOk(site, number, auxName, aux, r.auxLo, r.auxHi);
+}
 
 void NetRefreshEngValues() {
     for (int i = kNetEngFirst; i <= kNetEngLast; ++i) {
@@ -53,11 +69,15 @@ void NetRxEngine(const uint8_t* datagram, int32_t) {
     // A fuel total just set here is kept against the other display's older one.
     const bool keepFuel = G_netEvent.sentCode == NET_EV_FUEL_TOTALS &&
                           TicksSince(GetNowTicks(), G_netEvent.sentTick) <= kFuelKeepTicks;
+    // Each instrument is checked on its own: one out of range keeps its old
+    // value while the others follow the other display.
     for (int i = keepFuel ? FUEL_COMP + 1 : FUEL_COMP; i <= kNetEngLast; ++i) {
         if ((i == FLAP_ANG || i == AIL_TRIM || i == ELEV_TRIM) && MeasuredByVpx(i)) continue;
-        G_instValue[i].value = G_netEngValues[i].value;
-        G_instValue[i].auxValue = G_netEngValues[i].auxValue;
-        G_instValue[i].sensorValid = G_netEngValues[i].valid;
+        const NET_ENG_VALUE& e = G_netEngValues[i];
+        if (!NetInstValueOk(NetSite::Item, 3, i, e.value, e.auxValue, e.valid)) continue;
+        G_instValue[i].value = e.value;
+        G_instValue[i].auxValue = e.auxValue;
+        G_instValue[i].sensorValid = e.valid;
     }
     G_engDataFresh = 40;
 }

@@ -1,6 +1,7 @@
 // Fuel tanks: the calibration record of each tank with its ground and flight
-// columns, TANKS.QXC, the curve pieces built from the table and chosen for a
-// reading, the set-up page of a tank, and the tank columns of the engine page.
+// columns, TANKS.QXC, and the curve pieces built from the table and chosen for
+// a reading. The set-up page and the engine page's tank columns are
+// engine_pages/tank_pages.cpp.
 #pragma once
 #include <cstdint>
 
@@ -46,15 +47,5 @@ void BuildTankSegments(int32_t inst);
 // The column and piece for a filtered reading into G_instGauge[inst]'s slope
 // and offset; 1 when the reading lies on the plateau or the table is flat.
 int32_t SelectTankSegment(int32_t inst, int32_t raw);
-// The set-up page of tank inst.
-void ConfigFuelTankPage(int32_t inst);
-void ResetTankPageState();
-
-// The engine page's tank columns.
-void PlaceTankGauge(int32_t n);
-void BuildTankGauge(int32_t n);
-void UpdateTankTexts();
-void UpdateTankGauge(int32_t n);
-// TANK_3 and TANK_4 have no room on the engine strip of an engine with more
-// than five EGT channels.
-bool TankHidden(int32_t n);
+// The count of logged readings no piece takes back to 0 (engine state reset).
+void ResetTankLog();

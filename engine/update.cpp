@@ -6,19 +6,20 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "attitude/airdata.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "engine/calibration.h"
+#include "engine/cfgread.h"
 #include "engine/fuel.h"
 #include "engine/instruments.h"
 #include "engine/tanks.h"
 #include "panel/iop.h"
-#include "vpx/vpx.h"
+#include "records/airdata.h"
+#include "records/vpx.h"
 
-int32_t G_engDataFresh = 0;
 RPM_PULSE G_rpmPulse = {};
+void (*G_airDataChannelHook)(int32_t inst) = nullptr;
 
 namespace {
 constexpr int32_t kFreshCount = 40;
@@ -101,7 +102,7 @@ void UpdateTank(int32_t inst) {
     if (G_upTime <= kTankSettleSeconds) MeanFilterInit(&mf, raw, kTankWindow);
     const int32_t mean = MeanFilterAdd(&mf, raw);
     INST_VALUE& v = G_instValue[inst];
-    if (InputInRange(inst)) {
+    if (InputInRange(inst) && !EngineValueRefused(inst)) {  // a refused table reads as no input
         v.sensorValid = 1;
         v.auxValue = SelectTankSegment(inst, mean);
         const INST_GAUGE& g = G_instGauge[inst];
@@ -216,7 +217,7 @@ void UpdateInstrument(int32_t inst) {
             }
             break;
     }
-    if (G_instLimits[inst].ENABLE == 0) v.sensorValid = 0;
+    if (G_instLimits[inst].ENABLE == 0 || EngineValueRefused(inst)) v.sensorValid = 0;
 }
 
 int UpdateInstruments() {
@@ -233,7 +234,7 @@ int UpdateInstruments() {
             G_instValue[d.inst].value = Sat(int64_t{G_instLimits[d.inst].YELLOW_HIGH} - d.below);
         for (int32_t inst = EGT_1; inst <= CHT_6; ++inst) G_instValue[inst].sensorValid = 1;
     }
-    if (G_modules[MOD_AIR].hwMode == OFFLINE) SampleAirdataChannel(OAT);
+    if (G_modules[MOD_AIR].hwMode == OFFLINE && G_airDataChannelHook != nullptr) G_airDataChannelHook(OAT);
     G_engDataFresh = kFreshCount;
     return 1;
 }
@@ -260,9 +261,8 @@ void ClearEngineValues() {
     memset(f.faultWords, 0, sizeof f.faultWords);
     memset(f.faultBytes, 0, sizeof f.faultBytes);
     f.checkWord = 0;
-    // The fuel integration stops with the data: the first frame after the gap
-    // starts the timer again instead of burning the whole gap at its flow.
-    f.flowTimerOn = 0;
+    // flowTick and flowTimerOn stay: the first frame after the gap integrates
+    // the whole gap at its flow, so the fuel burned meanwhile is counted.
 }
 
 void InitRpmPulse() {

@@ -16,8 +16,8 @@
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "instruments/efis_draw.h"
-#include "map/mapstate.h"
-#include "svn/svn.h"
+#include "mapdata/fltplan.h"
+#include "records/synvision.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 
@@ -369,6 +369,7 @@ void DrawAltTape() {
     }
     DrawText(kColorWhite, 11, DT_TEXT_RIGHT, R - 24, B + 6, "%s", suffix);
     ChangeSkip(&G_drawList, h.altInvalid, valid ? 1 : 0);
-    SVN_DrawAglText(static_cast<float>(G_efisRegion.x1 - 82), static_cast<float>(G_efisRegion.y1 - 33));
+    if (G_svnHooks.drawAglText != nullptr)
+        G_svnHooks.drawAglText(static_cast<float>(G_efisRegion.x1 - 82), static_cast<float>(G_efisRegion.y1 - 33));
     GRL2_SetCurFontList(saved);
 }

@@ -152,7 +152,7 @@ void DrawAoaGauge() {
         const int32_t a = s.aoa < -99 ? -99 : s.aoa > 999 ? 999 : s.aoa;
         snprintf(text, sizeof text, "%03d", static_cast<int>(a));
     }
-    const bool valid = G_AirData.validCount > 0;
+    const bool valid = G_AirData.validCount > 0 && !AoaCalRefused();
     if (!valid) {
         snprintf(text, sizeof text, "---");
         b = 6;

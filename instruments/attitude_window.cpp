@@ -14,8 +14,9 @@
 #include "instruments/autopilot/ap_guidance.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
-#include "map/maplayers.h"
-#include "svn/svn.h"
+#include "instruments/ownship.h"
+#include "records/flightdata.h"
+#include "records/synvision.h"
 #include "ui/screen.h"
 
 ATT_DIAL G_attDial;

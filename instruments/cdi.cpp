@@ -20,9 +20,9 @@
 #include "instruments/navinst.h"
 #include "instruments/navinst_util.h"
 #include "instruments/navsource.h"
-#include "map/mapdb.h"
-#include "map/mapview.h"
-#include "svn/flightdata.h"
+#include "mapdata/mapdb.h"
+#include "records/flightdata.h"
+#include "records/mapview.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 

@@ -14,10 +14,9 @@
 #include "instruments/instruments.h"
 #include "instruments/navinst.h"
 #include "instruments/navinst_util.h"
-#include "map/mapdb.h"
-#include "map/mapstate.h"
-#include "map/mapview.h"
-#include "svn/flightdata.h"
+#include "mapdata/mapdb.h"
+#include "records/flightdata.h"
+#include "records/mapview.h"
 #include "ui/screen.h"
 
 using namespace navinst;
@@ -239,11 +238,11 @@ int32_t GetMapHeading(int32_t* isAhrs) {
 }
 
 // The map pages' layer: the box over the map region's clip rectangle.
-void DrawMapHeadingBox(const GRL2_RECT* clip) {
-    if (clip != nullptr) DrawMapHeadingBox(clip->x0, clip->y0, clip->x1, clip->y1);
+int DrawMapHeadingBox(const GRL2_RECT* clip) {
+    return clip != nullptr ? DrawMapHeadingBox(clip->x0, clip->y0, clip->x1, clip->y1) : 0;
 }
 
-void DrawMapHeadingBox(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+int DrawMapHeadingBox(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     int32_t flag = 0;
     int32_t a = GetMapHeading(&flag);
     if (a < 0) a += 3600;
@@ -265,7 +264,7 @@ void DrawMapHeadingBox(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     case 6: case 16: R = 258; break;
     case 7: case 33: case 37: R = 275; break;
     case 8: R = 373; break;
-    default: return;
+    default: return 0;
     }
     GRL2_FONT_LIST* saved = G_curFontList;
     GRL2_SetCurFontList(&G_fontListMap2);
@@ -336,7 +335,7 @@ void DrawMapHeadingBox(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
         GRL2_PenWidth(l3, 1);
     }
     GRL2_SetCurFontList(saved);
-    MapDrawRangeRing();
+    return 1;
 }
 
 

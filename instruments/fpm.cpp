@@ -9,12 +9,10 @@
 #include "instruments/instruments.h"
 #include "instruments/navinst.h"
 #include "instruments/navinst_util.h"
-#include "svn/flightdata.h"
+#include "records/flightdata.h"
 #include "ui/screen.h"
 
 using namespace navinst;
-
-FPM_STATE G_fpm;
 
 namespace {
 

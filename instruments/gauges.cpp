@@ -16,9 +16,9 @@
 #include "grl2/lists.h"
 #include "instruments/navinst.h"
 #include "instruments/navinst_util.h"
-#include "svn/flightdata.h"
-#include "svn/svn.h"
-#include "ui/router.h"
+#include "records/flightdata.h"
+#include "records/menu.h"
+#include "records/synvision.h"
 #include "ui/screen.h"
 
 using namespace navinst;

@@ -20,8 +20,8 @@
 #include "instruments/efis_draw.h"
 #include "instruments/navinst_util.h"
 #include "instruments/navsource.h"
-#include "svn/flightdata.h"
-#include "svn/svn.h"
+#include "records/flightdata.h"
+#include "records/synvision.h"
 #include "ui/screen.h"
 
 DG_DIAL G_dgDial;

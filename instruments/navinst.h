@@ -35,8 +35,9 @@ extern uint32_t G_mapTrackTick;
 // The map heading in tenths (a GPS track while moving, else the AHRS
 // heading); *isAhrs (when not null) says which.
 int32_t GetMapHeading(int32_t* isAhrs);
-// The heading arc or box over the map region rectangle.
-void DrawMapHeadingBox(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+// The heading arc or box over the map region rectangle; 1 when drawn (a map
+// page with a heading arc), 0 on any other page.
+int DrawMapHeadingBox(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
 // The heading read-out of a heading in degrees: 1..360 ("360" for north).
 int32_t HeadingReadout(float degrees);
 

@@ -19,10 +19,17 @@ constexpr uint16_t kNavValid = 1u << 0, kNavLoc = 1u << 2, kNavFrom = 1u << 3, k
 
 bool All(uint32_t flags, uint32_t bits) { return (flags & bits) == bits; }
 
-// Record 0..3 of a selection, or null.
-NAV_SOURCE* Selected(int32_t sel) { return sel < 0 || sel > 3 ? nullptr : NavSource(sel); }
-NAV_SOURCE* Cdi() { return Selected(G_Nav.crsSel); }
-NAV_SOURCE* Brg() { return Selected(G_Nav.brgSel); }
+// The selected records, or null.
+NAV_SOURCE* Cdi() {
+    NAV_SOURCE* s = nullptr;
+    GetCdiSource(&s);
+    return s;
+}
+NAV_SOURCE* Brg() {
+    NAV_SOURCE* s = nullptr;
+    GetBrgSource(&s);
+    return s;
+}
 
 int32_t Phase(const NAV_SOURCE* s) { return static_cast<int32_t>((s->gpsFlags >> 7) & 3); }
 
@@ -70,25 +77,6 @@ bool BearingDegrees(const NAV_SOURCE* s, int32_t* degrees) {
 char g_approachMode[8] = "NONE";
 }  // namespace
 
-int32_t NavSourceKind(const NAV_SOURCE* s) {
-    if (s == nullptr) return kSrcKindNone;
-    if (s->kind == 1 || (s->kind == 3 && s->activePart == 1)) return kSrcKindGps;
-    if (s->kind == 2 || (s->kind == 3 && s->activePart == 2)) return kSrcKindNav;
-    return kSrcKindNone;
-}
-
-int32_t GetCdiSource(NAV_SOURCE** out) {
-    if (out != nullptr) *out = Cdi();
-    return GetCdiSourceKind();
-}
-int32_t GetCdiSourceKind() { return NavSourceKind(Cdi()); }
-
-int32_t GetBrgSource(NAV_SOURCE** out) {
-    if (out != nullptr) *out = Brg();
-    return GetBrgSourceKind();
-}
-int32_t GetBrgSourceKind() { return NavSourceKind(Brg()); }
-
 int32_t GetSourceNameIndex(const NAV_SOURCE* s) {
     if (s == nullptr || s->nameIdx == kNavSrcNameNone || s->present != 1) return kNavSrcNameNone;
     return s->nameIdx;
@@ -103,10 +91,6 @@ int32_t GetSourceClass(const NAV_SOURCE* s) {
     if (name <= 12) return kind == 0 ? 1 : 0;                                                           // GPS, INTFP
     return 0;
 }
-
-int32_t GetCdiFullScale(int32_t phase) { return phase == 1 ? 100 : phase == 2 ? 30 : 200; }
-
-int32_t GetFlightPhase(int32_t distTenths) { return distTenths > 310 ? 0 : distTenths < 21 ? 2 : 1; }
 
 int32_t CdiLatValid() {
     const NAV_SOURCE* s = Cdi();

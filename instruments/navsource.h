@@ -7,33 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "devices/cdi_source.h"
 #include "devices/navdata.h"
+#include "records/navphase.h"
 
-// Source kinds returned here.
-constexpr int32_t kSrcKindNone = 0, kSrcKindGps = 1, kSrcKindNav = 2;
 // Palette indexes of the course pointer by source kind.
 constexpr int32_t kCdiColorGps = 17, kCdiColorNav = 5, kCdiColorNone = 21;
 
-// The kind a record shows: GPS for kind 1 or a GNAV showing its GPS part, NAV
-// for kind 2 or a GNAV showing its NAV part, else none (also for null).
-int32_t NavSourceKind(const NAV_SOURCE* src);
-// The record selected for the CDI (crsSel 0..3) or null, and its kind.
-int32_t GetCdiSource(NAV_SOURCE** out);
-int32_t GetCdiSourceKind();
-// The same for the bearing pointer (brgSel).
-int32_t GetBrgSource(NAV_SOURCE** out);
-int32_t GetBrgSourceKind();
 // nameIdx of an assigned record, else 13 (NONE).
 int32_t GetSourceNameIndex(const NAV_SOURCE* src);
 // The next value of the record's kind in the key router's cycle of what a
 // source shows: GNAV none -> GPS -> NAV -> GNAV -> none, GPS none -> GPS ->
 // none, NAV none or GPS -> NAV -> none.
 int32_t GetSourceClass(const NAV_SOURCE* src);
-// CDI full scale in hundredths of a nautical mile by flight phase (0 en route,
-// 1 terminal, 2 approach): 200, 100, 30.
-int32_t GetCdiFullScale(int32_t phase);
-// Flight phase of a distance to the waypoint in tenths of a nautical mile.
-int32_t GetFlightPhase(int32_t distTenths);
 
 // Flags of the CDI record (0 without one).
 int32_t CdiLatValid();

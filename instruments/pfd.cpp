@@ -11,7 +11,7 @@
 #include "core/nvram.h"
 #include "devices/navdata.h"
 #include "engine/instruments.h"
-#include "engine/page.h"
+#include "engine_pages/page.h"
 #include "grl2/drawtext.h"
 #include "grl2/lists.h"
 #include "grl2/palette.h"
@@ -21,7 +21,7 @@
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "instruments/navinst.h"
-#include "svn/svn.h"
+#include "records/flightdata.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 
@@ -251,3 +251,5 @@ void ResetInstrumentState() {
     ResetEfisState();
     ResetNavInstState();
 }
+
+void InstallEfisRegion() { G_regionBuilders[0].build = BuildEfisRegion; }

@@ -7,12 +7,12 @@
 #include "attitude/airdata.h"
 #include "devices/navdata.h"
 #include "engine/instruments.h"
-#include "engine/units.h"
+#include "records/engine_values.h"
 #include "grl2/drawtext.h"
 #include "grl2/palette.h"
 #include "instruments/efis.h"
 #include "instruments/efis_draw.h"
-#include "svn/svn.h"
+#include "records/flightdata.h"
 #include "ui/screen.h"
 
 using efis::Poly;

@@ -16,10 +16,8 @@
 #include "instruments/efis_draw.h"
 #include "instruments/instruments.h"
 #include "instruments/navinst_util.h"
-#include "svn/flightdata.h"
+#include "records/flightdata.h"
 #include "ui/screen.h"
-
-WIND_STATE G_wind;
 
 namespace {
 

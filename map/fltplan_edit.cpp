@@ -15,13 +15,12 @@
 #include "devices/navdata.h"
 #include "engine/instruments.h"
 #include "instruments/autopilot/autopilot.h"
-#include "map/fltplan.h"
-#include "map/mapdb.h"
-#include "map/mapheader.h"
+#include "mapdata/fltplan.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapheader.h"
 #include "map/mapstate.h"
-#include "svn/flightdata.h"
-
-FLT_PLAN G_fltPlanEdit = {};
+#include "records/flightdata.h"
+#include "ui/hooks.h"
 
 namespace {
 
@@ -550,6 +549,11 @@ void FltPlanFollowConfirmed(const int32_t* values, int32_t count) {
     SetCdiBrgSource(sources, 2);
     FltPlanSetApFollow(n);
     if (FltPlanIsRemote(n)) SendApRequest(n, 1);
+}
+
+void FltPlanConfirmVnavAlt(const int32_t* values, int32_t count) {
+    if (values != nullptr && count >= 1) G_Nav.altBug = values[0];
+    G_uiHooks.netSendEvent(NET_EV_ALT_BUG, 0);
 }
 
 void FltPlanHoldConfirmed(const int32_t* values, int32_t count) {

@@ -22,14 +22,14 @@
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "map/chart.h"
-#include "map/fltplan.h"
+#include "mapdata/fltplan.h"
 #include "map/maplayers.h"
 #include "map/mappan.h"
 #include "map/mapstate.h"
-#include "ui/knob_actions.h"
+#include "ui/hooks.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
-#include "ui/router.h"
+#include "records/menu.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 
@@ -44,6 +44,8 @@ constexpr float kRowPitch = 57.0f, kRowTop = 30.0f;
 constexpr int kHidden = 61, kBoxBg = 62, kWhite = 31, kOlive = 15, kMagenta = 17, kOrange = 22, kRed = 2;
 constexpr int kFieldIdent = 0, kFieldRunway = 1, kFieldAngle = 2, kFieldCross = 3, kFieldKind = 4, kFieldAlt = 5;
 constexpr int kIntfp = 3;
+constexpr int32_t kMessageColour = 2;        // red
+constexpr uint32_t kMessageTicks = 65536;    // 2 s
 
 // Box rectangles by field, relative to the row origin.
 constexpr float kBox[6][4] = {
@@ -67,6 +69,12 @@ FLT_PLAN* ShownPlan() {
 int32_t Count(const FLT_PLAN* p) { return p->count < 0 ? 0 : p->count > kFltPlanWpts ? kFltPlanWpts : p->count; }
 
 void Stamp() { g_page.lastKeyTick = GetNowTicks(); }
+
+// INSERT on a plan that holds all its waypoints: told, not done.
+void PlanFullMessage() {
+    const GRL2_RECT& a = Area();
+    ShowMessage(kMessageColour, (a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2, kMessageTicks, "FLIGHT PLAN FULL");
+}
 
 void ToState(int32_t path) {
     G_menuPath = path;
@@ -409,7 +417,7 @@ void ViewKnobPush() {
             G_mapPan.active = 0;
         }
     } else {
-        KnobPush(0);
+        G_uiHooks.knobPush(0);
     }
 }
 
@@ -437,10 +445,10 @@ void ChartStep(int32_t step) {
 // Events every state hands to the knobs' and keys' own actions.
 bool CommonEvent(int32_t event) {
     switch (event) {
-    case 7: KnobPush(1); return true;
-    case 23: KnobPushAction(1); return true;
+    case 7: G_uiHooks.knobPush(1); return true;
+    case 23: G_uiHooks.knobPushAction(1); return true;
     case 200:
-    case -200: KnobRotate(1); return true;
+    case -200: G_uiHooks.knobRotate(1); return true;
     default: return false;
     }
 }
@@ -484,10 +492,10 @@ void ViewKey(int32_t event, bool chart) {
     case 8:
     case 9:
     case 10:
-    case 11: AuxKeyAction(event); return;
-    case 22: KnobPushAction(0); return;
+    case 11: G_uiHooks.auxKeyAction(event); return;
+    case 22: G_uiHooks.knobPushAction(0); return;
     case 100:
-    case -100: KnobRotate(0); return;
+    case -100: G_uiHooks.knobRotate(0); return;
     default: return;
     }
 }
@@ -520,7 +528,11 @@ void EditKey(int32_t event) {
         return;
     case 4:
     case 20:
-        if (intfp && FltPlanStartInsert(rows)) G_menuPath = kEntry;
+        if (!intfp) return;
+        if (FltPlanStartInsert(rows))
+            G_menuPath = kEntry;
+        else if (Count(plan) >= kFltPlanWpts)
+            PlanFullMessage();
         return;
     case 5:
     case 21:
@@ -580,7 +592,7 @@ void EntryKey(int32_t event) {
         if (edit.charPos > 0) edit.charPos -= 1;
         FltPlanEditIdentChar(&edit, 100);
         return;
-    case 22: KnobPushAction(0); return;
+    case 22: G_uiHooks.knobPushAction(0); return;
     case 100:
     case -100: FltPlanEditIdentChar(&edit, event); return;
     default: return;
@@ -609,12 +621,16 @@ int32_t FltPlanPageBuild() {
 
 void FltPlanPageKey(int32_t event) {
     if (event == 0) return;
+    const bool chartWasOpen = G_chart.open != 0;
     switch (G_menuPath) {
     case kEdit: EditKey(event); break;
     case kEntry: EntryKey(event); break;
     case kChart: ViewKey(event, true); break;
     default: ViewKey(event, false); break;
     }
+    // A chart page that could not be read closed the chart: its state and
+    // keys go with it, back to the plan as RETURN leaves it.
+    if (G_menuPath == kChart && chartWasOpen && !G_chart.open) ChartReturn();
     UpdateSoftkeys();
     G_softkeyRefresh = 1;
 }

@@ -6,7 +6,7 @@
 #include "grl2/drawtext.h"
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/maplayers.h"
 #include "map/mapview.h"
 

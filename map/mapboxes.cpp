@@ -17,7 +17,7 @@
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"
 #include "instruments/navinst.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/maplayers.h"
 #include "map/mapview.h"
 #include "ui/knobs.h"
@@ -79,34 +79,6 @@ void MapFormatRange(int64_t tenthsNm, bool spaced, char* out, size_t size) {
     } else {
         std::snprintf(out, size, "%lld%s", whole, unit);
     }
-}
-
-int MapPointInView(int32_t x, int32_t y) {
-    const SCREEN_REGION& r = G_mapRegion;
-    if (r.active == 0) return 0;
-    const int64_t px = x, py = y;
-    return px >= int64_t{r.x0} - 50 && px <= int64_t{r.x1} + 50 && py >= int64_t{r.y0} - 50 &&
-                   py <= int64_t{r.y1} + 50
-               ? 1
-               : 0;
-}
-
-namespace {
-// A coordinate as a 16-bit screen integer: the fraction dropped, held at the ends.
-int32_t Screen16(float v) {
-    if (!(v > -32768.0f)) return -32768;
-    if (!(v < 32767.0f)) return 32767;
-    return static_cast<int32_t>(v);
-}
-}  // namespace
-
-int MapSegmentInView(float x0, float y0, float x1, float y1) {
-    const SCREEN_REGION& r = G_mapRegion;
-    if (r.active == 0 || std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) return 0;
-    int32_t ax = Screen16(x0), bx = Screen16(x1), ay = Screen16(y0), by = Screen16(y1);
-    if (ax > bx) std::swap(ax, bx);
-    if (ay > by) std::swap(ay, by);
-    return bx >= r.x0 && ax <= r.x1 && by >= r.y0 && ay <= r.y1 ? 1 : 0;
 }
 
 void MapDrawDataBoxes() {

@@ -7,17 +7,13 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
-#include "map/mapcache.h"
-#include "map/mapdb.h"
+#include "mapdata/mapcache.h"
+#include "mapdata/mapdb.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
-#include "svn/flightdata.h"
+#include "records/flightdata.h"
 
 namespace {
-
-int32_t SavedDegrees(float deg) {
-    return std::isfinite(deg) && std::fabs(deg) <= 180.0f ? static_cast<int32_t>(deg * 262144.0f) : 0;
-}
 
 // The rotation from a heading (degrees) less the variation (tenths, west
 // positive); false when the heading is no number to turn by.
@@ -64,8 +60,3 @@ void UpdateCenter(int32_t lat, int32_t lon) {
 }  // namespace
 
 void MapUpdateCenter() { UpdateCenter(G_FlightData.gpsLat, G_FlightData.gpsLon); }
-
-void MapOwnShipPosition(int32_t* lat, int32_t* lon) {
-    *lat = G_mapHeader.posSet ? G_mapHeader.ownLat : SavedDegrees(G_NVRam.lastLatitude);
-    *lon = G_mapHeader.posSet ? G_mapHeader.ownLon : SavedDegrees(G_NVRam.lastLongitude);
-}

@@ -16,11 +16,10 @@
 #include "weather/wxstate.h"
 #include "map/mappan.h"
 #include "ui/knobs.h"
-#include "ui/router.h"
+#include "records/menu.h"
 #include "ui/screen.h"
 
 MAP_INFO_STATE G_mapInfo = {};
-uint32_t G_mapPageFlags = 0;
 char G_mapRemarkText[kRemarkBufSize] = {};
 char G_mapRemarkLines[kMapRemarkLines][kMapRemarkLineLen] = {};
 int32_t G_mapRemarkLineCount = 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "grl2/lists.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/maplayers.h"
 #include "map/mapstate.h"
 

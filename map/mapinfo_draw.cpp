@@ -9,7 +9,7 @@
 #include "grl2/drawtext.h"
 #include "grl2/grl2_text.h"
 #include "map/mapinfo.h"
-#include "map/navtypes.h"
+#include "mapdata/navtypes.h"
 #include "map/maplayers.h"
 #include "map/mapview.h"
 #include "weather/wxstate.h"

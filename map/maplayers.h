@@ -8,8 +8,8 @@
 
 #include "core/geodesy.h"
 #include "grl2/lists.h"
-#include "map/maprecords.h"
-#include "map/terrain_colors.h"
+#include "mapdata/maprecords.h"
+#include "mapdata/terrain_colors.h"
 #include "map/mappan.h"
 #include "map/mapstate.h"
 
@@ -24,14 +24,8 @@ extern MAP_APT_LIST G_mapNearestCopy;
 int32_t MapPageHook(int32_t value);
 // The static part of the air-data insets over the map.
 void MapBuildInsets();
-// 1 while the air-data insets are shown over the map.
-int MapTapesShown();
 // 1 when the map lists are to be rebuilt in this frame.
 int MapViewChanged();
-// The rectangle the map layers draw in: the map region, ending at the top of
-// the engine strip where the strip lies over the region's bottom (the map
-// pages with the engine strip). The background picture still fills the region.
-GRL2_RECT MapLayerClip();
 // Rebuilds the map lists layer by layer (when due), then the pan cursor and panels.
 void MapDrawLayers(const GRL2_RECT* clip);
 // The panels over the map (nearest list, information page, FIND page).
@@ -41,8 +35,7 @@ void MapDrawFileStatus();
 // Frame counters, redraw tick and panel gate back to their start (tests).
 void ResetMapPageState();
 
-// Later parts of the map page (placeholders in map/pending.cpp until built):
-// flight plan, data boxes, own ship and pan cursor, the panels over the map.
+// The flight plan, data boxes, own ship and pan cursor, the panels over the map.
 void MapDrawFltPlan();
 void MapDrawDataBoxes();
 // The NEAREST AIRPORTS panel of a copy of the nearest list.
@@ -50,20 +43,12 @@ void MapDrawNearestList(const MAP_APT_LIST* list);
 // The frame of a map panel (left, top, right, bottom) with its title, or a
 // plain rule without one.
 void MapDrawPanelFrame(const int16_t rect[4], const char* title);
-// 1 when the point lies within 50 pixels around the active map region.
-int MapPointInView(int32_t x, int32_t y);
 void MapInfoDraw();
 // 1 while the FIND page shows a navaid or an intersection.
 int32_t MapFindPage();
 
 // ---- data boxes, range indication, flight plan ----------------------------
 
-// 1 when the map region is active and (x, y) lies within it or 50 px around it.
-int MapPointInView(int32_t x, int32_t y);
-// 1 when the map region is active and the rectangle spanned by the two points
-// meets it (edges included). The map's circle and arc drawers ask it with the
-// whole circle's bounding box before they draw.
-int MapSegmentInView(float x0, float y0, float x1, float y1);
 // Time to go as the data box shows it: " --- " when negative, "mm:ss " below
 // an hour, "hh:mm " above, "99:59 " beyond 99 hours.
 void MapFormatEte(int32_t seconds, char* out, size_t size);
@@ -77,6 +62,9 @@ int MapDrawGreatCircle(const GEO_POS& start, const GEO_POS& end);
 // A course line (course in whole degrees, magnetic) from a screen point to the
 // edge of the map, with its course label, in palette colour `colour`.
 void MapDrawCourseLine(double x, double y, int32_t course, int32_t colour);
+// The range indication over the map: the curved label of the circle around the
+// own ship in track-up modes, the scale bar and north arrow north-up.
+void MapDrawRangeRing();
 
 // ---- airports ------------------------------------------------------------
 

@@ -10,13 +10,12 @@
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"
 #include "instruments/instruments.h"
-#include "map/map_geodesy.h"
-#include "map/mapdb.h"
+#include "mapdata/map_geodesy.h"
+#include "mapdata/mapdb.h"
 #include "map/maplayers.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
-#include "svn/flightdata.h"
-#include "svn/svn.h"
+#include "records/flightdata.h"
 #include "ui/screen.h"
 
 MAP_APT_LIST G_mapNearest = {};

@@ -11,7 +11,7 @@
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"
 #include "instruments/instruments.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/maplayers.h"
 #include "map/mappan.h"
 #include "map/mapstate.h"
@@ -45,21 +45,6 @@ void ResetMapPageState() {
 }
 
 int32_t MapPageHook(int32_t value) { return value; }
-
-int MapTapesShown() {
-    const int32_t page = G_pageId;
-    const bool mapPage = page == 7 || page == 8 || page == 15 || page == 16 || page == 33 || page == 37;
-    return mapPage && Online(MOD_AIR) && G_mapAir == 1 ? 1 : 0;
-}
-
-GRL2_RECT MapLayerClip() {
-    const SCREEN_REGION& r = G_mapRegion;
-    const SCREEN_REGION& e = G_engRegion;
-    int32_t y1 = r.y1;
-    if (e.active != 0 && e.y0 > r.y0 && e.y0 < r.y1 && e.x0 < r.x1 && e.x1 > r.x0) y1 = e.y0;
-    return GRL2_RECT{static_cast<int16_t>(r.x0), static_cast<int16_t>(r.y0), static_cast<int16_t>(r.x1),
-                     static_cast<int16_t>(y1)};
-}
 
 void MapPageDraw() {
     const GRL2_RECT clip = MapLayerClip();
@@ -154,7 +139,7 @@ void MapDrawLayers(const GRL2_RECT* clip) {
         const int32_t orient = G_mapOrient & 3;
         DrawAirplane((G_mapOrient >> 1) & 1, G_mapOwnShipXY[orient][0], G_mapOwnShipXY[orient][1]);
         DrawSourceBox();
-        DrawMapHeadingBox(clip);
+        if (DrawMapHeadingBox(clip)) MapDrawRangeRing();
         MapDrawDataBoxes();
         WX_DrawLegend();
         MapDrawFileStatus();

@@ -4,10 +4,10 @@
 #include "grl2/drawtext.h"
 #include "grl2/grl2.h"
 #include "grl2/grl2_text.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/maplayers.h"
 #include "map/mapview.h"
-#include "svn/flightdata.h"
+#include "records/flightdata.h"
 #include "ui/screen.h"
 
 namespace {

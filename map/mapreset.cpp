@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "map/chart.h"
-#include "map/fltplan.h"
-#include "map/magvar.h"
-#include "map/mapcache.h"
-#include "map/mapdb.h"
+#include "mapdata/fltplan.h"
+#include "mapdata/magvar.h"
+#include "mapdata/mapcache.h"
+#include "mapdata/mapdb.h"
 #include "map/mapinfo.h"
 #include "map/maplayers.h"
 #include "map/mappan.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
 
@@ -31,7 +31,6 @@ void ResetMapState() {
     G_mapSelItem = G_mapGotoItem = {};
     for (MAP_ITEM& item : G_navWptItems) item = {};
     G_mapNav = {};
-    G_fltGuide = {};
     G_mapInfo = {};
     G_mapRemarkLineCount = 0;
     std::memset(G_mapRemarkLines, 0, sizeof G_mapRemarkLines);

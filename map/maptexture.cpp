@@ -10,9 +10,9 @@
 #include "grl2/grl2.h"
 #include "grl2/grl2_tex.h"
 #include "grl2/grl2_text.h"
-#include "map/mapcache.h"
-#include "map/mapdb.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapcache.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapqueue.h"
 #include "map/maplayers.h"
 #include "map/mapview.h"
 #include "ui/knobs.h"
@@ -126,7 +126,6 @@ bool NearWholeDegree(int32_t v) {
 uint8_t G_mapTerrainDim[256][3] = {};
 int32_t G_mapTerrainDimPending = 1;
 float G_mapRasterPts[kMapRasterMax][2];
-MAP_TEX_JOB G_mapTexJob = {};
 MAP_TEX_SHOWN G_mapTexShown = {};
 
 void ResetMapTextureState() {

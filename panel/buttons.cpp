@@ -6,14 +6,13 @@
 #include "core/sdcard.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "engine/instruments.h"
-#include "map/mappan.h"
+#include "records/engine_values.h"
+#include "records/mapstate.h"
 #include "panel/iop.h"
 #include "ui/knobs.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 
-int32_t G_keyEvent = 0;
 uint16_t G_buttonMask = 0xFFFF;
 BUTTON_DECODER G_buttonDecoder = {};
 BUTTON_STATE G_buttonState[12] = {};

@@ -16,8 +16,6 @@
 #include "ui/screen.h"
 
 uint8_t G_inputState = 0;
-int32_t G_inputBits = 0;
-INPUT_CFG G_inputs[kInputCount] = {};
 
 namespace {
 

@@ -8,13 +8,14 @@
 #include "core/files.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
+#include "core/log_sites.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "engine/instruments.h"
+#include "records/engine_values.h"
 #include "platform/devnodes.h"
 #include "panel/buttons.h"
 #include "ui/knobs.h"
-#include "vpx/vpx.h"
+#include "records/vpx.h"
 
 ANALOG_CHANNEL G_analogChannels[kAnalogChannelCount];
 int32_t G_analogReadMode = 0;
@@ -136,7 +137,7 @@ void HandleKeyPacket(const IOP_PACKET& p, uint32_t now) {
     G_buttonBits = f.keyBits;
     const bool turned = f.up[0] || f.down[0] || f.up[1] || f.down[1];
     if (turned && (G_buttonBits != 0 || G_keyEvent != 0)) {
-        SysLog("INFO: Knobs and Buttons in same packet %02X%02X%02X%02X\n", p.b[0], p.b[1], p.b[2],
+        if (LogSiteDue(kLogSiteKnobsAndButtons)) SysLog("INFO: Knobs and Buttons in same packet %02X%02X%02X%02X\n", p.b[0], p.b[1], p.b[2],
                p.b[3]);
         return;
     }

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/gpio.h"
@@ -14,16 +12,16 @@
 #include "core/power.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "records/engine_values.h"
 #include "grl2/backend.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"
 #include "panel/discrete.h"
 #include "panel/iop.h"
 #include "platform/host.h"
-#include "setup/calpage_table.h"
-#include "setup/setup.h"
+#include "records/ahrs.h"
+#include "records/airdata.h"
+#include "records/setup_mode.h"
 #include "ui/alerts.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
@@ -252,23 +250,6 @@ void PrimeVoltages() {
     }
 }
 
-int32_t RefreshAnalogInput(int32_t channel) {
-    if (G_analogReadMode == 1) {
-        if (channel == 1) {
-            UpdateAnalogRef(0);
-            UpdateAnalogRef(3);
-            UpdateAnalogRef(2);
-        }
-        if (channel == 44)
-            for (int32_t ch = 26; ch <= 33; ++ch) UpdateAnalogRef(ch);
-        return GetAnalogValue(channel);
-    }
-    SampleVoltages();
-    SampleAirData();
-    UpdateInstruments();
-    return 1;
-}
-
 void ResetPowerMonitor() { g_mon = POWER_MONITOR{}; }
 
 void BatteryMonitor() {
@@ -328,27 +309,4 @@ void SystemShutdown() {
     for (int s = 0; s < 5; ++s) BlockingDelay(kTicksPerSecond);
     SetGpio(161, 1);
     exit(0);
-}
-
-void DrawPowerIcon() {
-    const int32_t level = G_batteryLevel;
-    if (level < 1 || level > 4) return;
-    const float x = G_NVRam.systemType <= 1 ? 15.0f + G_softkeyBarRect.x0 : static_cast<float>(G_softkeyX[6] + 5);
-    const float y = static_cast<float>(G_softkeyBarRect.y0) + 5.0f;
-    GRL2_DRAW_LIST* list = &G_drawList3;
-    GRL2_SetColorIndex(list, 31);
-    GRL2_PenWidth(list, 1.0f);
-    GRL2_Translate(list, x, y);
-    static constexpr float kOutline[] = {0, -1, 2, -1, 2, -2, 6, -2, 6, -1, 8, -1, 8, 13, 0, 13};
-    GRL2_AddPoints(list, kOutline, 2, 8, 0.0f, 0.0f, GRL2_MODE_LINE_LOOP);
-    GRL2_TRSOff(list);
-    static constexpr int kBarColors[5] = {0, 2, 14, 5, 5};
-    GRL2_SetColorIndex(list, kBarColors[level]);
-    const float yc = static_cast<float>(static_cast<int>(y + 11.5f));
-    for (int i = 0; i < level; ++i) {
-        const float y0 = static_cast<float>(static_cast<int>(yc - 3.0f * i - 0.5f));
-        const float y1 = static_cast<float>(static_cast<int>(yc - 3.0f * i + 0.5f));
-        GRL2_Rect(list, static_cast<float>(static_cast<int>(x + 1.25f)), y0, static_cast<float>(static_cast<int>(x + 7.75f)),
-                  y1, GRL2_MODE_TRIFAN);
-    }
 }

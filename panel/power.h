@@ -13,10 +13,6 @@ void SampleVoltage(int32_t inst);
 void SampleVoltages();
 // 40 samples of the three voltages at start.
 void PrimeVoltages();
-// The set-up pages' channel refresh: in Analog Read Mode the channel's value
-// (with the reference corrections of channels 1 and 44), else one sampling step
-// and the instruments' update, returning 1.
-int32_t RefreshAnalogInput(int32_t channel);
 
 // The power monitor (every 6554 ticks).
 void BatteryMonitor();
@@ -25,8 +21,6 @@ void ResetPowerMonitor();
 // Saves the settings, ends the program in order and asks for power-off. Never
 // returns.
 [[noreturn]] void SystemShutdown();
-// The battery icon beside the softkey bar (every frame).
-void DrawPowerIcon();
 
 // The program's clean-up of its files and helpers, installed by the program's
 // top at start; SystemShutdown calls it when set.

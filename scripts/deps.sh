@@ -6,7 +6,7 @@ set -euo pipefail
 COCKPIT_PACKAGES=(
   cmake g++ ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  liblzf-dev zlib1g-dev libxml2-dev
+  liblzf-dev zlib1g-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libx11-dev
   libfreetype-dev fonts-dejavu-core
   # aplay for the command-runner stand-in (it prints the line where no sound device answers)
@@ -20,7 +20,7 @@ COCKPIT_PACKAGES=(
   geographiclib-tools
   # callgrind: the instruction counts of the synthetic-vision mesh benchmark
   valgrind
-  # the README's readers of output ports (engine data lines, fuel message)
+  # the guide's readers of output ports (engine data lines, fuel message; docs/serial-devices.md)
   socat
   # the public PPMd coder of the weather product generator (tools/ppmd_encode.py)
   python3-ppmd

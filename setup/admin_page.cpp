@@ -17,17 +17,14 @@
 #include "panel/power.h"
 #include "setup/calpage_table.h"
 #include "setup/config_pages.h"
-#include "setup/config_pages_util.h"
+#include "ui/calpage_util.h"
 #include "setup/setup.h"
-#include "setup/syscfg.h"
+#include "attitude/syscfg.h"
 #include "ui/knobs.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 
 using namespace setuppage;
-
-const char* const G_ahrsTypeNames[kAhrsNameCount] = {"58211 XBOW AHRS", "DYNON AHRS", "58212 XBOW AHRS",
-                                                      "SBG AHRS",        "LEVIL AHRS", "58210 QXS AHRS"};
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/spawn.h"
 #include "setup/aircraft_data.h"
+#include "setup/aircraft_move.h"
 #include "setup/calpage_table.h"
 #include "setup/setup_pages.h"
 #include "ui/knobs.h"
@@ -175,8 +176,12 @@ int32_t MoveDefaults(int32_t t) {
         ErrorMessage();
         return -1;
     }
-    RenameFile(picture, "/home/root/cfg/AIRCRAFT.QXB");
-    RenameFile(data, "/home/root/cfg/AIRCRAFT.QXD");
+    // The pair moves as one: a kill between the two files is completed at
+    // the next start.
+    if (!MoveAircraftPair(picture, data)) {
+        ErrorMessage();
+        return -1;
+    }
     ShowMessage(kColourInfo, 320, 240, kMessageTicks, "Updating Aircraft Files ... DONE");
     SysLog("INFO: W&B defaults for %s Loaded\n", G_aircraftTypes.names[t]);
     return 0;

@@ -10,6 +10,7 @@
 #include "core/tick.h"
 #include "devices/serial.h"
 #include "engine/instruments.h"
+#include "engine_pages/cal_live_value.h"
 #include "grl2/drawtext.h"
 #include "panel/buttons.h"
 #include "panel/iop.h"

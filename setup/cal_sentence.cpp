@@ -12,6 +12,7 @@
 
 #include "attitude/airdata.h"
 #include "core/cfgfile.h"
+#include "core/log_sites.h"
 #include "core/syslog.h"
 #include "devices/gps.h"
 #include "devices/nmea.h"
@@ -20,7 +21,7 @@
 #include "engine/instruments.h"
 #include "engine/tanks.h"
 #include "panel/iop.h"
-#include "setup/syscfg.h"
+#include "attitude/syscfg.h"
 
 namespace {
 
@@ -299,19 +300,22 @@ void Answer(const CalFields& f, int32_t port) {
 
 void ParseCalSentence(uint8_t* sentence, int32_t length, int32_t port) {
     const char* s = reinterpret_cast<const char*>(sentence);
+    // Every sentence marks the port, but for the two refusals below that name
+    // an empty field or an unknown action.
+    const bool portOk = port >= 0 && port < kSerialPortCount;
     if (s == nullptr || length < 7 || strncmp(s, "$QXSCAL", 7) != 0) {
         char head[8] = {};
         for (int i = 0; s != nullptr && i < 7 && i < length && s[i] != '\0'; ++i) head[i] = s[i];
-        SysLog("QXSCAL UNKNOWN MSG:%.7s\n", head);
+        if (LogSiteDue(kLogSiteCalUnknown)) SysLog("QXSCAL UNKNOWN MSG:%.7s\n", head);
+        if (portOk) G_Serial[port].msgParsed = 1;
         return;
     }
     const bool starred = memchr(s, '*', static_cast<size_t>(length)) != nullptr;
     if (!starred || CheckNmeaCrc(s, length) != 1) {
-        SysLog("QXSCAL INVALID MSG:%.8s, %d chars\n", s, static_cast<int>(length));
-        if (port >= 0 && port < kSerialPortCount) G_Serial[port].msgParsed = 1;
+        if (LogSiteDue(kLogSiteCalInvalid)) SysLog("QXSCAL INVALID MSG:%.8s, %d chars\n", s, static_cast<int>(length));
+        if (portOk) G_Serial[port].msgParsed = 1;
         return;
     }
-    const bool portOk = port >= 0 && port < kSerialPortCount;
     CalFields f = {};
     if (!SplitFields(s, length, &f)) {
         SysLog("QXSCAL: Field too long:%.8s\n", s);

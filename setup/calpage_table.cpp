@@ -4,7 +4,7 @@
 #include "attitude/airdata.h"
 #include "core/netlink.h"
 #include "devices/protocols.h"
-#include "engine/config_pages.h"
+#include "engine_pages/config_pages.h"
 #include "engine/instruments.h"
 #include "setup/config_pages.h"
 #include "setup/setup_pages.h"

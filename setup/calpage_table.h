@@ -4,67 +4,12 @@
 // holds the 36 items of the set-up menu and the page each opens. The set-up
 // loop (app/) dispatches through the first, the menu (setup/calmenu.cpp)
 // draws and selects through the second, and no other code names a page id
-// but by the names below.
+// but by the names of records/setup_mode.h.
 #pragma once
 #include <cstdint>
 #include <span>
 
-// Page ids. 0 is the menu alone; any id without a row shows the menu alone.
-enum : int32_t {
-    kCalPageMenu = 0,
-    kCalPageAdmin = 1,
-    kCalPageAltitude = 2,
-    kCalPageAirspeed = 3,
-    kCalPageAoa = 4,
-    kCalPageBatVolts = 5,
-    kCalPageVolts = 6,
-    kCalPageBackVolts = 7,
-    kCalPageManifold = 8,
-    kCalPageOat = 9,
-    kCalPageAircraftInfo = 10,
-    kCalPageRpm = 11,
-    kCalPageFuelFlow = 12,
-    kCalPageFuelComputer = 13,
-    kCalPageFuelPsi = 14,
-    kCalPageAmpsShunt = 15,
-    kCalPageAmpsHall = 16,
-    kCalPageOilPsi = 17,
-    kCalPageOilTemp = 18,
-    kCalPageEgt = 19,
-    kCalPageCht = 20,
-    kCalPageTit = 21,
-    kCalPageHorsepower = 22,
-    kCalPageCarbTemp = 23,
-    kCalPageTank1 = 24,
-    kCalPageTank2 = 25,
-    kCalPageTank3 = 26,
-    kCalPageTank4 = 27,
-    kCalPageElevTrim = 28,
-    kCalPageAilTrim = 29,
-    kCalPageFlap = 30,
-    kCalPageCoolTemp = 31,
-    kCalPageInternalTemp = 32,
-    kCalPageSoundTest = 33,
-    kCalPageInputs = 34,
-    kCalPageEngineTimers = 35,
-    kCalPageFiles = 36,
-    kCalPageDiagnostics = 38,
-    kCalPageLoopBack0 = 39,  // to 43: serial ports 0 to 4
-    kCalPageLoopBack4 = 43,
-    kCalPageAutoCal = 44,
-    kCalPageArincVor = 45,
-    kCalPageArincGps = 46,
-    kCalPageTransfer = 47,
-    kCalPageLeaving = 48,
-    kCalPageInternalFiles = 49,
-    kCalPageSdCard = 50,
-    kCalPageArincUpgrade = 51,
-    kCalPageSvn = 53,
-    kCalPageBatteryTest = 54,
-    kCalPageVpx = 55,
-    kCalPageArincTcasUpgrade = 56,
-    kCalPageNavPanelTest = 57,
-};
+#include "records/setup_mode.h"
 
 // What is drawn above a page opened from the files menu or the diagnostics
 // menu; only the files menu of pages 36 and 49 takes the keys.

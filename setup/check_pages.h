@@ -3,25 +3,8 @@
 #pragma once
 #include <cstdint>
 
-// Entries of G_checkHandles (setup/setup.h).
-enum : int {
-    kChecklistGroup = 0,     // also the about page's frame
-    kWbGroup = 1,
-    kWbCursor = 2,           // translate of the station cursor box
-    kPictureQuad = 3,        // the aircraft picture in G_fontList
-    kWbConfigGroup = 4,
-    kCgMarkerTranslate = 5,
-    kCgMarkerColour = 6,
-    kWbConfigCursor = 7,     // translate of the configuration cursor box
-    kMaintGroup = 8,
-    kMaintCursor = 9,        // translate of the maintenance cursor box
-    kNoticeGroup = 10,
-    kWbResultBoxes = 11,     // 11 to 13: colours of the three result boxes
-    kVpxGroup = 14,
-    kFadecGroup = 15,
-    kFltPlanGroup = 16,
-    kPlaybackGroup = 17,
-};
+#include "records/setup_mode.h"
+
 // Changes of the static parts in G_drawList2 by their handle index; an
 // index whose handle is not built yet is left alone.
 void CheckHandleShow(int index, bool shown);

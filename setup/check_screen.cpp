@@ -1,6 +1,6 @@
 // The CHECK screen of pages 10 to 16: its static groups in G_drawList2 (and
 // the aircraft picture quad in G_fontList), the sub-page number with the
-// dispatch of keys and drawing by sub-page, and the checklist chosen on entry.
+// dispatch of keys and drawing by sub-page.
 #include <cmath>
 #include <cstdint>
 
@@ -8,30 +8,27 @@
 #include "core/nvram.h"
 #include "devices/navdata.h"
 #include "engine/instruments.h"
-#include "engine/page.h"
+#include "engine_pages/page.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/grl2_tex.h"
 #include "grl2/grl2_text.h"
 #include "grl2/lists.h"
 #include "grl2/texture.h"
-#include "map/fltplan.h"
+#include "mapdata/fltplan.h"
 #include "map/fltplan_page.h"
 #include "panel/buttons.h"
 #include "setup/aircraft_data.h"
 #include "setup/check_pages.h"
 #include "setup/playback_page.h"
 #include "setup/setup.h"
-#include "ui/knob_actions.h"
+#include "ui/hooks.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
-#include "ui/router.h"
+#include "records/menu.h"
 #include "ui/screen.h"
 #include "vpx/vpx.h"
 
-int32_t G_checkPage = 0;
-int32_t G_checkHandles[kCheckHandles] = {};
 int32_t G_checkRowBars[12] = {};
-int32_t G_dataCopyMinutes = 0;
 
 namespace {
 
@@ -42,7 +39,6 @@ constexpr int kPageGroups[] = {kChecklistGroup, kWbGroup,      kWbConfigGroup, k
 constexpr int kRed = 2, kBlack = 0, kGreen = 5, kGrey = 8, kYellow = 14, kOverlay = 53;
 constexpr float kPen = 1.5f;
 constexpr int32_t kKnobTurn0 = 100, kKnobTurn1 = 200;
-constexpr int32_t kRpmCruise = 15000;  // 1500.0 RPM in tenths
 
 void ChecklistKey(int32_t event);
 
@@ -124,20 +120,20 @@ void ChecklistKey(int32_t event) {
         ChecklistPageDraw();
         return;
     case 6:
-    case 7: KnobPush(event - 6); return;
+    case 7: G_uiHooks.knobPush(event - 6); return;
     case 22:
-    case 23: KnobPushAction(event - 22); return;
+    case 23: G_uiHooks.knobPushAction(event - 22); return;
     case 8:
     case 9:
     case 10:
     case 11:
-        AuxKeyAction(event);
+        G_uiHooks.auxKeyAction(event);
         G_keyEvent = 0;
         return;
     case kKnobTurn0:
-    case -kKnobTurn0: KnobRotate(0); return;
+    case -kKnobTurn0: G_uiHooks.knobRotate(0); return;
     case kKnobTurn1:
-    case -kKnobTurn1: KnobRotate(1); return;
+    case -kKnobTurn1: G_uiHooks.knobRotate(1); return;
     default: ChecklistPageDraw(); return;
     }
 }
@@ -285,7 +281,4 @@ void CheckScreenDraw() {
     if (s != nullptr) s->draw();
 }
 
-void SelectChecklistByRpm() {
-    const int32_t rpm = G_instValue[RPM].value;  // tenths of RPM
-    G_checkPage = rpm == 0 ? 0 : rpm < kRpmCruise ? 2 : 5;
-}
+void InstallCheckScreen() { G_regionBuilders[2].build = BuildCheckScreen; }

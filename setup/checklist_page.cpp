@@ -10,7 +10,7 @@
 #include "core/tick.h"
 #include "devices/bio.h"
 #include "engine/instruments.h"
-#include "engine/page.h"
+#include "engine_pages/page.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"

@@ -17,9 +17,6 @@ void AdminSettingsPage();
 void CycleSerialFunc(SERIAL_PORT* port, int32_t steps);
 // Cursor, dials and working copies back to their start values.
 void ResetAdminPageState();
-// The AHRS names of the page by model 0..5.
-constexpr int kAhrsNameCount = 6;
-extern const char* const G_ahrsTypeNames[kAhrsNameCount];
 
 // ---- sensor calibration (set-up pages 5 to 8, 14 to 18, 23, 31, 32) ----
 

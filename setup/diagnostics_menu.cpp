@@ -12,7 +12,7 @@
 #include "panel/buttons.h"
 #include "panel/iop.h"
 #include "setup/calpage_table.h"
-#include "setup/config_pages_util.h"
+#include "ui/calpage_util.h"
 #include "setup/diagnostics.h"
 #include "setup/setup.h"
 #include "setup/setup_pages.h"

@@ -15,7 +15,7 @@
 #include "platform/paths.h"
 #include "setup/calpage_table.h"
 #include "setup/config_pages.h"
-#include "setup/config_pages_util.h"
+#include "ui/calpage_util.h"
 #include "setup/setup.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"

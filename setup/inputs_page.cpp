@@ -1,5 +1,4 @@
-// Set-up page 34: the three discrete inputs, and the text-entry stepping
-// shared with the other pages that edit a text.
+// Set-up page 34: the three discrete inputs.
 #include <cstdio>
 #include <cstring>
 
@@ -13,18 +12,14 @@
 #include "panel/discrete.h"
 #include "setup/calpage_table.h"
 #include "setup/setup.h"
-#include "setup/config_pages_util.h"
+#include "ui/calpage_util.h"
 #include "setup/setup_pages.h"
-#include "setup/syscfg.h"
+#include "attitude/syscfg.h"
 #include "ui/knobs.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 
 namespace {
-
-constexpr char kEditAlphabet[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+";
-constexpr int32_t kEditChars = sizeof kEditAlphabet - 1;
-static_assert(kEditChars == 66);
 
 constexpr int32_t kUsages = 8;
 constexpr char kUsageNames[kUsages][16] = {"NONE", "GENERIC", "TANK TRANSFER", "CANOPY",
@@ -181,16 +176,6 @@ void DrawInputStates() {
 }
 
 }  // namespace
-
-char NextEditChar(char c, int32_t steps) {
-    int32_t at = 0;  // the terminator: the place after "+", which wraps to the blank's
-    if (c != '\0') {
-        const char* hit = strchr(kEditAlphabet, c);
-        if (hit == nullptr) return ' ';
-        at = static_cast<int32_t>(hit - kEditAlphabet);
-    }
-    return kEditAlphabet[WrapIndex(at, kEditChars, steps % kEditChars)];
-}
 
 void InputsItemTexts(int item, char* label, size_t labelSize, char* value, size_t valueSize) {
     if (item < 1 || item > kItems) {

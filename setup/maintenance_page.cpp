@@ -23,7 +23,7 @@
 #include "setup/setup.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
-#include "ui/router.h"
+#include "records/menu.h"
 #include "ui/screen.h"
 
 int32_t G_maintSel = 0;

@@ -13,7 +13,7 @@
 #include "grl2/drawtext.h"
 #include "panel/buttons.h"
 #include "setup/calpage_table.h"
-#include "setup/config_pages_util.h"
+#include "ui/calpage_util.h"
 #include "setup/diagnostics.h"
 #include "setup/setup.h"
 #include "setup/setup_pages.h"

@@ -9,9 +9,6 @@
 #include "setup/setup_pages.h"
 #include "setup/transfer_page.h"
 
-int32_t G_enterCal = 0;
-int32_t G_calPage = 0;
-
 void ResetSetupState() {
     G_enterCal = 0;
     G_calPage = 0;

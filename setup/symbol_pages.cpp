@@ -7,7 +7,7 @@
 #include "grl2/grl2_tex.h"
 #include "grl2/grl2_text.h"
 #include "grl2/lists.h"
-#include "map/terrain_colors.h"
+#include "mapdata/terrain_colors.h"
 #include "setup/diagnostics.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <initializer_list>
 
 #include "engine/instruments.h"
-#include "engine/units.h"
+#include "records/engine_values.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"

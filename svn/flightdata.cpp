@@ -12,19 +12,14 @@
 #include "core/tick.h"
 #include "devices/gps.h"
 #include "devices/navdata.h"
+#include "devices/sim_altitude.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
-#include "map/magvar.h"
-#include "map/mapdb.h"
-#include "map/mapqueue.h"
+#include "mapdata/magvar.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapstate.h"
 #include "svn/svn.h"
-
-SVN_DATA G_FlightData = [] {
-    SVN_DATA d{};
-    d.gpsAlt = kNoGpsAltitude;
-    return d;
-}();
 
 namespace {
 
@@ -35,15 +30,6 @@ constexpr uint32_t kTicksDeadReckon = 328;
 constexpr double kKnotsToDegPerTick = 1.4128508391203704e-10;
 constexpr double kFpmToFtPerTick = 5.086263020833333e-07;
 constexpr double kDegToRad = 0.017453292519943295;
-
-// Timers of the merge's slower duties and the once-only starts.
-struct MergeTimers {
-    uint32_t nearest, fpm, obstacles;
-    int32_t obstacleSquare;
-    int32_t terrainSeen;
-    int32_t drStarted;
-};
-MergeTimers g_timers;
 
 // x mod m in [0, m); non-finite input gives 0.
 double PositiveMod(double x, double m) {
@@ -108,12 +94,6 @@ float SampleTerrainMax(int32_t lat, int32_t lon) {
 }
 
 }  // namespace
-
-void ResetFlightData() {
-    memset(&G_FlightData, 0, sizeof G_FlightData);
-    G_FlightData.gpsAlt = kNoGpsAltitude;
-    g_timers = {};
-}
 
 void SVN_UpdateGps() {
     SVN_DATA& fd = G_FlightData;
@@ -300,9 +280,9 @@ void SVN_MergeFlightData() {
     // The first step only starts the clock, and a pass after a long stall
     // reckons one second at most: time since start-up or a stall is no flight.
     uint32_t dt = TicksSince(now, fd.drTime);
-    const bool first = g_timers.drStarted == 0;
+    const bool first = fd.drStarted == 0;
     if (first) {
-        g_timers.drStarted = 1;
+        fd.drStarted = 1;
         dt = 0;
     }
     if (dt > kTicks1s) dt = kTicks1s;
@@ -336,8 +316,8 @@ void SVN_MergeFlightData() {
         fd.aglBaro = TerrainHeightAbove(here, fd.baroAlt);
         fd.terrainElev = TerrainElevation(here);
         const float m = SampleTerrainMax(fd.lat, fd.lon);
-        if (g_timers.terrainSeen == 0) {
-            g_timers.terrainSeen = 1;
+        if (fd.terrainSeen == 0) {
+            fd.terrainSeen = 1;
             fd.terrainHeight = m + 10.0f;
         }
         fd.terrainHeight = (10.0f * fd.terrainHeight + 10.0f + m) / 11.0f;
@@ -351,46 +331,17 @@ void SVN_MergeFlightData() {
         fd.eyeAltOffset = static_cast<float>(LowPassUpdate(&fd.eyeOffsetFilter, RoundToInt32(diff)) * 0.01);
     }
 
-    if (TicksSince(now, g_timers.nearest) >= kTicks1s) {
-        g_timers.nearest = now;
+    if (TicksSince(now, fd.nearestTime) >= kTicks1s) {
+        fd.nearestTime = now;
         MapUpdateNearest();
     }
-    if (TicksSince(now, g_timers.fpm) >= kTicks50ms) {
-        g_timers.fpm = now;
+    if (TicksSince(now, fd.fpmTime) >= kTicks50ms) {
+        fd.fpmTime = now;
         CalcFlightPathMarker();
     }
-    if (TicksSince(now, g_timers.obstacles) >= kTicks200ms) {
-        g_timers.obstacles = now;
-        MapSortObstacles(g_timers.obstacleSquare);
-        g_timers.obstacleSquare = (g_timers.obstacleSquare + 1) % 25;
+    if (TicksSince(now, fd.obstacleTime) >= kTicks200ms) {
+        fd.obstacleTime = now;
+        MapSortObstacles(fd.obstacleSquare);
+        fd.obstacleSquare = (fd.obstacleSquare + 1) % 25;
     }
-}
-
-int SVN_GetValidByte(unsigned n) {
-    if (n > 3) return 0;
-    return static_cast<int>((G_FlightData.validMask >> (8 * n)) & 0xFFu);
-}
-
-float SVN_GetAltitude() {
-    const SVN_DATA& fd = G_FlightData;
-    return fd.altMode == 1 && fd.gpsAlt != kNoGpsAltitude ? fd.alt : fd.baroAlt;
-}
-
-float SVN_GetTerrainHeight() { return G_FlightData.terrainHeight; }
-
-float SVN_GetEyeAltitude() {
-    SVN_DATA& fd = G_FlightData;
-    const float a = SVN_GetAltitude();
-    if (a < fd.terrainHeight) {
-        fd.belowTerrain = 1;
-        return fd.terrainHeight;
-    }
-    fd.belowTerrain = 0;
-    return a;
-}
-
-float SVN_GetAgl() {
-    const SVN_DATA& fd = G_FlightData;
-    if (fd.belowTerrain != 0) return 10.0f;
-    return fd.altMode == 1 ? fd.aglAlt : fd.aglBaro;
 }

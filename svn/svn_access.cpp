@@ -1,33 +1,22 @@
-// The synthetic-vision accessors: build flags, the rebuild test of the scene
-// builder, the fine terrain plane by grid cell, and the state dump.
+// The synthetic-vision accessors: build flags, the hooks the layers below
+// call, the rebuild test of the scene builder, and the state dump.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "core/files.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "svn/svn.h"
 #include "svn/svn_state.h"
-
-uint8_t G_terrainFine[kTerrainFineSize * kTerrainFineSize];
 
 int SVN_IsBuilt() { return G_svn.built != 0 ? 1 : 0; }
 void SVN_ClearBuilt() { G_svn.built = 0; }
 void SVN_RequestRebuild() { G_svn.rebuildRequest = 1; }
 void SVN_SetVectorsChanged() { G_svn.vectorsChanged = 1; }
-int TerrainGridValid() { return G_mapQueue.terrainValid != 0 ? 1 : 0; }
 
-uint8_t* TerrainFineCell(int32_t row, int32_t col) {
-    if (row < kTerrainFineFirst || row >= kTerrainFineFirst + kTerrainFineSize || col < kTerrainFineFirst ||
-        col >= kTerrainFineFirst + kTerrainFineSize)
-        return nullptr;
-    return &G_terrainFine[static_cast<size_t>(row - kTerrainFineFirst) * kTerrainFineSize +
-                          static_cast<size_t>(col - kTerrainFineFirst)];
-}
-
-float TerrainFineAt(int32_t row, int32_t col) {
-    const uint8_t* p = TerrainFineCell(row, col);
-    return p != nullptr ? static_cast<float>(*p & 0x1F) : 0.0f;
+void SVN_InstallHooks() {
+    G_mapSceneHooks = MAP_SCENE_HOOKS{SVN_ClearBuilt, SVN_RequestRebuild, SVN_SetVectorsChanged, GridBoxAroundPoint};
+    G_svnHooks.drawAglText = SVN_DrawAglText;
 }
 
 int SVN_NeedRebuild() {

@@ -63,6 +63,11 @@ float SVN_ViewGridRow(const int32_t* position);
 // The view arithmetic of a frame without GL: eye, view box, planes, matrices.
 void SVN_SetupView();
 void SVN_DrawTerrain(uint32_t triangles, int32_t stride);
+// One object list in the lit program's current colour: slot 0 from the
+// positions, slot 1 from the normals (3 floats each, both with the given
+// stride in bytes), then triangleCount x 3 16-bit indices from client memory.
+void SVN_DrawObjectList(const float* vertices, int32_t stride, const float* normals, const uint16_t* triangles,
+                        uint32_t triangleCount);
 // SVN_draw's passes, in its order; each sets the depth test it needs, so that
 // one can be drawn alone after SVN_DrawBegin (the pass benchmark does).
 void SVN_DrawBegin();  // first-draw build, view, viewport, line width, buffers unbound

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/geodesy.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapview.h"
 #include "svn/svn_state.h"
 
@@ -109,36 +109,6 @@ void GridBoxFromThreePositions(GRID_BOX* box, const int32_t* a, const int32_t* b
 void GridBoxPrint(const GRID_BOX* box) { printf("(%d,%d,%d,%d)\n", box->minCol, box->minRow, box->maxCol, box->maxRow); }
 
 void GridCellPrint(const int16_t* cell) { printf("(%d,%d)\n", cell[0], cell[1]); }
-
-int GridBoxesDisjoint(const GRID_BOX* a, const GRID_BOX* b) {
-    return a->minCol > b->maxCol || a->maxCol < b->minCol || a->minRow > b->maxRow || a->maxRow < b->minRow ? 1 : 0;
-}
-
-// ---- points and angles ------------------------------------------------------------
-
-int SamePoint(const int32_t* a, const int32_t* b) {
-    if (a == nullptr || b == nullptr) return 1;
-    return a[0] == b[0] && a[1] == b[1] ? 1 : 0;
-}
-
-int SamePosition(const void* a, const void* b) {
-    if (a == nullptr || b == nullptr) return 0;
-    int32_t pa[2], pb[2];
-    memcpy(pa, static_cast<const uint8_t*>(a) + 8, sizeof pa);
-    memcpy(pb, static_cast<const uint8_t*>(b) + 8, sizeof pb);
-    return pa[0] == pb[0] && pa[1] == pb[1] ? 1 : 0;
-}
-
-float AngleDiffDeg(float a, float b) {
-    const float fa = static_cast<float>(fmod(static_cast<double>(a) + 360.0, 360.0));
-    const float fb = static_cast<float>(fmod(static_cast<double>(b) + 360.0, 360.0));
-    float d = fa - fb;
-    if (d >= 180.0f)
-        d -= 360.0f;
-    else if (d <= -180.0f)
-        d += 360.0f;
-    return d;
-}
 
 // ---- vectors ------------------------------------------------------------------------
 

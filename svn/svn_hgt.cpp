@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "svn/svn_state.h"
 
 int SVN_LoadHgtGrid(const char* path, int32_t refLat, int32_t refLon) {

@@ -8,11 +8,12 @@
 
 #include "core/geodesy.h"
 #include "core/nvram.h"
+#include "core/log_sites.h"
 #include "core/syslog.h"
 #include "devices/navdata.h"
 #include "grl2/palette.h"
 #include "instruments/autopilot/autopilot.h"
-#include "map/fltplan.h"
+#include "mapdata/fltplan.h"
 #include "svn/flightdata.h"
 #include "svn/svn_build.h"
 #include "svn/svn_hits.h"
@@ -295,7 +296,7 @@ void SVN_buildHits() {
     if (!plan->valid || n <= 1 || a == 0) return;
     const int32_t last = a <= 13 ? a + 1 : kFltPlanWpts;
     if (last > n || a < 0 || a > n) {
-        SysLog("DEBUG: HITS Indexes out of range\n");
+        if (LogSiteDue(kLogSiteHitsIndexes)) SysLog("DEBUG: HITS Indexes out of range\n");
         return;
     }
     int32_t v = 0;

@@ -10,7 +10,7 @@
 #include "core/syslog.h"
 #include "grl2/backend.h"
 #include "grl2/texture.h"
-#include "map/terrain_colors.h"
+#include "mapdata/terrain_colors.h"
 #include "svn/svn.h"
 #include "svn/svn_state.h"
 

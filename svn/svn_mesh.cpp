@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/syslog.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapview.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
@@ -67,10 +67,11 @@ void SVN_buildLookupLines(SVN_MESH* mesh, const float* attitude) {
     SVN_RasterLine(ahead, right, &box, mesh);
     SVN_RasterLine(right, behind, &box, mesh);
     // The 5 x 5 cells around the aircraft: the walk leaves out its end cell,
-    // so each row runs one cell further to include column + 2.
+    // so each row runs one cell further to include column + 2. An eye far off
+    // the grid sits at the edge of the cell range, and so do its neighbours.
     for (int k = -2; k <= 2; ++k) {
-        const int16_t a[2] = {static_cast<int16_t>(eye[0] - 2), static_cast<int16_t>(eye[1] + k)};
-        const int16_t b[2] = {static_cast<int16_t>(eye[0] + 3), static_cast<int16_t>(eye[1] + k)};
+        const int16_t a[2] = {SvnSaturate16(eye[0] - 2), SvnSaturate16(eye[1] + k)};
+        const int16_t b[2] = {SvnSaturate16(eye[0] + 3), SvnSaturate16(eye[1] + k)};
         SVN_RasterLine(a, b, &box, mesh);
     }
 

@@ -5,7 +5,7 @@
 
 #include "core/geodesy.h"
 #include "core/syslog.h"
-#include "map/maprecords.h"
+#include "mapdata/maprecords.h"
 #include "svn/flightdata.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"

@@ -10,9 +10,9 @@
 #include "core/syslog.h"
 #include "grl2/grl2_text.h"
 #include "grl2/palette.h"
-#include "map/mapdb.h"
-#include "map/mapheader.h"
-#include "map/maprecords.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapheader.h"
+#include "mapdata/maprecords.h"
 #include "map/mapstate.h"
 #include "svn/flightdata.h"
 #include "svn/svn.h"
@@ -26,7 +26,7 @@ namespace {
 constexpr float kFt = static_cast<float>(kSvnFeetToScene);
 constexpr float kPi = 3.14159265358979f;
 constexpr int kDrawnRunways = 10;
-constexpr uint32_t kOverlayVerts = 2000, kSceneTextVerts = 360, kRunwayVerts = 720, kRunwayTextVerts = 720;
+constexpr uint32_t kRunwayVerts = 720, kRunwayTextVerts = 720;
 constexpr float kWhite[4] = {1, 1, 1, 1};
 
 bool Usable(const MAP_ITEM& item) {
@@ -119,16 +119,16 @@ void Point(const Runway& w, int k, float d, float l, float* p) {
     }
 }
 
-void AddVertex(const float* p, const float* rgba) {
+// Appends white triangles, n vertices, only when all of them fit in what the
+// renderer draws: a marking is drawn whole or not at all.
+void AddWhite(const float* const* points, uint32_t n) {
     SVN_STATE& s = G_svn;
-    if (s.numOverlayVerts >= kOverlayVerts) return;
-    float* v = s.overlayVerts[s.numOverlayVerts++];
-    v[0] = p[0], v[1] = p[1], v[2] = p[2];
-    v[3] = rgba[0], v[4] = rgba[1], v[5] = rgba[2], v[6] = rgba[3];
-}
-
-void AddTriangle(const float* a, const float* b, const float* c) {
-    AddVertex(a, kWhite), AddVertex(b, kWhite), AddVertex(c, kWhite);
+    if (s.numOverlayVerts + n > kSvnOverlayVertsDrawn) return;
+    for (uint32_t i = 0; i < n; ++i) {
+        float* v = s.overlayVerts[s.numOverlayVerts++];
+        v[0] = points[i][0], v[1] = points[i][1], v[2] = points[i][2];
+        v[3] = kWhite[0], v[4] = kWhite[1], v[5] = kWhite[2], v[6] = kWhite[3];
+    }
 }
 
 // A white rectangle from d0 to d1 along the runway from end k, l0 to l1 to the side.
@@ -136,8 +136,8 @@ void Patch(const Runway& w, int k, float d0, float d1, float l0, float l1) {
     float p[4][3];
     Point(w, k, d0, l0, p[0]), Point(w, k, d0, l1, p[1]);
     Point(w, k, d1, l1, p[2]), Point(w, k, d1, l0, p[3]);
-    AddTriangle(p[0], p[1], p[2]);
-    AddTriangle(p[2], p[3], p[0]);
+    const float* quad[6] = {p[0], p[1], p[2], p[2], p[3], p[0]};
+    AddWhite(quad, 6);
 }
 
 // An arrowhead pointing along the runway away from end k, its tip at d.
@@ -146,7 +146,8 @@ void ArrowHead(const Runway& w, int k, float d, float l, float length, float hal
     Point(w, k, d, l, tip);
     Point(w, k, d - length, l - halfWidth, left);
     Point(w, k, d - length, l + halfWidth, right);
-    AddTriangle(tip, left, right);
+    const float* triangle[3] = {tip, left, right};
+    AddWhite(triangle, 3);
 }
 
 void Centreline(const Runway& w, float length) {
@@ -190,11 +191,12 @@ void Designator(const Runway& w, int k, float widthFt) {
     const float turn = k == 0 ? w.a : w.a + kPi;
     const float d = w.disp[k] + 125 * kFt + ((w.cls[k] & 4) ? 200 * kFt : 0.0f);
     const auto put = [&](float at, const char* part, int n) {
-        if (s.numSceneTextVerts >= kSceneTextVerts) return;
+        if (s.numSceneTextVerts >= kSvnSceneTextVertsDrawn) return;
         float p[3];
         Point(w, k, at, 0.0f, p);
+        // The text goes in whole or not at all (the routine refuses what does not fit).
         s.numSceneTextVerts += static_cast<uint32_t>(SVN_DispText3D(s.sceneTextVerts + s.numSceneTextVerts,
-                                                                    kSceneTextVerts - s.numSceneTextVerts, size, 0.3f,
+                                                                    kSvnSceneTextVertsDrawn - s.numSceneTextVerts, size, 0.3f,
                                                                     p, pitch, turn, "%.*s", n, part));
     };
     if (len <= 2) {
@@ -227,10 +229,6 @@ void Markings(const Runway& w, const MAP_RUNWAY& r) {
     }
 }
 
-bool Drawable(const MAP_RUNWAY& r) {
-    return r.lat1 != 0 && r.lon1 != 0 && r.lat2 != 0 && r.lon2 != 0 && (r.lat1 != r.lat2 || r.lon1 != r.lon2);
-}
-
 // Height above the field rounded half away from zero, saturated.
 double HeightAbove(const MAP_ITEM& item) {
     const double h = static_cast<double>(SVN_GetEyeAltitude()) - item.airport.elevation;
@@ -255,20 +253,6 @@ void SignPoint(float x, float y, float z, float tilt, float turn, const float* c
 
 }  // namespace
 
-int SVN_RunwayDrawable(const MAP_RUNWAY* runway) { return runway != nullptr && Drawable(*runway) ? 1 : 0; }
-
-int SVN_RunwaysViewable(const MAP_ITEM* item) {
-    if (item == nullptr) {
-        SysLog("WARNING: Zero pointer passed to SVN_RunwaysViewable()\n");
-        return 0;
-    }
-    if (item->airportLoaded == 0 || item->airport.numRunways == 0) return 0;
-    const int n = std::min<int>(item->airport.numRunways, kItemRunways);
-    for (int i = 0; i < n; ++i)
-        if (Drawable(item->runways[i])) return 1;
-    return 0;
-}
-
 int SVN_buildCheckRunways(MAP_ITEM* item) {
     if (item == nullptr) {
         SysLog("WARNING: Zero pointer passed to SVN_buildCheckRunways()\n");
@@ -281,7 +265,7 @@ int SVN_buildCheckRunways(MAP_ITEM* item) {
     const int n = DrawnCount(*item);
     for (int i = 0; i < n; ++i) {
         const MAP_RUNWAY& r = item->runways[i];
-        if (!Drawable(r)) continue;
+        if (!SVN_RunwayDrawable(&r)) continue;
         const int32_t p1[2] = {r.lat1, r.lon1}, p2[2] = {r.lat2, r.lon2};
         GridBoxAddPosition(&box, p1);
         GridBoxAddPosition(&box, p2);
@@ -306,7 +290,7 @@ void SVN_buildSelectedRunways(MAP_ITEM* item) {
     const MAP_RUNWAY* records[kDrawnRunways];
     int count = 0;
     for (int i = 0; i < n; ++i) {
-        if (!Drawable(item->runways[i])) continue;
+        if (!SVN_RunwayDrawable(&item->runways[i])) continue;
         records[count] = &item->runways[i];
         Derive(*item, item->runways[i], &runways[count++]);
     }

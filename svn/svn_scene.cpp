@@ -14,8 +14,8 @@
 #include "grl2/backend.h"
 #include "grl2/drawtext.h"
 #include "grl2/palette.h"
-#include "map/mapdb.h"
-#include "map/mapheader.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapheader.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "ui/screen.h"
@@ -173,8 +173,6 @@ void SVN_ResetBuild() {
     G_svnFirstDraw = 1;
 }
 
-int SVN_IsEnabled() { return (G_NVRam.svnFlags & 0x01) != 0 ? 1 : 0; }
-
 // ---- the builder ------------------------------------------------------------------
 
 void SVN_buildScene() {
@@ -298,8 +296,8 @@ void SVN_AddWideSegment(float dx, float dz, float x0, float z0, float x1, float 
     const float p3[3] = {x1 - e * dx - w * dz, y1, z1 - e * dz + w * dx};
     const float p4[3] = {x1 - e * dx + w * dz, y1, z1 - e * dz - w * dx};
     const float* order[6] = {p1, p2, p3, p4, p3, p1};
+    if (s.numOverlayVerts + 6 > kSvnOverlayVertsDrawn) return;
     for (const float* p : order) {
-        if (s.numOverlayVerts + 5 > 2000) return;
         float* v = s.overlayVerts[s.numOverlayVerts++];
         v[0] = p[0], v[1] = p[1], v[2] = p[2], v[3] = r, v[4] = g, v[5] = b, v[6] = 1.0f;
     }
@@ -400,6 +398,13 @@ void SVN_DrawTerrain(uint32_t triangles, int32_t stride) {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(triangles * 3), GL_UNSIGNED_SHORT, nullptr);
 }
 
+void SVN_DrawObjectList(const float* vertices, int32_t stride, const float* normals, const uint16_t* triangles,
+                        uint32_t triangleCount) {
+    glVertexAttribPointer(GRL2_ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, stride, vertices);
+    glVertexAttribPointer(GRL2_ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, normals);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(triangleCount * 3), GL_UNSIGNED_SHORT, triangles);
+}
+
 void SVN_FirstDraw() {
     SVN_buildSky();
     const float attitude[3] = {G_FlightData.roll, G_FlightData.pitch, G_FlightData.heading};
@@ -409,13 +414,12 @@ void SVN_FirstDraw() {
 
 namespace {
 
+// A non-empty object list in a colour of its own.
 template <typename List>
 void DrawObjectList(const List& list, const float* color) {
     if (list.numInstances == 0 || list.numTriangles == 0) return;
     glUniform4fv(G_svn.litProgram.colorLoc, 1, color);
-    glVertexAttribPointer(GRL2_ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, 24, &list.vertices[0].x);
-    glVertexAttribPointer(GRL2_ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, 24, &list.vertices[0].nx);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.numTriangles * 3), GL_UNSIGNED_SHORT, list.triangles);
+    SVN_DrawObjectList(&list.vertices[0].x, 24, &list.vertices[0].nx, list.triangles[0].v, list.numTriangles);
 }
 
 // Glyph quads of the font atlas. The atlas is premultiplied white, so the
@@ -556,13 +560,13 @@ void SVN_DrawOverlayPass() {
     SVN_STATE& s = G_svn;
     GRL2_EnableDepthTest(0);
     if (s.numOverlayLines != 0) LineSet(s.overlayLines, s.numOverlayLines > 200 ? 200 : s.numOverlayLines, kWhite);
-    if (s.numOverlayVerts >= 1 && s.numOverlayVerts <= 1999) {
+    if (s.numOverlayVerts >= 1 && s.numOverlayVerts <= kSvnOverlayVertsDrawn) {
         glUseProgram(s.colorProgram.program);
         glUniformMatrix4fv(s.colorProgram.modelLoc, 1, GL_FALSE, s.sceneMatrix);
         glVertexAttribPointer(GRL2_ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, 28, &s.overlayVerts[0][0]);
         glVertexAttribPointer(GRL2_ATTR_COLOR, 4, GL_FLOAT, GL_FALSE, 28, &s.overlayVerts[0][3]);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.numOverlayVerts));
-        if (s.numSceneTextVerts >= 1 && s.numSceneTextVerts <= 359)
+        if (s.numSceneTextVerts >= 1 && s.numSceneTextVerts <= kSvnSceneTextVertsDrawn)
             GlyphPass(s.sceneTextVerts, s.numSceneTextVerts, true);
         else
             s.numSceneTextVerts = 0;

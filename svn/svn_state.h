@@ -14,19 +14,20 @@
 
 #include "grl2/backend.h"
 #include "grl2/texture.h"
+#include "mapdata/geometry.h"
+#include "mapdata/mapqueue.h"
 
 // ---- scene geometry -----------------------------------------------------------
 
 // Feet to scene y (with the height exaggeration 1.5), and metres to scene y.
 constexpr double kSvnFeetToScene = 0.0003291576676880407;
+// The most overlay vertices and scene glyph vertices the renderer draws.
+constexpr uint32_t kSvnOverlayVertsDrawn = 1999;
+constexpr uint32_t kSvnSceneTextVertsDrawn = 359;
 constexpr double kSvnMetresToScene = 0.0010799136069114472;
 constexpr float kSvnHeightExaggeration = 1.5f;
 
-// Terrain-grid cells of the mesh frame, inclusive. Empty: (10000, 10000,
-// -10000, -10000).
-struct GRID_BOX {
-    int16_t minCol, minRow, maxCol, maxRow;
-};
+// GRID_BOX (mapdata/geometry.h): terrain-grid cells of the mesh frame.
 
 // The view wedge: a sector seen from its apex. Points are latitude, longitude
 // (int32, 2^-18 degree).
@@ -180,6 +181,9 @@ struct SVN_STATE {
     uint32_t vertBuf, triBuf;
     float overlayLines[200][2][3];
     uint32_t numOverlayLines;
+    // The renderer draws these two lists only while their counts stay below
+    // the arrays' sizes (kSvnOverlayVertsDrawn, kSvnSceneTextVertsDrawn), so the
+    // builders append whole triangles and whole texts within those counts.
     float overlayVerts[2000][7];  // x, y, z, r, g, b, a
     uint32_t numOverlayVerts;
     float sceneTextVerts[360][5];  // x, y, z, u, v
@@ -276,7 +280,6 @@ void SVN_ClearBuilt();
 int SVN_IsBuilt();
 void SVN_RequestRebuild();
 void SVN_SetVectorsChanged();
-int TerrainGridValid();
 // 1 when step 0 must start a new mesh: none built, a request pending, or the
 // aircraft turned more than 5 degrees or moved more than one arc minute.
 int SVN_NeedRebuild();
@@ -284,16 +287,6 @@ int SVN_NeedRebuild();
 void SVN_BuildDone();
 // Writes "/media/card/G_svn": the record, then the four textures' texels.
 void SVN_DumpState(const SVN_STATE* state);
-
-// The fine terrain plane: 1800 x 1800 bytes over grid rows and columns 1200 to
-// 2999; the low 5 bits are metres added to the coarse height of the cell.
-constexpr int kTerrainFineFirst = 1200;
-constexpr int kTerrainFineSize = 1800;
-extern uint8_t G_terrainFine[kTerrainFineSize * kTerrainFineSize];
-// The byte of grid cell (row, col), or null outside the plane.
-uint8_t* TerrainFineCell(int32_t row, int32_t col);
-// Its low 5 bits (0 .. 31), 0 outside the plane.
-float TerrainFineAt(int32_t row, int32_t col);
 
 // ---- matrices (16 floats, m[i][j] at 4i + j, handed to GL unchanged) -------------
 
@@ -328,7 +321,6 @@ void GridBoxReset(GRID_BOX* box);
 void GridBoxFromPosition(GRID_BOX* box, const int32_t* position);
 void GridBoxAddPosition(GRID_BOX* box, const int32_t* position);
 void GridBoxAroundPoint(GRID_BOX* box, const int32_t* position, float halfSize);
-int GridBoxesDisjoint(const GRID_BOX* a, const GRID_BOX* b);
 // The same on a cell (column, row) and on two and three positions, and the
 // diagnostic prints of a box and a cell on standard output.
 void GridBoxAddCell(GRID_BOX* box, const int16_t* cell);
@@ -336,10 +328,6 @@ void GridBoxFromTwoPositions(GRID_BOX* box, const int32_t* a, const int32_t* b);
 void GridBoxFromThreePositions(GRID_BOX* box, const int32_t* a, const int32_t* b, const int32_t* c);
 void GridBoxPrint(const GRID_BOX* box);
 void GridCellPrint(const int16_t* cell);
-
-int SamePoint(const int32_t* a, const int32_t* b);
-int SamePosition(const void* a, const void* b);
-float AngleDiffDeg(float a, float b);
 
 void Vec3RotateX(float* v, float s, float angle);
 void Vec3RotateY(float* v, float s, float angle);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "map/mapcache.h"
-#include "map/maprecords.h"
+#include "mapdata/mapcache.h"
+#include "mapdata/maprecords.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"
 

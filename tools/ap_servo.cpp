@@ -38,7 +38,7 @@
 #include <memory>
 #include <string>
 
-#include "instruments/autopilot/trutrak_protocol.h"
+#include "tools/ap_servo_wire.h"
 #include "tools/pty_link.h"
 
 namespace {
@@ -106,14 +106,11 @@ struct Servo {
     }
     void Report() {
         if (silent || fd < 0) return;
-        char body[64];
-        std::snprintf(body, sizeof body, "PTFSA,%d,%s,0,0,0,0", engaged, trim.c_str());
         char s[96];
-        int n = trutrak::Build(s, sizeof s, body);
-        if (n <= 0) return;
-        if (badChecksum) s[n - 3] = s[n - 3] == '0' ? '1' : '0';  // the second digit
-        if (!WriteAll(fd, s, static_cast<size_t>(n), 2000)) return;
-        Say("ap_servo: sent %s", std::string(s, static_cast<size_t>(n) - 2) + "\n");
+        const size_t n = apwire::StatusSentence(s, sizeof s, engaged, trim, badChecksum);
+        if (n == 0) return;
+        if (!WriteAll(fd, s, n, 2000)) return;
+        Say("ap_servo: sent %s", std::string(s, n - 2) + "\n");
     }
     void Engage(bool on) {
         engaged = on ? mode : 0;
@@ -146,21 +143,24 @@ struct Servo {
     }
     // One sentence from the display, '$' to its line end.
     void Sentence(const std::string& s) {
-        trutrak::Fields f;
-        trutrak::Split(s.c_str(), s.size(), &f);
-        if (std::strcmp(f.text[0], "PTFSB") == 0) {
-            if (trutrak::CheckSentence(s.c_str(), s.size()) != trutrak::ChecksumState::kGood || f.count != 1 ||
-                (std::strcmp(f.text[1], "0") != 0 && std::strcmp(f.text[1], "1") != 0)) {
-                Say("ap_servo: bad request %s\n", s);
-                return;
-            }
+        const apwire::Line kind = apwire::ReadLine(s);
+        switch (kind) {
+        case apwire::Line::kEngage:
+        case apwire::Line::kDisengage:
             // The answer first: once the line is printed, whatever it brought is on the port.
-            Engage(f.text[1][0] == '1');
+            Engage(kind == apwire::Line::kEngage);
             Report();
             Say("ap_servo: request %s\n", s);
-        } else if (std::strcmp(f.text[0], "GPRMC") == 0) {
+            break;
+        case apwire::Line::kBadRequest:
+            Say("ap_servo: bad request %s\n", s);
+            break;
+        case apwire::Line::kRmc:
             Report();
             if (rmcCount++ % 25 == 0) Say("ap_servo: RMC %s\n", s);
+            break;
+        case apwire::Line::kOther:
+            break;
         }
     }
 };

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/syslog.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/mapinfo.h"
 #include "map/mapstate.h"
 #include "platform/paths.h"
@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     InitSysLog();
+    MapInstallHooks();
     if (!MapInit()) {
         std::fprintf(stderr, "chart_make: no map database in %s/home/root/map\n", root.c_str());
         return 1;

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Runs the README's recipes headless in a fresh clone, as a new user would
-# type them, and checks that each gives its picture or its log line. Not run by
-# ./test.sh: it builds build/run and runs the program a few minutes in all.
+# Runs the recipes of the README and the guide (README.md, docs/*.md) headless
+# in a fresh clone, as a new user would type them, and checks that each gives
+# its picture or its log line. Not run by ./test.sh: it builds build/run and
+# runs the program a few minutes in all.
 #
 #   [ONLY=NAME,NAME...] tools/check_recipes.sh [CLONE]
+#   tools/check_recipes.sh --list
 #
+# --list prints where each recipe stands (its page and section, the table
+# RECIPES below) and the recipes of the guide this check does not run, with
+# the reason (NOT_CHECKED), after checking that every page and section they
+# name is still there; it builds and runs nothing, and exits 1 when a page or
+# section is missing.
 # ONLY runs the named recipes alone (the names the "----" lines print), after
 # the first run, which builds build/run and the sandbox the others use.
 # Without CLONE the committed state of this checkout is cloned into a temporary
@@ -16,6 +23,130 @@
 # Every wait is bounded; exit status 1 when any recipe failed.
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
+
+# Each recipe run here: its name (the "----" lines), the page(s) and
+# section(s) of the guide whose commands it types, and what it checks.
+RECIPES=(
+  "first-run|README.md#two-commands README.md#public-test-data|the first ./run.sh of a fresh clone: map database, start-up screen"
+  "no-data|README.md#public-test-data|what ./run.sh says without the map data"
+  "simulation|README.md#the-instruments-in-a-minute docs/flight-pages.md#air-data docs/flight-pages.md#tape-flight-display|simulation mode, I AGREE, the air-data commands"
+  "gps-leg|README.md#the-instruments-in-a-minute docs/flight-pages.md#navigation-on-the-tape-display|GPS instruments on a generated leg"
+  "gnav-leg|docs/serial-devices.md#other-navigation-devices|the ARINC navigator and the SL30 on the course and bearing pointers"
+  "arinc-upgrade|docs/serial-devices.md#arinc-adapter-software-load|the ARINC adapter's software load"
+  "autopilot-link|docs/flight-pages.md#autopilot-link-and-control-head|the servo link engaged, the control head's heading bug, the link silenced"
+  "serial-outputs|docs/serial-devices.md#serial-outputs|the altitude output read back"
+  "vectornav|docs/serial-devices.md#vectornav-ahrs|the VN-100 banked and aided, its magnetometer alignment and upgrade"
+  "crossbow-dynon|docs/serial-devices.md#crossbow-and-dynon-ahrs|the Dynon, 'UU' and AHRS500 units banked, the AHRS500 alignment"
+  "direct-to|docs/map.md#direct-to|the direct-to on the tapes-and-map page, linkmon, the waypoint history"
+  "flight-plan|docs/map.md#flight-plan-page|the flight-plan page after the direct-to, EDIT and INSERT"
+  "map-after-direct-to|docs/map.md#the-map-after-a-direct-to|the route drawn on page 8"
+  "moving-map|docs/map.md#moving-map|page 8 at a stored position, the knob on ZOOM"
+  "airport-info|docs/map.md#information-pages|KBML's general and runway pages"
+  "walk|docs/front-panel.md#walking-the-pages-and-menus|the key script of the page walk"
+  "battery-and-shot|docs/running.md#power-card-sounds-and-screen-shots-on-a-pc|line power away and back, a screen shot by softkey 5"
+  "no-card|docs/running.md#power-card-sounds-and-screen-shots-on-a-pc|a start without a card"
+  "svn-page|docs/synthetic-vision.md#synthetic-vision|synthetic vision on page 3 in the simulation mode"
+  "svn-hits-pfd|docs/synthetic-vision.md#synthetic-vision|the highway in the sky to KBML on page 3"
+  "autopilot|docs/flight-pages.md#autopilot|the modes armed; the two-knob panel's arrow and YES"
+  "still-pictures|docs/synthetic-vision.md#synthetic-vision docs/flight-pages.md#tape-flight-display docs/developing.md#test-pattern-of-the-display-lists docs/developing.md#font-symbols-and-the-sample-sheet|svn_view from a tile, efis_shots, grl2_pattern, grl2_samples"
+  "svn-objects|docs/synthetic-vision.md#synthetic-vision docs/data-files.md#map-database|mapdb_build, svn_view with the map, traffic, the route and all objects"
+  "serial-feed|docs/serial-devices.md#serial-devices|the Garmin 48 log on port 1 with a raw capture"
+  "second-display|docs/display-link.md#display-link-and-file-transfer|a second display and linkmon"
+  "datastore-export|docs/data-files.md#flight-data-store-and-flight-recorder|datastore_export of the last 30 minutes"
+  "nvram-tool|docs/data-files.md#settings-and-the-record-tool|nvram_tool show, set, get, init"
+  "engine-page|docs/engine-monitor.md#engine-page|the engine page on demonstration values and from the simulator"
+  "round-gauges|docs/flight-pages.md#round-gauges|the round gauges in the simulation mode, altimeter ramp and AOA ladder"
+  "trims-flap-timers|docs/engine-monitor.md#trims-and-flap docs/engine-monitor.md#engine-timers docs/setup-mode.md#set-up-mode|trims and flap, the engine timers' lines, the elevator trim captured in the set-up mode"
+  "vpx|docs/vpx.md#vp-x-electrical-system|the VP-X demo script's alert; silence: OFFLINE"
+  "vpx-setup|docs/vpx.md#vp-x-set-up-pages|a VP-X breaker saved in the set-up mode"
+  "vpx-status|docs/vpx.md#the-vp-x-page-of-the-check-screen|the VP-X page of the CHECK screen switching and resetting outputs"
+  "fuel-and-power|docs/engine-monitor.md#fuel-and-power docs/engine-monitor.md#fadec docs/serial-devices.md#engine-data-lines-and-the-fuel-message|tanks and FILL ALL, the FADEC status page, the engine data lines and fuel message read by socat"
+  "setup-mode|docs/setup-mode.md#set-up-mode|the set-up mode entered, a page opened and left, RETURN to the end"
+  "arinc-test|docs/setup-mode.md#arinc-adapter-tests|arinc_shots, the ARINC GPS test by keys"
+  "diagnostics|docs/setup-mode.md#diagnostics|the serial loop-back test"
+  "transfer|docs/setup-mode.md#transfer-files|a backup of row 1 to the card"
+  "check-pages|docs/setup-mode.md#checklists-maintenance-weight-and-balance|checklist, maintenance, weight and balance, about page, playback menu"
+  "airdata-pages|docs/setup-mode.md#air-data-pages|the airspeed page in administrator mode"
+  "co-monitor|docs/serial-devices.md#co-and-blood-oxygen-monitor|the CO scenario fed on port 2"
+  "aircraft-info|docs/setup-mode.md#aircraft-information|the example archive's trainer saved"
+  "sigint-save|docs/running.md#running-cockpit|a setting kept over Ctrl-C"
+  "vpx-load|docs/vpx.md#vp-x-firmware-load|a VP-X firmware load through the emulator's boot loader"
+  "autocal|docs/setup-mode.md#air-data-auto-calibration|the auto-calibration with the peer"
+  "screenshots|docs/screenshots.md#screenshots|tools/screenshots.sh writes its pictures anew"
+)
+# Recipes of the guide this check does not run: page#section, the recipe,
+# and why.
+NOT_CHECKED=(
+  "README.md#two-commands|./test.sh|the test suite itself, run on its own"
+  "README.md#two-commands|./bench.sh, ./fuzz.sh|benchmarks and fuzzing give figures and findings, not a picture or a log line; see docs/developing.md"
+  "docs/data-files.md#map-database|mapdb_build's command line|a usage form with placeholders; svn-objects and the first run use it"
+  "docs/data-files.md#flight-data-store-and-flight-recorder|playback (COCKPIT_SYSTEM_MODE=2 ./run.sh)|not scripted yet; check-pages starts the recorder"
+  "docs/serial-devices.md#serial-devices|serial_feed's command line, socat on a port, a real adapter|usage forms; a real adapter needs the hardware (socat holds ports in fuel-and-power)"
+  "docs/serial-devices.md#crossbow-and-dynon-ahrs|the 'UU' unit's magnetometer alignment|not scripted yet; the AHRS500 alignment is"
+  "docs/serial-devices.md#other-navigation-devices|the aviation-format GPS, 'echo gps' to the navigator, the sources chosen by keys|not scripted yet; gnav-leg runs the ARINC and SL30 emulators"
+  "docs/serial-devices.md#serial-outputs|COCKPIT_SERIAL_READ=\"4 efis\"|not scripted yet; the altitude form is"
+  "docs/flight-pages.md#angle-of-attack|AOA CAL, the points captured by keys|not scripted yet; the AOA ladder is checked by round-gauges"
+  "docs/engine-monitor.md#engine-timers|the times corrected in the set-up mode (admin item 23)|not scripted yet; the start and shutdown lines are checked by trims-flap-timers"
+  "docs/map.md#nearest-airports-and-the-pan-cursor|NRST and the pan cursor on a two-knob panel|picture only: tools/screenshots.sh (map-nearest), run by screenshots"
+  "docs/map.md#find-page|the FIND page on JFK|picture only: tools/screenshots.sh (find-page), run by screenshots"
+  "docs/map.md#airport-charts|KBML's chart|picture only: tools/screenshots.sh (chart), run by screenshots"
+  "docs/setup-mode.md#set-up-mode|administrator mode dialled with the knob|about a minute and a half of detents; the recipes set adminUser=1 with nvram_tool instead"
+  "docs/setup-mode.md#diagnostics|toggle output, raw data logging, battery test, NAV panel test, symbol table, elevation colours|not scripted yet; pictures by tools/screenshots.sh (diag-*), run by screenshots"
+  "docs/vpx.md#vp-x-electrical-system|bad-check to the emulator|not scripted yet; silence is"
+  "docs/weather-traffic.md#weather-products-and-the-ppmd-decoder|ppmd_decode on a product or ZIP|needs a product file of your own; ./bench.sh runs the decoder (bench/ppmd_zip.sh)"
+  "docs/weather-traffic.md#satellite-weather|XM METARs on the map near Lake Michigan|picture only: tools/screenshots.sh (xm-metar), run by screenshots"
+  "docs/weather-traffic.md#satellite-weather-on-the-map|XM NEXRAD, lightning and winds in northern Mexico|picture only: tools/screenshots.sh (xm-weather), run by screenshots"
+  "docs/weather-traffic.md#fis-b-weather|the public FIS-B uplinks through a GDL 90 port|picture only: tools/screenshots.sh (fisb-weather), run by screenshots"
+  "docs/weather-traffic.md#traffic|ADS-B traffic on the map; the TIS and TCAS receivers|ADS-B picture only: tools/screenshots.sh (traffic-map), run by screenshots; TIS and TCAS not scripted yet"
+  "docs/running.md#power-card-sounds-and-screen-shots-on-a-pc|the card removed and inserted while running; the sounds played|not scripted yet; sounds need a sound device and aplay"
+  "docs/synthetic-vision.md#synthetic-vision|./bench.sh and bench/svn_instr.sh figures|benchmarks, not part of this check"
+)
+
+# The anchors of a page's headings as GitHub makes them: lower case,
+# punctuation but "-" and "_" dropped, blanks to "-".
+page_anchors() {  # PAGE
+  sed -n 's/^#\{1,6\} \(.*\)$/\1/p' "$1" | tr 'A-Z' 'a-z' | sed 's/[^a-z0-9 _-]//g; s/ /-/g'
+}
+# True when PAGE#ANCHOR names a page of this checkout and a heading in it.
+where_ok() {  # PAGE#ANCHOR
+  local page=${1%%#*} anchor=${1#*#} anchors
+  [ -f "$SRC/$page" ] || return 1
+  anchors=$(page_anchors "$SRC/$page")
+  grep -qxF -- "$anchor" <<<"$anchors"
+}
+list_recipes() {
+  local e name where what reason w bad=0
+  echo "Recipes run by tools/check_recipes.sh (name: page#section ... -- what it checks):"
+  for e in "${RECIPES[@]}"; do
+    IFS='|' read -r name where what <<<"$e"
+    echo "  $name: $where -- $what"
+    for w in $where; do
+      where_ok "$w" || { echo "check_recipes: $name: no section $w" >&2; bad=1; }
+    done
+  done
+  # Every recipe of this script in the table, and no other.
+  local run listed
+  run=$(sed -n 's/^if begin \([a-z0-9-]*\); then$/\1/p' "$SRC/tools/check_recipes.sh" | sort)
+  listed=$(for e in "${RECIPES[@]}"; do echo "${e%%|*}"; done | sort)
+  if [ "$run" != "$listed" ]; then
+    echo "check_recipes: the table RECIPES and the recipes run differ:" >&2
+    diff <(echo "$listed") <(echo "$run") >&2 || true
+    bad=1
+  fi
+  echo
+  echo "Recipes of the guide not checked (page#section: recipe -- reason):"
+  for e in "${NOT_CHECKED[@]}"; do
+    IFS='|' read -r where what reason <<<"$e"
+    echo "  $where: $what -- $reason"
+    where_ok "$where" || { echo "check_recipes: not checked: no section $where" >&2; bad=1; }
+  done
+  return $bad
+}
+if [ "${1:-}" = "--list" ]; then
+  list_recipes
+  exit
+fi
+
 TESTDATA="${COCKPIT_TESTDATA_DIR:-$SRC/../shared/testdata}"
 [ -d "$TESTDATA" ] || { echo "check_recipes: no test data at $TESTDATA (set COCKPIT_TESTDATA_DIR)" >&2; exit 2; }
 export COCKPIT_TESTDATA_DIR
@@ -152,7 +283,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# ---- Two commands / Running cockpit: the first ./run.sh of a fresh clone.
+# ---- README.md, Two commands: the first ./run.sh of a fresh clone.
 if begin first-run; then
 start_run -- 0
 wait_log "INFO: Map Loaded --> " 900 || true
@@ -163,7 +294,7 @@ stop_run
 grep -qF "cockpit: ended by Ctrl-C" "$OUT/$CURRENT.run.txt" || fail "no clean end reported"
 finish; fi
 
-# ---- The map's data elsewhere: what ./run.sh says without it.
+# ---- README.md, Public test data: what ./run.sh says without it.
 if begin no-data; then
 COCKPIT_ROOT="$CLONE/sandbox-nodata" COCKPIT_TESTDATA_DIR=/nonexistent COCKPIT_EXIT_AFTER_FRAMES=20 \
   ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 || true
@@ -173,8 +304,9 @@ grep -qF "No Map File" "$OUT/$CURRENT.run.txt" || fail "./run.sh does not name t
 rm -rf sandbox-nodata
 finish; fi
 
-# ---- The instruments in a minute: simulation mode, then I AGREE (F3), and the
-# air-data commands of Air data and Tape flight display.
+# ---- README.md, The instruments in a minute: simulation mode, then I AGREE
+# (F3), and the air-data commands of docs/flight-pages.md (Air data, Tape
+# flight display).
 if begin simulation; then
 start_run COCKPIT_SYSTEM_MODE=4 --
 wait_log "PAGE: InitScreenConfig(40)" || true
@@ -188,7 +320,7 @@ fresh_shot && is_png "$SHOT"
 stop_run
 finish; fi
 
-# ---- The instruments in a minute: GPS instruments on a generated leg.
+# ---- README.md, The instruments in a minute: GPS instruments on a generated leg.
 if begin gps-leg; then
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
@@ -485,7 +617,7 @@ fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-runway.png"
 stop_run
 finish; fi
 
-# ---- Walking the pages and menus: the key script of the README.
+# ---- Walking the pages and menus: the key script of docs/front-panel.md.
 if begin walk; then
 printf 'waitlog INFO: Software Version\npress 3 0.3\nwaitlog PAGE: InitScreenConfig(\nwait 1\npress 4 0.3\nwait 1\npress 2 0.3\n' > keys.txt
 start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/keys.txt" -- 0
@@ -710,7 +842,7 @@ finish; fi
 
 # ---- Round gauges: page 4 in the simulation mode with GPS1 selected, the
 # altitude bug on and the AOA ladder on; the altimeter ramp and the wing and
-# pitot pressures of the README's table.
+# pitot pressures of the table in docs/flight-pages.md.
 if begin round-gauges; then
 build/run/tools/nvram_tool set $NV screenConfig=4 navSel=0 navFlags=0x20 altBug=5500 minsBug=1200 knobFuncs=69 \
   aoaGaugeOn=1 >/dev/null || fail "nvram_tool set"
@@ -727,8 +859,8 @@ stop_run
 build/run/tools/nvram_tool set $NV screenConfig=1 navFlags=0x70 knobFuncs=0x42 aoaGaugeOn=0 >/dev/null || fail "nvram_tool set"
 finish; fi
 
-# ---- Trims and flap on page 1 (all three always shown, the flap curve of the
-# README), the engine timers' start and shutdown lines, then the elevator trim
+# ---- Trims and flap on page 1 (all three always shown, the flap curve of
+# docs/engine-monitor.md), the engine timers' start and shutdown lines, then the elevator trim
 # page of the set-up mode: UP captured from the trim input and saved.
 if begin trims-flap-timers; then
 cp sandbox/home/root/cfg/ENGINE.QXD engine.qxd.saved 2>/dev/null || true
@@ -945,8 +1077,8 @@ rm -f transfer.keys
 finish; fi
 
 # ---- Checklists, maintenance, weight and balance: the tape display in normal
-# mode with the example aircraft files; CHECK by the script, then the README's
-# keys a second and a half apart, a fresh frame after each step. ADMIN and the
+# mode with the example aircraft files; CHECK by the script, then the keys of
+# docs/setup-mode.md a second and a half apart, a fresh frame after each step. ADMIN and the
 # knob push start the recorder on the card.
 if begin check-pages; then
 $T/nvram_tool set $NV screenConfig=3 >/dev/null || fail "nvram_tool set"
@@ -976,7 +1108,7 @@ rm -f check.keys
 finish; fi
 
 # ---- Air-data pages: the airspeed page in administrator mode with the
-# README's script; the live line follows the ramp on channel 3.
+# script of docs/setup-mode.md; the live line follows the ramp on channel 3.
 if begin airdata-pages; then
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
@@ -992,7 +1124,7 @@ $T/nvram_tool set $NV adminUser=0 >/dev/null || fail "nvram_tool set"
 rm -f airspeed.keys
 finish; fi
 
-# ---- CO monitor: SERIAL2_FUNC 24 and the README's generated scenario fed
+# ---- CO monitor: SERIAL2_FUNC 24 and the generated scenario of docs/serial-devices.md fed
 # into port 2 in a loop; the program runs with it and draws.
 if begin co-monitor; then
 mkdir -p sandbox/home/root/cfg
@@ -1037,8 +1169,8 @@ stop_run
 [ "$(nv_get baro)" = $((b0 + 20)) ] || fail "baro $(nv_get baro) after Ctrl-C, wanted $((b0 + 20))"
 finish; fi
 
-# ---- The VP-X firmware load keyed in the set-up mode (README "VP-X firmware
-# load"): the binary of our own in the emulator's flash.
+# ---- The VP-X firmware load keyed in the set-up mode (docs/vpx.md, "VP-X
+# firmware load"): the binary of our own in the emulator's flash.
 if begin vpx-load; then
 mkdir -p sandbox/media/card $H/cfg
 rm -f $H/vpx_flash.bin
@@ -1108,6 +1240,7 @@ finish; fi
 
 echo
 note "${#PASSED[@]} recipe(s) passed: ${PASSED[*]}"
+note "${#NOT_CHECKED[@]} recipe(s) of the guide not run here (tools/check_recipes.sh --list names them and why)"
 if [ ${#FAILED[@]} -gt 0 ]; then
   note "${#FAILED[@]} failure(s):"
   printf '  %s\n' "${FAILED[@]}"

@@ -25,7 +25,7 @@
 //   push K [T]      the push of knob K (key 6 or 7)
 //   analog C V      raw reading V on analog channel C
 //   ramp C V T      analog channel C moves steadily to V over T seconds (a
-//                   climb or an acceleration; see the README's air-data table)
+//                   climb or an acceleration; see the air-data table of docs/flight-pages.md)
 //   pulse C HZ      pulses per second on channel 10 (RPM) or 13 (FUEL_FLOW)
 //   restart         the processor restarts its pulse counters
 //   input N on|off  discrete input N: pin pulled low (on) or released

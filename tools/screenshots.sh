@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the screenshots of docs/screenshots/: each runs cockpit headless through
 # ./run.sh in a fresh root, with a key script for the simulated I/O processor,
-# and keeps the last frame drawn.
+# and keeps the last frame drawn. Most follow a recipe of the guide (README.md,
+# docs/*.md); docs/screenshots.md names each picture and its page.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/screenshots
@@ -114,8 +115,8 @@ COCKPIT_ROOT="$work/engine-fadec" COCKPIT_SYSTEM_MODE=0 COCKPIT_EXIT_AFTER_FRAME
 cp "$fadec_home/screenshots/latest.png" "$out/engine-fadec.png"
 echo "$out/engine-fadec.png"
 
-# The VP-X emulator on port 3 with its demo script (README, VP-X electrical
-# system): the AVIONICS circuit alert on softkey 1 and " STARTER ".
+# The VP-X emulator on port 3 with its demo script (docs/vpx.md, VP-X
+# electrical system): the AVIONICS circuit alert on softkey 1 and " STARTER ".
 mkdir -p "$work/vpx-alert/home/root"
 build/run/tools/nvram_tool init "$work/vpx-alert/home/root/qxsnvram1" "$work/vpx-alert/home/root/qxsnvram2" >/dev/null
 COCKPIT_ROOT="$work/vpx-alert" COCKPIT_SYSTEM_MODE=0 COCKPIT_EXIT_AFTER_FRAMES=360 \
@@ -123,7 +124,7 @@ COCKPIT_ROOT="$work/vpx-alert" COCKPIT_SYSTEM_MODE=0 COCKPIT_EXIT_AFTER_FRAMES=3
 cp "$work/vpx-alert/home/root/screenshots/latest.png" "$out/vpx-alert.png"
 echo "$out/vpx-alert.png"
 
-# The VP-X page of the CHECK screen (README, The VP-X page of the CHECK
+# The VP-X page of the CHECK screen (docs/vpx.md, The VP-X page of the CHECK
 # screen): page 3 in normal mode, the emulator on port 3 with AVIONICS faulted
 # and the wig-wag flashing, CHECK and NEXT to AVIONICS.
 vs_home="$work/vpx-status/home/root"

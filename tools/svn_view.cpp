@@ -43,11 +43,11 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "grl2/grl2.h"
-#include "map/fltplan.h"
-#include "map/mapcache.h"
-#include "map/mapdb.h"
-#include "map/mapheader.h"
-#include "map/mapqueue.h"
+#include "mapdata/fltplan.h"
+#include "mapdata/mapcache.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapheader.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
 #include "svn/svn.h"
@@ -240,6 +240,7 @@ int main(int argc0, char** argv0) {
         PlatformSetRoot(mapRoot.c_str());
     }
     GRL2_SetInitHook(SVN_Init);
+    MapInstallHooks();
     GRL2_Init();  // ends the program when there is no display
     InitPalette();
     if (route != nullptr && mapDir == nullptr && G_mapFileState != 0) MapInit();  // before the tile takes the grid

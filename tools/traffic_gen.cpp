@@ -39,6 +39,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -50,10 +51,10 @@
 #include <thread>
 #include <vector>
 
+#include "tools/gdl90_wire.h"
 #include "tools/pty_link.h"
-#include "weather/gdl90.h"
-#include "weather/tcas.h"
-#include "weather/tis.h"
+#include "tools/tcas_wire.h"
+#include "tools/tis_wire.h"
 
 namespace {
 volatile sig_atomic_t g_stop = 0;
@@ -83,7 +84,6 @@ struct Options {
     std::string uplinks;
 };
 
-constexpr size_t kUplinkPayload = 432;
 constexpr int kUplinksPerSecond = 10;
 
 // The uplink payloads of a dump978 capture: "+" lines of hex up to ';'.
@@ -102,7 +102,7 @@ std::vector<std::vector<uint8_t>> ReadUplinks(const std::string& path) {
             if (end != hex + 2) break;
             payload.push_back(static_cast<uint8_t>(v));
         }
-        if (payload.size() == kUplinkPayload) out.push_back(payload);
+        if (payload.size() == gdl90wire::kUplinkPayload) out.push_back(payload);
     }
     gzclose(f);
     return out;
@@ -173,88 +173,52 @@ private:
     long n_ = 0;
 };
 
+std::string Gdl90Frame(uint8_t id, const uint8_t* payload, size_t size, bool spoil) {
+    const std::vector<uint8_t> f = gdl90wire::Frame(id, payload, size, spoil);
+    return std::string(f.begin(), f.end());
+}
 std::string Gdl90Frame(uint8_t id, const std::vector<uint8_t>& payload, bool spoil) {
-    std::vector<uint8_t> raw{id};
-    raw.insert(raw.end(), payload.begin(), payload.end());
-    uint16_t crc = GDL90_Crc(raw.data(), static_cast<int32_t>(raw.size()));
-    if (spoil) crc ^= 0x0101;
-    raw.push_back(static_cast<uint8_t>(crc));
-    raw.push_back(static_cast<uint8_t>(crc >> 8));
-    std::vector<uint8_t> out(2 * raw.size());
-    const int n = GDL90_Stuff(raw.data(), static_cast<int32_t>(raw.size()), out.data(), static_cast<int32_t>(out.size()));
-    return "\x7E" + std::string(reinterpret_cast<char*>(out.data()), static_cast<size_t>(n)) + "\x7E";
+    return Gdl90Frame(id, payload.data(), payload.size(), spoil);
 }
 
-void Put24(std::vector<uint8_t>& p, size_t at, int32_t v) {
-    p[at] = static_cast<uint8_t>(v >> 16);
-    p[at + 1] = static_cast<uint8_t>(v >> 8);
-    p[at + 2] = static_cast<uint8_t>(v);
-}
-
-// A traffic (20) or own-ship (10) report.
-std::vector<uint8_t> Report(uint32_t address, double lat, double lon, int altFt, double trackDeg, int vvFpm,
-                            const std::string& callsign, bool alert) {
-    std::vector<uint8_t> p(27, 0);
-    p[0] = alert ? 0x10 : 0x00;
-    Put24(p, 1, static_cast<int32_t>(address));
-    Put24(p, 4, static_cast<int32_t>(std::lround(lat * 8388608.0 / 180.0)));
-    Put24(p, 7, static_cast<int32_t>(std::lround(lon * 8388608.0 / 180.0)));
-    const int code = std::clamp((altFt + 1000) / 25, 0, 0xFFE);
-    p[10] = static_cast<uint8_t>(code >> 4);
-    p[11] = static_cast<uint8_t>((code & 0x0F) << 4 | 0x09);
-    p[12] = 0xA9;
-    const int hv = 120, vv = vvFpm / 64;
-    p[13] = static_cast<uint8_t>(hv >> 4);
-    p[14] = static_cast<uint8_t>((hv & 0x0F) << 4 | ((vv >> 8) & 0x0F));
-    p[15] = static_cast<uint8_t>(vv);
-    p[16] = static_cast<uint8_t>(std::lround(std::fmod(trackDeg + 360.0, 360.0) * 256.0 / 360.0) & 0xFF);
-    p[17] = 0x01;
-    char cs[9];
-    snprintf(cs, sizeof cs, "%-8.8s", callsign.c_str());
-    std::memcpy(&p[18], cs, 8);
-    return p;
+// A traffic (20) or own-ship (10) report: 120 kt, NIC 10, NACp 9, airborne.
+std::string ReportFrame(uint8_t id, uint32_t address, double lat, double lon, int altFt, double trackDeg, int vvFpm,
+                        const std::string& callsign, bool spoil) {
+    gdl90wire::Report r;
+    r.address = address;
+    r.lat = lat;
+    r.lon = lon;
+    r.altitudeFt = altFt;
+    r.hvelKt = 120;
+    r.vvelFpm = vvFpm;
+    r.trackDeg = trackDeg;
+    r.callsign = callsign;
+    const std::array<uint8_t, gdl90wire::kReportSize> p = gdl90wire::ReportPayload(r);
+    return Gdl90Frame(id, p.data(), p.size(), spoil);
 }
 
 // Reads what the display sent, prints every message 251 and takes its position.
-void ReadDisplay(int fd, std::string& buffer, double* lat, double* lon, double* alt) {
+void ReadDisplay(int fd, gdl90wire::Scanner& scanner, double* lat, double* lon, double* alt) {
     for (;;) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 0) <= 0) return;
-        char chunk[512];
+        uint8_t chunk[512];
         const ssize_t n = read(fd, chunk, sizeof chunk);
         if (n <= 0) return;
-        buffer.append(chunk, static_cast<size_t>(n));
-        for (;;) {
-            const size_t a = buffer.find('\x7E');
-            if (a == std::string::npos) {
-                buffer.clear();
-                break;
-            }
-            const size_t b = buffer.find('\x7E', a + 1);
-            if (b == std::string::npos) {
-                buffer.erase(0, a);
-                break;
-            }
-            if (b == a + 1) {
-                buffer.erase(0, a + 1);
+        scanner.Feed(chunk, static_cast<size_t>(n));
+        gdl90wire::Message m;
+        while (scanner.Next(&m)) {
+            gdl90wire::DisplayOwnship msg;
+            if (m.id != gdl90wire::kDisplayOwnshipId ||
+                !gdl90wire::ReadDisplayOwnship(m.payload.data(), m.payload.size(), &msg))
                 continue;
-            }
-            std::string frame = buffer.substr(a, b - a + 1);
-            buffer.erase(0, b);
-            const int m = GDL90_Unstuff(reinterpret_cast<uint8_t*>(frame.data()), static_cast<int32_t>(frame.size()));
-            if (m < 5) continue;
-            const auto* f = reinterpret_cast<const uint8_t*>(frame.data());
-            const uint16_t crc = GDL90_Crc(f + 1, m - 4);
-            if (crc != (f[m - 3] | f[m - 2] << 8) || f[1] != kGdl90OwnshipId || m - 5 != 56) continue;
-            GDL90_OWNSHIP_251 msg;
-            std::memcpy(&msg, f + 2, sizeof msg);
-            printf("251 lat %.6f lon %.6f alt %.0f utc %.2f speed %.2f track %.1f\n", msg.lat, msg.lon, msg.altitude,
-                   static_cast<double>(msg.utcSeconds), msg.speed, msg.track);
+            printf("251 lat %.6f lon %.6f alt %.0f utc %.2f speed %.2f track %.1f\n", msg.lat, msg.lon, msg.altitudeFt,
+                   static_cast<double>(msg.utcSeconds), msg.speedMs, msg.trackDeg);
             fflush(stdout);
             if (msg.lat != 0.0 || msg.lon != 0.0) {
                 *lat = msg.lat;
                 *lon = msg.lon;
-                *alt = msg.altitude;
+                *alt = msg.altitudeFt;
             }
         }
     }
@@ -264,16 +228,15 @@ int TrendFpm(Trend t) { return t == Trend::Up ? 640 : t == Trend::Down ? -640 : 
 
 void SendGdl90(Writer& w, const std::vector<Target>& targets, double lat, double lon, double alt, double t) {
     std::string out;
-    out += Gdl90Frame(0, {0x81, 0x41, 0, 0, 0, 0}, w.Spoil());
-    out += Gdl90Frame(10, Report(0xC0FFEE, lat, lon, static_cast<int>(alt), 0.0, 0, "OWNSHIP", false), w.Spoil());
+    out += Gdl90Frame(gdl90wire::kHeartbeatId, {0x81, 0x41, 0, 0, 0, 0}, w.Spoil());
+    out += ReportFrame(gdl90wire::kOwnshipId, 0xC0FFEE, lat, lon, static_cast<int>(alt), 0.0, 0, "OWNSHIP", w.Spoil());
     for (size_t i = 0; i < targets.size(); ++i) {
         const Target& x = targets[i];
         const double bearing = x.phase + t;
         double tl = 0, to = 0;
         Destination(lat, lon, bearing, x.rangeNm, &tl, &to);
-        out += Gdl90Frame(20, Report(0xA00000 + static_cast<uint32_t>(i), tl, to, static_cast<int>(alt) + x.relAlt,
-                                     bearing + 90.0, TrendFpm(x.trend), x.callsign, false),
-                          w.Spoil());
+        out += ReportFrame(gdl90wire::kTrafficId, 0xA00000 + static_cast<uint32_t>(i), tl, to,
+                           static_cast<int>(alt) + x.relAlt, bearing + 90.0, TrendFpm(x.trend), x.callsign, w.Spoil());
     }
     w.Send(out);
 }
@@ -292,18 +255,11 @@ void SendTis(Writer& w, const std::vector<Target>& targets, double t) {
                                  static_cast<uint8_t>(bearing), static_cast<uint8_t>(bearing >> 8),
                                  static_cast<uint8_t>(rel), static_cast<uint8_t>(static_cast<uint16_t>(rel) >> 8)});
     }
-    uint8_t frame[600];
-    int32_t len = TIS_BuildFrame(kTisTrafficId, data.data(), static_cast<int32_t>(data.size()), frame, sizeof frame);
-    if (w.Spoil()) frame[len - 3] ^= 0x01;
-    w.Send(std::string(reinterpret_cast<char*>(frame), static_cast<size_t>(len)));
+    const std::vector<uint8_t> frame = tiswire::Frame(tiswire::kTrafficId, data, w.Spoil());
+    w.Send(std::string(frame.begin(), frame.end()));
 }
 
-std::string TcasLine(uint32_t w, bool spoil) {
-    char text[16];
-    snprintf(text, sizeof text, spoil ? "%08x\r\n" : "%08X\r\n", TCAS_HexFromWord(w));
-    if (spoil) text[0] = 'g';
-    return text;
-}
+std::string TcasLine(uint32_t w, bool spoil) { return tcaswire::Line(w, spoil); }
 
 void SendTcas(Writer& w, const std::vector<Target>& targets, double t) {
     std::string out;
@@ -353,7 +309,6 @@ int main(int argc, char** argv) {
     signal(SIGINT, OnSignal);
     signal(SIGTERM, OnSignal);
     signal(SIGPIPE, SIG_IGN);
-    GDL90_BuildCrcTable();
     std::vector<std::vector<uint8_t>> uplinks;
     if (!o.uplinks.empty()) {
         if (o.mode != "gdl90") return Usage();
@@ -372,7 +327,7 @@ int main(int argc, char** argv) {
     fflush(stdout);
     const std::vector<Target> targets = MakeTargets(o);
     Writer w(pty->master(), o.bad);
-    std::string buffer;
+    gdl90wire::Scanner fromDisplay;
     double lat = o.lat, lon = o.lon, alt = 4500.0;
     const auto start = std::chrono::steady_clock::now();
     auto next = start;
@@ -390,13 +345,13 @@ int main(int argc, char** argv) {
                     std::vector<uint8_t> message = {0xFF, 0xFF, 0xFF};  // time of reception not valid
                     const std::vector<uint8_t>& payload = uplinks[nextUplink++ % uplinks.size()];
                     message.insert(message.end(), payload.begin(), payload.end());
-                    out += Gdl90Frame(7, message, w.Spoil());
+                    out += Gdl90Frame(gdl90wire::kUplinkId, message, w.Spoil());
                 }
                 w.Send(out);
             }
             next += std::chrono::seconds(1);
         }
-        if (o.mode == "gdl90") ReadDisplay(pty->master(), buffer, &lat, &lon, &alt);
+        if (o.mode == "gdl90") ReadDisplay(pty->master(), fromDisplay, &lat, &lon, &alt);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return 0;

@@ -41,8 +41,8 @@
 #include "core/pack.h"
 #include "platform/net.h"
 #include "platform/paths.h"
+#include "tools/gdl90_wire.h"
 #include "tools/uat/products.h"
-#include "weather/gdl90.h"
 #include "weather/xmstatus.h"
 
 namespace {
@@ -90,30 +90,31 @@ timeval Now(long offset) {
 
 // Uplink frames as the display hands them on: flag, id 7, 3 bytes time of
 // reception, 432 bytes payload, CRC (low byte first), flag; not escaped, so
-// a frame is known by its length and its two flags.
-constexpr size_t kFrameSize = 1 + 436 + 2 + 1;
+// a frame is known by its length and its two flags. The CRC is checked with
+// the stand-in's own GDL 90 code (tools/gdl90_wire.h).
+constexpr size_t kFrameSize = 1 + gdl90wire::kUplinkMessage + 2 + 1;
 
 // Takes the whole frames at the start of buf; what does not start as a frame
 // is skipped byte by byte up to the next flag. The good ones are decoded.
 void TakeFrames(std::vector<uint8_t>& buf, Counts& c, UatProducts& products, uint32_t now) {
     size_t at = 0;
     while (buf.size() - at >= kFrameSize) {
-        if (buf[at] != 0x7E) {
+        if (buf[at] != gdl90wire::kFlag) {
             ++at;
             continue;
         }
-        if (buf[at + 1] != 7 || buf[at + kFrameSize - 1] != 0x7E) {
-            if (buf[at + 1] != 0x7E) ++c.notUplink;  // two flags in a row are no frame
+        if (buf[at + 1] != gdl90wire::kUplinkId || buf[at + kFrameSize - 1] != gdl90wire::kFlag) {
+            if (buf[at + 1] != gdl90wire::kFlag) ++c.notUplink;  // two flags in a row are no frame
             ++at;
             continue;
         }
         ++c.frames;
         const uint8_t* message = &buf[at + 1];
-        const uint16_t crc = GDL90_Crc(message, 436);
-        if (message[436] == (crc & 0xFF) && message[437] == (crc >> 8)) {
+        if (gdl90wire::CrcGood(message, gdl90wire::kUplinkMessage + 2)) {
             ++c.good;
             UAT_UPLINK uplink;
-            if (UAT_DecodeUplink(message + 4, kUatUplinkPayload, &uplink)) products.AddUplink(uplink, now);
+            if (UAT_DecodeUplink(message + 1 + gdl90wire::kUplinkTime, kUatUplinkPayload, &uplink))
+                products.AddUplink(uplink, now);
         } else {
             ++c.badCrc;
         }

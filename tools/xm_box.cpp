@@ -1,7 +1,8 @@
 // xm_box: a stand-in for the XM weather receiver box, on the box's address
 // (127.0.0.70 on a PC) and port 20001 shifted by COCKPIT_PORT_OFFSET. It
-// answers satwxd's commands with frames built by satwxd's own frame code and
-// prints one line per command received on standard output.
+// answers satwxd's commands with frames of its own wire code (xm_wire, written
+// from the box's frame format, not from satwxd's) and prints one line per
+// command received on standard output, and one per frame it could not read.
 //
 //   xm_box [options]
 //     --radio-id=ID         radio id (8 characters, default "XMSTAND1")
@@ -43,9 +44,11 @@
 #include <vector>
 
 #include "platform/net.h"
-#include "satwxd/xmlink.h"
+#include "tools/xm_wire.h"
 
 namespace {
+
+constexpr uint16_t kBoxPort = 20001;
 
 struct Event {
     double at;
@@ -71,11 +74,8 @@ double Now() {
 }
 
 bool SendFrame(int fd, uint8_t code, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> frame(payload.size() + 7);
-    frame[4] = code;
-    std::copy(payload.begin(), payload.end(), frame.begin() + 5);
-    const int n = XM_BuildFrame(frame.data(), static_cast<int>(payload.size()));
-    return send(fd, frame.data(), static_cast<size_t>(n), MSG_NOSIGNAL) == n;
+    const std::vector<uint8_t> frame = xmwire::Frame(code, payload);
+    return send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
 }
 
 class Session {
@@ -86,7 +86,8 @@ public:
 
     // Answers until the connection ends.
     void Run() {
-        std::vector<uint8_t> in;
+        xmwire::Scanner in;
+        unsigned long malformed = 0;
         for (;;) {
             pollfd p{fd_, POLLIN, 0};
             const int r = poll(&p, 1, 50);
@@ -94,28 +95,21 @@ public:
                 uint8_t buf[2048];
                 const ssize_t n = recv(fd_, buf, sizeof buf, 0);
                 if (n <= 0) return;
-                in.insert(in.end(), buf, buf + n);
-                size_t pos = 0;
-                while (in.size() - pos >= 6) {
-                    if (in[pos] != 0x5A || in[pos + 1] != 0xA5) {
-                        ++pos;
-                        continue;
-                    }
-                    const size_t len = (static_cast<size_t>(in[pos + 2]) << 8 | in[pos + 3]) + 6;
-                    if (in.size() - pos < len) break;
-                    Command(&in[pos], len);
-                    pos += len;
+                in.Feed(buf, static_cast<size_t>(n));
+                xmwire::Message m;
+                while (in.Next(&m)) Command(m.code, m.payload);
+                if (in.Malformed() != malformed) {
+                    malformed = in.Malformed();
+                    printf("xm_box: unreadable frame (%lu so far)\n", malformed);
+                    fflush(stdout);
                 }
-                in.erase(in.begin(), in.begin() + static_cast<long>(pos));
             }
             if (!Timed()) return;
         }
     }
 
 private:
-    void Command(const uint8_t* f, size_t len) {
-        const uint8_t code = f[4];
-        std::vector<uint8_t> p(f + 5, f + len - 2);
+    void Command(uint8_t code, const std::vector<uint8_t>& p) {
         printf("xm_box: command 0x%02X", code);
         for (uint8_t b : p) printf(" %d", b);
         printf("\n");
@@ -124,7 +118,7 @@ private:
         if (o_.delayMs > 0) usleep(static_cast<useconds_t>(o_.delayMs) * 1000);
         auto arg = [&](size_t i) -> int { return i < p.size() ? p[i] : 0; };
         switch (code) {
-            case XM_CMD_POWER_UP: {
+            case xmwire::kPowerUp: {
                 std::vector<uint8_t> a(26, 0);
                 if (o_.hwError) {
                     a[0] = 3, a[1] = 20;
@@ -135,14 +129,14 @@ private:
                 }
                 a[8] = 1;  // frame byte 13: a clean shutdown last time
                 for (size_t i = 0; i < 8; ++i) a[18 + i] = i < o_.radioId.size() ? o_.radioId[i] : ' ';
-                SendFrame(fd_, XM_ANS_POWER_UP, a);
+                SendFrame(fd_, xmwire::kPowerUpAnswer, a);
                 break;
             }
-            case XM_CMD_POWER_DOWN: SendFrame(fd_, XM_ANS_POWER_DOWN, {1, 0, 0}); break;
-            case XM_CMD_VOLUME: SendFrame(fd_, XM_ANS_VOLUME, {1}); break;
-            case XM_CMD_MUTE: SendFrame(fd_, XM_ANS_MUTE, {1}); break;
-            case XM_CMD_DATA_CHANNEL: SendFrame(fd_, XM_ANS_DATA_CHANNEL, {1}); break;
-            case XM_CMD_SELECT: {
+            case xmwire::kPowerDown: SendFrame(fd_, xmwire::kPowerDownAnswer, {1, 0, 0}); break;
+            case xmwire::kVolume: SendFrame(fd_, xmwire::kVolumeAnswer, {1}); break;
+            case xmwire::kMute: SendFrame(fd_, xmwire::kMuteAnswer, {1}); break;
+            case xmwire::kDataChannel: SendFrame(fd_, xmwire::kDataChannelAnswer, {1}); break;
+            case xmwire::kSelectChannel: {
                 const int mode = arg(0), channel = arg(1);
                 if (mode == 2 && channel == 1) audioSeen_ = true;
                 bool good = true;
@@ -150,11 +144,11 @@ private:
                     good = audioSeen_;
                     if (good) activated_ = true;
                 }
-                SendFrame(fd_, XM_ANS_SELECT,
+                SendFrame(fd_, xmwire::kSelectAnswer,
                           {static_cast<uint8_t>(good ? 1 : 0), 0, static_cast<uint8_t>(channel), 0, 0});
                 break;
             }
-            case XM_CMD_CHANNEL_INFO: {
+            case xmwire::kChannelInfo: {
                 const int channel = arg(1);
                 std::vector<uint8_t> a(72, 0);
                 a[0] = 1;
@@ -166,33 +160,33 @@ private:
                 memcpy(&a[5], name, strlen(name));
                 a[21] = 1;  // frame byte 26: category follows
                 memcpy(&a[23], "WEATHER", 7);
-                SendFrame(fd_, XM_ANS_CHANNEL_INFO, a);
+                SendFrame(fd_, xmwire::kChannelInfoAnswer, a);
                 break;
             }
-            case XM_CMD_SIGNAL: SendFrame(fd_, XM_ANS_SIGNAL, {1, 0, 3, 3}); break;
-            case XM_CMD_SERVICE:
-                if (arg(0) == XM_SUB_PING) {
-                    SendFrame(fd_, XM_ANS_SERVICE, {XM_SUB_PING, 1});
-                } else if (arg(0) == 68) {
-                    std::vector<uint8_t> a{XM_SUB_FIRMWARE};
+            case xmwire::kSignal: SendFrame(fd_, xmwire::kSignalAnswer, {1, 0, 3, 3}); break;
+            case xmwire::kService:
+                if (arg(0) == xmwire::kServicePing) {
+                    SendFrame(fd_, xmwire::kServiceAnswer, {xmwire::kServicePingAnswer, 1});
+                } else if (arg(0) == xmwire::kServiceFirmware) {
+                    std::vector<uint8_t> a{xmwire::kServiceFirmwareAnswer};
                     a.insert(a.end(), o_.firmware.begin(), o_.firmware.end());
                     a.push_back(0);
-                    SendFrame(fd_, XM_ANS_SERVICE, a);
-                } else if (arg(0) == 16) {
+                    SendFrame(fd_, xmwire::kServiceAnswer, a);
+                } else if (arg(0) == xmwire::kServiceMonitor) {
                     const int id = arg(1);
-                    SendFrame(fd_, XM_ANS_SERVICE,
-                              {XM_SUB_MONITOR, static_cast<uint8_t>(o_.services.count(id) ? 1 : 0), 0,
+                    SendFrame(fd_, xmwire::kServiceAnswer,
+                              {xmwire::kServiceMonitorAnswer, static_cast<uint8_t>(o_.services.count(id) ? 1 : 0), 0,
                                static_cast<uint8_t>(id)});
                 }
                 break;
-            case XM_CMD_RELAY:
+            case xmwire::kRelay:
                 // The request's argument comes back; the bring-up's (1) starts the script.
-                SendFrame(fd_, XM_ANS_RELAY, {9, 0, static_cast<uint8_t>(arg(2))});
+                SendFrame(fd_, xmwire::kRelayAnswer, {9, 0, static_cast<uint8_t>(arg(2))});
                 if (arg(2) == 1) loopStart_ = Now();
                 break;
-            case XM_CMD_TEST: SendFrame(fd_, XM_ANS_TEST, {static_cast<uint8_t>(arg(0)), 1}); break;
-            case XM_CMD_TIME_MON:
-                SendFrame(fd_, XM_ANS_TIME_MON, {1});
+            case xmwire::kTest: SendFrame(fd_, xmwire::kTestAnswer, {static_cast<uint8_t>(arg(0)), 1}); break;
+            case xmwire::kTimeMonitor:
+                SendFrame(fd_, xmwire::kTimeMonitorAnswer, {1});
                 SendTime();
                 break;
             default: break;
@@ -204,7 +198,7 @@ private:
         tm u{};
         gmtime_r(&t, &u);
         const int year = u.tm_year + 1900;
-        SendFrame(fd_, XM_ANS_TIME,
+        SendFrame(fd_, xmwire::kTime,
                   {static_cast<uint8_t>(year / 100), static_cast<uint8_t>(year % 100), static_cast<uint8_t>(u.tm_mon + 1),
                    static_cast<uint8_t>(u.tm_mday), static_cast<uint8_t>(u.tm_hour), static_cast<uint8_t>(u.tm_min),
                    static_cast<uint8_t>(u.tm_sec)});
@@ -216,12 +210,12 @@ private:
         for (size_t pos = 0; pos < bytes.size(); pos += 400) {
             const size_t n = std::min<size_t>(400, bytes.size() - pos);
             std::vector<uint8_t> a(11 + n, 0);
-            a[0] = 0xD0;
+            a[0] = xmwire::kDataPacket;
             a[5] = static_cast<uint8_t>(n >> 8);  // frame bytes 10, 11
             a[6] = static_cast<uint8_t>(n);
             std::copy(bytes.begin() + static_cast<long>(pos), bytes.begin() + static_cast<long>(pos + n),
                       a.begin() + 11);
-            SendFrame(fd_, XM_ANS_DATA, a);
+            SendFrame(fd_, xmwire::kData, a);
         }
     }
 
@@ -234,7 +228,7 @@ private:
             e.done = true;
             auto num = [&](size_t i) { return i < e.args.size() ? atoi(e.args[i].c_str()) : 0; };
             if (e.action == "error") {
-                SendFrame(fd_, XM_ANS_ERROR, {static_cast<uint8_t>(num(0)), static_cast<uint8_t>(num(1))});
+                SendFrame(fd_, xmwire::kError, {static_cast<uint8_t>(num(0)), static_cast<uint8_t>(num(1))});
             } else if (e.action == "silence") {
                 silent_ = true;
             } else if (e.action == "disconnect") {
@@ -244,11 +238,11 @@ private:
             } else if (e.action == "data" && !e.args.empty()) {
                 SendData(e.args[0]);
             } else if (e.action == "deactivate") {
-                SendFrame(fd_, XM_ANS_DEACTIVATED, {});
+                SendFrame(fd_, xmwire::kDeactivated, {});
             } else if (e.action == "relay") {
                 std::vector<uint8_t> a{9, 0, 0};
                 for (int i = 0; i < num(0); ++i) a.push_back(static_cast<uint8_t>(i));
-                SendFrame(fd_, XM_ANS_RELAY, a);
+                SendFrame(fd_, xmwire::kRelayAnswer, a);
             }
         }
         return true;
@@ -321,13 +315,13 @@ int main(int argc, char** argv) {
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(PlatformPort(kXmBoxPort));
+    addr.sin_port = htons(PlatformPort(kBoxPort));
     inet_pton(AF_INET, host, &addr.sin_addr);
     if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 1) != 0) {
-        fprintf(stderr, "xm_box: cannot listen on %s:%u\n", host, PlatformPort(kXmBoxPort));
+        fprintf(stderr, "xm_box: cannot listen on %s:%u\n", host, PlatformPort(kBoxPort));
         return 1;
     }
-    printf("xm_box: listening on %s:%u\n", host, PlatformPort(kXmBoxPort));
+    printf("xm_box: listening on %s:%u\n", host, PlatformPort(kBoxPort));
     fflush(stdout);
     for (;;) {
         const int c = accept(s, nullptr, nullptr);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "attitude/airdata.h"
 #include "core/clock.h"
 #include "core/gpio.h"
 #include "core/netlink.h"
@@ -13,11 +12,13 @@
 #include "core/sounds.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "devices/bio.h"
-#include "engine/instruments.h"
-#include "panel/discrete.h"
+#include "records/airdata.h"
+#include "records/bio.h"
+#include "records/discretes.h"
+#include "records/engine_values.h"
+#include "ui/hooks.h"
 #include "ui/softkeys.h"
-#include "vpx/vpx.h"
+#include "records/vpx.h"
 
 ALERT G_alerts[kAlertSlots];
 int32_t G_currentAlert = -1;

@@ -22,12 +22,12 @@
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"
-#include "map/mapstate.h"
-#include "panel/buttons.h"
 #include "platform/host.h"
 #include "platform/paths.h"
-#include "setup/calpage_table.h"
-#include "setup/setup.h"
+#include "records/keys.h"
+#include "records/mapfiles.h"
+#include "records/setup_mode.h"
+#include "ui/hooks.h"
 #include "ui/screen.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
@@ -60,7 +60,7 @@ void Mount(const SD_DEVICE& d) { PlatformMount(d.partition, d.mountPoint, d.fsTy
 void TakeOver() {
     G_sdCard.state = kSdCardReady;
     MapFilesUnloaded();
-    if (G_pageId != kPageSetupSelect) MapInit();
+    if (G_pageId != kPageSetupSelect) G_uiHooks.cardReady();
     UpdateSoftkeys();
     G_softkeyRefresh = 1;
 }

@@ -6,10 +6,10 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"
-#include "devices/navdata.h"
-#include "map/mapview.h"
-#include "setup/setup.h"
-#include "ui/router.h"
+#include "records/mapview.h"
+#include "records/menu.h"
+#include "records/nav.h"
+#include "records/setup_mode.h"
 #include "ui/screen.h"
 
 namespace {

@@ -1,7 +1,6 @@
 // The rotary knobs: one KNOB record per knob, the 31 knob functions, the masks
 // of the functions a knob may take, the choice of a knob's function, and the
-// value setters that every source of a change (knobs, display link, control
-// head, bug synchronisation) goes through. The I/O processor link adds the
+// limits of the value setters. The I/O processor link adds the
 // detents it receives; the screen-event router applies and clears them.
 // Main loop only.
 #pragma once
@@ -87,20 +86,7 @@ void KnobPushSelect(int32_t knobNum);
 // The knob record of knob 0 or 1 (none for another number).
 KNOB* KnobByNum(int32_t knobNum);
 
-// Value setters: absolute non-zero sets the value, zero steps it by a relative
-// knob count. Each clamps or wraps and keeps the settings record's copy (the dim
-// level on line power is saved at once, the others with the next save); none
-// broadcasts (the callers do).
-void SetDim(int32_t value, int absolute);
-void SetBaro(int32_t value, int absolute);
-void SetHdgBug(int32_t value, int absolute);
-void SetSpdBug(int32_t value, int absolute);
-void SetMinimums(int32_t value, int absolute);
-void SetAltBug(int32_t value, int absolute);
-void SetVsBug(int32_t value, int absolute);
-void SetCourse(int32_t value, int absolute);
-
-// Limits of the setters.
+// Limits of the value setters (instruments/setters.h).
 constexpr int32_t kDimMin = 0, kDimMax = 1000;
 constexpr int32_t kBaroMin = 27500, kBaroMax = 31500;  // thousandths of inHg
 constexpr int32_t kBugAltMin = -1000, kBugAltMax = 25000;  // altitude bug and minimums, feet

@@ -9,12 +9,12 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "devices/navdata.h"
-#include "map/mapstate.h"
+#include "records/nav.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/grl2_text.h"
+#include "ui/hooks.h"
 #include "ui/softkeys.h"
 
 MSG_ENTRY G_msgRing[kMsgRingSize];
@@ -271,55 +271,56 @@ void PromptChange(int32_t kind, const int32_t* words, int32_t count) {
     constexpr int32_t kColour = kColorOrange, kX = 320, kY = 120;
     constexpr uint32_t kDuration = 163840;  // 5 s
     int32_t args[2] = {0, 0};
+    const MSG_ACTION yes = kind >= 0 && kind < kPromptKinds ? G_uiHooks.promptYes[kind] : nullptr;
     switch (kind) {
     case PROMPT_CDI_SOURCE:
         if (count < 2 || (words[0] == G_Nav.crsSel && words[1] == G_Nav.brgSel)) return;
         args[0] = words[0];
         args[1] = words[1];
-        AskYesNo(kColour, kX, kY, kDuration, SetCdiBrgSource, args, 2, nullptr, nullptr, 0, " CHANGE CDI SOURCE? ");
+        AskYesNo(kColour, kX, kY, kDuration, yes, args, 2, nullptr, nullptr, 0, " CHANGE CDI SOURCE? ");
         return;
     case PROMPT_MAP_SOURCE:
         if (count < 2 || words[1] == G_Nav.mapSrc) return;
         args[0] = words[1];
-        AskYesNo(kColour, kX, kY, kDuration, SetMapSourceAction, args, 1, nullptr, nullptr, 0,
+        AskYesNo(kColour, kX, kY, kDuration, yes, args, 1, nullptr, nullptr, 0,
                  " CHANGE MAP SOURCE? ");
         return;
     case PROMPT_VNAV_ALT:
         if (count < 1 || words[0] == G_Nav.altBug) return;
         args[0] = words[0];
-        AskYesNo(kColour, kX, kY, kDuration, FltPlanConfirmVnavAlt, args, 1, nullptr, nullptr, 0,
+        AskYesNo(kColour, kX, kY, kDuration, yes, args, 1, nullptr, nullptr, 0,
                  " FOLLOW FLIGHT PLAN VNAV? ");
         return;
     case PROMPT_AP_MODES:
         if (count < 2 || (words[0] == G_NVRam.apLatMode && words[1] == G_NVRam.apVertMode)) return;
         args[0] = words[0];
         args[1] = words[1];
-        AskYesNo(kColour, kX, kY, kDuration, SetApModesAction, args, 2, nullptr, nullptr, 0, " CHANGE AP MODE? ");
+        AskYesNo(kColour, kX, kY, kDuration, yes, args, 2, nullptr, nullptr, 0, " CHANGE AP MODE? ");
         return;
     case PROMPT_INTERNAL_NAV:
         args[0] = 0;
         if (G_Nav.crsSel == 3 && G_Nav.mapSrc == 3)
-            AskYesNo(kColour, kX, kY, kDuration, MapStartGoto, args, 1, nullptr, nullptr, 0,
+            AskYesNo(kColour, kX, kY, kDuration, yes, args, 1, nullptr, nullptr, 0,
                      " RESET INTERNAL NAVIGATION? ");
         else
-            AskYesNo(kColour, kX, kY, kDuration, MapStartGoto, args, 1, nullptr, nullptr, 0,
+            AskYesNo(kColour, kX, kY, kDuration, yes, args, 1, nullptr, nullptr, 0,
                      " SWITCH TO INTERNAL NAVIGATION? ");
         return;
     case PROMPT_STOP_NAV:
         args[0] = 1;
-        AskYesNo(kColour, kX, kY, kDuration, MapClearNav, args, 1, nullptr, nullptr, 0,
+        AskYesNo(kColour, kX, kY, kDuration, yes, args, 1, nullptr, nullptr, 0,
                  " STOP INTERNAL NAVIGATION? ");
         return;
     case PROMPT_FOLLOW_PLAN:
         if (count < 1) return;
         args[0] = words[0];
-        AskYesNo(kColour, kX, kY, kDuration, FltPlanFollowConfirmed, args, 1, nullptr, nullptr, 0,
+        AskYesNo(kColour, kX, kY, kDuration, yes, args, 1, nullptr, nullptr, 0,
                  " SWITCH NAV TO FOLLOW FLIGHT PLAN? ");
         return;
     case PROMPT_HOLD_CURRENT:
         if (count < 1) return;
         args[0] = words[0];
-        AskYesNo(kColour, kX, kY, kDuration, FltPlanHoldConfirmed, args, 1, nullptr, nullptr, 0,
+        AskYesNo(kColour, kX, kY, kDuration, yes, args, 1, nullptr, nullptr, 0,
                  " CHANGE AP MODE TO HOLD CURRENT? ");
         return;
     default:

@@ -9,13 +9,11 @@
 #include "core/numeric.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
-#include "engine/instruments.h"
-#include "instruments/instruments.h"
-#include "map/mapview.h"
-#include "setup/setup.h"
+#include "records/mapview.h"
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"
-#include "ui/router.h"
+#include "records/menu.h"
+#include "ui/hooks.h"
 #include "ui/softkeys.h"
 
 SCREEN_REGION G_efisRegion = {};
@@ -46,11 +44,12 @@ const GRL2_RECT G_screenRects[kScreenRectRows] = {
     {384, 0, 640, 460},  // 11 right tall
 };
 
+// The builders are the pages', installed at start (InstallUiHooks, InstallServiceHooks).
 REGION_BUILDER G_regionBuilders[kRegionBuilders] = {
-    {"EFIS ", &G_efisRegion, BuildEfisRegion},
-    {"MAP ", &G_mapRegion, MapBuildStatic},
-    {"CHECK ", &G_checkRegion, BuildCheckScreen},
-    {"ENG ", &G_engRegion, BuildEngineRegion},
+    {"EFIS ", &G_efisRegion, nullptr},
+    {"MAP ", &G_mapRegion, nullptr},
+    {"CHECK ", &G_checkRegion, nullptr},
+    {"ENG ", &G_engRegion, nullptr},
     {"AGREE ", &G_engRegion, nullptr},  // the start-up screen, set by the program's top
 };
 
@@ -265,10 +264,7 @@ void InitScreenConfig() {
 
     UpdateSoftkeys();
     DrawSoftkeySeparator();
-    if (G_pageId == 5 && EngineInstalled()) {
-        PlaceTrimGauges();
-        PlaceFlapGauge();
-    }
+    if (G_pageId == 5 && EngineInstalled()) G_uiHooks.placeTrimFlap();
     GRL2_PushDrawList(&G_drawList);
     GRL2_PushFontList(&G_fontList);
     GRL2_PushDrawList(&G_drawList2);
@@ -296,6 +292,13 @@ void GetNextScreen() {
     G_savedPageId = G_pageId;
     G_pageId = CheckScreenAvail(ProbeNextScreen(G_pageId));
     G_NVRam.screenConfig = G_pageId;
+}
+
+void ClearBottomStrip() {
+    const GRL2_RECT& strip = G_screenRects[4];
+    GRL2_SetColorIndex(&G_drawList, kColorBlack);
+    GRL2_Rect(&G_drawList, static_cast<float>(strip.x0), static_cast<float>(strip.y0), static_cast<float>(strip.x1),
+              static_cast<float>(strip.y1), GRL2_MODE_TRIFAN);
 }
 
 void DrawRegionFrame(const SCREEN_REGION* r) {

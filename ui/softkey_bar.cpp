@@ -6,10 +6,9 @@
 #include "core/nvram.h"
 #include "core/power.h"
 #include "core/sdcard.h"
-#include "panel/power.h"
 #include "core/tick.h"
-#include "map/mapview.h"
-#include "setup/setup.h"
+#include "records/mapview.h"
+#include "records/setup_mode.h"
 #include "ui/alerts.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2.h"
@@ -65,6 +64,30 @@ void DrawRecorderMark() {
     } else if (mode == SYSMODE_RECORD) {
         GRL2_SetColorIndex(&G_drawList3, kColorRed);
         GRL2_Circle(&G_drawList3, 629.0f, 472.0f, 5.0f, GRL2_MODE_TRIFAN);
+    }
+}
+
+// The battery icon beside the softkey bar (every frame).
+void DrawPowerIcon() {
+    const int32_t level = G_batteryLevel;
+    if (level < 1 || level > 4) return;
+    const float x = G_NVRam.systemType <= 1 ? 15.0f + G_softkeyBarRect.x0 : static_cast<float>(G_softkeyX[6] + 5);
+    const float y = static_cast<float>(G_softkeyBarRect.y0) + 5.0f;
+    GRL2_DRAW_LIST* list = &G_drawList3;
+    GRL2_SetColorIndex(list, 31);
+    GRL2_PenWidth(list, 1.0f);
+    GRL2_Translate(list, x, y);
+    static constexpr float kOutline[] = {0, -1, 2, -1, 2, -2, 6, -2, 6, -1, 8, -1, 8, 13, 0, 13};
+    GRL2_AddPoints(list, kOutline, 2, 8, 0.0f, 0.0f, GRL2_MODE_LINE_LOOP);
+    GRL2_TRSOff(list);
+    static constexpr int kBarColors[5] = {0, 2, 14, 5, 5};
+    GRL2_SetColorIndex(list, kBarColors[level]);
+    const float yc = static_cast<float>(static_cast<int>(y + 11.5f));
+    for (int i = 0; i < level; ++i) {
+        const float y0 = static_cast<float>(static_cast<int>(yc - 3.0f * i - 0.5f));
+        const float y1 = static_cast<float>(static_cast<int>(yc - 3.0f * i + 0.5f));
+        GRL2_Rect(list, static_cast<float>(static_cast<int>(x + 1.25f)), y0, static_cast<float>(static_cast<int>(x + 7.75f)),
+                  y1, GRL2_MODE_TRIFAN);
     }
 }
 

@@ -31,10 +31,11 @@ void SetSoftkeyLabel(int n, const char* text);
 // Formats into label n with a 16-byte limit (at most 15 characters).
 void FormatSoftkeyLabel(int n, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// Rebuilds the labels for G_pageId, G_menuPath and the state they show.
+// Rebuilds the labels for G_pageId: the fixed ones of the start-up screen and
+// the set-up mode here, those of the pages of the menu tree and the CHECK
+// screens by the menus (G_uiHooks.menuLabels, ui/hooks.h: by G_menuPath and
+// the state they show, and the knob labels).
 void UpdateSoftkeys();
-// Labels 6 and 7 from the knobs' functions (called by UpdateSoftkeys).
-void UpdateKnobLabels();
 // Draws the bar, the knob lists, the messages and the active confirmation into
 // the per-frame lists G_drawList3, G_fontList3 (G_drawList4, G_fontList4 for
 // the knob lists); every frame.

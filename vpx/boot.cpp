@@ -176,9 +176,9 @@ int VPX_BootCheckAnswer() {
 }
 
 // Everything received since the last pass is one piece of the answer.
-void VPX_BootFrameRx(int32_t port) { SerialFrameRaw(port); }
+void VPX_BootRxFramer(int32_t port) { SerialFrameRaw(port); }
 
-void VPX_BootParseMsg(uint8_t* msg, int32_t length, int32_t) {
+void VPX_BootRxParse(uint8_t* msg, int32_t length, int32_t) {
     if (msg == nullptr || length <= 0) return;
     int32_t& count = G_Vpx.bootRxCount;
     if (count < 0 || count > kVpxBootRxSize - 1) count = kVpxBootRxSize - 1;

@@ -105,6 +105,21 @@ constexpr RecordKeys Keys(const Key (&k)[N]) {
     return {k, static_cast<int>(N)};
 }
 
+// Where the records of the file live: in the mirror, or in the picture of a
+// controller that never reported them.
+struct Records {
+    VPX_FLAP_CFG* flap;
+    VPX_TRIM_CFG* roll;
+    VPX_TRIM_CFG* pitch;
+    VPX_WIGWAG_CFG* wigwag;
+    VPX_SYSTEM_CFG* system;
+    VPX_DEVICE* dev;  // kVpxDevices
+};
+
+Records Mirror() {
+    return {&G_Vpx.flapCfg, &G_Vpx.rollCfg, &G_Vpx.pitchCfg, &G_Vpx.wigwagCfg, &G_Vpx.systemCfg, G_Vpx.dev};
+}
+
 // The keys, the prefix, the record's bytes and the label's slot of a record.
 struct RecordView {
     RecordKeys keys;
@@ -113,20 +128,29 @@ struct RecordView {
     int32_t labelSlot;  // -1: no label
 };
 
-RecordView View(int32_t rec) {
+template <typename T>
+uint8_t* RecordBytes(T* record) {
+    return reinterpret_cast<uint8_t*>(record);
+}
+
+RecordView View(int32_t rec, const Records& r = Mirror()) {
     switch (rec) {
-    case kRecFlap: return {Keys(kFlapKeys), "FLAPS", reinterpret_cast<uint8_t*>(&G_Vpx.flapCfg), 0};
-    case kRecRoll: return {Keys(kRollKeys), "ROLL_TRIM", reinterpret_cast<uint8_t*>(&G_Vpx.rollCfg), kVpxRollSlot};
-    case kRecPitch:
-        return {Keys(kPitchKeys), "PITCH_TRIM", reinterpret_cast<uint8_t*>(&G_Vpx.pitchCfg), kVpxPitchSlot};
-    case kRecWigwag: return {Keys(kWigwagKeys), "WIGWAG", reinterpret_cast<uint8_t*>(&G_Vpx.wigwagCfg), 31};
-    case kRecSystem: return {Keys(kSystemKeys), "SYSTEM", reinterpret_cast<uint8_t*>(&G_Vpx.systemCfg), -1};
-    default: return {Keys(kPinKeys), G_vpxSlots[rec].prefix, reinterpret_cast<uint8_t*>(&G_Vpx.dev[rec]), rec};
+    case kRecFlap: return {Keys(kFlapKeys), "FLAPS", RecordBytes(r.flap), 0};
+    case kRecRoll: return {Keys(kRollKeys), "ROLL_TRIM", RecordBytes(r.roll), kVpxRollSlot};
+    case kRecPitch: return {Keys(kPitchKeys), "PITCH_TRIM", RecordBytes(r.pitch), kVpxPitchSlot};
+    case kRecWigwag: return {Keys(kWigwagKeys), "WIGWAG", RecordBytes(r.wigwag), 31};
+    case kRecSystem: return {Keys(kSystemKeys), "SYSTEM", RecordBytes(r.system), -1};
+    default: return {Keys(kPinKeys), G_vpxSlots[rec].prefix, RecordBytes(&r.dev[rec]), rec};
     }
 }
 
-// Records that held a value out of range at the last read; a restore sends none of them.
-bool g_rejected[kRecCount];
+// How each record came out of the last read. A restore sends the records
+// taken; a refused one stays with the controller and fails the restore. A
+// record that holds nothing but what a SAVE writes for a record the
+// controller never reported (the set-up mode does not query it) is left out
+// as well, but is no failure: there is nothing of it to restore.
+enum class ReadResult : uint8_t { Taken, Refused, NeverReported };
+ReadResult g_readResult[kRecCount];
 int32_t g_rangeLogs = 0;
 
 // Decimal as the file layer reads numbers: leading white space and a sign,
@@ -221,13 +245,52 @@ void StoreLabel(char* name, const char* value) {
         name[end - 1] = '\0';
 }
 
-void SetName(int32_t slot, const char* text, bool alsoWhenBlank) {
-    char* name = G_Vpx.dev[slot].name;
-    if (name[0] == '\0' || (alsoWhenBlank && name[0] == ' ')) std::strncpy(name, text, sizeof G_Vpx.dev[0].name);
+void SetName(VPX_DEVICE* dev, int32_t slot, const char* text, bool alsoWhenBlank) {
+    char* name = dev[slot].name;
+    if (name[0] == '\0' || (alsoWhenBlank && name[0] == ' ')) std::strncpy(name, text, sizeof dev[0].name);
+}
+
+// The fixed defaults of the records (the roll jog's axis aside).
+void FixedDefaults(const Records& r) {
+    r.roll->flags = static_cast<uint8_t>(r.roll->flags | 0x80);
+    r.roll->lowPower = 40;
+    r.pitch->lowPower = 40;
+    VPX_DEVICE* dev = r.dev;
+    SetName(dev, 0, "FLAPS", true);
+    SetName(dev, 1, "STARTER", false);
+    SetName(dev, 2, "EFIS", false);
+    SetName(dev, 3, "FIELD_PRI", false);
+    SetName(dev, 29, "ROLL_TRIM", false);
+    SetName(dev, 30, "PITCH_TRIM", false);
+    SetName(dev, 31, "WIGWAG", false);
+    for (int32_t s : {29, 30}) dev[s].breakerAmps = 2;
+    for (int32_t s : {0, 1, 29, 30}) dev[s].switchId = 12;
+    for (int32_t s : {0, 1, 3, 29, 30}) dev[s].fault = 0;
+    for (int32_t s : {1, 2, 3}) dev[s].enable = 1;
+    for (int32_t s = 0; s < kVpxOutputs; ++s) dev[s].fault = dev[s].fault != 0 ? 1 : 0;
+}
+
+// The records of a controller that never reported: zeros and the fixed
+// defaults, as a SAVE then writes them.
+const Records& NeverReportedRecords() {
+    static struct {
+        VPX_FLAP_CFG flap;
+        VPX_TRIM_CFG roll, pitch;
+        VPX_WIGWAG_CFG wigwag;
+        VPX_SYSTEM_CFG system;
+        VPX_DEVICE dev[kVpxDevices];
+    } blank{};
+    static const Records records = [] {
+        const Records r{&blank.flap, &blank.roll, &blank.pitch, &blank.wigwag, &blank.system, blank.dev};
+        FixedDefaults(r);
+        return r;
+    }();
+    return records;
 }
 
 void ParseRecord(int32_t rec) {
     const RecordView v = View(rec);
+    const uint8_t* blank = View(rec, NeverReportedRecords()).base;
     // The pair of each key, the last one of the file winning: one walk over
     // the pairs, matching the record's prefix first.
     constexpr int kMaxKeys = 12;
@@ -243,6 +306,15 @@ void ParseRecord(int32_t rec) {
             if (std::strncmp(key, name, sizeof name) == 0) found[i] = p;
         }
     }
+    // Labels are the display's own and never sent: only the numbers tell
+    // whether the controller ever reported the record.
+    bool neverReported = true;
+    for (int i = 0; i < v.keys.count && i < kMaxKeys; ++i) {
+        const Key& k = v.keys.keys[i];
+        if (found[i] >= 0 && k.kind != Kind::Label && ParseNumber(G_cfgValues[found[i]]) != ReadNumber(k, blank))
+            neverReported = false;
+    }
+    bool refused = false;
     for (int i = 0; i < v.keys.count && i < kMaxKeys; ++i) {
         const Key& k = v.keys.keys[i];
         if (found[i] < 0) continue;
@@ -254,13 +326,14 @@ void ParseRecord(int32_t rec) {
         }
         const int64_t number = ParseNumber(value);
         if (!InRange(k, rec, number)) {
-            g_rejected[rec] = true;
-            if (++g_rangeLogs <= kRangeLogLimit)
+            refused = true;
+            if (!neverReported && ++g_rangeLogs <= kRangeLogLimit)
                 SysLog("WARNING: QXSVPX.QXC %s, %.20s out of range, not taken\n", name, value);
             continue;
         }
         StoreNumber(k, v.base, number);
     }
+    g_readResult[rec] = !refused ? ReadResult::Taken : neverReported ? ReadResult::NeverReported : ReadResult::Refused;
 }
 
 void SetInstCurve(int32_t inst, std::initializer_list<std::pair<int32_t, int32_t>> points) {
@@ -305,21 +378,7 @@ void ParseBootUnlock() {
 
 void VPX_SetFixedDefaults() {
     G_Vpx.rollJog.axis = 1;
-    G_Vpx.rollCfg.flags = static_cast<uint8_t>(G_Vpx.rollCfg.flags | 0x80);
-    G_Vpx.rollCfg.lowPower = 40;
-    G_Vpx.pitchCfg.lowPower = 40;
-    SetName(0, "FLAPS", true);
-    SetName(1, "STARTER", false);
-    SetName(2, "EFIS", false);
-    SetName(3, "FIELD_PRI", false);
-    SetName(29, "ROLL_TRIM", false);
-    SetName(30, "PITCH_TRIM", false);
-    SetName(31, "WIGWAG", false);
-    for (int32_t s : {29, 30}) G_Vpx.dev[s].breakerAmps = 2;
-    for (int32_t s : {0, 1, 29, 30}) G_Vpx.dev[s].switchId = 12;
-    for (int32_t s : {0, 1, 3, 29, 30}) G_Vpx.dev[s].fault = 0;
-    for (int32_t s : {1, 2, 3}) G_Vpx.dev[s].enable = 1;
-    for (int32_t s = 0; s < kVpxOutputs; ++s) G_Vpx.dev[s].fault = G_Vpx.dev[s].fault != 0 ? 1 : 0;
+    FixedDefaults(Mirror());
 }
 
 int VPX_WriteCfg() {
@@ -355,7 +414,7 @@ void VPX_LoadCfgFile() {
 }
 
 void VPX_ParseCfg() {
-    for (bool& r : g_rejected) r = false;
+    for (ReadResult& r : g_readResult) r = ReadResult::Taken;
     for (int32_t rec = 0; rec < kRecCount; ++rec) ParseRecord(rec);
     ParseBootUnlock();
     VPX_SetFixedDefaults();
@@ -393,11 +452,12 @@ int VPX_RestoreCal() {
     if (!FileExists(path)) return 0;
     VPX_LoadCfgFile();
     // A record with a value out of range is not sent: the controller keeps
-    // its own, and the restore reports failure.
+    // its own, and the restore reports failure. One the controller never
+    // reported is not sent either, and fails nothing.
     bool all = true;
     auto send = [&all](int32_t rec, auto fn) {
-        if (g_rejected[rec]) {
-            all = false;
+        if (g_readResult[rec] != ReadResult::Taken) {
+            if (g_readResult[rec] == ReadResult::Refused) all = false;
             return;
         }
         fn();

@@ -9,12 +9,7 @@
 #include "panel/buttons.h"
 #include "vpx/vpx.h"
 #include "vpx/vpx_internal.h"
-
-VPX_STATE G_Vpx;
-uint8_t (&G_vpxMsg)[kVpxFrameSize] = G_Vpx.msg;
-int32_t G_vpxPort = kVpxRemotePort;
-int32_t G_vpxSelDevice = 0;
-int32_t G_vpxEditDevice = 0;
+#include "vpx/vpx_loader.h"
 
 namespace {
 
@@ -36,8 +31,11 @@ int32_t HoldKey(const VPX_JOG& jog, int32_t k0, int32_t k1) {
 
 void RepeatJog(VPX_JOG& jog, int32_t key, uint32_t now, void (*send)(int32_t), int32_t device) {
     if (jog.active == 0) return;
-    if (key < 0 || G_buttonState[key].pressed == 0) {
+    const bool keyHeld = key >= 0 && G_buttonState[key].pressed != 0;
+    const bool pushHeld = jog.byPush != 0 && G_buttonState[kKeyKnob0Push].pressed != 0;
+    if (!keyHeld && !pushHeld) {
         jog.active = 0;
+        jog.byPush = 0;
         return;
     }
     if (TicksSince(now, jog.sendTick) > kJogRepeatTicks) send(device);
@@ -141,6 +139,6 @@ void ResetVpxState() {
     ResetVpxLinkState();
     ResetVpxRelayState();
     ResetVpxCfgState();
-    ResetVpxLoaderState();
+    ResetVpxLoaderFlash();
     VPX_SetBootUnlock(false, 0);
 }

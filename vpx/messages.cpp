@@ -185,32 +185,7 @@ void VPX_RxDevStatus(const uint8_t* frame) {
     }
 }
 
-const char* VPX_DeviceName(int32_t k) {
-    if (k < 0 || k >= kVpxDevices) return "";
-    return G_Vpx.dev[k].name;
-}
-
-int VPX_CircuitStatus(int32_t device, const char** label) {
-    if (device < 0 || device >= kVpxOutputs) {
-        if (label != nullptr) *label = "";
-        return 0;
-    }
-    if (label != nullptr) *label = G_Vpx.dev[device].name;
-    return G_Vpx.dev[device].statusCode;
-}
-
-int VPX_TrimFlapPosition(int32_t channel, int32_t* position) {
-    uint8_t flags = 0;
-    int byte = 0;
-    switch (channel) {
-    case ELEV_TRIM: flags = G_Vpx.pitchCfg.flags; byte = kVpxMotorPitch; break;
-    case AIL_TRIM: flags = G_Vpx.rollCfg.flags; byte = kVpxMotorRoll; break;
-    case FLAP_ANG: flags = G_Vpx.flapCfg.flags; byte = kVpxMotorFlap; break;
-    default: return 0;
-    }
-    if ((flags & kVpxCfgEnable) == 0) return 0;
-    if (position != nullptr) *position = G_Vpx.motorState[byte];
-    return 1;
-}
+// The trim and flap channels of the controller's mirror are the instruments'.
+static_assert(kVpxChannelPitchTrim == ELEV_TRIM && kVpxChannelRollTrim == AIL_TRIM && kVpxChannelFlap == FLAP_ANG);
 
 void ResetVpxRxState() { g_ackLogs = g_versionLogs = 0; }

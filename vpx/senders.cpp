@@ -7,7 +7,7 @@
 #include "core/tick.h"
 #include "devices/serial.h"
 #include "engine/instruments.h"
-#include "svn/flightdata.h"
+#include "records/flightdata.h"
 #include "vpx/vpx.h"
 #include "vpx/vpx_internal.h"
 
@@ -167,7 +167,7 @@ void VPX_EnterBootLoader() {
     BlockingDelay(65536);
     G_Vpx.bootMode = 1;
     SysLog("INFO: VPX Changing baud rate for BootLoader\n");
-    VpxSetPortMode(VPX_BootFrameRx, VPX_BootParseMsg, 0);
+    VpxSetPortMode(VPX_BootRxFramer, VPX_BootRxParse, 0);
 }
 
 void VpxSetPortMode(SerialFramerFn framer, SerialParseFn parser, int32_t baud) {

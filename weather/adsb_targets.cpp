@@ -5,7 +5,7 @@
 
 #include "core/chars.h"
 #include "core/tick.h"
-#include "map/mapstate.h"
+#include "mapdata/mapnav.h"
 #include "weather/gdl90.h"
 #include "weather/traffic.h"
 

@@ -7,8 +7,8 @@
 
 #include "core/tick.h"
 #include "grl2/grl2_tex.h"
-#include "map/mapstate.h"
-#include "map/mapview.h"
+#include "mapdata/mapgeometry.h"
+#include "records/mapstate.h"
 #include "weather/fisb_products.h"
 #include "weather/wxstate.h"
 

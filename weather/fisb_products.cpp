@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/syslog.h"
-#include "map/mapdb.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapqueue.h"
 #include "weather/fisb.h"
 #include "weather/wxhandlers.h"
 #include "weather/wxpoll.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "map/maprecords.h"
+#include "mapdata/maprecords.h"
 
 // NEXRAD product: magic, n block records, m bin arrays of 128 bins each.
 constexpr uint32_t kFisbNexradMagic = 0xFEFEFE22;

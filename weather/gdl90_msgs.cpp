@@ -13,7 +13,7 @@
 #include "core/tick.h"
 #include "devices/serial.h"
 #include "grl2/drawtext.h"
-#include "svn/flightdata.h"
+#include "records/flightdata.h"
 #include "weather/gdl90.h"
 #include "weather/traffic.h"
 

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/log_sites.h"
 #include "core/syslog.h"
-#include "map/mapview.h"
+#include "records/mapview.h"
 #include "weather/wxstation.h"
 
 namespace {
@@ -112,13 +113,13 @@ bool Take(int* state, const char* w, METAR_RECORD* m, const char* line) {
         return true;
     case kStWeather:
         if (!WeatherWord(w)) return false;
-        if (!Append(m->wthr, w, 15, 38))
+        if (!Append(m->wthr, w, 15, 38) && LogSiteDue(kLogSiteMetarFields))
             SysLog("WX: tmmwg (%d/%d) %.10s/%.10s\n", static_cast<int>(strnlen(m->wthr, sizeof m->wthr)),
                    static_cast<int>(strnlen(w, 15)), w, line);
         return true;
     case kStClouds:
         if (std::strchr("FBCSON", w[0]) == nullptr) return false;
-        if (!Append(m->clds, w, 15, 38)) SysLog("WX: tmmcg (%s)\n", line);
+        if (!Append(m->clds, w, 15, 38) && LogSiteDue(kLogSiteMetarFields)) SysLog("WX: tmmcg (%s)\n", line);
         return true;
     case kStVertVis:
         if (!Starts(w, "VV")) return false;
@@ -158,8 +159,10 @@ uint32_t Visibility(const METAR_RECORD& m, const char* line) {
             if (rv == 2 && d > 0 && n >= 0) {
                 bvis += static_cast<uint32_t>(static_cast<int64_t>(n) * 100 / d);
             } else {
-                SysLog("(%s)", line);
-                SysLog("c=%s rv=%d n=%d d=%d\n", w, rv, n, d);
+                if (LogSiteDue(kLogSiteMetarFields)) {
+                    SysLog("(%s)", line);
+                    SysLog("c=%s rv=%d n=%d d=%d\n", w, rv, n, d);
+                }
             }
             continue;
         }
@@ -168,7 +171,7 @@ uint32_t Visibility(const METAR_RECORD& m, const char* line) {
             if (MetricVisibility(w)) return bvis + static_cast<uint32_t>(Number(w) * 100 / 1609.344);
             return bvis + static_cast<uint32_t>(Number(w)) * 100;
         }
-        SysLog("WX: wmv (%s)(%s)\n", line, m.visi);
+        if (LogSiteDue(kLogSiteMetarFields)) SysLog("WX: wmv (%s)(%s)\n", line, m.visi);
     }
     return bvis;
 }

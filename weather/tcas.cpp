@@ -9,8 +9,8 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "map/mapstate.h"
-#include "svn/flightdata.h"
+#include "mapdata/mapgeometry.h"
+#include "records/flightdata.h"
 #include "weather/tcas.h"
 #include "weather/traffic.h"
 

@@ -7,11 +7,12 @@
 #include "core/clock.h"
 #include "core/geodesy.h"
 #include "core/netlink.h"
+#include "core/log_sites.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
-#include "svn/flightdata.h"
+#include "records/flightdata.h"
 #include "weather/tis.h"
 #include "weather/traffic.h"
 
@@ -107,7 +108,7 @@ void TIS_Parse(uint8_t* msg, int32_t length, int32_t port) {
     for (int32_t i = 1; i < n - 2; ++i) sum = static_cast<uint8_t>(sum + frame[i]);
     const uint8_t expected = static_cast<uint8_t>(-sum);
     if (expected != frame[n - 2]) {
-        SysLog("TRAFFIC: bgc %x/%x\n", expected, frame[n - 2]);
+        if (LogSiteDue(kLogSiteTisChecksum)) SysLog("TRAFFIC: bgc %x/%x\n", expected, frame[n - 2]);
         return;
     }
     MODULE_CFG& m = G_modules[MOD_TRAFFIC];

@@ -29,10 +29,7 @@ const char* ServerDir(int32_t source) {
 }
 }  // namespace
 
-int WX_LinkServerAllowed(int32_t unit) {
-    if (unit < kFirstUnit || unit > kLastUnit) return 0;
-    return unit == G_netAddr.ownUnit || unit == G_netAddr.srcUnit ? 1 : 0;
-}
+int WX_LinkServerAllowed(int32_t unit) { return unit >= kFirstUnit && unit <= kLastUnit ? 1 : 0; }
 
 int WX_LinkNameAllowed(int32_t source, int32_t index, const char* name) {
     const char* dir = ServerDir(source);

@@ -2,7 +2,7 @@
 // and the presence of its TAF, as bits of the airport record's flags.
 #include <cctype>
 
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "weather/wxstate.h"
 
 namespace {

@@ -1,21 +1,22 @@
-// The XM TFR product: an XML document, a TFRSET of TFR elements, read with
-// libxml2's streaming reader into G_Wx.tfr in the map's airspace layout, so
-// that the map draws the restrictions with its airspace drawing.
+// The XM TFR product: an XML document, a TFRSET of TFR elements, read into
+// G_Wx.tfr in the map's airspace layout, so that the map draws the
+// restrictions with its airspace drawing.
 //
-// The document is outside input. Before libxml2 sees it, a small pass keeps
-// the reading of the five entities in any letter case and of a lone "&", and
-// refuses a document type declaration; libxml2 then runs without network,
-// DTD loading or entity substitution, within its default limits, and the walk
-// holds the nesting depth and the element count.
-#include <libxml/tree.h>
-#include <libxml/xmlreader.h>
+// The document is outside input and is often not well-formed XML (a Latin-1
+// degree sign, a "<" inside a name, bytes after the root), so it is read with
+// a small scanner of our own rather than an XML parser: elements are found by
+// their tags, an element's content runs to its first closing tag of the same
+// name, and whatever cannot be read that way is passed over. Nothing is
+// expanded or fetched; the closing-tag searches share a budget proportional
+// to the document, so that no document costs more than linear time.
 #include <strings.h>
 #include <sys/time.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string>
+#include <string_view>
 
 #include "core/cfgfile.h"
 #include "core/files.h"
@@ -26,9 +27,8 @@
 
 namespace {
 
-constexpr int kMaxDepth = 32;           // deepest element of a document
-constexpr int kMaxElements = 65536;     // elements of a document
-constexpr size_t kChildLimit = 2048;    // a child whose content is this long or longer is not read
+constexpr size_t kChildLimit = 2048;  // a child whose content is this long or longer is not read
+constexpr size_t kMaxClosableName = 16;
 constexpr uint32_t kThirtyDays = 2592000;
 constexpr size_t kCardFileMax = 5242879;
 constexpr int16_t kEmptyBox = 32580;
@@ -38,99 +38,155 @@ uint32_t Le32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-// ---- the entity pass ------------------------------------------------------
+// ---- the scanner ------------------------------------------------------------
 
-// Copies the document for libxml2: the five entities in any letter case in
-// their own spelling, every other "&" as "&amp;" (so that it reads as itself,
-// and no other entity or character reference is ever expanded). 0 when the
-// document declares a document type.
-bool EntityPass(const uint8_t* in, size_t length, std::string* out) {
-    static constexpr const char* kEntities[] = {"&amp;", "&gt;", "&lt;", "&apos;", "&quot;"};
-    static constexpr char kDoctype[] = "<!DOCTYPE";
-    constexpr size_t kDoctypeLen = sizeof kDoctype - 1;
-    out->clear();
-    out->reserve(length + length / 8 + 16);
-    const char* s = reinterpret_cast<const char*>(in);
-    for (size_t i = 0; i < length; ++i) {
-        if (s[i] == '<' && length - i >= kDoctypeLen && strncasecmp(s + i, kDoctype, kDoctypeLen) == 0) return false;
-        if (s[i] != '&') {
-            out->push_back(s[i]);
-            continue;
+// One start tag: the name is everything between "<" and ">", attributes
+// included; the content begins after the ">".
+struct Element {
+    std::string_view name;
+    size_t contentBegin;
+};
+
+// The element's name without the "/" of an empty element ("<EXPIRES/>").
+std::string_view BareName(std::string_view name) {
+    return !name.empty() && name.back() == '/' ? name.substr(0, name.size() - 1) : name;
+}
+
+class Scanner {
+public:
+    explicit Scanner(std::string_view doc) : d_(doc), budget_(32 * doc.size() + (size_t{1} << 20)) {}
+
+    std::string_view Doc() const { return d_; }
+    // True once the closing-tag searches have used up their budget: the
+    // document is then read no further.
+    bool Exhausted() const { return exhausted_; }
+
+    // The next start tag at or after *pos, before end: a "<" not followed by
+    // "/", up to the next ">"; a "<" before that ">" means no element there.
+    // *pos moves past the tag's "<".
+    bool NextElement(size_t* pos, size_t end, Element* e) const {
+        const std::string_view w = d_.substr(0, end < d_.size() ? end : d_.size());
+        size_t i = *pos;
+        while (i < w.size()) {
+            i = w.find('<', i);
+            if (i == std::string_view::npos || i + 1 >= w.size()) break;
+            if (w[i + 1] == '/') {
+                i += 2;
+                continue;
+            }
+            const size_t close = w.find_first_of("<>", i + 1);
+            if (close == std::string_view::npos) break;
+            if (w[close] == '<') {
+                i = close;
+                continue;
+            }
+            e->name = w.substr(i + 1, close - i - 1);
+            e->contentBegin = close + 1;
+            *pos = i + 1;
+            return true;
         }
-        const char* known = nullptr;
-        for (const char* e : kEntities) {
-            const size_t n = std::strlen(e);
-            if (length - i >= n && strncasecmp(s + i, e, n) == 0) known = e;
+        *pos = end;
+        return false;
+    }
+
+    // The distance from the element's content to its first closing tag
+    // before end; 0 for an empty element ("<X/>"); -1 when there is none, or
+    // the name is too long to be closed.
+    long ContentLength(const Element& e, size_t end) {
+        if (!e.name.empty() && e.name.back() == '/') return 0;
+        if (e.name.size() > kMaxClosableName || e.contentBegin > end) return -1;
+        char tag[kMaxClosableName + 4];
+        tag[0] = '<', tag[1] = '/';
+        std::memcpy(tag + 2, e.name.data(), e.name.size());
+        tag[e.name.size() + 2] = '>';
+        const std::string_view needle(tag, e.name.size() + 3);
+        const std::string_view window = d_.substr(e.contentBegin, end - e.contentBegin);
+        const size_t at = window.find(needle);
+        const size_t cost = at == std::string_view::npos ? window.size() : at + needle.size();
+        if (exhausted_ || cost > budget_) {
+            exhausted_ = true;
+            return -1;
         }
-        if (known == nullptr) {
-            out->append("&amp;");
-            continue;
+        budget_ -= cost;
+        return at == std::string_view::npos ? -1 : static_cast<long>(at);
+    }
+    // Where the walk goes on after an element of that content length.
+    static size_t After(const Element& e, long length) {
+        return length <= 0 && !e.name.empty() && e.name.back() == '/'
+                   ? e.contentBegin
+                   : e.contentBegin + static_cast<size_t>(length) + e.name.size() + 3;
+    }
+
+private:
+    std::string_view d_;
+    size_t budget_;
+    bool exhausted_ = false;
+};
+
+// An element's text: up to its content length or its first "<", the five
+// entities (in any letter case) replaced by their characters, any other "&"
+// as written. Bounded by its length, not by a terminator: a NUL is a
+// character like another.
+struct Text {
+    char s[kChildLimit + 1];
+    size_t n;
+};
+
+void ContentText(std::string_view doc, size_t begin, size_t length, Text* out) {
+    static constexpr struct {
+        const char* entity;
+        char c;
+    } kEntities[] = {{"&amp;", '&'}, {"&gt;", '>'}, {"&lt;", '<'}, {"&apos;", '\''}, {"&quot;", '"'}};
+    const std::string_view content = doc.substr(begin, length);
+    out->n = 0;
+    for (size_t i = 0; i < content.size() && content[i] != '<' && out->n < kChildLimit; ++i) {
+        char c = content[i];
+        if (c == '&') {
+            for (const auto& e : kEntities) {
+                const size_t len = std::strlen(e.entity);
+                if (content.size() - i >= len && strncasecmp(content.data() + i, e.entity, len) == 0) {
+                    c = e.c;
+                    i += len - 1;
+                    break;
+                }
+            }
         }
-        out->append(known);
-        i += std::strlen(known) - 1;
+        out->s[out->n++] = c;
     }
-    return true;
+    out->s[out->n] = '\0';
 }
 
-// ---- texts of the elements -------------------------------------------------
+// ---- numbers and times --------------------------------------------------------
 
-// The element's text up to its first child that is not text, at most
-// size - 1 characters, terminated.
-void ContentText(const xmlNode* node, char* out, size_t size) {
-    size_t n = 0;
-    for (const xmlNode* c = node->children; c != nullptr && c->type == XML_TEXT_NODE; c = c->next) {
-        for (const xmlChar* p = c->content; p != nullptr && *p != 0 && n + 1 < size; ++p)
-            out[n++] = static_cast<char>(*p);
-    }
-    out[n] = '\0';
-}
+struct Cursor {
+    const char* p;
+    const char* end;
+    bool AtDigit() const { return p < end && *p >= '0' && *p <= '9'; }
+    char Peek() const { return p < end ? *p : '\0'; }
+};
 
-// The length of the element's content as written (markup included).
-size_t ContentLength(xmlNode* node) {
-    xmlBufferPtr buf = xmlBufferCreate();
-    if (buf == nullptr) return SIZE_MAX;
-    size_t n = 0;
-    for (xmlNode* c = node->children; c != nullptr && n < kChildLimit; c = c->next) {
-        xmlBufferEmpty(buf);
-        const int k = xmlNodeDump(buf, node->doc, c, 0, 0);
-        n += k < 0 ? kChildLimit : static_cast<size_t>(xmlBufferLength(buf));
-    }
-    xmlBufferFree(buf);
-    return n;
-}
-
-const xmlNode* ChildNamed(const xmlNode* node, const char* name) {
-    for (const xmlNode* c = node->children; c != nullptr; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), name) == 0) return c;
-    return nullptr;
-}
-
-bool Is(const xmlChar* name, const char* want) { return std::strcmp(reinterpret_cast<const char*>(name), want) == 0; }
+Cursor Read(const Text& t) { return Cursor{t.s, t.s + t.n}; }
 
 // Leading digits (no sign), held below 10^9.
-uint32_t Decimal(const char** text) {
-    const char* p = *text;
+uint32_t Decimal(Cursor* c) {
     uint32_t v = 0;
-    while (*p >= '0' && *p <= '9') {
-        if (v < 100000000) v = v * 10 + static_cast<uint32_t>(*p - '0');
-        ++p;
-    }
-    *text = p;
+    for (; c->AtDigit(); ++c->p)
+        if (v < 100000000) v = v * 10 + static_cast<uint32_t>(*c->p - '0');
     return v;
 }
 
 // Month, day, year, hour, minute and second, each followed by one
 // separator; "P" after the last separator is afternoon. UTC; the seconds are
 // not used. 0 for an empty text or a time outside 1970..2106.
-uint32_t TimeText(const char* text) {
-    if (*text == '\0') return 0;
+uint32_t TimeText(const Text& text) {
+    if (text.n == 0) return 0;
     uint32_t v[6];
-    const char* p = text;
+    Cursor c = Read(text);
     for (uint32_t& x : v) {
-        x = Decimal(&p);
-        if (*p != '\0') ++p;
+        x = Decimal(&c);
+        if (c.p < c.end) ++c.p;
     }
-    if (*p == 'P') v[3] += 12;
+    if (c.Peek() == 'P') v[3] += 12;
     tm t{};
     t.tm_mon = static_cast<int>(v[0] % 100000) - 1;
     t.tm_mday = static_cast<int>(v[1] % 100000);
@@ -143,11 +199,12 @@ uint32_t TimeText(const char* text) {
 
 // An altitude: optional "-", digits, then the reference letter ("A" above
 // ground, "M" above sea level), held to 16 bits.
-int16_t Altitude(const char* text, char* reference) {
-    const bool negative = *text == '-';
-    if (negative) ++text;
-    const int64_t v = Decimal(&text);
-    *reference = *text;
+int16_t Altitude(const Text& text, char* reference) {
+    Cursor c = Read(text);
+    const bool negative = c.Peek() == '-';
+    if (negative) ++c.p;
+    const int64_t v = Decimal(&c);
+    *reference = c.Peek();
     const int64_t s = negative ? -v : v;
     return static_cast<int16_t>(s > INT16_MAX ? INT16_MAX : s < INT16_MIN ? INT16_MIN : s);
 }
@@ -155,23 +212,23 @@ int16_t Altitude(const char* text, char* reference) {
 // ---- the boundary notation -------------------------------------------------
 
 struct BoundReader {
-    const char* p;
+    Cursor c;
+    bool More() const { return c.p < c.end; }
     void SkipBlanks() {
-        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+        while (c.p < c.end && (*c.p == ' ' || *c.p == '\t' || *c.p == '\n' || *c.p == '\r')) ++c.p;
     }
+    char Next() { return c.p < c.end ? *c.p++ : '\0'; }
     char Letter() {
         SkipBlanks();
-        return *p != '\0' ? *p++ : '\0';
+        return Next();
     }
     // Digits and ".", as a decimal number.
     double Number() {
         SkipBlanks();
         char digits[32];
         size_t n = 0;
-        while ((*p >= '0' && *p <= '9') || *p == '.') {
-            if (n + 1 < sizeof digits) digits[n++] = *p;
-            ++p;
-        }
+        for (; c.p < c.end && ((*c.p >= '0' && *c.p <= '9') || *c.p == '.'); ++c.p)
+            if (n + 1 < sizeof digits) digits[n++] = *c.p;
         digits[n] = '\0';
         return n == 0 ? 0.0 : std::strtod(digits, nullptr);
     }
@@ -193,12 +250,12 @@ struct BoundReader {
 
 // Reads a boundary into the block's points, for the record, until the text
 // ends or the block holds all its points.
-void ReadBoundary(const char* text, WX_TFR_RECORD* rec) {
+void ReadBoundary(const Text& text, WX_TFR_RECORD* rec) {
     WX_TFR_BLOCK& b = G_Wx.tfr;
-    BoundReader r{text};
+    BoundReader r{Read(text)};
     bool ringStart = false, outer = false;
-    while (*r.p != '\0' && b.pointCount < kWxTfrPoints) {
-        const char c = *r.p++;
+    while (r.More() && b.pointCount < kWxTfrPoints) {
+        const char c = r.Next();
         MAP_AIRSPACE_POINT e{};
         bool ok = false;
         switch (c) {
@@ -215,7 +272,7 @@ void ReadBoundary(const char* text, WX_TFR_RECORD* rec) {
             break;
         case 'C': {
             ok = r.Position(&e.lat, &e.lon);
-            if (*r.p != '\0') ++r.p;  // the separator
+            r.Next();  // the separator
             double nm = r.Number();
             if (nm < 0.0 || nm > 100.0) {
                 SysLog("WX: tfrirc (%d)\n", static_cast<int>(std::fmin(nm, 2147483647.0)));
@@ -328,113 +385,59 @@ void FinishRecord(WX_TFR_RECORD* rec, uint32_t first) {
 
 // ---- the walk -----------------------------------------------------------------
 
-// The streaming reader with the document's limits: every node it stops at
-// is checked, and an expanded element is checked throughout.
-class TfrReader {
-public:
-    TfrReader(const std::string& doc)
-        : r_(xmlReaderForMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)) {
-        if (r_ != nullptr) xmlTextReaderSetStructuredErrorHandler(r_, [](void*, xmlErrorPtr) {}, nullptr);
-    }
-    ~TfrReader() {
-        if (r_ != nullptr) xmlFreeTextReader(r_);
-    }
-    TfrReader(const TfrReader&) = delete;
-    TfrReader& operator=(const TfrReader&) = delete;
+bool Is(std::string_view name, const char* want) { return name == want; }
 
-    // 1 at a node, 0 at the end, -1 on an error or a limit passed.
-    int Read() { return Checked(xmlTextReaderRead(r_)); }
-    // Past the current node's subtree, whose elements are counted and checked.
-    int Next() {
-        if (xmlTextReaderNodeType(r_) == XML_READER_TYPE_ELEMENT && xmlTextReaderIsEmptyElement(r_) == 0 &&
-            Expand() == nullptr)
-            return -1;
-        return NextExpanded();
+// ACTIVE or EXPIRES: the time of its TEXT child. False when the TFR cannot
+// be read (a TEXT too long).
+bool ReadTimeChild(Scanner& s, const Element& child, long length, WX_TFR_RECORD* rec, uint32_t* active) {
+    const size_t end = child.contentBegin + static_cast<size_t>(length);
+    size_t pos = child.contentBegin;
+    Element t;
+    long textLength = -1;
+    while (textLength < 0 && s.NextElement(&pos, end, &t)) {
+        if (BareName(t.name) != "TEXT") continue;
+        textLength = s.ContentLength(t, end);  // an unclosed TEXT is passed over
+        if (s.Exhausted()) return false;
     }
-    // The same after Expand.
-    int NextExpanded() { return Checked(xmlTextReaderNext(r_)); }
-    // The current element with its subtree, or none when it cannot be read or
-    // passes the limits.
-    xmlNode* Expand() {
-        xmlNode* node = xmlTextReaderExpand(r_);
-        if (node == nullptr) return nullptr;
-        return Subtree(node->children, xmlTextReaderDepth(r_) + 1) ? node : nullptr;
+    if (textLength >= static_cast<long>(kChildLimit)) {
+        SysLog("WX: tfrdtl\n");
+        return false;
     }
-    bool Ok() const { return r_ != nullptr; }
-    int Type() { return xmlTextReaderNodeType(r_); }
-    int Depth() { return xmlTextReaderDepth(r_); }
-    bool Empty() { return xmlTextReaderIsEmptyElement(r_) == 1; }
-    const xmlChar* Name() { return xmlTextReaderConstName(r_); }
+    if (static_cast<size_t>(length) >= kChildLimit) return true;  // the child is not read
+    uint32_t when = 0;
+    if (textLength >= 0) {
+        Text text;
+        ContentText(s.Doc(), t.contentBegin, static_cast<size_t>(textLength), &text);
+        when = TimeText(text);
+    }
+    if (BareName(child.name) == "ACTIVE") {
+        *active = when;
+    } else if (rec->windowCount < kWxTfrWindows) {
+        rec->windowStart[rec->windowCount] = *active;
+        rec->windowEnd[rec->windowCount] = when;
+        ++rec->windowCount;
+        *active = 0;
+    } else {
+        SysLog("WX: out of tfr times!\n");
+    }
+    return true;
+}
 
-private:
-    int Checked(int rc) {
-        if (rc != 1) return rc < 0 ? -1 : 0;
-        const int type = xmlTextReaderNodeType(r_);
-        if (type == XML_READER_TYPE_DOCUMENT_TYPE || xmlTextReaderDepth(r_) > kMaxDepth) return -1;
-        if (type == XML_READER_TYPE_ELEMENT && ++elements_ > kMaxElements) return -1;
-        return 1;
-    }
-    // Counts and checks the elements below a node (Next then passes them).
-    bool Subtree(const xmlNode* node, int depth) {
-        for (; node != nullptr; node = node->next) {
-            if (node->type != XML_ELEMENT_NODE) continue;
-            if (depth > kMaxDepth || ++elements_ > kMaxElements) return false;
-            if (!Subtree(node->children, depth + 1)) return false;
-        }
-        return true;
-    }
-    xmlTextReaderPtr r_;
-    int elements_ = 0;
-};
-
-// One child of a TFR element; false when the TFR cannot be read.
-bool ReadChild(const xmlChar* name, xmlNode* node, WX_TFR_RECORD* rec, uint32_t* active) {
-    const bool active0 = Is(name, "ACTIVE"), expires = Is(name, "EXPIRES");
-    char text[kChildLimit];
-    if (active0 || expires) {
-        const xmlNode* t = ChildNamed(node, "TEXT");
-        uint32_t when = 0;
-        if (t != nullptr) {
-            if (ContentLength(const_cast<xmlNode*>(t)) >= kChildLimit) {
-                SysLog("WX: tfrdtl\n");
-                return false;
-            }
-            if (ContentLength(node) >= kChildLimit) return true;
-            ContentText(t, text, sizeof text);
-            when = TimeText(text);
-        } else if (ContentLength(node) >= kChildLimit) {
-            return true;
-        }
-        if (active0) {
-            *active = when;
-        } else if (rec->windowCount < kWxTfrWindows) {
-            rec->windowStart[rec->windowCount] = *active;
-            rec->windowEnd[rec->windowCount] = when;
-            ++rec->windowCount;
-            *active = 0;
-        } else {
-            SysLog("WX: out of tfr times!\n");
-        }
-        return true;
-    }
-    const bool known = Is(name, "ID") || Is(name, "NAME") || Is(name, "BOUND") || Is(name, "MINALT") ||
-                       Is(name, "MAXALT") || Is(name, "TYPE");
-    if (!known || ContentLength(node) >= kChildLimit) return true;
-    ContentText(node, text, sizeof text);
+// One other child of a TFR element, read from its text.
+void ReadChild(std::string_view name, const Text& text, WX_TFR_RECORD* rec) {
     MAP_AIRSPACE& a = rec->airspace;
     if (Is(name, "ID")) {
-        const char* p = text;
-        rec->id = Decimal(&p);
+        Cursor c = Read(text);
+        rec->id = Decimal(&c);
     } else if (Is(name, "NAME")) {
         std::memset(rec->name, 0, sizeof rec->name);
-        std::memcpy(rec->name, text, strnlen(text, sizeof rec->name));
+        std::memcpy(rec->name, text.s, text.n < sizeof rec->name ? text.n : sizeof rec->name);
     } else if (Is(name, "TYPE")) {
         std::memset(rec->type, 0, sizeof rec->type);
-        std::memcpy(rec->type, text, strnlen(text, sizeof rec->type - 1));
+        std::memcpy(rec->type, text.s, text.n < sizeof rec->type - 1 ? text.n : sizeof rec->type - 1);
     } else if (Is(name, "BOUND")) {
         ReadBoundary(text, rec);
-    } else {
+    } else if (Is(name, "MINALT") || Is(name, "MAXALT")) {
         char ref = 0;
         const int16_t v = Altitude(text, &ref);
         if (Is(name, "MINALT")) {
@@ -447,7 +450,11 @@ bool ReadChild(const xmlChar* name, xmlNode* node, WX_TFR_RECORD* rec, uint32_t*
             else if (ref == 'M') a.label1 |= kTfrCeilingMsl;
         }
     }
-    return true;
+}
+
+bool IsKnownChild(std::string_view name) {
+    return Is(name, "ID") || Is(name, "NAME") || Is(name, "BOUND") || Is(name, "MINALT") || Is(name, "MAXALT") ||
+           Is(name, "TYPE");
 }
 
 WX_TFR_RECORD* NewRecord() {
@@ -458,44 +465,60 @@ WX_TFR_RECORD* NewRecord() {
     return rec;
 }
 
-// The TFR element at the reader: its children into a new record. Returns
-// the reader's next step (1, 0 at the end, -1 when the TFR or the document
-// cannot be read: the record and its points are dropped).
-int ReadTfr(TfrReader& r) {
+// The content [begin, end) of a TFR element into a new record. A child that
+// is not closed is passed over; false when the TFR cannot be read, and then
+// the record and its points are dropped.
+bool ReadTfr(Scanner& s, size_t begin, size_t end) {
     WX_TFR_BLOCK& b = G_Wx.tfr;
     const uint32_t pointsBefore = b.pointCount;
     WX_TFR_RECORD* rec = NewRecord();
     uint32_t active = 0;
-    int rc = 1;
-    if (!r.Empty()) {
-        const int depth = r.Depth();
-        rc = r.Read();
-        while (rc == 1 && !(r.Type() == XML_READER_TYPE_END_ELEMENT && r.Depth() == depth)) {
-            if (r.Type() != XML_READER_TYPE_ELEMENT) {
-                rc = r.Read();
-                continue;
-            }
-            const xmlChar* name = r.Name();
-            xmlNode* node = r.Expand();
-            if (node == nullptr || name == nullptr || !ReadChild(name, node, rec, &active)) {
-                rc = -1;
-                break;
-            }
-            rc = r.NextExpanded();
+    size_t pos = begin;
+    Element child;
+    bool ok = true;
+    while (ok && s.NextElement(&pos, end, &child)) {
+        const long n = s.ContentLength(child, end);
+        if (s.Exhausted()) ok = false;
+        if (n < 0) continue;
+        pos = Scanner::After(child, n);
+        const std::string_view name = BareName(child.name);
+        if (Is(name, "ACTIVE") || Is(name, "EXPIRES")) {
+            ok = ReadTimeChild(s, child, n, rec, &active);
+        } else if (IsKnownChild(name) && static_cast<size_t>(n) < kChildLimit) {
+            Text text;
+            ContentText(s.Doc(), child.contentBegin, static_cast<size_t>(n), &text);
+            ReadChild(name, text, rec);
         }
-        if (rc == 0) rc = -1;  // the document ended inside the TFR
     }
-    if (rc < 0) {
+    if (!ok) {
         --b.recordCount;
         b.pointCount = pointsBefore;
-        return -1;
     }
-    return r.Read();
+    return ok;
 }
 
-bool IsTfrName(const xmlChar* name) {
-    const char* n = reinterpret_cast<const char*>(name);
-    return std::strncmp(n, "TFR", 3) == 0 && n[3] != 'S';
+// A TFR element: a name that begins with "TFR" whose fourth character is not
+// "S" (TFRSET and its like are passed over).
+bool IsTfrName(std::string_view name) { return name.substr(0, 3) == "TFR" && (name.size() < 4 || name[3] != 'S'); }
+
+// Walks the document's elements: each TFR is read up to its closing tag,
+// every other element (the TFRSET, TFRCOUNT, anything unknown) is passed
+// over. False when a TFR cannot be read: the walk ends there.
+bool ReadDocument(std::string_view doc) {
+    WX_TFR_BLOCK& b = G_Wx.tfr;
+    Scanner s(doc);
+    size_t pos = 0;
+    Element e;
+    while (s.NextElement(&pos, doc.size(), &e)) {
+        pos = e.contentBegin;
+        if (BareName(e.name) == "TFRCOUNT" || !IsTfrName(e.name)) continue;
+        const long n = s.ContentLength(e, doc.size());
+        if (n < 0) return false;
+        if (b.recordCount < kWxTfrRecords && !ReadTfr(s, e.contentBegin, e.contentBegin + static_cast<size_t>(n)))
+            return false;
+        pos = Scanner::After(e, n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -510,20 +533,8 @@ void WX_TfrHandler(const uint8_t* stamp, const uint8_t* data, int32_t length) {
     if (stamp != nullptr) b.stamp = XM_FILE_STAMP{Le32(stamp), static_cast<int32_t>(Le32(stamp + 4))};
     if (length >= 14) b.productTime = WX_PRODUCT_TIME{Le32(data + 10), 0};
 
-    std::string doc;
-    bool failed = !EntityPass(data + h, static_cast<size_t>(length - h), &doc);
-    if (!failed) {
-        TfrReader r(doc);
-        int rc = r.Ok() ? r.Read() : -1;
-        while (rc == 1) {
-            const xmlChar* name = r.Type() == XML_READER_TYPE_ELEMENT ? r.Name() : nullptr;
-            if (name == nullptr || Is(name, "TFRSET") || Is(name, "TFRCOUNT") || !IsTfrName(name)) rc = r.Read();
-            else if (b.recordCount >= kWxTfrRecords) rc = r.Next();
-            else rc = ReadTfr(r);
-        }
-        failed = rc < 0;
-    }
-    if (failed) SysLog("WX: pertfr\n");
+    const std::string_view doc(reinterpret_cast<const char*>(data + h), static_cast<size_t>(length - h));
+    if (!ReadDocument(doc)) SysLog("WX: pertfr\n");
     uint32_t first = 0;
     for (uint32_t i = 0; i < b.recordCount; ++i) {
         FinishRecord(&b.records[i], first);

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/syslog.h"
-#include "map/mapdb.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapqueue.h"
 #include "weather/wxhandlers.h"
 #include "weather/wxpoll.h"
 

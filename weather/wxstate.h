@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "map/maprecords.h"
+#include "mapdata/maprecords.h"
 #include "weather/gdl90.h"
 #include "weather/tcas.h"
 #include "weather/tis.h"
@@ -161,7 +161,8 @@ void WX_FetchRemote(int32_t source);
 // target: directly in the source's server folder, terminated within its 32
 // bytes, without "..".
 int WX_LinkNameAllowed(int32_t source, int32_t index, const char* name);
-// 1 when the status record came from this unit or the configured other display.
+// 1 when the status record names a display unit (175..179) as its server:
+// this one or any other display of the aircraft.
 int WX_LinkServerAllowed(int32_t unit);
 
 // The receiver's status texts for the about page; "UNKNOWN" without a status.

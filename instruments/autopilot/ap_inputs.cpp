@@ -10,8 +10,8 @@
 #include "instruments/autopilot/ap_math.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
-#include "map/fltplan.h"
-#include "svn/flightdata.h"
+#include "mapdata/fltplan.h"
+#include "records/flightdata.h"
 
 namespace {
 

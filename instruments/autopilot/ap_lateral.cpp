@@ -16,7 +16,7 @@
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
-#include "svn/flightdata.h"
+#include "records/flightdata.h"
 #include "ui/softkeys.h"
 
 // Bank of a 3-degree-per-second turn in tenths of a degree by true airspeed in
@@ -268,10 +268,3 @@ int32_t ApLateralColor() {
 }
 
 void ResetApLateralSteps() { g_rollTick = 0; }
-
-// The substitute attitude of the GPS-instruments mode steps a copy of the roll
-// controller, so the autopilot's own one is left as it is.
-void GetApBankInputs(AP_BANK_INPUTS* out) {
-    const AP_LATERAL& lat = G_Autopilot.lat;
-    *out = AP_BANK_INPUTS{lat.pid, lat.bankMin, lat.bankMax, lat.rollCmd};
-}

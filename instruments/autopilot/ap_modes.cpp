@@ -1,5 +1,5 @@
 // The autopilot's mode bytes and their two state machines, the mode prompts,
-// the course and bearing source choice, and the bug synchronisation. Every
+// the GPS source lookups, and the bug synchronisation. Every
 // change is saved at once and told to the other displays.
 #include <cstdlib>
 
@@ -8,24 +8,21 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/power.h"
-#include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "engine/instruments.h"
 #include "instruments/autopilot/ap_math.h"
 #include "instruments/autopilot/autopilot.h"
-#include "map/fltplan.h"
+#include "mapdata/fltplan.h"
 #include "panel/buttons.h"
-#include "ui/knobs.h"
-#include "ui/router.h"
+#include "ui/events.h"
 #include "ui/softkeys.h"
 
 const char G_apModeNames[8][16] = {"OFFLINE", "HDGBUG", "HNAV", "HARM", "ALTBUG", "VNAV", "VARM", "VFPL"};
 
 namespace {
 
-constexpr uint16_t kGpsCdi = 0x01, kNavCdi = 0x02, kHdgOn = 0x10, kAltOn = 0x20;
-constexpr int32_t kNoSource = 4;
+constexpr uint16_t kHdgOn = 0x10, kAltOn = 0x20;
 constexpr int32_t kBugAltMin = -1000, kBugAltMax = 25000;
 
 bool FlagOn(uint16_t bit) { return (G_Nav.flags & bit) != 0; }
@@ -40,17 +37,6 @@ void PitchReset() {
     if (v.vertEngaged != 0) v.pitchTarget = static_cast<float>(v.curPitch);
 }
 const NAV_SOURCE* Source(int32_t index) { return index >= 0 && index <= 4 ? NavSource(index) : nullptr; }
-
-// The next present, named source record after index up to record 4; 4 when none.
-int32_t NextSource(int32_t index, int32_t keep) {
-    if (keep != 0) return index;
-    int32_t start = index >= 4 || index < 0 ? 0 : index + 1;
-    for (int32_t i = start; i <= 4; ++i) {
-        const NAV_SOURCE* s = NavSource(i);
-        if (s->nameIdx != kNavSrcNameNone && s->present != 0) return i;
-    }
-    return kNoSource;
-}
 
 // The whole-ft bug for an altitude: the nearest multiple of 50 (a remainder of
 // exactly 25 stays down toward zero), within the bug range.
@@ -162,9 +148,6 @@ void ApConfirmHdg(const int32_t*, int32_t) {
     ConfirmedMode();
 }
 
-int32_t NextCrsSource(int32_t index, int32_t keep) { return NextSource(index, keep); }
-int32_t NextBrgSource(int32_t index, int32_t keep) { return NextSource(index, keep); }
-
 int32_t NextGpsSource(int32_t index) {
     const int32_t base = (index % 4 + 4) % 4;
     for (int32_t n = 1; n <= 4; ++n) {
@@ -188,44 +171,6 @@ int32_t GetGpsSourceNumber(int32_t index) {
     case 6: case 7: return 3;
     default: return 0;
     }
-}
-
-void ApplyCrsSel() {
-    const int32_t sel = G_Nav.crsSel;
-    uint16_t flags = static_cast<uint16_t>(G_Nav.flags & ~(kGpsCdi | kNavCdi));
-    if (sel >= 0 && sel <= 4) {
-        SysLog("NAV: crsSel:%d\n", sel);
-        const uint8_t part = NavSource(sel)->activePart;
-        if (part == 1) flags |= kGpsCdi;
-        if (part == 2) flags |= kNavCdi;
-    } else {
-        SysLog("NAV: No CRS Selected\n");
-        G_Nav.crsSel = kNoSource;
-    }
-    G_Nav.flags = flags;
-    G_NVRam.navSel = static_cast<uint8_t>((G_NVRam.navSel & ~0x0E) | ((G_Nav.crsSel & 7) << 1));
-    G_NVRam.navFlags = static_cast<uint8_t>((G_NVRam.navFlags & ~0x03) | (flags & 0x03));
-    UpdateKnobMasks();
-    const bool nav = (flags & kNavCdi) != 0;
-    if (!nav && G_knobRight.function == KNOB_CRS) NextKnobFunction(0, 1);
-    if (nav && G_knobRight.function != KNOB_CRS) SetKnobFunction(&G_knobRight, KNOB_CRS);
-}
-
-void ApplyBrgSel() {
-    const int32_t sel = G_Nav.brgSel;
-    if (sel >= 0 && sel <= 4) {
-        SysLog("NAV: brgSel:%d\n", sel);
-    } else {
-        SysLog("NAV: No BRG Selected\n");
-        G_Nav.brgSel = kNoSource;
-    }
-    G_NVRam.navSel = static_cast<uint8_t>((G_NVRam.navSel & ~0x70) | ((G_Nav.brgSel & 7) << 4));
-}
-
-void SendNavSelections() {
-    SendEvent(NET_EV_NAV_SOURCES, G_Nav.crsSel, G_Nav.brgSel, 0, 0, 1);
-    SendEvent(NET_EV_MAP_SOURCE, G_Nav.mapGps, G_Nav.mapSrc, 0, 0, 1);
-    SendEvent(NET_EV_AP_MODES, G_NVRam.apLatMode, G_NVRam.apVertMode, 0, 0, 1);
 }
 
 int32_t ApHeadingBugOf(int32_t headingTenths) {

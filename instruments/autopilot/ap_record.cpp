@@ -1,15 +1,9 @@
-// The autopilot's run-time record, the controller step and the gains.
+// The autopilot record's reset, the controllers' gains and the hooks the
+// layers below call the autopilot through.
 #include <cstddef>
 
-#include "core/tick.h"
 #include "core/nvram.h"
 #include "instruments/autopilot/autopilot.h"
-
-AUTOPILOT G_Autopilot = [] {
-    AUTOPILOT a = {};
-    a.apPort = 5;
-    return a;
-}();
 
 void ResetAutopilotState() {
     G_Autopilot = {};
@@ -17,17 +11,12 @@ void ResetAutopilotState() {
     ResetTruTrakLinkState();
 }
 
-float ApPidStep(AP_PID* pid, float error, float integInput, float rate) {
-    pid->tick = GetNowTicks();
-    pid->pTerm = error * pid->kP;
-    float integ = pid->integ + integInput * pid->kI;
-    if (integ > pid->iMax) integ = pid->iMax;
-    if (integ < pid->iMin) integ = pid->iMin;
-    pid->integ = integ;
-    pid->iTerm = integ;
-    pid->dTerm = rate * pid->kD;
-    pid->output = pid->pTerm;
-    return pid->pTerm;
+void InstallAutopilotHooks() {
+    G_autopilotHooks.attitudeUpdate = ApAttitudeUpdate;
+    G_autopilotHooks.setLateralMode = SetApLateralMode;
+    G_autopilotHooks.setVerticalMode = SetApVerticalMode;
+    G_autopilotHooks.headSendBaro = QXCU_SendBaro;
+    G_autopilotHooks.headSendModes = QXCU_SendModes;
 }
 
 AP_PID* ApControllerPid(int32_t controller) {

@@ -9,12 +9,14 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/sounds.h"
+#include "core/log_sites.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/autopilot/trutrak_protocol.h"
-#include "ui/router.h"
+#include "ui/events.h"
+#include "ui/hooks.h"
 
 namespace {
 
@@ -78,7 +80,7 @@ int TruTrakFindPort() {
 void ParseTruTrakMsg(uint8_t* msg, int32_t length, int32_t port) {
     const char* s = reinterpret_cast<const char*>(msg);
     if (s == nullptr || length < 1 || s[0] != '$') {
-        SysLog("INFO: TRUTRAK BOM error.\n");
+        if (LogSiteDue(kLogSiteTruTrakStart)) SysLog("INFO: TRUTRAK BOM error.\n");
         return;
     }
     trutrak::Fields f;
@@ -91,7 +93,7 @@ void ParseTruTrakMsg(uint8_t* msg, int32_t length, int32_t port) {
         return;
     }
     if (std::strcmp(f.text[0], "PTFSA") != 0) {
-        SysLog("INFO: TRUTRAK Unknown NEMA msg recieved: %s\n", f.text[0]);
+        if (LogSiteDue(kLogSiteTruTrakUnknown)) SysLog("INFO: TRUTRAK Unknown NEMA msg recieved: %s\n", f.text[0]);
         return;
     }
     // A corrupted status would flip the engaged state, sound and reach the
@@ -108,14 +110,14 @@ void ParseTruTrakMsg(uint8_t* msg, int32_t length, int32_t port) {
 
 void ParsePtfsa(const char (*fields)[20], int32_t count) {
     if (count != trutrak::kStatusFieldCount) {
-        SysLog("INFO: PTFSA message recieved with incorrect number of fields.\n");
+        if (LogSiteDue(kLogSiteTruTrakFields)) SysLog("INFO: PTFSA message recieved with incorrect number of fields.\n");
         return;
     }
     AUTOPILOT& ap = G_Autopilot;
     const char* mode = fields[0];
     if (mode[0] >= '0' && mode[0] <= '2' && mode[1] == '\0')
         ap.apEngaged = mode[0] - '0';
-    else
+    else if (LogSiteDue(kLogSiteTruTrakMode))
         SysLog("INFO: PTFSA Invalid Mode.\n");
     if (ap.apEngaged != g_link.announced) {
         PlayLinkSound(ap.apEngaged != 0 ? kSoundApEngage : kSoundApDisengage);
@@ -131,8 +133,8 @@ void ParsePtfsa(const char (*fields)[20], int32_t count) {
     ap.apLinkAlive = 1;
     ap.apMsgTick = GetNowTicks();
     ap.apDataFlag = 1;
-    NetSendEvent(NET_EV_AP_ENGAGE, 0);
-    NetSendEvent(NET_EV_AP_TRIM, 0);
+    G_uiHooks.netSendEvent(NET_EV_AP_ENGAGE, 0);
+    G_uiHooks.netSendEvent(NET_EV_AP_TRIM, 0);
 }
 
 void TruTrakRequestEngage(int32_t state) {
@@ -161,7 +163,7 @@ void TruTrakRequestEngage(int32_t state) {
         // A state from the link outside 0..2 still engages, and as a state
         // the key can disengage again.
         ap.apEngaged = state >= 0 && state <= 2 ? state : 1;
-        NetSendEvent(NET_EV_AP_ENGAGE, 0);
+        G_uiHooks.netSendEvent(NET_EV_AP_ENGAGE, 0);
     }
 }
 
@@ -175,13 +177,13 @@ void TruTrakWatchdog() {
             ap.apDataFlag = 0;
             PlayLinkSound(kSoundApDisengage);
             SysLog("WARNING: Autopilot Serial Disconnect Detected @%s\n", GetTimeString(4));
-            NetSendEvent(NET_EV_AP_ENGAGE, 0);
-            NetSendEvent(NET_EV_AP_TRIM, 0);
+            G_uiHooks.netSendEvent(NET_EV_AP_ENGAGE, 0);
+            G_uiHooks.netSendEvent(NET_EV_AP_TRIM, 0);
         }
     }
     if (GetNowTicks() - ap.apEventTick > kEventGap) {
-        NetSendEvent(NET_EV_AP_ENGAGE, 0);
-        NetSendEvent(NET_EV_AP_TRIM, 0);
-        NetSendEvent(NET_EV_AP_LINK, 0);
+        G_uiHooks.netSendEvent(NET_EV_AP_ENGAGE, 0);
+        G_uiHooks.netSendEvent(NET_EV_AP_TRIM, 0);
+        G_uiHooks.netSendEvent(NET_EV_AP_LINK, 0);
     }
 }

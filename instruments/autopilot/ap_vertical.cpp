@@ -1,7 +1,7 @@
 // The vertical half of the autopilot: the internal vertical state that follows
 // the vertical mode byte, the glide-path capture and its level-off at the
 // minimums, the flight plan's VNAV path, and the vertical-speed and pitch
-// commands. Also the simulated GPS altitude of the GPS simulation.
+// commands.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,13 +14,14 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
+#include "devices/sim_altitude.h"
 #include "instruments/autopilot/ap_guidance.h"
 #include "instruments/autopilot/ap_math.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
-#include "map/fltplan.h"
-#include "svn/flightdata.h"
+#include "mapdata/fltplan.h"
+#include "records/flightdata.h"
 #include "ui/softkeys.h"
 
 namespace {
@@ -34,9 +35,6 @@ struct VERT_STEP_STATE {
     uint32_t stepTick;
     uint32_t logTick;
     int32_t lostPasses;  // passes without vertical guidance (limits the lost-path log)
-    int32_t simStarted;
-    float simAlt;
-    uint32_t simTick;
 };
 VERT_STEP_STATE g_vs;
 
@@ -338,29 +336,7 @@ int32_t ApVerticalColor(int32_t colour) {
     }
 }
 
-float GetSimGpsAltitude() {
-    const uint32_t now = GetNowTicks();
-    if (!g_vs.simStarted) {
-        g_vs.simStarted = 1;
-        g_vs.simAlt = static_cast<float>(G_Nav.altBug);
-        G_FlightData.gpsAlt = g_vs.simAlt;
-        g_vs.simTick = now;
-        return g_vs.simAlt;
-    }
-    const uint32_t dt = now - g_vs.simTick;
-    if (dt > 1638) {
-        if (dt < 0x8000) {
-            const float gs = G_FlightData.gpsSpeed;
-            if (!(gs >= 25.0f)) {
-                g_vs.simAlt = static_cast<float>(G_Nav.altBug);
-            } else {
-                const double grown = g_vs.simAlt + static_cast<double>(Finite(G_Autopilot.vert.vsCmd)) * dt * 5.0862633e-7;
-                g_vs.simAlt = static_cast<float>(Clamp(grown, -1e6, 1e6));
-            }
-        }
-        g_vs.simTick = now;
-    }
-    return g_vs.simAlt;
+void ResetApVerticalSteps() {
+    g_vs = VERT_STEP_STATE{};
+    ResetSimGpsAltitude();
 }
-
-void ResetApVerticalSteps() { g_vs = VERT_STEP_STATE{}; }

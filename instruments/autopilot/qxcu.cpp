@@ -24,13 +24,13 @@
 #include "instruments/autopilot/ap_math.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/navsource.h"
-#include "svn/flightdata.h"
+#include "records/flightdata.h"
 #include "ui/knobs.h"
-#include "ui/router.h"
+#include "instruments/setters.h"
+#include "ui/events.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 
-int32_t G_qxcuPort = -1;
 QXCU_STATE G_qxcu = {0, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1}};
 static_assert(kSerialPortCount == 9, "one framer state per port record");
 
@@ -130,7 +130,11 @@ void NextSource(int32_t port, const char*, int32_t) {
     QXCU_SendCourseTo(port);
 }
 
-void HeadingQuery(int32_t port, const char*, int32_t) { SendOne(port, "$H,%d\r\n", ap::Round(G_FlightData.heading)); }
+// The head's heading is the magnetic one, as its heading bug is: the snapshot's
+// `heading` turns true once a GPS is valid.
+void HeadingQuery(int32_t port, const char*, int32_t) {
+    SendOne(port, "$H,%d\r\n", ap::Round(G_FlightData.headingMag));
+}
 
 void Course(int32_t port, const char* value, int32_t length) {
     int32_t v = 0;

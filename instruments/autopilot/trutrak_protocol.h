@@ -1,6 +1,6 @@
-// The serial autopilot's sentences (device kind 31), as the display and the
-// emulator in tools/ both read and write them. Header only, on the C++
-// library alone, so that the emulator shares it without linking the display.
+// The serial autopilot's sentences (device kind 31), as the display reads and
+// writes them. Header only, on the C++ library alone. The autopilot emulator
+// in tools/ keeps its own sentences, written apart from these.
 //
 //   from the autopilot:  $PTFSA,<mode>,<trim>,<f3>,<f4>,<f5>,<f6>*HH CR LF
 //                        mode '0' disengaged, '1' or '2' engaged; trim "UP",

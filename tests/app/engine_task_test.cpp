@@ -301,7 +301,7 @@ TEST_F(EngineTask, ValueUpdateTable) {
              G_fadec.flowTimerOn = 1;
              t.TimeoutSteps(41);
              EXPECT_EQ(G_fadec.engMode | G_fadec.faultWords[3] | G_fadec.checkWord, 0);
-             EXPECT_EQ(G_fadec.flowTimerOn, 0);  // the next frame starts the fuel timer again
+             EXPECT_EQ(G_fadec.flowTimerOn, 1);  // the timer runs on: the next frame counts the gap
          },
          0, COOL_TEMP, 1400, 1},
     };

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/pack.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "tests/app/map_page_frame.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"

@@ -16,9 +16,10 @@
 
 #include "core/netlink.h"
 #include "devices/navdata.h"
-#include "map/fltplan.h"
+#include "mapdata/fltplan.h"
 #include "tests/app/link_fixture.h"
 #include "tests/support/cockpit_run.h"
+#include "tests/support/saved_frame.h"
 #include "tests/support/test_support.h"
 #include "tools/mapdb/mapwriter.h"
 
@@ -125,10 +126,22 @@ void Keys(const Display& d, const std::vector<std::string>& commands) {
 }
 
 // MAP, -D->, GOTO and YES on the tapes-and-map page: direct to KBML, the
-// airport the map selects once it has listed the nearest ones.
+// airport the map selects once it has listed the nearest ones. Each key after
+// the saved frame shows the last one's effect.
 void DirectToKbml(const Display& d) {
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    Keys(d, {"press 2 0.3", "press 3 0.3", "press 5 0.3", "press 1 0.3"});
+    const std::string shot = d.root.Path("/home/root/screenshots/latest.png");
+    timespec seen{};
+    savedframe::Frame frame;
+    ASSERT_TRUE(savedframe::NextShot(shot, &seen, &frame)) << LogText(d.root);
+    const auto send = [&](const std::string& command) {
+        d.Send(command);
+        return true;
+    };
+    const auto started = [&] { return ReadFile(d.log()).find("DEBUG: Map Start Route <KBML>") != std::string::npos; };
+    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 2)) << "MAP";
+    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 3)) << "-D->";
+    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 5)) << "GOTO";
+    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 1, started)) << "YES";
     ASSERT_TRUE(WaitForText(d.log(), "DEBUG: Map Start Route <KBML>", kBoundMs)) << LogText(d.root);
 }
 
@@ -141,7 +154,8 @@ TEST(FltPlanProcess, AnEditOnTheOtherDisplayReachesThePlansBuilder) {
     ProcessTestLock lock;
     const int offset = FreeOffset();
     ASSERT_GT(offset, 0) << "no free port offset";
-    const std::vector<std::string> env = {"COCKPIT_PORT_OFFSET=" + std::to_string(offset)};
+    const std::vector<std::string> env = {"COCKPIT_PORT_OFFSET=" + std::to_string(offset),
+                                          "COCKPIT_SCREENSHOT_SECONDS=1"};
     LinkWatch watch(offset);
     ASSERT_TRUE(watch.ok());
     LinkItemWatch plans(kMapPort + offset);
@@ -190,7 +204,8 @@ TEST(FltPlanProcess, AnInsertedWaypointRewritesTheInternalRoute) {
     ProcessTestLock lock;
     const int offset = FreeOffset();
     ASSERT_GT(offset, 0) << "no free port offset";
-    const std::vector<std::string> env = {"COCKPIT_PORT_OFFSET=" + std::to_string(offset)};
+    const std::vector<std::string> env = {"COCKPIT_PORT_OFFSET=" + std::to_string(offset),
+                                          "COCKPIT_SCREENSHOT_SECONDS=1"};
     LinkItemWatch items(kMapPort + offset);
     ASSERT_TRUE(items.ok());
     Display d(175, 176, NET_TXD, Settings());

@@ -47,30 +47,41 @@ inline uint32_t Addr(const char* dotted) {
     return a.s_addr;
 }
 
-inline bool Bindable(int type, const char* host, int port) {
-    int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = Addr(host);
-    const bool ok = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    if (s >= 0) close(s);
-    return ok;
+// A port offset whose link, transfer and runner ports nobody holds now.
+inline int FreeOffset() { return testsupport::FreePortOffset(7); }
+
+// A connection from the loopback address from to a display's file-transfer
+// port; -1 when it could not be made.
+inline int ConnectFrom(const char* from, const char* server, int port) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in me{};
+    me.sin_family = AF_INET;
+    me.sin_addr.s_addr = Addr(from);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = Addr(server);
+    if (bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0 ||
+        connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
 }
 
-// A port offset whose link, transfer and runner ports nobody holds now.
-inline int FreeOffset() {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int offset = 1000 + (static_cast<int>(getpid()) * 7 + attempt * 131) % 14000;
-        bool free = true;
-        for (int p = 50000; p <= 50011 && free; ++p) free = Bindable(SOCK_DGRAM, "0.0.0.0", p + offset);
-        free = free && Bindable(SOCK_DGRAM, "0.0.0.0", 50021 + offset) &&
-               Bindable(SOCK_STREAM, "127.0.0.175", 31023 + offset) &&
-               Bindable(SOCK_STREAM, "127.0.0.176", 31023 + offset) &&
-               Bindable(SOCK_STREAM, "127.0.0.1", 31020 + offset);
-        if (free) return offset;
+// Sends the line on the connection and reads everything until the server
+// closes it (bounded).
+inline std::string Transfer(int s, const std::string& line) {
+    std::string reply;
+    if (send(s, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) return reply;
+    char buf[65536];
+    pollfd p{s, POLLIN, 0};
+    while (poll(&p, 1, kBoundMs) == 1) {
+        const ssize_t n = recv(s, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        reply.append(buf, static_cast<size_t>(n));
     }
-    return -1;
+    return reply;
 }
 
 // Listens on the air-data and system ports as a third party would: the last

@@ -78,26 +78,9 @@ void SendForeignEvent(int offset, int32_t code, int32_t a0, int32_t a1, uint32_t
 // Asks the transfer server of a running display for a line from a loopback
 // address; everything it answers until it closes (bounded).
 std::string AskTransfer(const char* from, const char* server, int port, const std::string& line) {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in me{};
-    me.sin_family = AF_INET;
-    me.sin_addr.s_addr = Addr(from);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = Addr(server);
-    std::string reply;
-    if (bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me) == 0 &&
-        connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
-        send(s, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
-        char buf[65536];
-        pollfd p{s, POLLIN, 0};
-        while (poll(&p, 1, kBoundMs) == 1) {
-            const ssize_t n = recv(s, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            reply.append(buf, static_cast<size_t>(n));
-        }
-    }
+    const int s = ConnectFrom(from, server, port);
+    if (s < 0) return "";
+    std::string reply = Transfer(s, line);
     close(s);
     return reply;
 }

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +16,9 @@
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
 #include "core/clock.h"
+#include "core/dispatch.h"
+#include "core/files.h"
+#include "core/log_sites.h"
 #include "app/clock_widgets.h"
 #include "app/mainloop.h"
 #include "core/netlink.h"
@@ -27,9 +34,10 @@
 #include "devices/serial.h"
 #include "engine/instruments.h"
 #include "instruments/efis.h"
-#include "map/mapheader.h"
+#include "mapdata/mapheader.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
+#include "tests/support/fake_runner.h"
 #include "tests/support/test_support.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "panel/buttons.h"
@@ -307,6 +315,45 @@ TEST_F(MainLoopTest, OnePassRunsTheTasksInOrder) {
     EXPECT_EQ(G_taskState.baroDone, 1) << "the air task ran after the system task in the same pass";
     EXPECT_EQ(G_newSecond, 0) << "the once-a-second steps ran and consumed the second";
     EXPECT_GE(G_framePacing.frames, 1u);
+}
+
+// A flood of datagrams on five sockets: every pass reads more than the
+// dispatcher's line allows, for as long as the flood lasts; the line is
+// logged five times in the run.
+TEST_F(MainLoopTest, DatagramFloodLogsTheDispatcherLineFiveTimes) {
+    ResetLogSites();
+    constexpr int kSockets = 5, kFirstSlot = 40;
+    uint16_t port[kSockets];
+    for (int i = 0; i < kSockets; ++i) {
+        port[i] = testsupport::FreeLoopbackPort(SOCK_DGRAM);
+        ASSERT_EQ(FileOpenSocket("flood", port[i], kFirstSlot + i, kFileNonblock | kFileUdp | kFileLoopback,
+                                 [](const uint8_t*, int) {}),
+                  1);
+    }
+    const int tx = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(tx, 0);
+    auto send = [&](uint16_t to) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(to);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return sendto(tx, "x", 1, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) == 1;
+    };
+    for (int pass = 0; pass < 30; ++pass) {
+        for (int i = 0; i < kSockets; ++i)
+            for (int d = 0; d < 60; ++d) ASSERT_TRUE(send(port[i]));
+        TickAdvanceManual(kDispatchRearmTicks + 1);  // every socket is served again
+        ASSERT_EQ(MainLoopPass(), 1);
+    }
+    close(tx);
+    for (int i = 0; i < kSockets; ++i) FileClose(kFirstSlot + i);
+    const std::string log = Log();
+    size_t lines = 0;
+    for (size_t at = log.find("QXS_fileDispatch read "); at != std::string::npos;
+         at = log.find("QXS_fileDispatch read ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 5u);
+    EXPECT_EQ(LogSiteCount(kLogSiteDispatchReads), 5u);
 }
 
 // The main loop leaves the start-up page on key event 3 in its first pass, and

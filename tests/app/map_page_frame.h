@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "grl2/palette.h"
-#include "map/map_geodesy.h"
-#include "map/mapdb.h"
+#include "mapdata/map_geodesy.h"
+#include "mapdata/mapdb.h"
 #include "map/mapview.h"
 #include "tools/mapdb/mapwriter.h"
 

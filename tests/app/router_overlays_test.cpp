@@ -5,7 +5,7 @@
 
 #include "app/mainloop.h"
 #include "tests/grl2/grl2_test_util.h"
-#include "tests/ui/router_fixture.h"
+#include "tests/menus/router_fixture.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2_text.h"
 

@@ -55,8 +55,8 @@ const std::vector<std::string> kStartupOrder = {
     "ERROR: ReadNVRam() Bad CRCs",                     // boot: settings record (a fresh root)
     "**** SYSTEM BOOT ",                               // boot line
     "ERROR: Unable to open SPI driver",                // boot: I/O processor link (no simulator)
-    "NVRAM Version: V0.00.00",                         // devices: settings upgrade of the
-    "Upgrade Complete... Thank You\n",                 //   fresh record (version 0.0.0)
+    "NVRAM Version: V8.08.35\n",                       // devices: the fresh record is of the
+                                                       //   current version, so no upgrade runs
     "NET: Open Sockets...",                            // devices: SYSTEM configuration
     "INFO: Writing 67 lines into cfg/NVRAM.QXD",       // devices: settings export
     "INFO: Removing old weather...\n",                 // services: weather

@@ -27,7 +27,12 @@
 #include "setup/setup.h"
 #include "svn/svn.h"
 #include "tests/support/test_support.h"
+#include "mapdata/mapdb.h"
 #include "map/mapview.h"
+#include "tests/weather/traffic_fixture.h"
+#include "weather/gdl90.h"
+#include "weather/tcas.h"
+#include "weather/traffic.h"
 #include "weather/wxstate.h"
 
 using testsupport::ReadFile;
@@ -407,6 +412,73 @@ TEST_F(TasksTest, WeatherTimeTakesTheStatusSecondsAndMicroseconds) {
         EXPECT_EQ(G_Wx.Time.usec, c.wxUsec);
     }
     G_mapWeatherDevice = 0;
+}
+
+
+// ---- traffic ----
+
+// A local traffic source has its block built (ADS-B) or aged (TCAS) once
+// more than 0.1 s has passed, in every system mode, the replay of a recording
+// included; a block taken from the link is left as it came.
+TEST_F(TasksTest, LocalTrafficBlocksAreBuiltAndAgedInEveryMode) {
+    const int32_t savedMapReady = G_mapReady;
+    G_mapReady = 1;
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        bool local;
+    };
+    const Case cases[] = {{"normal", SYSMODE_NORMAL, true},
+                          {"replay of a recording", SYSMODE_PLAYBACK, true},
+                          {"block from the link", SYSMODE_NORMAL, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        G_NVRam.systemMode = c.mode;
+        ResetGdl90State();
+        ResetTcasState();
+        ResetTrafficBlocks();
+        MODULE_CFG& m = G_modules[MOD_TRAFFIC];
+        m.netMode = NET_RCV;
+        m.netState = 2;
+        m.tick[4] = 0;
+        // ADS-B: a traffic report from the receiver makes it the local source.
+        std::vector<uint8_t> frame{0x7E, 20};
+        const std::vector<uint8_t> report = traffictest::TrafficReport(0xAB4549, 0.05, 0.05, 5000, 32);
+        frame.insert(frame.end(), report.begin(), report.end());
+        frame.insert(frame.end(), {0, 0, 0x7E});
+        GDL90_Traffic(frame.data(), static_cast<int32_t>(frame.size()));
+        ASSERT_EQ(G_adsbLink.count, 1u);
+        G_adsbLink.ownLat = G_adsbLink.targets[0].lat;  // the own ship beside it
+        G_adsbLink.ownLon = G_adsbLink.targets[0].lon;
+        if (!c.local) {
+            m.netMode = NET_RCV;
+            m.netState = 2;
+        }
+        TickAdvanceManual(3278);
+        TaskTraffic();
+        EXPECT_EQ(G_trafficAdsb.count, c.local ? 1 : 0);
+        ResetTrafficBlocks();
+        TickAdvanceManual(3277);
+        TaskTraffic();
+        EXPECT_EQ(G_trafficAdsb.count, 0) << "not yet due";
+        TickAdvanceManual(1);
+        TaskTraffic();
+        EXPECT_EQ(G_trafficAdsb.count, c.local ? 1 : 0);
+
+        // TCAS: an intruder silent for more than 10 s leaves the block.
+        m.tick[4] = 2;
+        G_tcas.count = 1;
+        G_tcas.intruders[0].valid = 1;
+        G_tcas.intruders[0].time = GetNowTicks();
+        G_trafficTcas.count = 1;
+        TickAdvanceManual(327681);
+        TaskTraffic();
+        EXPECT_EQ(G_trafficTcas.count, c.local ? 0 : 1);
+    }
+    ResetGdl90State();
+    ResetTcasState();
+    ResetTrafficBlocks();
+    G_mapReady = savedMapReady;
 }
 
 }  // namespace

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "map/map_geodesy.h"
-#include "map/mapdb.h"
+#include "mapdata/map_geodesy.h"
+#include "mapdata/mapdb.h"
 #include "map/mapview.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"

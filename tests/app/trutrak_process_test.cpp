@@ -111,7 +111,7 @@ std::unique_ptr<testsupport::FakeCommandRunner> RunnerWithFreeLinkPorts() {
         const int offset = static_cast<int>(r->port()) - 31020;
         bool free = offset > 0 && 50021 + offset <= 65535;
         for (int p = 50000; p <= 50021 && free; ++p)
-            free = cockpitrun::PortBindable(SOCK_DGRAM, "0.0.0.0", p + offset);
+            free = testsupport::PortBindable(SOCK_DGRAM, "0.0.0.0", p + offset);
         if (free) return r;
     }
     return nullptr;

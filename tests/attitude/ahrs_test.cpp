@@ -6,9 +6,8 @@
 #include "attitude/vectornav.h"
 #include "core/gpio.h"
 #include "core/numeric.h"
-#include "core/pending_calls.h"
 #include "grl2/grl2.h"
-#include "instruments/instruments.h"
+#include "records/angles.h"
 #include "tests/attitude/attitude_fixture.h"
 #include "ui/screen.h"
 
@@ -226,7 +225,6 @@ TEST_F(Ahrs, HeadingWatchActsAtMostEveryFifteenSeconds) {
         ResetVnState();
         G_AhrsModel = m.model;
         G_AhrsPort = 3;
-        ClearPendingCalls();
         int powerCycles = 0, resets = 0;
         uint32_t resetTime = G_VnState.resetTime;
         int32_t heading = 0;
@@ -263,14 +261,12 @@ TEST_F(Ahrs, HeadingWatchWaitsForTheAircraftToStandStill) {
 }
 
 TEST_F(Ahrs, AidingAndAlignmentPageGoToTheModelsDriver) {
-    ClearPendingCalls();
     ResetVnState();
     for (int32_t model : {0, 1, 2, 3, 4, 5}) {
         G_AhrsModel = model;
         SendAhrsAiding(4);
     }
     // Models 0 and 2 write their messages to the port (their own tests read them).
-    EXPECT_EQ(PendingCallCount(), 0);
     EXPECT_EQ(G_VnState.started, 1);  // the VectorNav's aiding step ran
 }
 

@@ -1,10 +1,16 @@
 // The AIRDATA files: round trips, the key rules, bad files, the OAT curve's
 // one-time conversion and the repair of the airspeed curve.
+#include <unistd.h>
+
+#include <array>
 #include <string>
+#include <vector>
 
 #include "attitude/airdata.h"
 #include "core/cfgfile.h"
+#include "core/netlink.h"
 #include "engine/calibration.h"
+#include "panel/iop_frame.h"
 #include "tests/attitude/attitude_fixture.h"
 
 using attitudetest::AttitudeTest;
@@ -197,4 +203,155 @@ TEST_F(AirdataFiles, AirspeedCurveRepair) {
     EXPECT_NE(Log().find("INFO: Fixing 40KTS point in Airspeed Cal\n"), std::string::npos);
     EXPECT_TRUE(Has(Qxc(), "AIRSPEED.AD_VALUE_3, 2600\n"));
     EXPECT_TRUE(Has(Qxc(), "AIRSPEED.AD_VALUE_1, 1010\n"));
+}
+
+namespace {
+
+std::string Example(const std::string& file) {
+    return ReadFile(std::string(COCKPIT_SOURCE_DIR) + "/tools/cfg/" + file);
+}
+
+// The line (from 1) that holds byte `at` of text.
+int LineOf(const std::string& text, size_t at) {
+    int line = 1;
+    for (size_t i = 0; i < at && i < text.size(); ++i) line += text[i] == '\n';
+    return line;
+}
+
+// Text cut just before the line that begins with `prefix`.
+std::string CutBefore(const std::string& text, const std::string& prefix) {
+    const size_t at = text.find("\n" + prefix);
+    return at == std::string::npos ? text : text.substr(0, at + 1);
+}
+
+// The first two lines, a line of binary bytes, the rest.
+std::string Garbage(const std::string& text) {
+    const size_t second = text.find('\n', text.find('\n') + 1) + 1;
+    static const char kBytes[] = {'\x9f', 'Q', '\x01', '\x00', '\xfe', ',', '\x1b', '7', '\n'};
+    return text.substr(0, second) + std::string(kBytes, sizeof kBytes) + text.substr(second);
+}
+
+}  // namespace
+
+// The example files with one of them damaged in turn: cut inside a line, cut
+// at a line inside a curve, empty, binary bytes, a word that is no number.
+// The damaged file is refused with a line naming it and the line; the values
+// it feeds show as failed (the air data not fresh, OAT and the instruments'
+// sensor flags down; the AOA gauge's failure picture); the file is left as it
+// was, whatever the start then does (the OAT conversion, the airspeed curve
+// repair). A whole file loaded again clears the failure.
+TEST_F(AirdataFiles, DamagedFilesAreRefusedShowFailedAndAreNeverWrittenBack) {
+    const std::string qxd = Example("AIRDATA.QXD"), qxc = Example("AIRDATA.QXC"), aoa = Example("AOA.QXC");
+    ASSERT_FALSE(qxd.empty() || qxc.empty() || aoa.empty());
+    const size_t qxcCut = qxc.find("AIRSPEED.DISPLAY_VALUE_2") + 20, qxdCut = qxd.find("AIRSPEED.VNO") + 5,
+                 aoaCut = aoa.find("CRITICAL_AOA") + 15;
+    struct Case {
+        const char* what;
+        const char* file;  // the damaged one; null: all whole
+        std::string text;
+        int line;
+        const char* why;
+    };
+    const std::string airspeedCut = CutBefore(qxc, "AIRSPEED.AD_VALUE_3");
+    const Case cases[] = {
+        {"all whole", nullptr, "", 0, ""},
+        {"AIRDATA.QXC cut inside a line", "AIRDATA.QXC", qxc.substr(0, qxcCut), LineOf(qxc, qxcCut), "cut short"},
+        {"AIRDATA.QXC cut inside the airspeed curve", "AIRDATA.QXC", airspeedCut,
+         LineOf(qxc, qxc.find("AIRSPEED.NUM_CAL_PTS")), "AIRSPEED.NUM_CAL_PTS 4 but point 3 missing"},
+        {"AIRDATA.QXC empty", "AIRDATA.QXC", "", 1, "no key/value line"},
+        {"AIRDATA.QXC binary", "AIRDATA.QXC", Garbage(qxc), 3, "not text"},
+        {"AIRDATA.QXC a word", "AIRDATA.QXC", "Lorem ipsum, dolor\nsit amet\n", 1, "no number"},
+        {"AIRDATA.QXD cut inside a line", "AIRDATA.QXD", qxd.substr(0, qxdCut), LineOf(qxd, qxdCut), "cut short"},
+        {"AIRDATA.QXD empty", "AIRDATA.QXD", "", 1, "no key/value line"},
+        {"AIRDATA.QXD binary", "AIRDATA.QXD", Garbage(qxd), 3, "not text"},
+        {"AIRDATA.QXD a word", "AIRDATA.QXD", "AIRSPEED.VNE, fast\n", 1, "AIRSPEED.VNE is no number"},
+        {"AOA.QXC cut inside a line", "AOA.QXC", aoa.substr(0, aoaCut), LineOf(aoa, aoaCut), "cut short"},
+        {"AOA.QXC empty", "AOA.QXC", "", 1, "no key/value line"},
+        {"AOA.QXC binary", "AOA.QXC", Garbage(aoa), 3, "not text"},
+        {"AOA.QXC a word", "AOA.QXC", "ZERO_LIFT_CRUISE, 100\nWARNING_CRUISE, l000\n", 2,
+         "WARNING_CRUISE is no number"},
+    };
+    std::array<uint8_t, kIopFrameSize> frame{};
+    auto pass = [&] {  // 100 kt on the pitot channel of the example curves
+        frame.fill(0);
+        const int slots[7][2] = {{1, 1000}, {2, 2000}, {3, 5000}, {6, 20000}, {0, 15000}, {4, 2800}, {5, 2800}};
+        for (int s = 0; s < 7; ++s) IopPutChannelReading(frame.data(), slots[s][0], slots[s][1], s);
+        TickAdvanceManual(1638);
+        ButIO(frame.data(), static_cast<int32_t>(frame.size()));
+        SampleAirData();
+    };
+    auto start = [&] {
+        ResetEngineState();
+        ResetAirDataState();
+        G_modules[MOD_AIR].present = G_modules[MOD_AOA].present = 0;
+        G_modules[MOD_AIR].netMode = NET_TXD;
+        LoadAirdataConfig();
+        LoadAirdataCal();
+        LoadAoaCal();
+        G_upTime = 5;
+        InitAirData();
+        for (int i = 0; i < 3; ++i) pass();
+        FixAirspeedCal(0);
+        pass();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string logFrom = Log();
+        PutQxd(qxd);
+        PutQxc(qxc);
+        ASSERT_TRUE(WriteFile(root.Path("cfg/AOA.QXC"), aoa));
+        if (c.file != nullptr) {
+            ASSERT_TRUE(WriteFile(root.Path(std::string("cfg/") + c.file), c.text));
+        }
+        start();
+        const std::string log = Log().substr(logFrom.size());
+        if (c.file == nullptr) {
+            EXPECT_EQ(log.find("file not used"), std::string::npos) << log;
+            EXPECT_EQ(+G_AirData.validCount, 40);
+            EXPECT_EQ(+G_AirData.ias, 1000);
+            EXPECT_EQ(+G_instValue[AIRSPEED].sensorValid, 1);
+            EXPECT_EQ(+G_AirData.oatValid, 1);
+            EXPECT_FALSE(AirDataFilesRefused());
+            EXPECT_FALSE(AoaCalRefused());
+            EXPECT_EQ(G_modules[MOD_AOA].present, 1);
+            continue;
+        }
+        const std::string head = "ERROR: cfg/" + std::string(c.file) + " line " + std::to_string(c.line) + ": ";
+        const size_t at = log.find(head);
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_NE(line.find(c.why), std::string::npos) << line;
+        EXPECT_NE(line.find(", file not used"), std::string::npos) << line;
+        EXPECT_EQ(CountOf(log, "file not used"), 1) << log;
+        EXPECT_EQ(ReadFile(root.Path(std::string("cfg/") + c.file)), c.text) << "written back";
+        if (std::string(c.file) == "AOA.QXC") {
+            EXPECT_TRUE(AoaCalRefused());
+            EXPECT_FALSE(AirDataFilesRefused());
+            EXPECT_EQ(G_modules[MOD_AOA].present, 0);
+            EXPECT_EQ(G_instLimits[WINGPRES].ENABLE, 0);
+            EXPECT_EQ(+G_AirData.validCount, 40);  // the rest of the air data stands
+            EXPECT_EQ(+G_AirData.ias, 1000);
+        } else {
+            EXPECT_TRUE(AirDataFilesRefused());
+            EXPECT_FALSE(AoaCalRefused());
+            EXPECT_EQ(+G_AirData.validCount, 0);
+            for (int32_t inst : {ALTITUDE, AIRSPEED, OAT}) EXPECT_EQ(+G_instValue[inst].sensorValid, 0) << inst;
+            EXPECT_EQ(+G_AirData.oatValid, 0);
+        }
+        // The whole file again: nothing refused.
+        ASSERT_TRUE(WriteFile(root.Path(std::string("cfg/") + c.file), Example(c.file)));
+        start();
+        EXPECT_FALSE(AirDataFilesRefused() || AoaCalRefused());
+        EXPECT_EQ(+G_AirData.validCount, 40);
+    }
+    // An absent file is no fault: the tables stay as they were.
+    ResetEngineState();
+    ResetAirDataState();
+    unlink(root.Path("cfg/AIRDATA.QXC").c_str());
+    unlink(root.Path("cfg/AOA.QXC").c_str());
+    LoadAirdataCal();
+    LoadAoaCal();
+    EXPECT_FALSE(AirDataFilesRefused() || AoaCalRefused());
+    SampleAirData();
+    EXPECT_EQ(+G_AirData.validCount, 40);
 }

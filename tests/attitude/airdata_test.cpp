@@ -9,7 +9,7 @@
 #include "core/cfgfile.h"
 #include "devices/navdata.h"
 #include "engine/calibration.h"
-#include "setup/syscfg.h"
+#include "attitude/syscfg.h"
 #include "tests/attitude/attitude_fixture.h"
 
 using attitudetest::AttitudeTest;

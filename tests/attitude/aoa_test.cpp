@@ -14,7 +14,7 @@
 #include "engine/calibration.h"
 #include "panel/discrete.h"
 #include "panel/iop_frame.h"
-#include "setup/syscfg.h"
+#include "attitude/syscfg.h"
 #include "tests/attitude/attitude_fixture.h"
 
 using attitudetest::AttitudeTest;
@@ -287,7 +287,7 @@ TEST_F(Aoa, ItemEightBytes) {
 }
 
 // The run script's example files through real frames: with 100 kt on the
-// pitot channel (5000) each wing-channel reading gives the README's segment;
+// pitot channel (5000) each wing-channel reading gives the segment of docs/flight-pages.md;
 // in the simulation mode the airspeed reads 0, and only 3.0 psf (1300) and
 // above count.
 TEST_F(Aoa, ExampleFilesThroughFrames) {

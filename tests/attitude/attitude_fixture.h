@@ -21,7 +21,7 @@
 #include "svn/svn.h"
 #include "tests/support/test_support.h"
 #include "ui/messages.h"
-#include "ui/router.h"
+#include "menus/router.h"
 
 namespace attitudetest {
 

@@ -6,7 +6,7 @@
 #include "tests/attitude/attitude_fixture.h"
 #include "devices/navdata.h"
 #include "instruments/autopilot/autopilot.h"
-#include "instruments/instruments.h"
+#include "records/flightpath.h"
 #include "svn/flightdata.h"
 
 namespace attitudetest {
@@ -18,9 +18,13 @@ class SubstituteTest : public AttitudeTest {
 protected:
     void SetUp() override {
         AttitudeTest::SetUp();
+#if defined(COCKPIT_LAYER_devices)
         ResetNavState();
+#endif
         G_fpm = {};
+#if defined(COCKPIT_LAYER_instruments)
         ResetAutopilotState();
+#endif
         AP_LATERAL& lat = G_Autopilot.lat;
         lat.pid.kP = 0.1f;  // the default lateral P
         lat.pid.kI = 0.5f;
@@ -86,7 +90,9 @@ TEST_F(SubstituteTest, TrackErrorBanksAndTurnsTheHeadingOntoTheTrack) {
 
 TEST_F(SubstituteTest, TrackErrorIsLimitedTo60DegreesAndTheBankToTheLimits) {
     for (float track : {150.0f, 180.0f}) {
+#if defined(COCKPIT_LAYER_attitude)
         ResetAhrsState();
+#endif
         G_Ahrs.heading = 900;
         Fly(100, 90);
         CalcGpsAttitude();
@@ -187,7 +193,9 @@ TEST_F(CrossCheckTest, ThresholdsAreStrict) {
         {0, 0, 3500, 151, 0x81}, {0, 0, 100, 351, 0x81},   {-601, -61, 0, 0, 0x61},
     };
     for (const auto& c : cases) {
+#if defined(COCKPIT_LAYER_attitude)
         ResetAhrsState();
+#endif
         G_AhrsStatus.xcheckOn = 1;
         G_Ahrs.validCount = 40;
         G_AhrsRemote.validCount = 100000;

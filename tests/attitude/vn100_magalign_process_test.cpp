@@ -2,7 +2,7 @@
 // I/O processor pressing the keys: EFIS, SETTINGS, MORE, AHRS, MAG ALIGN and
 // START open the calibration page and start it; the display measures the
 // circle, writes the compensation the emulator accepts, saves it and shows
-// "Calibration Completed". The key script is the one of the README's recipe.
+// "Calibration Completed". The key script is the one of the recipe in docs/serial-devices.md.
 #include <gtest/gtest.h>
 
 #include <signal.h>

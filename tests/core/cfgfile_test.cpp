@@ -124,6 +124,76 @@ TEST_F(CfgFileTest, ReaderLineRules) {
     EXPECT_EQ(readdatabyline(CFG_SYSTEM, CFG_EXT_QXD), 0);  // the empty file stores nothing
 }
 
+// What the reader notes about a file it could not read whole: the first such
+// line and why; the pairs it stores keep their lines.
+TEST_F(CfgFileTest, ReaderNotesTheFirstLineNotReadWhole) {
+    std::string many;
+    for (int i = 0; i < 1025; ++i) many.append("K, 1\n");
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t badLine;
+        const char* badWhat;
+    };
+    const Case cases[] = {
+        {"whole, blank and CR LF lines", "A, 1\n\nB, 2\r\n", 0, nullptr},
+        {"empty", "", 1, "empty"},
+        {"cut inside the last line", "A, 1\nB, 2", 2, "cut short"},
+        {"not a key", "A, 1\n B, 2\n", 2, "not a key"},
+        {"no comma", "A, 1\nB 2\nC 3\n", 2, "no comma"},
+        {"control byte", "A, 1\nB, \x01\x02\n", 2, "control character"},
+        {"a NUL inside", std::string("A, 1\nB, 2\0x\n", 12), 2, "control character"},
+        {"longer than one read", "A, 1\nB, " + std::string(300, '9') + "\n", 2, "line too long"},
+        {"more than 1024 lines", many, 1025, "too many lines"},
+    };
+    for (const Case& c : cases) {
+        ReadBack(c.text);
+        EXPECT_EQ(G_cfgRead.found, 1) << c.what;
+        EXPECT_EQ(G_cfgRead.badLine, c.badLine) << c.what;
+        EXPECT_STREQ(G_cfgRead.badWhat == nullptr ? "" : G_cfgRead.badWhat, c.badWhat == nullptr ? "" : c.badWhat)
+            << c.what;
+    }
+    ReadBack("A, 1\n\n# note\nB, 2\n");
+    ASSERT_EQ(G_cfgNumPairs, 2);
+    EXPECT_EQ(G_cfgPairLine[0], 1);
+    EXPECT_EQ(G_cfgPairLine[1], 4);
+    readdatabyline(CFG_AOA, CFG_EXT_QXC);  // no such file
+    EXPECT_EQ(G_cfgRead.found, 0);
+    EXPECT_EQ(G_cfgRead.badLine, 0);
+}
+
+// What the reader tells beyond the pairs: the line of each pair, a file that
+// ends inside a line, the first line holding a control byte.
+TEST_F(CfgFileTest, ReaderReportsLinesACutEndAndNonText) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t lines, cutLine, nonTextLine;
+        std::vector<int32_t> pairLines;
+    };
+    const Case cases[] = {
+        {"whole", "A, 1\n# c\nB, 2\r\n", 3, 0, 0, {1, 3}},
+        {"cut inside the last line", "A, 1\nB, 2\nC, 3", 3, 3, 0, {1, 2, 3}},
+        {"cut after a comma", "A, 1\nB,", 2, 2, 0, {1, 2}},
+        {"control bytes", std::string("A, 1\nB\x01" "C, 2\nD, \0\n", 17), 3, 0, 2, {1, 2, 3}},
+        {"tab and high bytes are text", "A,\t1\nB, \xB0\n", 2, 0, 0, {1, 2}},
+        {"empty", "", 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        ReadBack(c.text);
+        EXPECT_EQ(G_cfgRead.found, 1) << c.what;
+        EXPECT_EQ(G_cfgRead.lines, c.lines) << c.what;
+        EXPECT_EQ(G_cfgRead.cutLine, c.cutLine) << c.what;
+        EXPECT_EQ(G_cfgRead.nonTextLine, c.nonTextLine) << c.what;
+        ASSERT_EQ(G_cfgNumPairs, static_cast<int32_t>(c.pairLines.size())) << c.what;
+        for (size_t i = 0; i < c.pairLines.size(); ++i) EXPECT_EQ(G_cfgPairLine[i], c.pairLines[i]) << c.what << i;
+    }
+    unlink(root_.Path("cfg/SYSTEM.QXD").c_str());
+    EXPECT_EQ(readdatabyline(CFG_SYSTEM, CFG_EXT_QXD), 0);
+    EXPECT_EQ(G_cfgRead.found, 0);
+    EXPECT_EQ(G_cfgRead.lines, 0);
+}
+
 TEST_F(CfgFileTest, OnlyTheFirst1024LinesAreRead) {
     std::string text;
     for (int i = 0; i < 1500; ++i) text.append("K").append(std::to_string(i)).append(", ").append(std::to_string(i)).append("\n");
@@ -168,6 +238,22 @@ TEST_F(CfgFileTest, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(ReadFile(root_.Path("cfg/SYSTEM.QXD")), "OLD, 1\n");
 }
 
+TEST_F(CfgFileTest, StartRemovesOnlyTheLeftoversOfInterruptedWrites) {
+    ASSERT_TRUE(WriteFile(root_.Path("cfg/SYSTEM.QXD"), "OLD, 1\n"));
+    ASSERT_TRUE(WriteFile(root_.Path("cfg/SYSTEM.QXD.tmp"), "NEW, "));
+    ASSERT_TRUE(WriteFile(root_.Path("cfg/AIRCRAFT.QXB.tmp"), ""));
+    ASSERT_TRUE(WriteFile(root_.Path("cfg/tmp"), "kept"));
+    ASSERT_TRUE(WriteFile(root_.Path("cfg/NOTES.tmpx"), "kept"));
+    EXPECT_EQ(RemoveCfgLeftovers(), 2);
+    EXPECT_FALSE(Exists(root_.Path("cfg/SYSTEM.QXD.tmp")));
+    EXPECT_FALSE(Exists(root_.Path("cfg/AIRCRAFT.QXB.tmp")));
+    EXPECT_EQ(ReadFile(root_.Path("cfg/SYSTEM.QXD")), "OLD, 1\n");
+    EXPECT_EQ(ReadFile(root_.Path("cfg/tmp")), "kept");
+    EXPECT_EQ(ReadFile(root_.Path("cfg/NOTES.tmpx")), "kept");
+    EXPECT_NE(Log().find("INFO: Removed cfg/SYSTEM.QXD.tmp left by an interrupted write\n"), std::string::npos);
+    EXPECT_EQ(RemoveCfgLeftovers(), 0);
+}
+
 // A child rewrites a 1024-line file in a loop, alternating two contents, and is
 // killed at random moments: the file is always one of the two, whole.
 TEST_F(CfgFileTest, PowerLossLeavesAWholeFile) {
@@ -202,6 +288,10 @@ TEST_F(CfgFileTest, PowerLossLeavesAWholeFile) {
         waitpid(pid, &status, 0);
         const std::string now = ReadFile(root_.Path("cfg/ENGINE.QXD"));
         ASSERT_TRUE(now == a || now == b) << "round " << rounds << ": " << now.size() << " bytes";
+        // The next start removes what the killed write left aside.
+        RemoveCfgLeftovers();
+        ASSERT_FALSE(Exists(root_.Path("cfg/ENGINE.QXD.tmp"))) << "round " << rounds;
+        ASSERT_EQ(ReadFile(root_.Path("cfg/ENGINE.QXD")), now);
         ASSERT_EQ(readdatabyline(CFG_ENGINE, CFG_EXT_QXD), 1);
         ASSERT_EQ(G_cfgNumPairs, kCfgMaxPairs);
     }

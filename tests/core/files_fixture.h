@@ -7,6 +7,7 @@
 
 #include "core/dispatch.h"
 #include "core/files.h"
+#include "core/log_sites.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "platform/counter.h"
@@ -16,6 +17,7 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitSysLog();
+        ResetLogSites();
         // Far from any earlier test's stamps, so every slot is due at once.
         static uint32_t base = 0x10000000;
         base += 0x01000000;

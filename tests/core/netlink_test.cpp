@@ -16,6 +16,7 @@
 #include "platform/spawn.h"
 #include "tests/core/files_fixture.h"
 #include "tests/support/fake_runner.h"
+#include "tests/support/test_support.h"
 
 using testsupport::WaitReadable;
 
@@ -41,8 +42,7 @@ class NetLinkTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        static const std::string offset = std::to_string(2000 + getpid() % 12000);
-        setenv("COCKPIT_PORT_OFFSET", offset.c_str(), 1);
+        ASSERT_GT(testsupport::UsePortOffset(), 0) << "no free port offset";
         memcpy(G_modules, G_moduleDefaults, sizeof G_modules);
         G_NVRam.systemMode = SYSMODE_NORMAL;
         G_netAddr.ownUnit = 175;

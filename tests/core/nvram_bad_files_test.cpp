@@ -53,10 +53,11 @@ struct BadFileCase {
 
 bool FactoryLike(const NVRAM_RECORD& r) { return r.dimLevel == 1000 && r.masterVolume == 80 && r.screenConfig == 3; }
 bool Version8835(const NVRAM_RECORD& r) { return r.majorRel == 8 && r.minorRel == 8 && r.bugFix == 35; }
-// What the upgrade from version 0.0.0 applies on top of the defaults.
-bool UpgradedFromZero(const NVRAM_RECORD& r, uint32_t serial) {
-    return r.serialNum == serial && (r.displayOpts & 0x08) && r.slipSens == 1 && (r.wxOpts >> 6) == 1 &&
-           r.svnFlags == 3 && Version8835(r);
+// A record rebuilt without an export: the factory defaults at the current
+// version, no upgrade step applied, the serial number of the old monitor
+// settings.
+bool RebuiltAtCurrentVersion(const NVRAM_RECORD& r, uint32_t serial) {
+    return FactoryLike(r) && r.serialNum == serial && Version8835(r);
 }
 
 TEST(NVRamBadFiles, EachInputIsLoggedAndLeavesAUsableRecord) {
@@ -65,24 +66,23 @@ TEST(NVRamBadFiles, EachInputIsLoggedAndLeavesAUsableRecord) {
     const BadFileCase cases[] = {
         {"fresh unit", "", "", "", "",
          {"ERROR: ReadNVRam() Bad CRCs, Restoring from file\n",
-          "ERROR: ReadNVRam() No settings export, restoring factory defaults\n", "NVRAM Version: V0.00.00\n",
-          "VERSION 7.4.17 upgrades\n", "VERSION 8.8.201 upgrades\n"},
-         {"ReadNV:"},
-         [](const NVRAM_RECORD& r) { return FactoryLike(r) && UpgradedFromZero(r, 61000); }},
+          "ERROR: ReadNVRam() No settings export, restoring factory defaults\n", "NVRAM Version: V8.08.35\n"},
+         {"ReadNV:", "Upgrading", "upgrades"},
+         [](const NVRAM_RECORD& r) { return RebuiltAtCurrentVersion(r, 61000); }},
         {"fresh unit with its old monitor settings", "", "", "export SERIALNUM 4711\n", "",
-         {"VERSION 7.4.17 upgrades\n"}, {"ReadNV:"},
-         [](const NVRAM_RECORD& r) { return FactoryLike(r) && UpgradedFromZero(r, 4711); }},
+         {"No settings export"}, {"ReadNV:", "Upgrading"},
+         [](const NVRAM_RECORD& r) { return RebuiltAtCurrentVersion(r, 4711); }},
         {"short copies", shortCopy, shortCopy, "", "",
-         {"ERROR: ReadNVRam() No settings export, restoring factory defaults\n"}, {"ReadNV:"},
-         [](const NVRAM_RECORD& r) { return FactoryLike(r) && UpgradedFromZero(r, 61000); }},
+         {"ERROR: ReadNVRam() No settings export, restoring factory defaults\n"}, {"ReadNV:", "Upgrading"},
+         [](const NVRAM_RECORD& r) { return RebuiltAtCurrentVersion(r, 61000); }},
         {"export of one pair", "", "", "", "MASTER_VOLUME, 5\n",
          {"ERROR: NVRAM.QXD holds no software version, not a settings export\n",
           "ERROR: ReadNVRam() No settings export, restoring factory defaults\n"},
-         {"ReadNV:"},
-         [](const NVRAM_RECORD& r) { return FactoryLike(r) && UpgradedFromZero(r, 61000); }},
+         {"ReadNV:", "Upgrading"},
+         [](const NVRAM_RECORD& r) { return RebuiltAtCurrentVersion(r, 61000); }},
         {"export of 300 KB of random bytes", "", "", "", RandomBytes(300 * 1024),
-         {"ERROR: ReadNVRam() No settings export, restoring factory defaults\n"}, {"ReadNV:"},
-         [](const NVRAM_RECORD& r) { return FactoryLike(r) && UpgradedFromZero(r, 61000); }},
+         {"ERROR: ReadNVRam() No settings export, restoring factory defaults\n"}, {"ReadNV:", "Upgrading"},
+         [](const NVRAM_RECORD& r) { return RebuiltAtCurrentVersion(r, 61000); }},
         {"export of the current version", "", "", "",
          std::string("SERIAL_NUM, 4321\n") + kVersion + "MASTER_VOLUME, 40\n",
          {"NVRAM Version: V8.08.35\n"}, {"Upgrading", "factory defaults", "ReadNV:"},
@@ -132,6 +132,9 @@ TEST(NVRamBadFiles, EachInputIsLoggedAndLeavesAUsableRecord) {
         TempRoot root;
         InitSysLog();
         mkdir(root.Path("cfg").c_str(), 0755);
+        // The pilot's flight-plan history, which no rebuilt record may cost.
+        mkdir(root.Path("map").c_str(), 0755);
+        ASSERT_TRUE(WriteFile(root.Path("map/fphist"), "KSEA\n"));
         const std::pair<const char*, const std::string*> files[] = {
             {"qxsnvram1", &c.copy1}, {"qxsnvram2", &c.copy2}, {"cfg/MONRC", &c.monrc}, {"cfg/NVRAM.QXD", &c.exportText}};
         for (const auto& [path, text] : files) {
@@ -153,6 +156,7 @@ TEST(NVRamBadFiles, EachInputIsLoggedAndLeavesAUsableRecord) {
         for (const char* line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << c.what << ": " << line << "\n" << log;
         for (const char* text : c.notLogged) EXPECT_EQ(log.find(text), std::string::npos) << c.what << ": " << text << "\n" << log;
         EXPECT_TRUE(c.holds(G_NVRam)) << c.what;
+        EXPECT_EQ(ReadFile(root.Path("map/fphist")), "KSEA\n") << c.what;
         // The record as saved is the record in memory, and its export reads back.
         const NVRAM_RECORD inMemory = G_NVRam;
         ReadNVRam();

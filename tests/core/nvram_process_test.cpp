@@ -118,17 +118,21 @@ TEST(NVRamTool, SettingsSurviveARestartOfCockpit) {
     EXPECT_NE(log1.find("ERROR: ReadNVRam() Bad CRCs, Restoring from file\n"), std::string::npos) << log1;
     ASSERT_TRUE(Exists(root.Path("qxsnvram1")));
     ASSERT_TRUE(Exists(root.Path("qxsnvram2")));
-    // A fresh unit is lit and audible, its defaults pass the checks, and the
-    // upgrade from version 0.0.0 gives it the serial number of a unit without
-    // old monitor settings.
+    // A fresh unit is lit and audible, its defaults pass the checks, its
+    // rebuilt record is of the current version (no upgrade step runs, yet it
+    // has the values those steps give: slip sensitivity 1, and the serial
+    // number of a unit without old monitor settings).
     EXPECT_NE(log1.find("ERROR: ReadNVRam() No settings export, restoring factory defaults\n"), std::string::npos);
-    EXPECT_NE(log1.find("VERSION 7.4.17 upgrades\n"), std::string::npos) << log1;
+    EXPECT_NE(log1.find("NVRAM Version: V8.08.35\n"), std::string::npos) << log1;
+    EXPECT_EQ(log1.find("Upgrading"), std::string::npos) << log1;
     EXPECT_EQ(log1.find("ReadNV:"), std::string::npos) << log1;
     const NVRAM_RECORD fresh = OnDisk(root.Path("qxsnvram2"));
     EXPECT_EQ(+fresh.dimLevel, 1000);
     EXPECT_EQ(+fresh.masterVolume, 80);
     EXPECT_EQ(+fresh.serialNum, 61000u);
     EXPECT_EQ(+fresh.slipSens, 1);
+    EXPECT_EQ(+fresh.majorRel, 8);
+    EXPECT_EQ(+fresh.minorRel, 8);
     EXPECT_EQ(+fresh.bugFix, 35);
     EXPECT_EQ(+fresh.apGains[ApGainIndex(4, 3)], 500);  // the autopilot's own defaults
     EXPECT_EQ(+fresh.apInitDone, 1);
@@ -139,10 +143,10 @@ TEST(NVRamTool, SettingsSurviveARestartOfCockpit) {
     ASSERT_FALSE(second.timedOut);
     const std::string log2 = testsupport::LogText(root).substr(log1.size());
     EXPECT_EQ(log2.find("Bad CRCs"), std::string::npos) << log2;
-    // Saved by the recovery, by the upgrade and with the autopilot's start-up
-    // check (the vertical-speed bug raised to 120, the altitude-hold range
-    // replaced); one start with missing copies.
-    EXPECT_NE(log2.find("INFO: Reading NVRAM_0 writes:6, errors:1\n"), std::string::npos) << log2;
+    // Saved by the recovery and with the autopilot's start-up check (the
+    // vertical-speed bug raised to 120, the altitude-hold range replaced); one
+    // start with missing copies.
+    EXPECT_NE(log2.find("INFO: Reading NVRAM_0 writes:4, errors:1\n"), std::string::npos) << log2;
     EXPECT_NE(log2.find("INFO: System Mode GPS INSTRUMENTS\n"), std::string::npos) << log2;
     EXPECT_EQ(+OnDisk(root.Path("qxsnvram1")).masterVolume, 55);
 }

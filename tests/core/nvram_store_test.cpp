@@ -166,7 +166,7 @@ TEST_F(NVRamStoreTest, BothCopiesBadRestoresFromTheTextExport) {
     }
 }
 
-TEST_F(NVRamStoreTest, FreshUnitWithoutExportGetsTheFactoryDefaultsAsVersionZero) {
+TEST_F(NVRamStoreTest, FreshUnitWithoutExportGetsTheFactoryDefaultsAtTheCurrentVersion) {
     ReadNVRam();
     std::string log = Log();
     EXPECT_NE(log.find("ERROR: ReadNVRam() Bad CRCs, Restoring from file\n"), std::string::npos);
@@ -175,7 +175,19 @@ TEST_F(NVRamStoreTest, FreshUnitWithoutExportGetsTheFactoryDefaultsAsVersionZero
     EXPECT_EQ(+G_NVRam.dimLevel, 1000);
     EXPECT_EQ(+G_NVRam.masterVolume, 80);
     EXPECT_EQ(+G_NVRam.clockMode, 10);
-    EXPECT_EQ(+G_NVRam.majorRel, 0);  // the upgrade runs every step at this start
+    // A rebuilt record is of the current version: no upgrade step runs.
+    EXPECT_EQ(+G_NVRam.majorRel, 8);
+    EXPECT_EQ(+G_NVRam.minorRel, 8);
+    EXPECT_EQ(+G_NVRam.bugFix, 35);
+    // ...yet with the values a unit of this version has always started with:
+    // round dials, synthetic vision and terrain awareness, slip sensitivity 1,
+    // the serial number 61000 without the old monitor settings.
+    EXPECT_NE(G_NVRam.displayOpts & 0x08, 0);
+    EXPECT_EQ(G_NVRam.svnFlags & 0x03, 0x03);
+    EXPECT_EQ(+G_NVRam.svnTawsMinSpd, 100);
+    EXPECT_EQ(+G_NVRam.slipSens, 1);
+    EXPECT_EQ(+G_NVRam.serialNum, 61000u);
+    EXPECT_EQ(log.find("Upgrading Version"), std::string::npos) << log;
     for (const char* p : {"qxsnvram1", "qxsnvram2"}) {
         NVRAM_RECORD r = OnDisk(p);
         EXPECT_EQ(+r.crc, CalcCrc32(&r, 969)) << p;

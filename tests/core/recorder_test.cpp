@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "tests/core/files_fixture.h"
 #include "tests/support/fake_runner.h"
+#include "tests/support/test_support.h"
 
 using testsupport::Exists;
 using testsupport::ReadFile;
@@ -67,10 +68,8 @@ class RecorderTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        // Ports of their own: 13 module ports apart from any other process's
-        // set of this test (the playback broadcasts reach every socket of a port).
-        static const std::string offset = std::to_string(15000 - 16 * (getpid() % 800));
-        setenv("COCKPIT_PORT_OFFSET", offset.c_str(), 1);
+        // Ports of their own (the playback broadcasts reach every socket of a port).
+        ASSERT_GT(testsupport::UsePortOffset(), 0) << "no free port offset";
         memcpy(G_modules, G_moduleDefaults, sizeof G_modules);
         G_NVRam.systemMode = SYSMODE_NORMAL;
         G_netAddr.ownUnit = 175;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -19,6 +21,7 @@
 #include "core/xfer.h"
 #include "platform/net.h"
 #include "tests/core/files_fixture.h"
+#include "tests/support/test_support.h"
 
 using testsupport::Exists;
 using testsupport::ReadFile;
@@ -69,8 +72,7 @@ class XferTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        static const std::string offset = std::to_string(3000 + getpid() % 12000);
-        setenv("COCKPIT_PORT_OFFSET", offset.c_str(), 1);
+        ASSERT_GT(testsupport::UsePortOffset(), 0) << "no free port offset";
         G_netAddr.ownUnit = 175;
         G_netAddr.srcUnit = 176;
         NetSetAddress();
@@ -196,6 +198,43 @@ TEST_F(XferTest, IdleNonDisplaysDoNotHoldUpADisplay) {
         close(s);
     }
     EXPECT_NE(Log().find("WARNING: XFER Server refused client 127.0.0.9, not a display\n"), std::string::npos) << Log();
+}
+
+// Silent clients from a display wait side by side, each with its own time to
+// ask: a display's request is answered at once while they are open, more of
+// them than the listen backlog are all taken, and each silent one is closed
+// when its own time is up.
+TEST_F(XferTest, IdleDisplaysDoNotHoldUpAnother) {
+    const std::string product = Random(5000);
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), product));
+    StartServer();
+    EXPECT_EQ(Ask("127.0.0.176", ""), "");  // the server is up
+    std::vector<int> idle;
+    for (int i = 0; i < 12; ++i) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in me = At("127.0.0.177", 0);
+        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me), 0);
+        sockaddr_in to = At("127.0.0.175", Port());
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        idle.push_back(s);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::string reply = Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n");
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(reply.size(), 4 + product.size());
+    // Twelve clients held for 3 s in turn would take 36 s.
+    EXPECT_LT(ms, 10000) << "transfer behind 12 idle displays took " << ms << " ms";
+    std::printf("transfer behind 12 idle display connections: %lld ms\n", static_cast<long long>(ms));
+    // Each silent one is closed by the server, about 3 s after it connected,
+    // none of them served.
+    for (int s : idle) {
+        ASSERT_TRUE(Readable(s, kBoundMs));
+        char c;
+        const ssize_t n = recv(s, &c, 1, 0);
+        EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << n << " " << strerror(errno);
+        close(s);
+    }
+    EXPECT_TRUE(WaitLog("WARNING: XFER Server no request from client 127.0.0.177\n")) << Log();
 }
 
 TEST_F(XferTest, ServerClosesAClientThatAsksNothing) {

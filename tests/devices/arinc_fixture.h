@@ -66,7 +66,9 @@ protected:
     }
     void TearDown() override {
         Reset();
+#if defined(COCKPIT_LAYER_devices)
         ResetNavState();
+#endif
         FilesTest::TearDown();
     }
     static void Reset() {
@@ -74,7 +76,9 @@ protected:
         ResetNVRamState();
         ResetArincState();
         ResetNavUpdateState();
+#if defined(COCKPIT_LAYER_instruments)
         ResetAutopilotState();
+#endif
         ClearNavData();
         std::memset(G_AvtnBlk, 0, sizeof G_AvtnBlk);
         G_FlightData = SVN_DATA{};

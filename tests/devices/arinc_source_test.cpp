@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/mapstate.h"
 #include "tests/devices/arinc_fixture.h"
 #include "tools/mapdb/mapwriter.h"
@@ -318,7 +318,9 @@ TEST_F(ArincCompanionTest, WaypointFromTheMapDatabase) {
     in.navaids.push_back(n);
     std::filesystem::create_directories(root_.Path("/home/root/map"));
     ASSERT_TRUE(mapdb::SaveUsSet(root_.Path("/home/root/map"), mapdb::WriteMap(in, nullptr)));
+#if defined(COCKPIT_LAYER_map)
     ResetMapState();
+#endif
     MapInit();
     std::strncpy(G_AvtnBlk[0].destId, "BML", sizeof G_AvtnBlk[0].destId);
     Passes(12);
@@ -329,7 +331,9 @@ TEST_F(ArincCompanionTest, WaypointFromTheMapDatabase) {
     EXPECT_GT(+s.eteSec, 0);
     EXPECT_EQ(+s.routeCount, 2);
     EXPECT_STREQ(s.route[1].id, "BML");
+#if defined(COCKPIT_LAYER_map)
     ResetMapState();
+#endif
 }
 
 TEST_F(ArincCompanionTest, RouteWindowAroundTheActiveEntry) {

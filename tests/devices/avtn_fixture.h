@@ -30,7 +30,9 @@ protected:
         ResetAvtnState();
         ResetNavUpdateState();
         ResetFlightData();
+#if defined(COCKPIT_LAYER_attitude)
         ResetAirDataState();
+#endif
         ClearNavData();
         for (int p = 0; p < kSerialUartCount; ++p) G_Serial[p].func = 0;
         G_Serial[kPort].func = 22;
@@ -52,9 +54,13 @@ protected:
         ResetNVRamState();
         ResetAvtnState();
         ResetNavUpdateState();
+#if defined(COCKPIT_LAYER_devices)
         ResetNavState();
+#endif
         ResetFlightData();
+#if defined(COCKPIT_LAYER_attitude)
         ResetAirDataState();
+#endif
     }
 
     // STX, the items, padding to the shortest block taken, ETX.

@@ -28,7 +28,9 @@ class EfisOutTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
+#if defined(COCKPIT_LAYER_engine)
         ResetEngineState();
+#endif
         ResetNVRamState();
         ResetSerialState();
         G_AirData = AIR_DATA{};
@@ -37,7 +39,9 @@ protected:
     }
     void TearDown() override {
         FilesTest::TearDown();
+#if defined(COCKPIT_LAYER_engine)
         ResetEngineState();
+#endif
         ResetNVRamState();
         ResetSerialState();
         G_AirData = AIR_DATA{};
@@ -127,7 +131,9 @@ TEST_F(EfisOutTest, EachFieldFromItsValue) {
         {"four EGT channels", [] { G_engineCfg.numEgt = 4; }, 71, {'L'}},
     };
     for (const Case& c : cases) {
+#if defined(COCKPIT_LAYER_engine)
         ResetEngineState();
+#endif
         G_engineCfg.numEgt = 0;
         G_AirData = AIR_DATA{};
         G_NVRam.enduranceSecs = 0;

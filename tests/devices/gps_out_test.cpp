@@ -16,7 +16,7 @@
 #include "devices/gps.h"
 #include "devices/nmea.h"
 #include "devices/serial.h"
-#include "map/fltplan.h"
+#include "mapdata/fltplan.h"
 #include "svn/flightdata.h"
 #include "tests/core/files_fixture.h"
 
@@ -124,6 +124,33 @@ TEST_F(GpsOutTest, ATwoDegreeJumpIsHeldSixFixesThenAcceptedWithRelocating) {
     const int32_t near[2] = {46 * kDeg + kDeg / 2, -71 * kDeg};
     TickAdvanceManual(32768);
     EXPECT_EQ(FilterGpsJump(near)[0], near[0]);
+}
+
+// A relocation is taken only once it has lasted more than 5 held fixes and
+// more than 5 s: fixes every 2 s are held 6 times (the count decides), fixes
+// every 0.1 s until 5 s have passed (the time decides).
+TEST_F(GpsOutTest, AJumpIsAcceptedAfterMoreThanFiveHeldFixesAndFiveSeconds) {
+    struct Case {
+        uint32_t interval;  // ticks between fixes
+        int held;           // fixes that keep the old position
+    } cases[] = {
+        {65536, 6},  // 2 s: the 5 s are over at the fourth fix, the count holds it and two more
+        {32768, 6},  // 1 s
+        {3277, 50},  // 0.1 s: 49 x 3277 ticks is below 5 s, 50 x 3277 above
+    };
+    const int32_t home[2] = {44 * kDeg, -71 * kDeg};
+    const int32_t away[2] = {44 * kDeg, -68 * kDeg};
+    for (const Case& c : cases) {
+        ResetGpsJumpFilter();
+        FilterGpsJump(home);
+        int held = 0;
+        for (int fix = 1; fix <= 100; ++fix) {
+            TickAdvanceManual(c.interval);
+            if (FilterGpsJump(away)[1] != home[1]) break;
+            ++held;
+        }
+        EXPECT_EQ(held, c.held) << "every " << c.interval << " ticks";
+    }
 }
 
 TEST_F(GpsOutTest, AJumpToZeroZeroIsNeverAcceptedAndLoggedOnce) {

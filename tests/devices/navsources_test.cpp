@@ -86,8 +86,41 @@ TEST_F(NavSourcesTest, ALinkItemReplacesRecordZeroWithItsFlagsAndRoute) {
     std::memcpy(datagram.data(), &h, sizeof h);
     uint8_t* item = reinterpret_cast<uint8_t*>(datagram.data()) + kNetHeaderSize;
     for (int i = 0; i < kNavSourceSize; ++i) item[i] = static_cast<uint8_t>(i * 7 + 3);
-    item[offsetof(NAV_SOURCE, routeCount)] = 15;
-    item[offsetof(NAV_SOURCE, obsMode)] = 0;
+    // Every field the link checks holds a value it can hold; the other bytes
+    // stay a ramp.
+    NAV_SOURCE s;
+    std::memcpy(&s, item, sizeof s);
+    s.present = 1;
+    s.activePart = 2;
+    s.kind = 1;
+    s.nameIdx = 4;
+    s.port = 2;
+    s.obsMode = 0;
+    s.obsCourse = 123;
+    s.gpsFlags &= (1u << 26) - 1;
+    s.dtk = 1234;
+    s.xtk = -250;
+    s.brgToWpt = 2345;
+    s.trackMag = 3456;
+    s.trackTrue = -700;
+    s.magVar = -150;
+    s.eteSec = 600;
+    s.lat = 37.5f;
+    s.lon = -122.25f;
+    s.fromLat = 37.0f;
+    s.fromLon = -121.5f;
+    s.wptLat = 38.0f;
+    s.wptLon = -123.0f;
+    s.rollSteerValid = 1;
+    s.routeCount = 15;
+    for (ROUTE_POINT& r : s.route) {
+        r.lat = 36.5f;
+        r.lon = -120.75f;
+    }
+    s.obs = 270;
+    s.brgToStation = 900;
+    s.brg2 = 1800;
+    std::memcpy(item, &s, sizeof s);
     NavSource(0)->kind = 3;  // what this display shows of the source stays its own
     NetRxNavSrc(reinterpret_cast<const uint8_t*>(datagram.data()), static_cast<int32_t>(datagram.size()));
     const uint8_t* rec = G_Nav.src[0];

@@ -41,14 +41,18 @@ TEST(SerialDecode, AltitudeSentences) {
 class SerialDecodeEfis : public FilesTest {
 protected:
     void TearDown() override {
+#if defined(COCKPIT_LAYER_engine)
         ResetEngineState();
+#endif
         G_AirData = AIR_DATA{};
         FilesTest::TearDown();
     }
 };
 
 TEST_F(SerialDecodeEfis, PacketsBuiltHereReadBack) {
+#if defined(COCKPIT_LAYER_engine)
     ResetEngineState();
+#endif
     G_AirData = AIR_DATA{};
     G_instValue[RPM].value = 24000;
     G_instValue[CHT_1].value = 3855;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -161,7 +162,10 @@ TEST_F(Sl30Test, SentencesFillTheBlock) {
     }
 }
 
-TEST_F(Sl30Test, RefusedSentencesLeaveTheBlockAndThePortMark) {
+// A sentence that fails its checksum (or is too long, or has no CR, so that
+// no checksum can be read) is dropped but still marks the port: the receiver
+// is talking. Sentences that are no SL30 sentence of a source leave the mark.
+TEST_F(Sl30Test, RefusedSentencesLeaveTheBlock) {
     Feed(Sl30("22V090"));
     G_Serial[kPort].msgParsed = 0;
     const SL30_BLOCK before = Blk();
@@ -173,26 +177,28 @@ TEST_F(Sl30Test, RefusedSentencesLeaveTheBlockAndThePortMark) {
         const char* name;
         std::string sentence;
         int port;
+        int marked;  // msgParsed of the source's port after it
     } cases[] = {
-        {"bad sum", badSum, kPort},
-        {"26 characters", tooBig, kPort},
-        {"another port", Sl30("22V120"), 1},
-        {"no port", Sl30("22V120"), 5},
-        {"message 26", Sl30("26V120"), kPort},
-        {"message 29", Sl30("29V120"), kPort},
-        {"not '2' at 6", Sl30("32V120"), kPort},
-        {"no '$'", Sl30("22V120").substr(1), kPort},
-        {"no CR", Sl30("22V120").substr(0, 12), kPort},
-        {"seven characters", "$PMRRV2", kPort},
-        {"empty", "", kPort},
+        {"bad sum", badSum, kPort, 1},
+        {"26 characters", tooBig, kPort, 1},
+        {"another port", Sl30("22V120"), 1, 0},
+        {"no port", Sl30("22V120"), 5, 0},
+        {"message 26", Sl30("26V120"), kPort, 0},
+        {"message 29", Sl30("29V120"), kPort, 0},
+        {"not '2' at 6", Sl30("32V120"), kPort, 0},
+        {"no '$'", Sl30("22V120").substr(1), kPort, 0},
+        {"no CR", Sl30("22V120").substr(0, 12), kPort, 1},
+        {"seven characters", "$PMRRV2", kPort, 0},
+        {"empty", "", kPort, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TickAdvanceManual(2 * 32768);  // every line may go out again
+        G_Serial[kPort].msgParsed = 0;
         Feed(c.sentence, c.port);
         EXPECT_EQ(Blk().v22Value, before.v22Value);
         EXPECT_EQ(Blk().v22Tick, before.v22Tick);
-        EXPECT_EQ(G_Serial[kPort].msgParsed, 0);
+        EXPECT_EQ(G_Serial[kPort].msgParsed, c.marked);
         EXPECT_EQ(G_Serial[1].msgParsed, 0);
     }
     const std::string log = Log();
@@ -212,24 +218,28 @@ TEST_F(Sl30Test, RefusedSentencesLeaveTheBlockAndThePortMark) {
     EXPECT_EQ(Count(Log(), "MSG_ERR:"), 5u);
     EXPECT_EQ(Count(Log(), "MSG_ERR:4 VOR V22 CRC @"), 1u);
     EXPECT_EQ(Count(Log(), "MSG_ERR:9 VOR V22 CRC @"), 1u);
-    EXPECT_EQ(G_Serial[kPort].msgParsed, 0);
 }
 
-// A bad sentence is no new data: the update leaves the record unchanged and
-// unmarked (a source fed from the other display stays there).
-TEST_F(Sl30Test, LineNoiseIsNoNewData) {
+// A sentence with line noise is no data for the block, but the port is marked,
+// so the next update counts the source as heard from: the record is made again
+// from the block as it stands and marked changed.
+TEST_F(Sl30Test, LineNoiseMarksThePortAndLeavesTheBlock) {
     Feed(Sl30("21?00001"));
     Feed(Sl30("22V090"));
     Pass();
     ASSERT_EQ(Src()->navFlags & 1, 1);
     G_Nav.srcChanged[0] = 0;
+    const SL30_BLOCK before = Blk();
     std::string noisy = Sl30("21100001");
     noisy[9] = '7';
     Feed(noisy);
-    EXPECT_EQ(G_Serial[kPort].msgParsed, 0);
+    EXPECT_EQ(G_Serial[kPort].msgParsed, 1);
+    EXPECT_EQ(std::memcmp(&before, &Blk(), sizeof before), 0);
     Pass();
-    EXPECT_EQ(+G_Nav.srcChanged[0], 0);
+    EXPECT_EQ(+G_Nav.srcChanged[0], 1);
+    EXPECT_EQ(G_Serial[kPort].msgParsed, 0) << "the update takes the mark";
     EXPECT_EQ(Blk().cdiDev, -16);
+    EXPECT_EQ(Src()->navFlags & 1, 1);
 }
 
 TEST_F(Sl30Test, VorRecord) {

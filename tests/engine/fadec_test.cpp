@@ -259,7 +259,7 @@ TEST_F(Fadec, StatusFieldsOfEachVariant) {
     EXPECT_EQ(G_fadec.engMode, 0);
 }
 
-TEST_F(Fadec, FuelIntegrationBetweenFramesAndAcrossAGap) {
+TEST_F(Fadec, FuelIntegrationBetweenFrames) {
     Use(10);
     G_NVRam.galsUsed = 100.0;
     G_NVRam.galsRem = 500.0;
@@ -276,16 +276,30 @@ TEST_F(Fadec, FuelIntegrationBetweenFramesAndAcrossAGap) {
     EXPECT_NEAR(G_NVRam.galsRem, 490.0, 1e-6);
     EXPECT_EQ(int32_t{G_instValue[FUEL_COMP].value}, 110);
     EXPECT_EQ(int32_t{G_instValue[FUEL_COMP].auxValue}, 490);
-    // The data times out, two hours pass, the FADEC comes back: nothing burned.
+}
+
+// The data times out (the engine task clears the values), two hours pass, the
+// FADEC comes back at a new flow: its first frame burns the whole gap at that
+// flow, and the integration goes on from there.
+TEST_F(Fadec, FuelBurnedDuringADropoutIsCounted) {
+    Use(10);
+    G_NVRam.galsUsed = 100.0;
+    G_NVRam.galsRem = 500.0;
+    Feed(Raw(10, {{6, 5120}}));  // 10.0 units per hour: starts the timer
+    ASSERT_EQ(G_fadec.flowTimerOn, 1);
     ClearEngineValues();
+    EXPECT_EQ(int32_t{G_instValue[RPM].value}, 0);
+    EXPECT_EQ(G_fadec.flowTimerOn, 1);
     TickAdvanceManual(2u * 3600u * 32768u);
-    copy = f;
-    ParseFadecMsg(copy.data(), 98, kPort);
-    EXPECT_NEAR(G_NVRam.galsUsed, 110.0, 1e-6);
-    TickAdvanceManual(32768u * 36u);  // then 36 s at 10 units per hour: one tenth
-    copy = f;
-    ParseFadecMsg(copy.data(), 98, kPort);
-    EXPECT_NEAR(G_NVRam.galsUsed, 111.0, 1e-3);
+    Feed(Raw(10, {{6, 2560}}));  // back at 5.0 units per hour: 2 h of it, 10.0 units
+    EXPECT_NEAR(G_NVRam.galsUsed, 200.0, 0.01);
+    EXPECT_NEAR(G_NVRam.galsRem, 400.0, 0.01);
+    EXPECT_EQ(int32_t{G_instValue[FUEL_COMP].value}, 200);
+    EXPECT_EQ(int32_t{G_instValue[FUEL_COMP].auxValue}, 400);
+    TickAdvanceManual(32768u * 72u);  // then 72 s at 5 units per hour: one tenth
+    Feed(Raw(10, {{6, 2560}}));
+    EXPECT_NEAR(G_NVRam.galsUsed, 201.0, 1e-3);
+    EXPECT_NEAR(G_NVRam.galsRem, 399.0, 1e-3);
 }
 
 TEST_F(Fadec, TimeOutClearsTheFrameFieldsOnly) {

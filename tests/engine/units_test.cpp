@@ -4,7 +4,7 @@
 
 #include "core/nvram.h"
 #include "engine/instruments.h"
-#include "engine/units.h"
+#include "records/engine_values.h"
 
 namespace {
 class Units : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/serial.h"
+#include "instruments/autopilot/autopilot.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/port_feed.h"
 #include "ui/screen.h"
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetNVRamState();
     ResetAhrsState();
     ResetAhrs500State();
+    InstallAutopilotHooks();
     fuzz::OnlyDeviceOn(0, 36, ParseAhrs500Msg);
     G_Serial[0].fpFramer = FrameAhrs500Msg;
     G_AhrsPort = 0;

@@ -15,7 +15,7 @@
 #include "engine/instruments.h"
 #include "panel/iop.h"
 #include "setup/cal_sentence.h"
-#include "setup/syscfg.h"
+#include "attitude/syscfg.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

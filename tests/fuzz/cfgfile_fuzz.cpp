@@ -16,7 +16,7 @@
 #include "engine/calibration.h"
 #include "engine/instruments.h"
 #include "panel/discrete.h"
-#include "setup/syscfg.h"
+#include "attitude/syscfg.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "attitude/airdata.h"
 #include "core/cfgfile.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
@@ -21,8 +22,9 @@
 #include "engine/fuel.h"
 #include "engine/instruments.h"
 #include "engine/tanks.h"
+#include "engine_pages/page.h"
 #include "panel/iop.h"
-#include "setup/syscfg.h"
+#include "attitude/syscfg.h"
 #include "svn/flightdata.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "ui/messages.h"
@@ -37,6 +39,7 @@ void PutText(fuzz::Reader& in, const char* path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::BeginInput();
+    G_airDataChannelHook = SampleAirdataChannel;  // as the program installs it at start
     static MODULE_CFG initialModules[MODULE_COUNT];
     static bool saved = false;
     if (!saved) {

@@ -1,11 +1,13 @@
 // The flight-data files read back from storage and card: LOGCFGSD.QXD through
 // the key reader into the export column list; a store file (misaligned, cut,
 // damaged, empty) through the CRC search and the export to the card; and a
-// recording pair through the playback onto the link's loopback sockets.
+// recording (as every pair number but 01) through the playback onto the link's
+// loopback sockets.
 // Input: the LOGCFGSD length (x 4), the export's minutes, the store length
-// (16 bits), the index length (16 bits); LOGCFGSD, store, index; the rest is
+// (16 bits, modulo 1025), the index length (16 bits); LOGCFGSD, store, index; the rest is
 // the recording's data file.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include <cstdlib>
@@ -29,12 +31,15 @@ void FuzzStore(fuzz::Reader& in) {
     ResetDatastoreState();
     G_logInterval = 5;
     G_sdCard.state = kSdCardReady;
-    PlatformMakeDirs("/media/nand1");
-    PlatformMakeDirs("/media/card");
+    // The folders once: nothing removes them.
+    static const int dirsMade = PlatformMakeDirs("/media/nand1") + PlatformMakeDirs("/media/card");
+    (void)dirsMade;
     size_t cfgLen = 0, storeLen = 0;
     const size_t split = in.Byte() * 4u;
     const int32_t minutes = in.Byte() * 10;
-    const size_t storeWant = in.Le16();
+    // Six records and a part are enough for every path of the search and the
+    // export; a longer store only lengthens the byte-by-byte CRC search.
+    const size_t storeWant = in.Le16() % 1025u;
     const uint8_t* cfg = in.Take(split, &cfgLen);
     const uint8_t* store = in.Take(storeWant, &storeLen);
     fuzz::WriteFile("cfg/LOGCFGSD.QXD", cfg, cfgLen);
@@ -71,6 +76,28 @@ void FuzzStore(fuzz::Reader& in) {
     fuzz::RemoveFile("/media/nand1/datastore1");
 }
 
+// The recording as pairs 00 and 02 to 99, all names of the same two files
+// (written in place for each input): the search for the next pair after the
+// end of one finds it at once, where a single pair took a search through all
+// hundred numbers at every end. Pair 01 stays missing, so the first search
+// after a reset (from 01) and the one after pair 99 pass over a missing pair.
+bool LinkRecordingPairs() {
+    fuzz::WriteFile("/media/card/QXBPLOG02.DAT", nullptr, 0);
+    fuzz::WriteFile("/media/card/QXBLOG02.DAT", nullptr, 0);
+    for (int num = 0; num < 100; ++num) {
+        if (num == 1 || num == 2) continue;
+        char index[40], data[40];
+        snprintf(index, sizeof index, "/media/card/QXBPLOG%02d.DAT", num);
+        snprintf(data, sizeof data, "/media/card/QXBLOG%02d.DAT", num);
+        if (link(fuzz::Path("/media/card/QXBPLOG02.DAT").c_str(), fuzz::Path(index).c_str()) != 0 ||
+            link(fuzz::Path("/media/card/QXBLOG02.DAT").c_str(), fuzz::Path(data).c_str()) != 0) {
+            perror("link");
+            abort();
+        }
+    }
+    return true;
+}
+
 void FuzzPlayback(fuzz::Reader& in) {
     static bool socketsOpen = false;
     if (!socketsOpen) {
@@ -87,8 +114,10 @@ void FuzzPlayback(fuzz::Reader& in) {
     const size_t indexWant = in.Le16();
     const uint8_t* index = in.Take(indexWant, &indexLen);
     const uint8_t* data = in.Rest(&dataLen);
-    fuzz::WriteFile("/media/card/QXBPLOG00.DAT", index, indexLen);
-    fuzz::WriteFile("/media/card/QXBLOG00.DAT", data, dataLen);
+    static const bool pairsLinked = LinkRecordingPairs();
+    (void)pairsLinked;
+    fuzz::WriteFile("/media/card/QXBPLOG02.DAT", index, indexLen);
+    fuzz::WriteFile("/media/card/QXBLOG02.DAT", data, dataLen);
     ResetRecorderState();
     G_playbackSpeed = 7;
     G_NVRam.systemMode = SYSMODE_PLAYBACK;
@@ -101,8 +130,6 @@ void FuzzPlayback(fuzz::Reader& in) {
     }
     ResetRecorderState();
     G_NVRam.systemMode = SYSMODE_NORMAL;
-    fuzz::RemoveFile("/media/card/QXBPLOG00.DAT");
-    fuzz::RemoveFile("/media/card/QXBLOG00.DAT");
 }
 
 }  // namespace

@@ -21,8 +21,8 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "instruments/autopilot/autopilot.h"
-#include "map/fltplan.h"
-#include "map/mapdb.h"
+#include "mapdata/fltplan.h"
+#include "mapdata/mapdb.h"
 #include "map/mapstate.h"
 #include "svn/flightdata.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -120,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
         WriteDatabase();
+        InstallAutopilotHooks();
         ready = true;
     }
     TickUseManualClock(0x40000000);
@@ -130,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetInstrumentState();
     ResetMapState();
     ResetFltPlanRouteState();
+    MapInstallHooks();
     MapInit();
     ClearNavData();
 

@@ -8,7 +8,7 @@
 
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "svn/flightdata.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/port_feed.h"

@@ -17,8 +17,8 @@
 #include "grl2/grl2.h"
 #include "grl2/grl2_tex.h"
 #include "devices/navdata.h"
-#include "map/mapheader.h"
-#include "map/mapdb.h"
+#include "mapdata/mapheader.h"
+#include "mapdata/mapdb.h"
 #include "map/mapinfo.h"
 #include "map/maplayers.h"
 #include "map/mapstate.h"
@@ -49,6 +49,19 @@ void MapListsOnce() {
     G_curFontList = &G_fontListMap;
 }
 
+// The panel lists before the next panel: cleared when new or past half full, since
+// each clear zeroes the whole command table, which cost far more than the
+// drawing of a page.
+void ClearPanelLists() {
+    const GRL2_DRAW_LIST& d = G_drawList4;
+    const GRL2_FONT_LIST& f = G_fontList4;
+    if (d.numcmds > 0 && d.numcmds < kGrl2MaxCmds / 2 && d.numverts < d.maxverts / 2 && f.numcmds < kGrl2MaxCmds / 2 &&
+        f.numverts < f.maxverts / 2)
+        return;
+    GRL2_ClearDrawList(&G_drawList4);
+    GRL2_ClearFontList(&G_fontList4);
+}
+
 // The FIND page driven by a knob script of up to 64 bytes from the input's
 // end: turns of -4..+3 detents (each asks for a search, as the knob does),
 // cursor moves, refreshes and new selections, then a last refresh.
@@ -61,8 +74,7 @@ void FindScripts(const uint8_t* data, size_t size) {
     const uint8_t* script = data + (size - take);
     static auto scratch = std::make_unique<MAP_ITEM>();
     auto refresh = [] {
-        GRL2_ClearDrawList(&G_drawList4);
-        GRL2_ClearFontList(&G_fontList4);
+        ClearPanelLists();
         G_curFontList = &G_fontList4;
         MapFindPage();
         G_curFontList = &G_fontListMap;
@@ -153,15 +165,15 @@ void PanelListsOnce() {
 }
 
 // Every information page and the runway diagram of an item: the one loaded
-// from the file, then the same item with its bytes taken from the input
-// (counts, indexes, positions and weather records as they come), as an
+// from the file, then (withInput) the same item with its bytes taken from the
+// input (counts, indexes, positions and weather records as they come), as an
 // airport, a navaid and an intersection, with remark texts from the input.
-void DrawInfoPages(const MAP_ITEM& loaded, const uint8_t* data, size_t size) {
+void DrawInfoPages(const MAP_ITEM& loaded, const uint8_t* data, size_t size, bool withInput) {
     PanelListsOnce();
     GRL2_FONT_LIST* const remembered = G_curFontList;
     G_curFontList = &G_fontList4;
     const size_t textTake = size < sizeof G_mapRemarkText ? size : sizeof G_mapRemarkText;
-    for (int variant = 0; variant < 4; ++variant) {
+    for (int variant = 0; variant < (withInput ? 4 : 1); ++variant) {
         G_mapSelItem = loaded;
         if (variant > 0) {
             const size_t take = size < sizeof(MAP_ITEM) ? size : sizeof(MAP_ITEM);
@@ -177,26 +189,29 @@ void DrawInfoPages(const MAP_ITEM& loaded, const uint8_t* data, size_t size) {
         Map_InfoSetPageCounts(&G_mapSelItem);
         G_mapPageFlags |= kMapInfoOpen;
         for (int32_t page = -1; page <= G_mapInfo.pageCount && page <= kMapInfoPages; ++page) {
-            GRL2_ClearDrawList(&G_drawList4);
-            GRL2_ClearFontList(&G_fontList4);
+            ClearPanelLists();
             G_mapInfo.page = page;
             MapInfoDraw();
         }
-        for (int32_t runway = -1; runway <= kItemRunways; ++runway) {
-            GRL2_ClearDrawList(&G_drawList4);
-            GRL2_ClearFontList(&G_fontList4);
+        // Past the last runway every index draws as the last one (and as
+        // none in the runway panel): one of them is enough.
+        const int32_t runways = G_mapSelItem.airport.numRunways;
+        const int32_t lastRunway = runways < 0 ? 0 : runways < kItemRunways ? runways : kItemRunways;
+        for (int32_t runway = -1; runway <= lastRunway; ++runway) {
+            ClearPanelLists();
             MapDrawRunwayDiagram(&G_mapSelItem, runway);
             MapDrawRunwayInfo(runway, &kMapInfoPanel, 366);
         }
         for (int32_t page = -1; page < 20; ++page) {
-            GRL2_ClearDrawList(&G_drawList4);
-            GRL2_ClearFontList(&G_fontList4);
+            ClearPanelLists();
             MapDrawFreqPage(page, &kMapInfoPanel, 366);
             MapDrawRemarkPage(page * 10, &kMapInfoPanel, 366);
-            MapDrawMetar(page, &kMapInfoPanel, 366);
-            MapDrawTaf(page, &kMapInfoPanel, 366);
-            MapDrawAirportInfo(page, &kMapInfoPanel, 366);
         }
+        // These panels draw the same whatever their page.
+        ClearPanelLists();
+        MapDrawMetar(0, &kMapInfoPanel, 366);
+        MapDrawTaf(0, &kMapInfoPanel, 366);
+        MapDrawAirportInfo(0, &kMapInfoPanel, 366);
     }
     G_mapPageFlags = 0;
     G_curFontList = remembered;
@@ -300,6 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::WriteFile("map/QX2MAPUS.QXM", data, size);
     ResetMapState();
+    MapInstallHooks();
     MapInit();
     if (G_mapFileState != 0) return 0;
 
@@ -347,11 +363,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MapLoadAirportFromSquare(item.get(), &G_mapCache[i % 6 % 3 + 5 * (i % 6 / 3)], i % 300);
         MapFindIdent(ident);
         for (int32_t p = 0; p < 6; ++p) MapIdentNextChar(ident, p, (i & 1) ? 1 : -1);
-        if (i < 2) DrawInfoPages(*item, data, size);
+        // The items made of the input's bytes are the same for every loaded item.
+        if (i < 2) DrawInfoPages(*item, data, size, i == 0);
     }
     if (count == 0) {
         *item = MAP_ITEM{};
-        DrawInfoPages(*item, data, size);
+        DrawInfoPages(*item, data, size, true);
     }
     return 0;
 }

@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "core/files.h"
-#include "map/magvar.h"
-#include "map/mapcache.h"
-#include "map/mapdb.h"
-#include "map/mapqueue.h"
+#include "mapdata/magvar.h"
+#include "mapdata/mapcache.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapqueue.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

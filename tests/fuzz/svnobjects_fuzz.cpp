@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "core/tick.h"
-#include "map/mapqueue.h"
-#include "map/maprecords.h"
+#include "mapdata/mapqueue.h"
+#include "mapdata/maprecords.h"
 #include "svn/flightdata.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"

@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "core/nvram.h"
-#include "map/mapdb.h"
-#include "map/mapheader.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapheader.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapstate.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"

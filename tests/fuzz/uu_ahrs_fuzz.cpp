@@ -12,9 +12,11 @@
 
 #include "attitude/ahrs.h"
 #include "attitude/uu_ahrs.h"
+#include "attitude_pages/mag_align.h"
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/serial.h"
+#include "instruments/autopilot/autopilot.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/port_feed.h"
 
@@ -56,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetNVRamState();
     ResetAhrsState();
     ResetUuState();
+    InstallAutopilotHooks();
     fuzz::OnlyDeviceOn(0, 1, nullptr);
     G_Serial[0].fpFramer = FrameAhrs525Msg;
     G_AhrsPort = 0;

@@ -16,6 +16,7 @@
 
 #include "attitude/ahrs.h"
 #include "attitude/vectornav.h"
+#include "attitude_pages/mag_align.h"
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/serial.h"
@@ -98,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetSerialState();
     ResetNVRamState();
     ResetAhrsState();
+    G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};  // as the program installs them at start
     ResetVnState();
     G_Serial[0].func = 35;
     G_Serial[0].fpFramer = FrameVnMsg;

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* bytes = in.Take(piece, &n);
         uint8_t copy[256];
         std::memcpy(copy, bytes, n);
-        VPX_BootParseMsg(copy, static_cast<int32_t>(n), 3);
+        VPX_BootRxParse(copy, static_cast<int32_t>(n), 3);
         if (v.bootRxCount < 0 || v.bootRxCount > kVpxBootRxSize - 1) __builtin_trap();
     }
     v.bootAwait = await;

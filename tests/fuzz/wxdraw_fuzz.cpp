@@ -3,7 +3,11 @@
 // its cells, the winds grid of the selected level, the lightning record and
 // the TFR block, then the NEXRAD painter and every XM layer and the legend
 // run. The first byte chooses zoom, rotation and whether positions lie near
-// the view; nothing may be read or written outside a record or the picture.
+// the view, the second which of the NEXRAD, winds and lightning layers are on
+// (bits 0, 1, 2); nothing may be read or written outside a record or the
+// picture. As on the map, the painter runs only for the XM source with the
+// NEXRAD layer on: it visits every pixel of the picture, and most inputs are
+// then spent on the geometry and the layers, many times faster.
 #include <cstdint>
 #include <cstring>
 
@@ -11,7 +15,8 @@
 #include "grl2/backend.h"
 #include "grl2/grl2_tex.h"
 #include "grl2/lists.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
+#include "map/mapstate.h"
 #include "map/mapview.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "ui/screen.h"
@@ -52,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ListsOnce();
     fuzz::Reader in(data, size);
     const uint8_t mode = in.Byte();
+    const uint8_t layers = in.Byte();
     const bool near = (mode & 0x80) != 0;
     ResetWxState();
 
@@ -71,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MapUpdateViewBox();
     G_mapTexSnap = MAP_TEX_SNAPSHOT{kCentreLat, kCentreLon, G_mapLonScale, MapZoom};
     G_mapWeatherDevice = 1 + ((mode >> 4) & 1);
-    G_mapNxrd = G_mapWnds = G_mapLght = 1;
+    G_mapNxrd = layers & 1;
+    G_mapWnds = (layers >> 1) & 1;
+    G_mapLght = (layers >> 2) & 1;
     G_modules[MOD_WX].hwMode = INTERNAL;
 
     // NEXRAD: its geometry words and some cells at an offset the input picks.
@@ -108,12 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         wx.lightning.strikes[k] = {Position(in, near, kCentreLat), Position(in, near, kCentreLon)};
     Copy(in, &wx.tfr, sizeof wx.tfr, sizeof wx.tfr);
 
-    WX_PaintNexrad(G_pictureBuf);
+    if (G_mapNxrd != 0 && G_mapWeatherDevice == 1) WX_PaintNexrad(G_pictureBuf);
     for (GRL2_DRAW_LIST* l : {&G_drawListMap, &G_drawListMap2, &G_drawListMap3}) GRL2_ClearDrawList(l);
     for (GRL2_FONT_LIST* l : {&G_fontListMap, &G_fontListMap2, &G_fontListMap3, &G_fontListMapSymbols})
         GRL2_ClearFontList(l);
-    WX_DrawLightning();
+    if (G_mapLght != 0) WX_DrawLightning();
     WX_DrawWinds();
+    MapInstallHooks();
     WX_DrawTfrs();
     WX_DrawLegend();
 

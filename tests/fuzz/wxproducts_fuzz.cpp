@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "map/mapdb.h"
-#include "map/mapheader.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapheader.h"
 #include "map/mapview.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "weather/wxhandlers.h"

@@ -24,14 +24,14 @@
 #include "grl2/palette.h"
 #include "instruments/instruments.h"
 #include "instruments/navinst.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/mapview.h"
 #include "svn/flightdata.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "tests/support/test_support.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
-#include "ui/router.h"
+#include "menus/router.h"
 #include "ui/screen.h"
 
 namespace navtest {

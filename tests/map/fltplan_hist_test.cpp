@@ -1,17 +1,22 @@
 // The waypoint history: the ring of 32 identifiers, the file image it writes
 // and what a damaged file does.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 
 #include "core/syslog.h"
-#include "map/fltplan.h"
+#include "mapdata/fltplan.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -194,17 +199,97 @@ TEST_F(FltHist, DamagedFilesLeaveAUsableHistory) {
 TEST_F(FltHist, MissingAndShortFiles) {
     FLT_PLAN_WP out{};
     EXPECT_EQ(FltPlanHistFind("KBML", 8, &out), 0);  // no file: empty
+    EXPECT_EQ(testsupport::LogText(root_).find("FP Hist file"), std::string::npos) << "a missing file is no fault";
     // A short file fills what it holds: both indexes and half an entry.
     ASSERT_TRUE(testsupport::WriteFile(root_.Path("/home/root/map/fphist"), std::string("\x03\0\0\0\x04\0\0\0KB", 10)));
     ResetFltHistState();
     EXPECT_EQ(FltPlanHistFind("KB", 2, &out), 1);
     EXPECT_EQ(out.alt, kFltAltNone);  // the rest of the entry stays as cleared
     EXPECT_EQ(G_fltHist.next, 4);
+    EXPECT_NE(testsupport::LogText(root_).find("WARNING: FP Hist file /home/root/map/fphist unreadable: 10 of 1416 bytes"),
+              std::string::npos)
+            << testsupport::LogText(root_);
     // The map folder gone: the store fails but the memory keeps the waypoint.
     std::filesystem::remove_all(root_.Path("/home/root/map"));
     const FLT_PLAN_WP w = Wp("KLEB", 1600);
     EXPECT_EQ(FltPlanHistSave(&w), 0);
     EXPECT_EQ(FltPlanHistFind("KLEB", 8, &out), 1);
+}
+
+// The files a history load can meet: each that is not a whole image says so
+// in the log, and the history stays usable.
+TEST_F(FltHist, UnreadableFilesAreLogged) {
+    const FLT_PLAN_WP good = Wp("KBML", 2161);
+    ASSERT_EQ(FltPlanHistSave(&good), 1);
+    const std::string whole = File();
+    const std::string path = root_.Path("/home/root/map/fphist");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* logged;  // null: no warning
+        int keepsKbml;
+    } cases[] = {
+        {"whole", [&] { testsupport::WriteFile(path, whole); }, nullptr, 1},
+        {"empty", [&] { testsupport::WriteFile(path, ""); }, "unreadable: 0 of 1416 bytes", 0},
+        {"cut in the first entry", [&] { testsupport::WriteFile(path, whole.substr(0, 30)); },
+         "unreadable: 30 of 1416 bytes", 1},
+        {"a folder in its place",
+         [&] {
+             std::filesystem::remove(path);
+             std::filesystem::create_directory(path);
+         },
+         "WARNING: FP Hist file /home/root/map/fphist unreadable", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        c.make();
+        ResetFltHistState();
+        const size_t from = testsupport::LogText(root_).size();
+        FLT_PLAN_WP out{};
+        EXPECT_EQ(FltPlanHistFind("KBML", 8, &out), c.keepsKbml);
+        const std::string log = testsupport::LogText(root_).substr(from);
+        if (c.logged == nullptr) {
+            EXPECT_EQ(log.find("FP Hist file"), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        }
+    }
+}
+
+// A store killed after it truncated the file it writes (the process may
+// write nothing more: its file size limit is 0) leaves the old history whole,
+// and the next start loads it.
+TEST_F(FltHist, StoreKilledAfterTheTruncateKeepsTheOldHistory) {
+    const FLT_PLAN_WP kbml = Wp("KBML", 2161);
+    ASSERT_EQ(FltPlanHistSave(&kbml), 1);
+    const std::string before = File();
+    ASSERT_EQ(before.size(), 1416u);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        const FLT_PLAN_WP kleb = Wp("KLEB", 1600);
+        FltPlanHistSave(&kleb);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the store ran to its end: status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(File(), before);
+    ResetFltHistState();  // the next start
+    FLT_PLAN_WP out{};
+    ASSERT_EQ(FltPlanHistFind("KBML", 8, &out), 1);
+    EXPECT_EQ(out.alt, 2161);
+    EXPECT_EQ(FltPlanHistFind("KLEB", 8, &out), 0);
+    // The next store replaces the file (and the piece the kill left beside it).
+    const FLT_PLAN_WP kleb = Wp("KLEB", 1600);
+    ASSERT_EQ(FltPlanHistSave(&kleb), 1);
+    ResetFltHistState();
+    EXPECT_EQ(FltPlanHistFind("KLEB", 8, &out), 1);
+    EXPECT_EQ(FltPlanHistFind("KBML", 8, &out), 1);
 }
 
 }  // namespace

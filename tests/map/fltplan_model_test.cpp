@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "devices/navdata.h"
-#include "map/fltplan.h"
+#include "mapdata/fltplan.h"
 #include "map/mapstate.h"
 
 namespace {

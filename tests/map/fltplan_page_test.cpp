@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,16 @@
 #include "grl2/backend.h"
 #include "grl2/grl2.h"
 #include "grl2/palette.h"
-#include "map/fltplan.h"
+#include "map/chart.h"
+#include "mapdata/fltplan.h"
 #include "map/fltplan_page.h"
 #include "map/mapstate.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "tests/support/test_support.h"
+#include "tools/chartlib.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
-#include "ui/router.h"
+#include "menus/router.h"
 #include "ui/screen.h"
 
 namespace {
@@ -265,6 +268,51 @@ TEST_F(FltPlanPage, KeysOfTheEditAndEntryStates) {
     Draw(2);
     EXPECT_EQ(G_menuPath, 53);
     EXPECT_EQ(p.curLeg, 2);
+}
+
+// INSERT on an internal plan that holds all its waypoints tells the pilot so
+// and leaves the plan and the edit state as they were.
+TEST_F(FltPlanPage, InsertOnAFullPlanSaysSo) {
+    FLT_PLAN& p = Fill(kFltPlanWpts, 1);
+    Draw(5);
+    ASSERT_EQ(G_menuPath, 535);
+    Draw(4);
+    EXPECT_EQ(G_menuPath, 535);
+    EXPECT_EQ(p.count, kFltPlanWpts);
+    int shown = 0;
+    for (const MSG_ENTRY& m : G_msgRing) shown += m.inUse && std::strcmp(m.text, "FLIGHT PLAN FULL") == 0;
+    EXPECT_EQ(shown, 1);
+    // One waypoint fewer: INSERT dials the new one, and says nothing.
+    ResetMessageState();
+    Fill(kFltPlanWpts - 1, 1);
+    Draw(4);
+    EXPECT_EQ(G_menuPath, 5354);
+    for (const MSG_ENTRY& m : G_msgRing) EXPECT_FALSE(m.inUse) << m.text;
+}
+
+// A chart of the plan's airport whose next page cannot be read (the file cut
+// short on the card) closes, and the page leaves its chart state as RETURN
+// does: back to the plan, the map restored.
+TEST_F(FltPlanPage, ChartCutShortLeavesTheChartState) {
+    testsupport::TempRoot root;
+    std::vector<chartlib::Page> pages;
+    for (int i = 0; i < 2; ++i) pages.push_back(chartlib::PlainPage(640, 459, false, "PAGE"));
+    const std::vector<uint8_t> whole = chartlib::WriteChart("KBML.QCH", pages);
+    CHART_DIR dir;
+    std::memcpy(&dir, whole.data(), sizeof dir);
+    const std::string path = root.Path("/media/card/CHARTS/KBML.QCH");
+    std::filesystem::create_directories(root.Path("/media/card/CHARTS"));
+    ASSERT_TRUE(testsupport::WriteFile(path, std::string(whole.begin(), whole.begin() + dir.pages[1].dataOffset + 10)));
+    ASSERT_EQ(MapLoadAirportCharts("KBML"), 1);
+    ASSERT_EQ(ChartShowPage(0), 1);
+    G_menuPath = 633;
+    G_mapPageFlags |= kMapChartShown;
+    Draw(4);  // NEXT
+    EXPECT_EQ(G_chart.open, 0);
+    EXPECT_EQ(G_menuPath, 53);
+    EXPECT_EQ(G_mapPageFlags & kMapChartShown, 0u);
+    EXPECT_EQ(G_mapTexJob.request, 1);
+    ChartClose();
 }
 
 TEST_F(FltPlanPage, ViewKeysCopyANavigatorsPlanAndPromptTheAutopilot) {

@@ -13,7 +13,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "instruments/autopilot/autopilot.h"
-#include "map/fltplan.h"
+#include "mapdata/fltplan.h"
 #include "map/mapstate.h"
 #include "svn/flightdata.h"
 #include "tests/support/test_support.h"

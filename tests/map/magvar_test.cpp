@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "core/syslog.h"
-#include "map/magvar.h"
+#include "mapdata/magvar.h"
 #include "map/mapstate.h"
 #include "tests/support/test_support.h"
 

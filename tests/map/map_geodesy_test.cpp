@@ -5,8 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "map/map_geodesy.h"
-#include "map/mapdb.h"
+#include "mapdata/map_geodesy.h"
+#include "mapdata/mapdb.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
 

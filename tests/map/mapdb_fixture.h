@@ -11,8 +11,13 @@
 #include "core/files.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
-#include "map/mapdb.h"
+#include "mapdata/fltplan.h"
+#include "mapdata/magvar.h"
+#include "mapdata/mapcache.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapstate.h"
+#include "records/mapview.h"
 #include "tests/support/test_support.h"
 #include "tools/mapdb/mapwriter.h"
 
@@ -21,9 +26,23 @@ protected:
     void SetUp() override {
         InitSysLog();
         ResetNVRamState();
-        ResetMapState();
+        ResetMap();
     }
-    void TearDown() override { ResetMapState(); }
+    void TearDown() override { ResetMap(); }
+    // The map's records back to their state at load: the whole map where this
+    // program has it, else the database, its cache and queue below it.
+    static void ResetMap() {
+#if defined(COCKPIT_LAYER_map)
+        ResetMapState();
+#else
+        ResetFltHistState();
+        ResetMapDbState();
+        ResetMapViewState();
+        ResetMagvarState();
+        ResetMapCacheState();
+        ResetMapQueueState();
+#endif
+    }
 
     static MAP_POINT Pos(double lat, double lon) {
         return MAP_POINT{static_cast<int32_t>(lat * 262144), static_cast<int32_t>(lon * 262144)};

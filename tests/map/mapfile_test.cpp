@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 
 #include "tests/map/mapdb_fixture.h"
 
@@ -166,6 +166,51 @@ TEST_F(MapDbTest, ShortReadsAreZeroFilledAndLoggedFourTimes) {
         for (uint8_t b : buf) ASSERT_EQ(b, 0);
     }
     EXPECT_EQ(Count(Log(), "WARNING: MapReadFile ret(4)!=length(16)"), 4u);
+}
+
+// A map file that cannot be read whole is no map: a copy cut short, an empty
+// one and garbage (with and without a good version word) leave the map in the
+// state of a missing or mismatched file, say so in the log and load nothing.
+TEST_F(MapDbTest, DamagedMapFilesAreNoMap) {
+    const std::vector<uint8_t> whole = mapdb::WriteMap(SmallInput(), nullptr);
+    std::vector<uint8_t> garbage(whole.size(), 0xA5);
+    std::vector<uint8_t> garbageV16 = garbage;
+    const int32_t v16 = 16;
+    std::memcpy(garbageV16.data(), &v16, sizeof v16);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int32_t state;
+        const char* line;  // the log line that says why
+    };
+    const std::string cut = "ERROR: Map File /home/root/map/QX2MAPUS.QXM cut short: ";
+    const Case cases[] = {
+        {"cut in half", {whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)}, 3, cut.c_str()},
+        {"last byte missing", {whole.begin(), whole.end() - 1}, 3, cut.c_str()},
+        {"header only", {whole.begin(), whole.begin() + sizeof(MAP_HEADER)}, 3, cut.c_str()},
+        {"empty", {}, 3, "WARNING: MapReadFile ret(0)!=length(263)"},
+        {"garbage", garbage, 1, "Map File Mismatch -- file = -1515870811"},
+        {"garbage after a good version", garbageV16, 3, cut.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetMapState();
+        Install(c.file);
+        const size_t from = Log().size();
+        EXPECT_EQ(MapInit(), 0);
+        EXPECT_EQ(G_mapFileState, c.state);
+        EXPECT_EQ(G_mapReady, 0);
+        const std::string log = Log().substr(from);
+        EXPECT_EQ(log.find("INFO: Map Loaded"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        MAP_ITEM item{};
+        EXPECT_EQ(MapLoadAirportByID("KBML", &item), 0);
+    }
+    // The whole file is a map.
+    ResetMapState();
+    Install(whole);
+    EXPECT_EQ(MapInit(), 1);
+    EXPECT_EQ(G_mapFileState, 0);
 }
 
 }  // namespace

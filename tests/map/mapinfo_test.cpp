@@ -6,7 +6,7 @@
 
 #include "map/mappan.h"
 #include "tests/map/mapinfo_fixture.h"
-#include "ui/router.h"
+#include "menus/router.h"
 
 namespace {
 

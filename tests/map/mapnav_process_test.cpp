@@ -27,6 +27,7 @@
 #include "core/syslog.h"
 #include "devices/navdata.h"
 #include "tests/support/cockpit_run.h"
+#include "tests/support/saved_frame.h"
 #include "tests/support/test_support.h"
 #include "tools/mapdb/mapwriter.h"
 
@@ -153,19 +154,32 @@ TEST(CockpitMapNav, DirectToKbmlFromTheMapMenu) {
                            " screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 systemMode=4 >/dev/null")
                               .c_str()),
               0);
-    // MAP (softkey 2), -D-> (3), GOTO (5), YES (1).
-    const std::string keys = root.Path("keys.txt");
-    ASSERT_TRUE(testsupport::WriteFile(keys, "waitlog PAGE: InitScreenConfig(5)\nwait 2\npress 2 0.3\nwait 1\n"
-                                             "press 3 0.3\nwait 1\npress 5 0.3\nwait 1\npress 1 0.3\n"));
-    const std::vector<std::string> env = {"COCKPIT_PORT_OFFSET=" + std::to_string(offset)};
     Child sim;
-    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--quiet", "--script=" + keys}, env, root.home()));
+    const std::vector<std::string> env = {"COCKPIT_PORT_OFFSET=" + std::to_string(offset)};
+    ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--quiet"}, env, root.home()));
     ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
     Child c;
     std::vector<std::string> cenv = env;
     cenv.push_back("COCKPIT_SCREENSHOT_SECONDS=1");
     ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "1"}, HeadlessEnv(cenv), root.home()));
     const std::string log = root.Path(kSysLogPath);
+    const std::string shot = root.Path("/home/root/screenshots/latest.png");
+    ASSERT_TRUE(WaitForText(log, "PAGE: InitScreenConfig(5)", kBoundMs)) << LogText(root);
+    timespec seen{};
+    savedframe::Frame frame;
+    ASSERT_TRUE(savedframe::NextShot(shot, &seen, &frame)) << LogText(root);
+
+    // MAP (softkey 2), -D-> (3), GOTO (5), YES (1), each after the frame
+    // shows the last one's effect.
+    const auto send = [&](const std::string& command) {
+        return testsupport::RunProcess({kSimBin, "--root=" + root.root(), "--send", command}, env, root.home(), 20000)
+                   .exitCode == 0;
+    };
+    const auto started = [&] { return ReadFile(log).find("DEBUG: Map Start Route <KBML>") != std::string::npos; };
+    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 2)) << "MAP";
+    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 3)) << "-D->";
+    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 5)) << "GOTO";
+    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 1, started)) << "YES";
     ASSERT_TRUE(WaitForText(log, "DEBUG: Map Start Route <KBML>", kBoundMs)) << LogText(root);
 
     // Item 17: to KBML on the route PPOS -> KBML, the desired track the great
@@ -188,7 +202,6 @@ TEST(CockpitMapNav, DirectToKbmlFromTheMapMenu) {
     EXPECT_LE(gap, 0.1 + 1e-9) << "dtk " << Get<int16_t>(s, 29) << " expected " << expected;
 
     // The frame: the magenta course pointer across the compass of the tapes.
-    const std::string shot = root.Path("/home/root/screenshots/latest.png");
     int magenta = 0;
     for (int i = 0; i < 600 && magenta < 300; ++i) {
         usleep(100000);

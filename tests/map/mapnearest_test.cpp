@@ -12,13 +12,13 @@
 
 #include "core/geodesy.h"
 #include "instruments/instruments.h"
-#include "map/mapcache.h"
+#include "mapdata/mapcache.h"
 #include "map/maplayers.h"
 #include "map/mapview.h"
 #include "svn/flightdata.h"
 #include "tests/map/mapdb_fixture.h"
 #include "ui/knobs.h"
-#include "ui/router.h"
+#include "menus/router.h"
 #include "ui/screen.h"
 
 namespace {

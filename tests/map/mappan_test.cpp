@@ -6,7 +6,7 @@
 #include "grl2/texture.h"
 #include "map/mappan.h"
 #include "tests/map/maplayers_fixture.h"
-#include "ui/router.h"
+#include "menus/router.h"
 
 namespace {
 

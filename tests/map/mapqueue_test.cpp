@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "map/mapcache.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapcache.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapview.h"
 #include "svn/svn_state.h"
 #include "tests/map/mapdb_fixture.h"

@@ -7,9 +7,9 @@
 
 #include "core/geodesy.h"
 #include "devices/navdata.h"
-#include "map/fltplan.h"
-#include "map/map_geodesy.h"
-#include "map/mapheader.h"
+#include "mapdata/fltplan.h"
+#include "mapdata/map_geodesy.h"
+#include "mapdata/mapheader.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "tests/map/maplayers_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "tests/map/mapinfo_fixture.h"
 #include "tools/mapdb/mapwriter.h"
-#include "ui/router.h"
+#include "menus/router.h"
 
 namespace {
 

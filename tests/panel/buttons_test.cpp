@@ -52,7 +52,9 @@ protected:
         ResetKnobState();
         ResetPowerState();
         ResetSdCardState();
+#if defined(COCKPIT_LAYER_map)
         ResetMapState();
+#endif
         G_NVRam.systemType = 2;  // two knobs: every key exists
         G_softkeyRefresh = 0;
         G_upTime = 100;

@@ -42,7 +42,9 @@ protected:
         InitAnalogChannels();
         ResetButtonState();
         ResetKnobState();
+#if defined(COCKPIT_LAYER_engine)
         ResetEngineState();
+#endif
         G_NVRam.systemType = 0;
         G_NVRam.galsUsed = 0;
         G_NVRam.galsRem = 50;

@@ -37,8 +37,9 @@ struct Datagram {
 class SatwxdProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        offset_ = std::to_string(7000 + getpid() % 8000);  // every shifted port stays below 65536
-        setenv("COCKPIT_PORT_OFFSET", offset_.c_str(), 1);
+        const int offset = testsupport::UsePortOffset();
+        ASSERT_GT(offset, 0) << "no free port offset";
+        offset_ = std::to_string(offset);
         env_ = {"COCKPIT_PORT_OFFSET=" + offset_, "COCKPIT_UNIT=177", "ASAN_OPTIONS=detect_leaks=0"};
         fifo_ = root_.Path("/home/root/xmfifo");
         ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);

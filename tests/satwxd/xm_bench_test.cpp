@@ -29,28 +29,6 @@ constexpr int64_t kStart = 1'800'000'000;
 std::vector<std::vector<uint8_t>> g_sent;
 void Observe(const uint8_t* d, int n) { g_sent.emplace_back(d, d + n); }
 
-bool PortFree(int type, const char* host, uint16_t port) {
-    const int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    inet_pton(AF_INET, host, &a.sin_addr);
-    const bool free = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    if (s >= 0) close(s);
-    return free;
-}
-
-// A port offset under which the box's TCP port and the broadcast port are free.
-int FreeOffset() {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int offset = 1000 + (static_cast<int>(getpid()) * 13 + attempt * 211) % 14000;
-        if (PortFree(SOCK_STREAM, "127.0.0.70", static_cast<uint16_t>(kXmBoxPort + offset)) &&
-            PortFree(SOCK_DGRAM, "0.0.0.0", static_cast<uint16_t>(kXmBroadcastPort + offset)))
-            return offset;
-    }
-    return -1;
-}
-
 // What the box does with a command, and what the waiting call then says.
 enum class Peer { Answers, Silent, None, Queued };
 struct ExchangeCase {
@@ -68,10 +46,9 @@ const std::vector<ExchangeCase> kExchangeCases = {
 class XmBench : public ::testing::Test {
 protected:
     void SetUp() override {
-        const int offset = FreeOffset();
-        ASSERT_GT(offset, 0);
+        const int offset = testsupport::UsePortOffset();
+        ASSERT_GT(offset, 0) << "no free port offset";
         offset_ = std::to_string(offset);
-        setenv("COCKPIT_PORT_OFFSET", offset_.c_str(), 1);
         InitSysLog();
         XM_ResetState();
         G_xm.displayPid = getpid();

@@ -34,7 +34,7 @@ using testsupport::Count;
 class XmLink : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("COCKPIT_PORT_OFFSET", std::to_string(1000 + getpid() % 5000).c_str(), 1);
+        ASSERT_GT(testsupport::UsePortOffset(), 0) << "no free port offset";
         InitSysLog();
         XM_ResetState();
         XM_DataChannelReset();

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/cfgfile.h"
 #include "platform/counter.h"
 #include "setup/aircraft_data.h"
+#include "setup/aircraft_move.h"
 #include "setup/calpage_table.h"
 #include "setup/setup_pages.h"
 #include "tests/setup/config_pages_fixture.h"
@@ -160,6 +162,7 @@ TEST_F(AircraftInfoTest, SaveMovesBothFilesAndDropsKeysMeanwhile) {
     EXPECT_EQ(Cfg("AIRCRAFT.QXB"), "BMtrainer");
     EXPECT_TRUE(MessageShown("Updating Aircraft Files ... DONE"));
     EXPECT_NE(Log().find("INFO: W&B defaults for Two-seat trainer Loaded"), std::string::npos);
+    EXPECT_FALSE(testsupport::Exists(root_.Path("cfg/AIRCRAFT.MOV")));
 }
 
 TEST_F(AircraftInfoTest, HostileOrMissingTypesLeaveCfgUntouched) {
@@ -209,3 +212,48 @@ TEST_F(AircraftInfoTest, BadArchiveOffersOnlyNoTypeAndLogsTarStatus) {
 }
 
 }  // namespace
+
+// A kill at any moment of a type's update: the start that follows finds the
+// two files both of the old type or both of the new one, and no leftovers.
+TEST_F(AircraftInfoTest, KillDuringTheMoveLeavesAPairThatTheStartCompletes) {
+    struct Case {
+        const char* name;
+        int32_t lastStep;  // 0: killed before the record; -1: killed while writing it
+        bool newPair;
+    };
+    const Case cases[] = {
+        {"before the record", 0, false},
+        {"while the record is written", -1, false},
+        {"after the record", kAircraftMoveRecorded, true},
+        {"after the picture", kAircraftMovePicture, true},
+        {"after the weight and balance", kAircraftMoveWbFile, true},
+        {"after the record is removed", kAircraftMoveDone, true},
+    };
+    const std::string temp = root_.Path("/home/root/temp/Trainer");
+    for (const Case& c : cases) {
+        testsupport::WriteFile(root_.Path("cfg/AIRCRAFT.QXB"), "BMold");
+        testsupport::WriteFile(root_.Path("cfg/AIRCRAFT.QXD"), "AIRCRAFT, old\n");
+        mkdir(root_.Path("/home/root/temp").c_str(), 0755);
+        mkdir(temp.c_str(), 0755);
+        testsupport::WriteFile(temp + "/AIRCRAFT.QXB", "BMnew");
+        testsupport::WriteFile(temp + "/AIRCRAFT.QXD", "AIRCRAFT, new\n");
+        const char* picture = "/home/root/temp/Trainer/AIRCRAFT.QXB";
+        const char* data = "/home/root/temp/Trainer/AIRCRAFT.QXD";
+        if (c.lastStep == -1) {
+            testsupport::WriteFile(root_.Path("cfg/AIRCRAFT.MOV.tmp"), std::string(picture) + "\n");
+        } else if (c.lastStep > 0) {
+            ASSERT_EQ(MoveAircraftPair(picture, data, c.lastStep), 1) << c.name;
+        }
+        // The next start.
+        RemoveCfgLeftovers();
+        CompleteAircraftMove();
+        const std::string tag = c.newPair ? "new" : "old";
+        EXPECT_EQ(Cfg("AIRCRAFT.QXB"), "BM" + tag) << c.name;
+        EXPECT_EQ(Cfg("AIRCRAFT.QXD"), "AIRCRAFT, " + tag + "\n") << c.name;
+        EXPECT_FALSE(testsupport::Exists(root_.Path("cfg/AIRCRAFT.MOV"))) << c.name;
+        EXPECT_FALSE(testsupport::Exists(root_.Path("cfg/AIRCRAFT.MOV.tmp"))) << c.name;
+        // A second start changes nothing.
+        EXPECT_EQ(CompleteAircraftMove(), 0) << c.name;
+        EXPECT_EQ(Cfg("AIRCRAFT.QXB"), "BM" + tag) << c.name;
+    }
+}

@@ -277,7 +277,7 @@ TEST_F(CalSentenceTest, HostileSentencesChangeNothingAndGetNoAnswer) {
         {calpeer::Sentence("AIRSPEED.DISPLAY_VALUE_5,SET,12ab"), "QXSCAL: Invalid VALUE:12ab", 1},
         {calpeer::Sentence("BOGUS.DISPLAY_VALUE_5,SET,5"), "", 1},
         {calpeer::Sentence("AIRSPEED.DISPLAY_VALUE_5,VAL,5"), "", 1},
-        {"$GPRMC,1*" "00\r\n", "QXSCAL UNKNOWN MSG:$GPRMC,", 0},
+        {"$GPRMC,1*" "00\r\n", "QXSCAL UNKNOWN MSG:$GPRMC,", 1},
     };
     for (const Case& c : cases) {
         TickAdvanceManual(3 * 32768);

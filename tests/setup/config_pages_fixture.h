@@ -35,7 +35,7 @@
 #include "panel/iop.h"
 #include "setup/config_pages.h"
 #include "setup/setup.h"
-#include "setup/syscfg.h"
+#include "attitude/syscfg.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "tests/support/test_support.h"
 #include "ui/knobs.h"
@@ -62,17 +62,23 @@ protected:
         std::memcpy(savedCal_, G_instCal, sizeof savedCal_);
         std::memcpy(savedAnalog_, G_analogChannels, sizeof savedAnalog_);
         savedLinkOn_ = G_NetLinkOn;
+#if defined(COCKPIT_LAYER_attitude)
         savedAhrs_ = G_AhrsModel;
+#endif
         savedLog_ = G_logInterval;
         ResetNVRamState();
         std::memset(&G_NVRam, 0, sizeof G_NVRam);
         SetNVRamDefaults();
         ResetKnobState();
         ResetMessageState();
+#if defined(COCKPIT_LAYER_setup)
         ResetAdminPageState();
         ResetSensorPageState();
         ResetFilesPageState();
+#endif
+#if defined(COCKPIT_LAYER_attitude)
         G_adminCode = kAdminCodeDefault;
+#endif
         G_keyEvent = 0;
         G_calPage = 0;
         for (int p = 0; p < kSerialPortCount; ++p) G_Serial[p].port = p;
@@ -94,9 +100,13 @@ protected:
         std::memcpy(G_instCal, savedCal_, sizeof savedCal_);
         std::memcpy(G_analogChannels, savedAnalog_, sizeof savedAnalog_);
         G_NetLinkOn = savedLinkOn_;
+#if defined(COCKPIT_LAYER_attitude)
         G_AhrsModel = savedAhrs_;
+#endif
         G_logInterval = savedLog_;
+#if defined(COCKPIT_LAYER_attitude)
         G_adminCode = kAdminCodeDefault;
+#endif
         G_keyEvent = 0;
         G_calPage = 0;
     }

@@ -34,7 +34,7 @@
 #include "platform/paths.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
-#include "ui/router.h"
+#include "menus/router.h"
 #include "ui/screen.h"
 
 namespace {

@@ -3,14 +3,13 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include "core/pending_calls.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2.h"
 #include "grl2/palette.h"
 #include "grl2/grl2_prims.h"
 #include "devices/navdata.h"
 #include "setup/playback_page.h"
-#include "ui/router.h"
+#include "menus/router.h"
 #include "setup/setup.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "tests/support/test_support.h"
@@ -45,7 +44,6 @@ TEST(PlaybackPage, FrameClearsTheLeftAreaWithALineUnderTheTitle) {
 
 TEST(PlaybackPage, MenuTitleAndKeyToTheFlightPlanPage) {
     testsupport::InitGraphicsOnce();
-    ClearPendingCalls();
     GRL2_ClearFontList(&G_fontList2);
     GRL2_FONT_LIST* before = G_curFontList;
     G_menuPath = 53;  // the flight-plan page's view: EDIT opens its edit state

@@ -13,7 +13,7 @@
 #include "core/nvram.h"
 #include "platform/net.h"
 #include "core/files.h"
-#include "setup/syscfg.h"
+#include "attitude/syscfg.h"
 #include "core/syslog.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"

@@ -234,33 +234,12 @@ private:
     std::thread thread_;
 };
 
+// A port offset (COCKPIT_PORT_OFFSET) under which the programs' ports are
+// free now, so that a test's cockpit meets no other one; -1 when none is found.
+// The salt spreads the tests of one run apart.
+inline int FreeLinkOffset(int salt) { return testsupport::FreePortOffset(salt); }
+
 // The environment of a headless cockpit run.
-// True when a socket of the type (SOCK_DGRAM, SOCK_STREAM) can be bound to
-// host:port now.
-inline bool PortBindable(int type, const char* host, int port) {
-    const int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, host, &a.sin_addr);
-    const bool ok = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    if (s >= 0) close(s);
-    return ok;
-}
-
-// A port offset (COCKPIT_PORT_OFFSET) under which the display link's ports
-// 50000..50021 are free now, so that a test's cockpit meets no other one;
-// -1 when none is found. The salt spreads the tests of one run apart.
-inline int FreeLinkOffset(int salt) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int offset = 1000 + (static_cast<int>(getpid()) * salt + attempt * 137) % 14000;
-        bool free = true;
-        for (int p = 50000; p <= 50021 && free; ++p) free = PortBindable(SOCK_DGRAM, "0.0.0.0", p + offset);
-        if (free) return offset;
-    }
-    return -1;
-}
-
 inline std::vector<std::string> HeadlessEnv(std::vector<std::string> more = {}) {
     more.push_back("EGL_PLATFORM=surfaceless");
     more.push_back("MESA_SHADER_CACHE_DISABLE=true");

@@ -75,4 +75,23 @@ bool ShotWhere(const std::string& path, timespec* seen, Shot* shot, Check check,
     return false;
 }
 
+// Presses softkey `key` through `send` (an iop_sim command) until a later frame
+// shows another softkey bar, or `done` holds. A press the display missed while
+// busy with a frame leaves the bar as it was and is pressed again, at most
+// three times; presses are short, so that a slow display never takes one for
+// a held key. `frame` holds the latest frame read.
+template <typename Send, typename Done>
+bool PressForNewBar(const std::string& path, timespec* seen, Frame* frame, const Send& send, int key, const Done& done) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::vector<int> before = frame->Bar();
+        if (!send("press " + std::to_string(key) + " 0.15")) return false;
+        if (ShotWhere(path, seen, frame, [&](const Frame& f) { return f.Bar() != before || done(); })) return true;
+    }
+    return false;
+}
+template <typename Send>
+bool PressForNewBar(const std::string& path, timespec* seen, Frame* frame, const Send& send, int key) {
+    return PressForNewBar(path, seen, frame, send, key, [] { return false; });
+}
+
 }  // namespace savedframe

@@ -1,6 +1,9 @@
 #include "tests/support/test_support.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -144,6 +147,40 @@ std::string TestDataDir() {
     if (env != nullptr && env[0] != '\0' && Exists(std::string(env) + "/README.md")) return env;
     std::string d = COCKPIT_TESTDATA_DIR;
     return Exists(d + "/README.md") ? d : std::string();
+}
+
+bool PortBindable(int type, const char* host, int port) {
+    const int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, host, &a.sin_addr);
+    const bool ok = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (s >= 0) close(s);
+    return ok;
+}
+
+int FreePortOffset(int salt) {
+    auto free = [](int offset) {
+        for (int p = 50000; p <= 50021; ++p)
+            if (!PortBindable(SOCK_DGRAM, "0.0.0.0", p + offset)) return false;
+        for (int p : {20001, 31020, 31021, 31022, 31023})
+            if (!PortBindable(SOCK_DGRAM, "0.0.0.0", p + offset) || !PortBindable(SOCK_STREAM, "0.0.0.0", p + offset))
+                return false;
+        return true;
+    };
+    // Offsets 1000..14999 keep every shifted port below 65536.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int offset = 1000 + (static_cast<int>(getpid()) * salt + attempt * 137) % 14000;
+        if (free(offset)) return offset;
+    }
+    return -1;
+}
+
+int UsePortOffset() {
+    static const int offset = FreePortOffset(37);  // 37 apart: more than the link's 22 ports
+    if (offset > 0) setenv("COCKPIT_PORT_OFFSET", std::to_string(offset).c_str(), 1);
+    return offset;
 }
 
 }  // namespace testsupport

@@ -66,6 +66,20 @@ bool ReadScreenshot(const std::string& path, uint8_t* rgba);
 // beside the source tree), or "" when it is absent.
 std::string TestDataDir();
 
+// True when a socket of the type (SOCK_DGRAM, SOCK_STREAM) can be bound to
+// host:port now (a socket of another process on it, even one that allows
+// reuse, makes it false).
+bool PortBindable(int type, const char* host, int port);
+// A port offset (COCKPIT_PORT_OFFSET) under which every port the programs
+// use (the display link's 50000..50021, the command runner's and the file
+// transfer's 31020..31023, the weather box's 20001) is free now, so that
+// tests running side by side never share a socket; -1 when none is found.
+// The salt spreads processes started one after another (neighbouring ids).
+int FreePortOffset(int salt);
+// This process's offset, picked once and put in its environment, so that the
+// sockets the code under test opens are its own; -1 when none was free.
+int UsePortOffset();
+
 // How many times what occurs in text (overlapping ones counted).
 inline size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;

@@ -15,7 +15,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
 #include "svn/svn.h"

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "core/syslog.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "platform/paths.h"
 #include "svn/svn.h"
 #include "svn/svn_state.h"

@@ -13,7 +13,7 @@
 
 #include "core/syslog.h"
 #include "grl2/grl2.h"
-#include "map/terrain_colors.h"
+#include "mapdata/terrain_colors.h"
 #include "svn/svn.h"
 #include "svn/svn_state.h"
 #include "tests/grl2/grl2_test_util.h"

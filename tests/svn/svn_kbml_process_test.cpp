@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/nvram.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_hgt.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/syslog.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"
@@ -262,6 +262,22 @@ TEST_F(SvnMesh, PositionsFarOffTheGridReadNoData) {
         for (uint32_t t = 0; t < mesh.numtriangles; ++t)
             for (uint16_t v : mesh.triangles[t].v) ASSERT_LT(v, mesh.numvertices);
     }
+}
+
+// An aircraft more than 273 degrees of longitude from the grid's reference
+// sits at the last cell column: the cells around it stay there and do not
+// wrap round to the other end of the cell range.
+TEST_F(SvnMesh, AnEyeAtTheEdgeOfTheCellRangeKeepsItsNeighbours) {
+    Grid(45.0, -170.0, 60, 0, 90.0f);
+    G_FlightData.lon = static_cast<int32_t>(170.0 * 262144);
+    Build();
+    uint32_t cells = 0;
+    for (uint32_t i = 0; i < mesh.numlookuplines; ++i) cells += mesh.lookup[i].count;
+    // Pinned at one column, no line holds more than the five cells around
+    // the aircraft (the wrapped walk marked some 25 a line here).
+    EXPECT_GT(mesh.numlookuplines, 0u);
+    EXPECT_LE(cells, 5 * mesh.numlookuplines);
+    EXPECT_EQ(mesh.lookupBox.maxCol, 32767);
 }
 
 TEST_F(SvnMesh, ATriangleIndexOutOfRangeIsSkippedAndTheOthersStillCount) {

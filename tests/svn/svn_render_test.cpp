@@ -13,7 +13,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "grl2/grl2.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"

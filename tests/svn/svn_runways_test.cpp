@@ -16,9 +16,9 @@
 #include "core/syslog.h"
 #include "grl2/grl2_text.h"
 #include "grl2/palette.h"
-#include "map/mapdb.h"
-#include "map/mapheader.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapdb.h"
+#include "mapdata/mapheader.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapstate.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
@@ -398,8 +398,12 @@ TEST_F(SvnRunways, FullOverlayListsDropTheRest) {
     item.airport.numRunways = 19;
     Fly(0.0, 1000);
     Build();
-    EXPECT_LE(s.numOverlayVerts, 2000u);
-    EXPECT_LE(s.numSceneTextVerts, 360u);
+    // Filled only as far as the renderer draws, with whole triangles.
+    EXPECT_LE(s.numOverlayVerts, kSvnOverlayVertsDrawn);
+    EXPECT_GT(s.numOverlayVerts, kSvnOverlayVertsDrawn - 6);
+    EXPECT_EQ(s.numOverlayVerts % 3, 0u);
+    EXPECT_LE(s.numSceneTextVerts, kSvnSceneTextVertsDrawn);
+    EXPECT_EQ(s.numSceneTextVerts % 6, 0u);
     EXPECT_EQ(s.numOverlayLines, 40u);
     EXPECT_EQ(s.numRunwayVerts, 36u);  // over the field, but above 500 ft: the sign
 }
@@ -459,6 +463,35 @@ TEST_F(SvnRunways, BandsAndSignOnTheScreen) {
         for (int px = x0; px <= x1; ++px)
             if (grl2test::Near(with.At(px, py), want, 20) && !grl2test::Near(without.At(px, py), want, 20)) ++panel;
     EXPECT_GE(panel, 3) << x0 << "," << y0 << " " << x1 << "," << y1;
+}
+
+// Nine or ten parallel runways with full markings fill the overlay lists: the
+// bands of the first still show on the frame (a list filled past what the
+// renderer draws would blank every band, line and number of the scene).
+TEST_F(SvnRunways, ManyRunwaysKeepTheirBandsOnTheScreen) {
+    for (const int runways : {9, 10}) {
+        SCOPED_TRACE(runways);
+        item.airport.numRunways = 0;
+        AddRunway({"18/36", "NONE", "NONE", 300, 9000});
+        for (int i = 1; i < runways; ++i) AddRunway({"18R/36L", "PIR", "PIR", 300, 4000, 600, 600}, i * 0.003);
+        G_svnAirports.count = 1;
+        G_svnAirports.items[0] = item;
+        Fly(4500 / 6076.11549 + 120 / 6076.11549, 30);
+        SVN_ResetBuild();
+        SVN_buildScene();
+        svntest::DrawScene();
+        for (int i = 0; i < 8; ++i) SVN_buildScene();
+        ASSERT_GT(s.numOverlayVerts, kSvnOverlayVertsDrawn - 6);  // the list is full
+        const grl2test::Frame f = svntest::DrawScene();
+        ASSERT_GT(s.numOverlayVerts, 0u);
+        const int32_t end[2] = {item.runways[0].lat2, item.runways[0].lon2};
+        const float p[3] = {SVN_SceneX(&s.svn, end) + static_cast<float>(40 * kFt), 0.0f,
+                            SVN_GridRow(&s.svn, end) - static_cast<float>(300 * kFt)};
+        int x, y;
+        svntest::ProjectScenePoint(s, p, &x, &y);
+        ASSERT_TRUE(x > 3 && x < 636 && y > 0 && y < 480) << x << "," << y;
+        EXPECT_TRUE(grl2test::Near(f.At(x, y), {25, 25, 25}, 14)) << "dark band at " << x << "," << y;
+    }
 }
 
 // Runway designators and the sign's letters take palette colour 31 (here made

@@ -153,7 +153,8 @@ TEST_F(SvnScene, OverlayListsStopAtTheirLimits) {
     SVN_AddQuadOutline(quad);
     EXPECT_EQ(s.overlayLines[3][0][2], 1.0f);  // corner 3 to corner 0
     EXPECT_EQ(s.overlayLines[3][1][2], 0.0f);
-    for (auto [before, after] : {std::pair{0u, 6u}, {1993u, 1996u}, {1996u, 1996u}}) {
+    // A band goes in whole while the renderer still draws the list (1999 at most).
+    for (auto [before, after] : {std::pair{0u, 6u}, {1993u, 1999u}, {1994u, 1994u}}) {
         s.numOverlayVerts = before;
         SVN_AddWideSegment(1, 0, 0, 0, 10, 0, 0.5f, 1.0f, 2, 3, 0.1f, 0.2f, 0.3f);
         EXPECT_EQ(s.numOverlayVerts, after);

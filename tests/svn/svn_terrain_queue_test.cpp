@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapview.h"
-#include "map/terrain_colors.h"
+#include "mapdata/terrain_colors.h"
 #include "svn/flightdata.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"

@@ -11,7 +11,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "grl2/grl2.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapview.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"

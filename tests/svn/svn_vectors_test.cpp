@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "map/mapcache.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapcache.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapview.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"

@@ -13,7 +13,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "map/mapqueue.h"
+#include "mapdata/mapqueue.h"
 #include "map/mapstate.h"
 #include "svn/svn_state.h"
 #include "svn/svn.h"

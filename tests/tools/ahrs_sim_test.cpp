@@ -301,8 +301,52 @@ TEST(AhrsSimVn100, StreamsAtTheRateAndTypeSet) {
         // "T": 200 counts per second of run time.
         EXPECT_EQ(f[13][0], 'T');
         EXPECT_NEAR(atof(f[13].c_str() + 1) / 200.0, 40 + u.t / 1000.0 - 0.5 / r.perSecond, 0.5 / r.perSecond + 0.01);
-        EXPECT_EQ(f[14], "S0000");
+        EXPECT_EQ(f[14], "S0400");  // factory register 44: the onboard iron estimate in use
     }
+}
+
+// Register 44 as the unit holds it: its values checked, kept over a reset only
+// when saved, and shown in the status word (bit 10 while the estimate is in
+// use); further status bits from the option, in their time window.
+TEST(AhrsSimVn100, MagnetometerControlAndTheStatusWord) {
+    Unit u(Opts({"--status=0002:2:3", "--status=0004:2.5"}));
+    u.Cmd("VNWRG,30,3,1,0,0,1,0,1");
+    const Vn100::Registers before = u.vn.current();
+    for (const char* bad : {"VNWRG,44,3,1,1", "VNWRG,44,0,4,1", "VNWRG,44,0,1,0", "VNWRG,44,0,1,6", "VNWRG,44,0,1"})
+        EXPECT_EQ(u.Reply(bad).rfind("$VNERR,", 0), 0u) << bad;
+    EXPECT_EQ(u.vn.current(), before);
+    auto lastStatus = [&u] {
+        const std::vector<std::string> s = u.Stream(200);
+        return s.empty() ? std::string("(none)") : Fields(s.back()).back();
+    };
+    const struct {
+        const char* write;  // register 44, or nothing
+        int64_t runMs;      // then the stream runs this long
+        const char* status;
+    } steps[] = {
+        {nullptr, 0, "S0400"},             // factory 1,3,5
+        {"VNWRG,44,0,1,1", 0, "S0000"},    // ground mode
+        {"VNWRG,44,1,0,5", 0, "S0000"},    // estimating, not applied
+        {"VNWRG,44,1,3,1", 0, "S0400"},
+        {"VNWRG,44,2,3,1", 0, "S0000"},    // a reset of the estimate
+        {nullptr, 1100, "S0002"},          // 2.0 .. 3.0 s: a bad attitude solution
+        {nullptr, 300, "S0006"},           // from 2.5 s gyro saturation too
+        {nullptr, 300, "S0004"},
+    };
+    for (const auto& st : steps) {
+        if (st.write != nullptr) {
+            EXPECT_EQ(u.Reply(st.write).rfind("$VNWRG,44,", 0), 0u) << st.write;
+        }
+        u.Run(st.runMs);
+        EXPECT_EQ(lastStatus(), st.status) << (st.write ? st.write : "") << " at " << u.t;
+    }
+    EXPECT_EQ(u.Reply("VNRRG,44"), Sent("VNRRG,44,2,3,1"));
+    u.Cmd("VNRST");
+    EXPECT_EQ(u.Reply("VNRRG,44"), Sent("VNRRG,44,1,3,5"));  // not saved
+    u.Cmd("VNWRG,44,0,1,1");
+    u.Cmd("VNWNV");
+    u.Cmd("VNRST");
+    EXPECT_EQ(u.Reply("VNRRG,44"), Sent("VNRRG,44,0,1,1"));
 }
 
 TEST(AhrsSimVn100, BootLoaderBannerAndACodePerRecord) {
@@ -483,7 +527,8 @@ TEST(AhrsSimVn100, DipoleFieldAndOptions) {
     EXPECT_NE(ahrssim::MakeAhrsModel("vn100", {"--roll=20", "--taxi", "--fw-code=4:8:1"}, &error), nullptr) << error;
     for (const char* bad : {"--roll=abc", "--taxi=0", "--taxi=10:0", "--taxi=10:1:2", "--fw-code=4", "--fw-code=a:1",
                             "--firmware=1.x", "--hard-iron=1,2", "--soft-iron=1,2,3,4", "--bad-checksums=0",
-                            "--frobnicate", "--no-status=1", "--no-aiding-ack=2:1"})
+                            "--frobnicate", "--no-status=1", "--no-aiding-ack=2:1", "--status", "--status=12345",
+                            "--status=xy", "--status=0002:3:2", "--status=0002:-1"})
         EXPECT_EQ(ahrssim::MakeAhrsModel("vn100", {bad}, &error), nullptr) << bad;
 }
 

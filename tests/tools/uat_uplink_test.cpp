@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -430,4 +431,98 @@ TEST(UatGraphics, TheShippedDescriptionReads) {
     std::string error;
     ASSERT_TRUE(UAT_ParseGraphics(text, 1700000000, &g, &error)) << error;
     EXPECT_EQ(Le32(g.data()), 3u);
+}
+
+namespace {
+
+// The block records of a NEXRAD product by block number and scale: their
+// bins (empty for a record without bin array).
+using BlockKey = std::pair<uint32_t, int>;
+std::map<BlockKey, std::vector<uint8_t>> FileBlocks(const std::vector<uint8_t>& p) {
+    std::map<BlockKey, std::vector<uint8_t>> out;
+    const uint32_t n = Le32(p.data() + 4), m = Le32(p.data() + 8);
+    EXPECT_EQ(p.size(), 12 + 12ull * n + 128ull * m);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* r = p.data() + 12 + 12 * i;
+        const uint16_t index = static_cast<uint16_t>(r[6] | r[7] << 8);
+        std::vector<uint8_t>& bins = out[{Le32(r), r[4] & 3}];
+        if (index != 0xFFFF) bins.assign(p.begin() + 12 + 12 * n + 128 * index, p.begin() + 12 + 12 * n + 128 * (index + 1));
+    }
+    return out;
+}
+
+}  // namespace
+
+// From 60 degrees north the uplink numbers its blocks from 405000, 225 a band
+// of 1.6 degree columns; the product file's blocks are 0.8 degree wide at
+// every latitude, so each such block lands as its two halves.
+TEST(UatUplink, AlaskaNexradBlocksLandWhereTheUplinkPlacesThem) {
+    // Band 10 above 60 N (60.667 N), column 131: 209.6 E, that is 150.4 W,
+    // to 148.8 W.
+    const uint32_t air = 405000 + 225 * 10 + 131;
+    auto head = [](uint32_t block, uint8_t flags) {
+        return std::vector<uint8_t>{static_cast<uint8_t>(flags | (block >> 16 & 0x0F)), static_cast<uint8_t>(block >> 8),
+                                    static_cast<uint8_t>(block)};
+    };
+    // Row 0: 16 bins of 2, 16 of 5; row 1: column 3 of 7 and column 20 of 4;
+    // rows 2 and 3 empty.
+    std::vector<uint8_t> runs = head(air, 0x80);
+    runs.insert(runs.end(), {15 << 3 | 2, 15 << 3 | 5, 2 << 3, 7, 15 << 3, 4, 10 << 3, 31 << 3, 31 << 3});
+    // The same block at scale 1 (5 x 5 blocks, 8 degrees wide).
+    std::vector<uint8_t> scaled = head(air, 0x80 | 0x10);
+    scaled.insert(scaled.end(), {31 << 3 | 3, 31 << 3, 31 << 3, 31 << 3});
+    // Empty blocks: the last column of the band and the one the bitmap names
+    // after it, which wraps to column 0 of the same band.
+    const uint32_t last = 405000 + 225 * 10 + 224;
+    std::vector<uint8_t> empty = head(last, 0);
+    empty.push_back(0x11);
+    // And a block below 60 N keeps its number.
+    std::vector<uint8_t> south = head(450 * 600 + 10, 0x80);
+    south.insert(south.end(), {31 << 3 | 6, 31 << 3, 31 << 3, 31 << 3});
+
+    const std::vector<uint8_t> p = Uplink({Apdu(63, runs), Apdu(63, scaled), Apdu(63, empty), Apdu(63, south)});
+    UAT_UPLINK u;
+    ASSERT_TRUE(UAT_DecodeUplink(p.data(), p.size(), &u));
+    ASSERT_EQ(u.apdus.size(), 4u);
+    UatProducts products;
+    products.AddUplink(u, 0);
+    const std::map<BlockKey, std::vector<uint8_t>> blocks = FileBlocks(products.Nexrad());
+
+    const uint32_t band = 405000 + 450 * 10;
+    const uint32_t west = band + 262, east = band + 263;
+    // Scale 1 halves are 5 columns wide: at 262 and 267.
+    const std::vector<BlockKey> expected = {{450 * 600 + 10, 0}, {band + 0, 0},   {band + 1, 0},
+                                            {west, 0},           {west, 1},       {east, 0},
+                                            {band + 267, 1},     {band + 448, 0}, {band + 449, 0}};
+    std::vector<BlockKey> got;
+    for (const auto& [key, bins] : blocks) got.push_back(key);
+    EXPECT_EQ(got, expected);
+    // Where the display places them: the west half from 150.4 W, the east
+    // half from 149.6 W, both from 60.667 N.
+    const struct {
+        uint32_t block;
+        double lat, lon;
+    } corners[] = {{west, 60 + 10 / 15.0, -150.4}, {east, 60 + 10 / 15.0, -149.6}, {band + 0, 60 + 10 / 15.0, 0.0}};
+    for (const auto& c : corners) {
+        double lat, lon;
+        UAT_BlockCorner(c.block, &lat, &lon);
+        EXPECT_NEAR(lat, c.lat, 1e-9) << c.block;
+        EXPECT_NEAR(lon, c.lon, 1e-9) << c.block;
+    }
+    // Each bin of a half fills two bins of its block.
+    const std::vector<uint8_t>& w = blocks.at({west, 0});
+    const std::vector<uint8_t>& e = blocks.at({east, 0});
+    ASSERT_EQ(w.size(), 128u);
+    ASSERT_EQ(e.size(), 128u);
+    for (int col = 0; col < 32; ++col) {
+        EXPECT_EQ(w[col], 2) << col;
+        EXPECT_EQ(e[col], 5) << col;
+        EXPECT_EQ(w[32 + col], col / 2 == 3 ? 7 : 0) << col;
+        EXPECT_EQ(e[32 + col], col / 2 == 4 ? 4 : 0) << col;
+    }
+    EXPECT_EQ(blocks.at({band + 267, 1}).at(0), 3);
+    // Empty halves have no bins; the southern block keeps its bins.
+    EXPECT_TRUE(blocks.at({band + 449, 0}).empty());
+    EXPECT_TRUE(blocks.at({band + 1, 0}).empty());
+    EXPECT_EQ(blocks.at({450 * 600 + 10, 0}).at(31), 6);
 }

@@ -46,7 +46,9 @@ protected:
         UiTest::SetUp();
         ResetSdCardState();
         ResetDatastoreState();
+#if defined(COCKPIT_LAYER_setup)
         ResetSetupState();
+#endif
         G_sdCard.state = kSdCardReady;
         for (int n = 1; n < kSoftkeyLabels; ++n) SetSoftkeyLabel(n, "");
     }

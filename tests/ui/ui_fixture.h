@@ -22,7 +22,7 @@
 #include "grl2/grl2.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
-#include "ui/router.h"
+#include "records/menu.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 
@@ -54,9 +54,13 @@ protected:
         std::memset(&G_NVRam, 0, sizeof G_NVRam);
         SetNVRamDefaults();
         ResetNetState();
+#if defined(COCKPIT_LAYER_devices)
         ResetNavState();
+#endif
         ResetPowerState();
+#if defined(COCKPIT_LAYER_map)
         ResetMapState();
+#endif
         ResetScreenState();
         ResetKnobState();
         ResetMessageState();

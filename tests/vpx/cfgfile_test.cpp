@@ -166,6 +166,43 @@ TEST_F(VpxCfgTest, RestoreSendsEveryRecordOnlyWhenTheFileHasThem) {
     for (const Bytes& f : SentFrames()) EXPECT_FALSE(f[2] == 0x11 && f[3] == 0 && f[4] == 4) << "slot 4 sent";
 }
 
+// A SAVE in the set-up mode, where the controller is never queried: every
+// record it did not report is written as zeros, which its ranges refuse. A
+// restore leaves those out without failing and sends what was configured.
+TEST_F(VpxCfgTest, ARestoreLeavesOutWhatTheControllerNeverReported) {
+    G_Vpx.dev[5].enable = 1;
+    G_Vpx.dev[5].breakerAmps = 3;
+    G_Vpx.dev[5].switchId = 2;
+    G_Vpx.dev[5].fault = 1;
+    VPX_SaveCfgFile();
+    const std::string saved = testsupport::ReadFile(Path());
+    for (const char* line : {"FLAPS.BREAKER, 0\n", "5A-1.BREAKER, 0\n", "WIGWAG.DEV1, 0\n", "SYSTEM.FIELD_BAK, 0\n"})
+        ASSERT_NE(saved.find(line), std::string::npos) << line;
+
+    ResetVpxState();  // the replaced controller's display starts afresh
+    Sent().clear();
+    EXPECT_EQ(VPX_RestoreCal(), 1);
+    EXPECT_EQ(CountSent(0x11, 0), 1u);  // the one output configured
+    EXPECT_EQ(SentFrames()[0], Frame(0x11, 2, 29, {0x80, 0, 0, 0, 40, 0, 0}));
+    bool output = false;
+    for (const Bytes& f : SentFrames()) output |= f == Frame(0x11, 0, 5, {5, 3, 2, 1});
+    EXPECT_TRUE(output);
+    EXPECT_EQ(CountSent(0x11, 2), 2u);  // both trims: in range, sent as the file has them
+    EXPECT_EQ(CountSent(0x11, 3), 0u);  // flaps, wig-wag, system: never reported
+    EXPECT_EQ(CountSent(0x11, 4), 0u);
+    EXPECT_EQ(CountSent(0x11, 1), 0u);
+    EXPECT_EQ(Log().find("out of range"), std::string::npos) << Log();
+
+    // A record with something of its own and a value out of range is still
+    // refused, and the restore fails; the others go out as before.
+    ASSERT_TRUE(testsupport::WriteFile(Path(), saved + "WIGWAG.SPEED, 80\n"));
+    Sent().clear();
+    EXPECT_EQ(VPX_RestoreCal(), 0);
+    EXPECT_EQ(CountSent(0x11, 0), 1u);
+    EXPECT_EQ(CountSent(0x11, 4), 0u);
+    EXPECT_NE(Log().find("WARNING: QXSVPX.QXC WIGWAG.DEV1,  0 out of range, not taken\n"), std::string::npos) << Log();
+}
+
 }  // namespace
 
 namespace {

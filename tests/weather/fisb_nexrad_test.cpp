@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "grl2/grl2_tex.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/mapstate.h"
 #include "platform/counter.h"
 #include "tests/weather/wxstore_fixture.h"

@@ -13,7 +13,7 @@
 
 #include "core/netlink.h"
 #include "devices/serial.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "platform/paths.h"
 #include "svn/flightdata.h"
 #include "tests/core/files_fixture.h"

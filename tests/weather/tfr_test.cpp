@@ -1,6 +1,6 @@
 // The TFR product: documents through WX_TfrHandler into the TFR block, as a
-// table of documents and what the block and the log hold after each; hostile
-// documents; the card file; the product generator's document.
+// table of documents and what the block and the log hold after each; damaged
+// and hostile documents; the card file; the product generator's document.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -289,48 +289,111 @@ TEST_F(TfrTest, DocumentsAndWhatTheBlockHolds) {
     }
 }
 
-TEST_F(TfrTest, HostileDocumentsEndAtOnceWithPertfr) {
-    const std::string good = Tfr("<ID>1</ID><BOUND>L N40 W75</BOUND>");
-    std::string deep;
-    for (int i = 0; i < 40; ++i) deep += "<D>";
-    for (int i = 0; i < 40; ++i) deep += "</D>";
-    std::string wide;  // more elements than a document may hold
-    for (int i = 0; i < 70000; ++i) wide += "<E/>";
+// Documents damaged as real ones are: malformed elements are passed over and
+// every TFR read before a fault is kept.
+TEST_F(TfrTest, DamagedDocumentsKeepEveryTfrRead) {
+    auto numbered = [](int from, int to, const std::string& name) {
+        std::string tfrs;
+        for (int i = from; i <= to; ++i)
+            tfrs += Tfr("<ID>" + std::to_string(i) + "</ID><NAME>" + name + "</NAME><BOUND>L N40 W75</BOUND>");
+        return tfrs;
+    };
+    const std::string three = Set(numbered(1, 3, "X"));
+    std::string degree = Set(numbered(1, 5, "X") + numbered(6, 6, "RADIUS 3NM 090\xB0") + numbered(7, 20, "X"));
+    std::string nul = three;
+    nul.push_back('\0');
+    nul += "\n";
+    const std::string cut = three.substr(0, three.rfind("<BOUND>"));
     struct Case {
         const char* what;
         std::string doc;
         uint32_t kept;
+        bool pertfr;
+        std::function<void()> check = [] {};
     };
     const Case cases[] = {
-        {"nested entity expansion",
-         "<?xml version=\"1.0\"?><!DOCTYPE TFRSET [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">"
-         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;\">]><TFRSET><TFR><NAME>&c;</NAME></TFR></TFRSET>",
-         0},
-        {"an external entity",
-         "<!DOCTYPE TFRSET [<!ENTITY x SYSTEM \"http://127.0.0.1:9/x\">]><TFRSET><TFR><NAME>&x;</NAME></TFR></TFRSET>",
-         0},
-        {"a document type in lower case", "<!doctype TFRSET SYSTEM \"file:///etc/passwd\"><TFRSET/>", 0},
-        {"deep nesting after a good TFR", Set(good + deep), 1},
-        {"deep nesting inside a TFR's child", Set(good + Tfr("<ID>2</ID><BOUND>" + deep + "</BOUND>")), 1},
-        {"too many elements", Set(good + wide), 1},
-        // The reader parses up to 512 bytes ahead of the node it stands on:
-        // records finished before that are kept.
-        {"a broken tag", Set(good + std::string(1024, ' ') + "<TFR><ID>2</ID><NAME>x</NAM></TFR>"), 1},
-        {"cut short", Set(good + "<TFR><ID>2</ID><NAME>x</NAME>").substr(0, 80), 1},
-        {"not a document", "\x01\x02 hello", 0},
-        {"empty", "", 0},
+        {"a Latin-1 degree sign in a name", degree, 20, false,
+         [] { EXPECT_EQ(std::string(Rec(5).name), "RADIUS 3NM 090\xB0") << "the byte as it came"; }},
+        {"a \"<\" in every name", Set(numbered(1, 5, "AREA <5NM")), 5, false,
+         [] { EXPECT_EQ(std::string(Rec(4).name), "AREA ") << "the text ends at the \"<\""; }},
+        {"a NUL after the TFRSET", nul, 3, false},
+        {"cut short inside the third TFR", cut, 2, true},
+        {"a broken closing tag",
+         Set(numbered(1, 1, "X") + Tfr("<ID>2</ID><NAME>x</NAM><BOUND>L N41 W75</BOUND>") + numbered(3, 3, "X")), 3,
+         false,
+         [] {
+             EXPECT_EQ(+Rec(1).name[0], 0) << "the unclosed NAME is passed over";
+             EXPECT_EQ(+Rec(1).airspace.numPoints, 1) << "the children after it are read";
+             EXPECT_EQ(+G_Wx.tfr.points[1].lat, Fixed(41));
+         }},
+        {"a broken start tag", Set(numbered(1, 1, "X") + "<TFR <ID>9</ID></TFR>" + numbered(2, 3, "X")), 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetWxState();
         const size_t before = Logged("WX: pertfr\n");
         Load(c.doc);
-        EXPECT_EQ(Logged("WX: pertfr\n"), before + 1);
-        EXPECT_EQ(G_Wx.tfr.recordCount, c.kept);
-        EXPECT_EQ(G_Wx.tfr.pointCount, c.kept);
         EXPECT_EQ(G_Wx.tfr.valid, 1);
+        ASSERT_EQ(G_Wx.tfr.recordCount, c.kept);
+        EXPECT_EQ(G_Wx.tfr.pointCount, c.kept);
+        for (uint32_t i = 0; i < c.kept; ++i) EXPECT_EQ(+Rec(static_cast<int>(i)).id, i + 1);
+        EXPECT_EQ(Logged("WX: pertfr\n"), before + (c.pertfr ? 1 : 0));
+        c.check();
+    }
+}
+
+// Nothing in a document is expanded or fetched, and no document costs more
+// than a bounded pass over it.
+TEST_F(TfrTest, HostileDocumentsExpandNothing) {
+    const std::string good = Tfr("<ID>1</ID><BOUND>L N40 W75</BOUND>");
+    std::string deep;
+    for (int i = 0; i < 40; ++i) deep += "<D>";
+    for (int i = 0; i < 40; ++i) deep += "</D>";
+    std::string wide;
+    for (int i = 0; i < 70000; ++i) wide += "<E/>";
+    std::string unclosed;  // every child searched for its closing tag to the TFR's end
+    for (int i = 0; i < 100000; ++i) unclosed += "<C" + std::to_string(i % 997) + ">";
+    struct Case {
+        const char* what;
+        std::string doc;
+        uint32_t kept;
+        bool pertfr;
+        std::string name = "";
+        uint32_t points = 0;  // when other than one a record
+    };
+    const Case cases[] = {
+        {"nested entity expansion",
+         "<?xml version=\"1.0\"?><!DOCTYPE TFRSET [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;\">]><TFRSET><TFR><ID>1</ID><NAME>&c;</NAME><BOUND>L N40 W75</BOUND></TFR>"
+         "</TFRSET>",
+         1, false, "&c;"},
+        {"an external entity",
+         "<!DOCTYPE TFRSET [<!ENTITY x SYSTEM \"http://127.0.0.1:9/x\">]><TFRSET><TFR><ID>1</ID><NAME>&x;</NAME>"
+         "<BOUND>L N40 W75</BOUND></TFR></TFRSET>",
+         1, false, "&x;"},
+        {"a character reference", Set(Tfr("<ID>1</ID><NAME>&#65;&#x42;</NAME><BOUND>L N40 W75</BOUND>")), 1, false,
+         "&#65;&#x42;"},
+        {"a document type in lower case", "<!doctype TFRSET SYSTEM \"file:///etc/passwd\"><TFRSET/>", 0, false},
+        {"deep nesting after a good TFR", Set(good + deep), 1, false},
+        {"deep nesting inside a TFR's boundary", Set(good + Tfr("<ID>2</ID><BOUND>" + deep + "</BOUND>")), 2, false, "",
+         1},
+        {"many elements", Set(good + wide), 1, false},
+        {"a TFR of a hundred thousand unclosed children", Set(good + Tfr(unclosed)), 1, true},
+        {"not a document", "\x01\x02 hello", 0, false},
+        {"empty", "", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetWxState();
+        const size_t before = Logged("WX: pertfr\n");
+        Load(c.doc);
+        EXPECT_EQ(Logged("WX: pertfr\n"), before + (c.pertfr ? 1 : 0));
+        EXPECT_EQ(G_Wx.tfr.valid, 1);
+        ASSERT_EQ(G_Wx.tfr.recordCount, c.kept);
+        EXPECT_EQ(G_Wx.tfr.pointCount, c.points != 0 ? c.points : c.kept);
         if (c.kept > 0) {
             EXPECT_EQ(+Rec(0).id, 1u);
+            EXPECT_EQ(std::string(Rec(0).name, strnlen(Rec(0).name, 32)), c.name);
         }
     }
 }

@@ -140,7 +140,7 @@ TEST_F(TisTcasTest, TisBadChecksumAndOversizeFramesAreDropped) {
     std::string bad = TisFrame(0x8C, TisData(1, {{0, 0, 0, 16, 0, 5}}));
     bad[bad.size() - 3] ^= 0x01;
     for (int i = 0; i < 11; ++i) ParseTis(bad);
-    EXPECT_EQ(Count(Log(), "TRAFFIC: bgc "), 11u) << "logged every time";
+    EXPECT_EQ(Count(Log(), "TRAFFIC: bgc "), 5u) << "a line noise could repeat without end: five times a run";
     EXPECT_EQ(G_trafficTis.count, 0);
     ParseTis(TisFrame(0x8C, std::vector<uint8_t>(255, 0x10)));
     EXPECT_EQ(G_trafficTis.time, 0u) << "260 bytes or more";

@@ -11,7 +11,7 @@
 #include "core/files.h"
 #include "core/netlink.h"
 #include "devices/serial.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "svn/flightdata.h"
 #include "tests/core/files_fixture.h"
 #include "weather/gdl90.h"

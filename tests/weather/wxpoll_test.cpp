@@ -1,14 +1,22 @@
 // The product poller and the link pass, on the manual tick clock with the
 // product files' modification times set.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "core/pack.h"
+#include "core/threads.h"
 #include "core/xfer.h"
+#include "platform/net.h"
+#include "tests/support/test_support.h"
 #include "tests/weather/wxstore_fixture.h"
 
 namespace {
@@ -157,7 +165,8 @@ TEST_F(WxLink, LinkTable) {
         {"FIS-B plain name", 2, 175, 1, "/home/root/wx/fisb/srv/metar.7", true, nullptr},
         {"address 180", 1, 180, 1, "/home/root/wx/xm/srv/metar01", false, "ERROR: WX: Invalid server ip:180\n"},
         {"unit 174", 1, 174, 1, "/home/root/wx/xm/srv/metar01", false, "Status of unit 174 not linked"},
-        {"unit of a third display", 1, 177, 1, "/home/root/wx/xm/srv/metar01", false, "Status of unit 177 not linked"},
+        {"unit of a third display", 1, 177, 1, "/home/root/wx/xm/srv/metar01", true,
+         "File Transfer client thread not running"},
         {"dot dot", 1, 175, 1, "/home/root/wx/xm/srv/../../x01", false, "name refused"},
         {"other product", 1, 175, 1, "/home/root/wx/xm/srv/taf01", false, "name refused"},
         {"one digit", 1, 175, 1, "/home/root/wx/xm/srv/metar1", false, "name refused"},
@@ -213,6 +222,93 @@ TEST_F(WxLink, ANewerFileIsLinkedAgainAfterASecond) {
     WriteProduct("/home/root/wx/xm/srv/metar01", Metar("121153"), 1001, 60);
     for (int i = 0; i < 8; ++i) PollPass(2);
     EXPECT_EQ(MetarStamp(), 1001u);
+}
+
+
+// The transfer server of another display on its loopback address: answers
+// one request with the bytes it holds.
+class DisplayServer {
+public:
+    DisplayServer(int32_t unit, uint16_t port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(0x7F000000u | static_cast<uint32_t>(unit));
+        ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 5) == 0;
+    }
+    ~DisplayServer() { close(fd_); }
+    bool ok() const { return ok_; }
+    // Accepts one client and sends the size word and the file; the request line.
+    std::string Serve(const std::string& file) {
+        constexpr int kBoundMs = 30000;
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, kBoundMs) != 1) return "";
+        const int c = accept(fd_, nullptr, nullptr);
+        std::string request;
+        pollfd q{c, POLLIN, 0};
+        char buf[256];
+        while (request.find('\n') == std::string::npos && poll(&q, 1, kBoundMs) == 1) {
+            const ssize_t n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            request.append(buf, static_cast<size_t>(n));
+        }
+        const uint32_t size = static_cast<uint32_t>(file.size());
+        std::string reply(4, '\0');
+        std::memcpy(reply.data(), &size, 4);
+        reply += file;
+        send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        close(c);
+        return request;
+    }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+// A server on any display of the aircraft is linked: its file is fetched
+// from that display (or taken from this one), linked and loaded.
+TEST_F(WxLink, AServerOnAnyDisplayIsFetchedLinkedAndLoaded) {
+    ASSERT_GT(testsupport::UsePortOffset(), 0) << "no free port offset";
+    NetSetAddress();
+    ASSERT_EQ(StartThread(THREAD_XFER_REQ, XferReq, &G_netAddr, -1), 0);
+    for (int32_t unit = 175; unit <= 179; ++unit) {
+        SCOPED_TRACE(unit);
+        ResetWxState();
+        WX_ResetProducts();
+        G_mapWeatherDevice = 1;
+        const std::string name = "/home/root/wx/xm/srv/metar0" + std::to_string(unit - 175);
+        const uint32_t stamp = 2000 + static_cast<uint32_t>(unit);
+        WriteProduct(name.c_str(), Metar("121153"), stamp, 60);
+        std::unique_ptr<DisplayServer> server;
+        std::string file;
+        if (unit != G_netAddr.ownUnit) {  // the file lives on the other display only
+            file = testsupport::ReadFile(root_.Path(name));
+            DeleteFile(name.c_str());
+            server = std::make_unique<DisplayServer>(unit, PlatformPort(kXferPort));
+            ASSERT_TRUE(server->ok());
+        }
+        Announce({"", 1, unit, 1, name.c_str(), true, nullptr}, 5000);
+        for (int i = 0; i < 3; ++i) PollPass(1);
+        EXPECT_EQ(G_wxXmProducts[1].linkedStamp, 5000u);
+        EXPECT_EQ(LinkTarget(1, 1), root_.Path(name));
+        if (server) {
+            EXPECT_EQ(server->Serve(file), "XFER " + name + "\n");
+            bool arrived = false;
+            for (int i = 0; i < 600 && !arrived; ++i) {
+                arrived = testsupport::Exists(root_.Path(name)) && testsupport::ReadFile(root_.Path(name)) == file;
+                if (!arrived) usleep(50000);
+            }
+            ASSERT_TRUE(arrived) << Log();
+        }
+        for (int i = 0; i < 8; ++i) PollPass(2);
+        EXPECT_EQ(MetarStamp(), stamp);
+        EXPECT_EQ(Log().find("not linked"), std::string::npos) << Log();
+        DeleteFile(G_wxXmProducts[1].path);
+    }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/tick.h"
-#include "map/mapdb.h"
+#include "mapdata/mapdb.h"
 #include "map/mapview.h"
 #include "tests/map/mapdb_fixture.h"
 #include "weather/wxhandlers.h"

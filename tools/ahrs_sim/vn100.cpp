@@ -177,6 +177,8 @@ const char* const kVn100Usage =
     "                           FROM and UNTIL seconds after the start)\n"
     "  --readback-offset=KT     register-50 value read back KT knots off the written one\n"
     "  --bad-checksums[=N]      every Nth sentence sent has a wrong checksum (default 1: all)\n"
+    "  --status=HEX[:FROM[:UNTIL]]  status bits reported (from FROM to UNTIL seconds after\n"
+    "                           the start; repeatable), e.g. 0002 a bad attitude solution\n"
     "  --fw-code=K:CODE[:TIMES] the boot loader answers record K (from 0) with CODE\n"
     "                           (every time, or the first TIMES times)\n";
 
@@ -232,6 +234,16 @@ bool ParseVn100Option(const std::string& arg, Vn100Options* o, std::string* erro
                  v[1] > v[0];
             if (ok) o->noAidingAckFrom = v[0], o->noAidingAckUntil = v[1];
         }
+    } else if (key == "--status") {
+        const std::vector<std::string_view> parts = Split(value, ':');
+        Vn100Options::StatusBits b{0, 0, -1};
+        ok = hasValue && parts.size() <= 3 && parts[0].size() <= 4 && IsHex(parts[0]) &&
+             (parts.size() < 2 || (ParseDouble(parts[1], &b.from) && b.from >= 0)) &&
+             (parts.size() < 3 || (ParseDouble(parts[2], &b.until) && b.until > b.from));
+        if (ok) {
+            b.bits = static_cast<unsigned>(strtoul(std::string(parts[0]).c_str(), nullptr, 16));
+            o->status.push_back(b);
+        }
     } else if (key == "--bad-checksums") {
         o->badChecksumEvery = 1;
         if (hasValue) ok = ParseInt(value, &o->badChecksumEvery) && o->badChecksumEvery > 0;
@@ -281,6 +293,16 @@ double Vn100::TaxiTurned() const {
 
 bool Vn100::Taxiing() const {
     return opt_.taxiSeconds > 0 && (opt_.taxiTurns <= 0 || (taxiFrom_ >= 0 && TaxiTurned() < opt_.taxiTurns));
+}
+
+unsigned Vn100::Status() const {
+    unsigned u = 0;
+    const std::vector<double>& mag = current_.at(44);
+    if (mag[0] == 1 && mag[1] == 3) u |= 0x0400;  // the onboard iron estimate in use
+    const double s = static_cast<double>(now_) / 1000.0;
+    for (const Vn100Options::StatusBits& b : opt_.status)
+        if (s >= b.from && (b.until < 0 || s < b.until)) u |= b.bits;
+    return u & 0xFFFF;
 }
 
 bool Vn100::Silent() const { return opt_.silentAfterS >= 0 && now_ >= opt_.silentAfterS * 1000.0; }
@@ -409,7 +431,7 @@ void Vn100::StreamDue() {
             n += snprintf(body + n, sizeof body - static_cast<size_t>(n), ",T%lu",
                           static_cast<unsigned long>(std::fmin(count, 4294967295.0)));
         }
-        if (comm[1] != 0 && !opt_.noStatus) snprintf(body + n, sizeof body - static_cast<size_t>(n), ",S%04X", 0u);
+        if (comm[1] != 0 && !opt_.noStatus) snprintf(body + n, sizeof body - static_cast<size_t>(n), ",S%04X", Status());
         Send(body, 8);
     }
 }
@@ -580,6 +602,8 @@ void Vn100::WriteRegister(const std::vector<std::string_view>& fields) {
         for (int r : kRates) known = known || v[0] == r;
         if (!known) return SendError(kErrParameter, "async rate");
     }
+    if (reg == 44 && (v[0] > 2 || v[1] > 3 || v[2] < 1 || v[2] > 5))
+        return SendError(kErrParameter, "magnetometer calibration control");
     if (reg == 50 && opt_.readbackOffsetKt != 0) {
         v[0] += opt_.readbackOffsetKt * kKnot;
         Log("  aiding speed read back %+.1f kt off (fault)", opt_.readbackOffsetKt);

@@ -13,6 +13,15 @@
 // compensated magnetometer, the accelerometer (m/s^2, about -9.81 on z when
 // level) and the gyros (rad/s), then ",T<count>" (200 counts per second of
 // run time) and ",S<4 hex digits>" (status) when register 30 asks for them.
+// The status word: bits 0-1 the attitude quality (0 excellent .. 3 not
+// tracking), 2 gyro saturation, 3-12 further conditions; bit 10 (the unit
+// uses its own hard/soft-iron estimate) is set while register 44 runs the
+// estimator (mode 1) and applies it (output 3). Other bits come from the
+// --status option.
+//
+// Register 44 (magnetometer calibration control) holds the estimator mode
+// (0 off, 1 running, 2 reset), its output (0..3; 3 applies the estimate) and
+// its convergence rate (1..5); other values are refused.
 //
 // Registers read: 1 model, 3 serial number, 4 firmware, 6, 7, 23 (iron
 // compensation: the 3x3 matrix row by row and the offset), 26 (reference frame),
@@ -77,6 +86,13 @@ struct Vn100Options {
     bool noAidingAck = false;  // register-50 writes are not acknowledged
     double noAidingAckFrom = 0, noAidingAckUntil = -1;  // seconds; -1: for good
     double readbackOffsetKt = 0;  // added to the register-50 value read back
+    // Status bits reported from `from` to `until` seconds after the start
+    // (until < 0: for good), on top of those the unit's state sets.
+    struct StatusBits {
+        unsigned bits;
+        double from, until;
+    };
+    std::vector<StatusBits> status;
     int badChecksumEvery = 0;     // every Nth sentence sent has a wrong checksum
     struct FwCode {
         int record;  // 0-based
@@ -112,6 +128,8 @@ public:
     int resets() const { return resets_; }
     // The attitude now: degrees, yaw in -180..180.
     void Attitude(double* yaw, double* pitch, double* roll) const;
+    // The status word the unit reports now.
+    unsigned Status() const;
 
 private:
     void Handle(std::string_view line);

@@ -1,14 +1,14 @@
 // The map database writer: map files (versions 16 and 15), the vector file
 // (version 3) and the terrain file (version 4) in the layout the display reads
-// (map/maprecords.h, map/mapheader.h), and the import of the OurAirports CSV
+// (mapdata/maprecords.h, mapdata/mapheader.h), and the import of the OurAirports CSV
 // files into its input.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "map/mapheader.h"
-#include "map/maprecords.h"
+#include "mapdata/mapheader.h"
+#include "mapdata/maprecords.h"
 
 namespace mapdb {
 

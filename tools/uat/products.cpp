@@ -73,11 +73,36 @@ std::vector<uint8_t> UatProducts::Records(const TextTable& table) {
     return out;
 }
 
+int UAT_FileBlocks(const UAT_NEXRAD_BLOCK& block, UAT_NEXRAD_BLOCK out[2]) {
+    out[0] = block;
+    if (block.block < kUatFirstHighBlock) return 1;
+    const uint32_t high = block.block - kUatFirstHighBlock;
+    const uint32_t band = high / kUatBlocksHighBand, column = high % kUatBlocksHighBand;
+    const uint32_t extent = block.scale == 1 ? 5 : block.scale == 2 ? 9 : 1;
+    const uint32_t fileBand = kUatFirstHighBlock + band * kUatBlocksPerBand;
+    out[1] = block;
+    out[0].block = fileBand + 2 * column;
+    out[1].block = fileBand + (2 * column + extent) % kUatBlocksPerBand;
+    // 32 columns by 4 rows of bins: the west half's column j and the east
+    // half's column 16 + j each fill columns 2j and 2j + 1 of their block.
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 32; ++col)
+            for (int half = 0; half < 2; ++half)
+                out[half].bins[row * 32 + col] = block.bins[row * 32 + half * 16 + col / 2];
+    return 2;
+}
+
 void UatProducts::AddNexrad(const UAT_APDU& apdu) {
     std::vector<UAT_NEXRAD_BLOCK> decoded;
     if (UAT_DecodeNexrad(apdu, &decoded) == 0) return;
     const bool conus = apdu.productId == kUatProductNexradConus;
+    std::vector<UAT_NEXRAD_BLOCK> placed;
     for (const UAT_NEXRAD_BLOCK& d : decoded) {
+        UAT_NEXRAD_BLOCK two[2];
+        const int n = UAT_FileBlocks(d, two);
+        placed.insert(placed.end(), two, two + n);
+    }
+    for (const UAT_NEXRAD_BLOCK& d : placed) {
         const uint8_t flags = static_cast<uint8_t>(d.scale | (conus ? kUatConusFlag : 0));
         const uint32_t key = d.block | static_cast<uint32_t>(flags) << 20;
         auto it = blocks_.find(key);

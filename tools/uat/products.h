@@ -87,6 +87,17 @@ private:
     uint32_t changed_ = 0;  // bit per product index
 };
 
+// A block of the uplink in the numbering of the product file, whose blocks
+// are 4 arc minutes by 0.8 degree at every latitude (block b: band b / 450,
+// column b % 450). Below 60 degrees the numbers agree and the block is
+// copied. From 60 degrees on the uplink's blocks (numbers from 405000, 225
+// columns of 1.6 degrees a band) are twice as wide: such a block becomes two
+// blocks of the file, its west half and its east half, each bin of a half
+// widened to two bins, so that both land where the uplink places them. For
+// a block of scale 1 or 2 (5 or 9 blocks a side) the east half starts 5 or
+// 9 columns east of the west half. Returns the count written (1 or 2).
+int UAT_FileBlocks(const UAT_NEXRAD_BLOCK& block, UAT_NEXRAD_BLOCK out[2]);
+
 // The graphics product from a description file, one object a line ('#'
 // starts a comment):
 //   polygon msl|agl START STOP LAT,LON,ALT ...           (3 to 192 vertices)

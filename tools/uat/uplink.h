@@ -87,7 +87,7 @@ constexpr uint32_t kUatBlocksHighBand = 225;  // bands from 60 degrees on
 constexpr uint32_t kUatFirstHighBlock = 405000;
 
 struct UAT_NEXRAD_BLOCK {
-    uint32_t block = 0;
+    uint32_t block = 0;  // the uplink's numbering (from 405000: 225 columns a band)
     int scale = 0;  // 0 one block, 1 5 x 5, 2 9 x 9
     bool empty = false;
     uint8_t bins[kUatNexradBins] = {};
@@ -98,6 +98,7 @@ struct UAT_NEXRAD_BLOCK {
 // count appended to out; 0 for data too short or runs past 128 bins.
 int UAT_DecodeNexrad(const UAT_APDU& apdu, std::vector<UAT_NEXRAD_BLOCK>* out);
 
-// South-west corner of a block (degrees), as the display places it: bands of
-// 4 arc minutes from the equator, columns of 0.8 degree east from 0.
+// South-west corner of a block number of the product file (degrees), as the
+// display places it: bands of 4 arc minutes from the equator, columns of 0.8
+// degree east from 0 at every latitude (UAT_FileBlocks).
 void UAT_BlockCorner(uint32_t block, double* lat, double* lon);

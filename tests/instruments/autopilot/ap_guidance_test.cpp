@@ -9,6 +9,7 @@
 
 #include "instruments/autopilot/ap_guidance.h"
 #include "core/clock.h"
+#include "devices/sim_altitude.h"
 #include "instruments/efis.h"
 #include "tests/instruments/autopilot/ap_fixture.h"
 

@@ -1,0 +1,12 @@
+#include "attitude_pages/mag_align.h"
+
+#include "attitude/ahrs.h"
+
+void AhrsMagAlignPage() {
+    if (G_Ahrs.kind == 0)
+        Ahrs500MagAlignPage();
+    else if (G_Ahrs.kind == 2)
+        UuMagAlignPage();
+    else if (G_AhrsModel == 5)
+        VnMagCalPage();
+}

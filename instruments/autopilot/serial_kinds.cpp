@@ -1,0 +1,28 @@
+// The autopilot's device kinds in the port set-up's table: the control head
+// (27; its full state goes out once every port is set up) and the serial
+// autopilot (31, NMEA-framed; its port is looked up again).
+#include "devices/serial.h"
+#include "instruments/autopilot/autopilot.h"
+
+namespace {
+int SetUpQxcuPort(int32_t port, int32_t) {
+    G_qxcuPort = port;
+    return 1;
+}
+
+int SetUpTruTrakPort(int32_t, int32_t) {
+    TruTrakRequestRescan();
+    return 1;
+}
+
+void StartQxcu() {
+    if (G_qxcuPort != -1) QXCU_PortInit();
+}
+}  // namespace
+
+void RegisterAutopilotSerialKinds() {
+    SERIAL_KIND_DRIVER* k = G_serialDrivers.kinds;
+    k[27] = {QXCU_FrameMsg, QXCU_ParseMsg, SetUpQxcuPort};
+    k[31] = {SerialFrameNmea, ParseTruTrakMsg, SetUpTruTrakPort};
+    G_serialDrivers.portsReady = StartQxcu;
+}

@@ -1,0 +1,149 @@
+// The flight plans (their records: records/fltplan.h): the model over the
+// plans in G_Nav, the display link blocks, the route builder, vertical
+// navigation, the waypoint history, the page's edits and the autopilot's uses
+// of a plan.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/geodesy.h"
+#include "records/fltplan.h"
+
+// ---- the model ----
+
+// A float to int32 by truncation, held at the int32 ends; NaN gives 0.
+int32_t FltSatInt(double v);
+// Rounded half away from zero, held at the int32 ends; NaN gives 0.
+int32_t FltRoundInt(double v);
+// Degrees to 2^-18 degree by truncation; 0 (no position) when not finite or
+// beyond limitDeg either way (90 for a latitude, 180 for a longitude).
+int32_t FltDegToUnits(double deg, double limitDeg);
+
+// Plan n (0..4) of G_Nav; nullptr outside.
+FLT_PLAN* FltPlanGet(int32_t n);
+// The vertical-navigation block of G_Nav (its active-plan word, packed at an
+// odd offset, is read and written by value: G_Nav.fltPlan.activePlan).
+FLT_VNAV& FltPlanVnav();
+// The previous waypoint of wp in plan (wp itself for the first or a bad index).
+FLT_PLAN_WP* FltPlanPrev(FLT_PLAN* plan, FLT_PLAN_WP* wp);
+// Clears the identifier start, the constraint (none), position, flags, todPos and reqVs.
+void FltPlanWpInit(FLT_PLAN_WP* wp);
+// All zero, no row selected, every waypoint initialised and linked.
+void FltPlanInit(FLT_PLAN* plan);
+// Every plan initialised; no vertical target.
+void FltPlanResetAll();
+// Whole copy, then the destination's links point inside the destination. 0 for a null pointer.
+int FltPlanCopy(const FLT_PLAN* src, FLT_PLAN* dst);
+// Plan n and the vertical path are to be evaluated (and re-captured) at once.
+void FltPlanMarkChanged(int32_t n);
+// The active plan follows the course source.
+void FltPlanSetActive(int32_t n);
+// 1 when plan n is built on the other display, 0 when here.
+int FltPlanIsRemote(int32_t n);
+
+// ---- the display link ----
+
+// The link block of plan (0..3) into out (492 bytes, cleared first).
+void NetBuildPlanBlock(int32_t plan, uint8_t* out);
+// The inverse: the block into plan (0..3), re-linked and marked changed. 0
+// when the block's waypoint count is beyond the plan (nothing written).
+int NetCopyFlightPlan(const uint8_t* block, int32_t plan);
+
+// ---- the route builder ----
+
+// One pass for the active plan: rebuild from its source's route block when
+// that changed, then evaluate and broadcast it.
+void FltPlanUpdate();
+// The designator of an approach waypoint's runway from the airport in item;
+// the resulting approach bit (vnavFlags bit 6).
+struct MAP_ITEM;
+int FltPlanResolveRunway(FLT_PLAN_WP* wp, MAP_ITEM* item);
+// The runways of a loaded airport item that can be indexed.
+int32_t FltPlanRunwayCount(const MAP_ITEM& item);
+// The route builder's log and evaluation clocks back to start (tests).
+void ResetFltPlanRouteState();
+
+// ---- vertical navigation ----
+
+void FltPlanComputeLegs(FLT_PLAN* plan, FLT_PLAN_WP* wp);
+// The current leg's block of the active plan (after FltPlanComputeLegs).
+void FltPlanVnavUpdate();
+float FltPlanXtkFt();
+float FltPlanVnavCompute();
+int FltPlanVnavValid();
+int32_t FltPlanTargetAlt(const FLT_PLAN_WP* wp, float x);
+float FltPlanTargetAltDelta();
+// Under HNAV, the course source's distance to its active waypoint in feet; else 0.
+float FltPlanVnavDistFt();
+float FltPlanPathXtkFt();
+// The vertical-navigation target: 1 while one exists, with its altitude in feet.
+int MapVnavTarget(int32_t* targetAlt);
+
+// ---- the waypoint history ----
+
+void FltHistEntryInit(FLT_HIST_ENTRY* entry);
+void FltHistEntryFromWp(FLT_HIST_ENTRY* entry, const FLT_PLAN_WP* wp);
+void FltHistEntryToWp(const FLT_HIST_ENTRY* entry, FLT_PLAN_WP* wp);
+void FltPlanHistLoad();
+// 1 with the entry of ident (compared over len characters, at most 8) in out.
+int FltPlanHistFind(const char* ident, int32_t len, FLT_PLAN_WP* out);
+// Stores wp and writes the file; 1 when written.
+int FltPlanHistSave(const FLT_PLAN_WP* wp);
+// Empty history, loaded again on first use (tests).
+void ResetFltHistState();
+
+// ---- editing (the flight-plan page) ----
+
+// Cursor moves over the fields of the rows (0 identifier, 1 runway, 2 path
+// angle, 3 cross-before, 4 kind, 5 altitude); rows is the number of rows shown
+// (5 or 7), which the list scrolls to keep the selected row in.
+void FltPlanCursorNext(FLT_PLAN* plan, int32_t rows);
+void FltPlanCursorPrev(FLT_PLAN* plan);
+void FltPlanRowUp(FLT_PLAN* plan);
+void FltPlanRowDown(FLT_PLAN* plan, int32_t rows);
+// Waypoint n becomes the active ("to") waypoint; an n outside the plan
+// changes nothing.
+void FltPlanSetActiveWp(FLT_PLAN* plan, int32_t n);
+// A zeroed waypoint at n (0..count), the rest renumbered; returns n, 14 for
+// an n above 14, -1 when refused (a full plan, or n beyond count).
+int32_t FltPlanInsertWp(FLT_PLAN* plan, int32_t n);
+// Removes waypoint n (0..count-1); returns n, 14 for an n above 14, -1 when
+// there is no such waypoint.
+int32_t FltPlanDeleteWp(FLT_PLAN* plan, int32_t n);
+// The 226-byte route block of a navigation source from the plan, from the
+// waypoint before the active one on.
+void FltPlanToRoute(const FLT_PLAN* plan, uint8_t* block);
+// The internal route becomes the map's navigation and source.
+void FltPlanActivateIntfp();
+// The knob turned d detents on the selected field of plan (the shown one,
+// G_Nav.fltPlan.activePlan) while editing; field 0 is the page's.
+void FltPlanEditValue(FLT_PLAN* plan, int32_t d);
+// The selected field back to its default (knob push held while editing).
+void FltPlanResetField(FLT_PLAN* plan);
+// Sends a waypoint edit of the shown plan to the display that builds it.
+void FltPlanSendWpEdit(const FLT_PLAN_WP* wp, int32_t index);
+// The page's actions on the shown plan: copy a navigator's plan to INTFP;
+// fly the selected leg; direct to the selected waypoint; remove it; start an
+// insert after it in the edit copy (0 when refused); save the dialled
+// identifier of the edit copy into INTFP.
+void FltPlanCopyToIntfp();
+void FltPlanFlyLeg();
+int FltPlanDirectTo();
+void FltPlanRemove();
+int FltPlanStartInsert(int32_t rows);
+void FltPlanSaveEntry();
+// The edit copy of INTFP with the selected waypoint's identifier cleared to
+// "K" (a knob turn on the identifier field).
+void FltPlanStartIdentEntry(int32_t rows);
+
+// ---- the autopilot's uses of a plan ----
+
+// Follow the plan (VFPL, HNAV) or hold the present heading and altitude.
+void FltPlanSetApFollow(int32_t plan);
+void FltPlanSetApHold(int32_t plan);
+// The YES actions of the follow and hold prompts: values[0] the plan (the
+// course source without a value).
+void FltPlanFollowConfirmed(const int32_t* values, int32_t count);
+void FltPlanHoldConfirmed(const int32_t* values, int32_t count);
+// Makes source the map source; 1 when accepted.
+int MapSetSource(int32_t source);

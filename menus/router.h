@@ -1,0 +1,9 @@
+// The screen-event router.
+#pragma once
+#include <cstdint>
+
+#include "records/menu.h"
+#include "ui/events.h"
+
+// Handles the pending key event and the knob detents, then clears them.
+void HandleScreenEvent();

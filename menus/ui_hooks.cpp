@@ -1,0 +1,31 @@
+// The toolkit's hooks, installed from the layer that sees every page.
+#include "menus/ui_hooks.h"
+
+#include "devices/navdata.h"
+#include "engine_pages/page.h"
+#include "instruments/instruments.h"
+#include "map/mapstate.h"
+#include "mapdata/mapnav.h"
+#include "menus/knob_actions.h"
+#include "menus/link_events.h"
+#include "menus/softkey_labels.h"
+#include "setup/setup.h"
+#include "ui/hooks.h"
+#include "ui/screen.h"
+
+void InstallUiHooks() {
+    G_uiHooks.knobRotate = KnobRotate;
+    G_uiHooks.knobPush = KnobPush;
+    G_uiHooks.knobPushAction = KnobPushAction;
+    G_uiHooks.auxKeyAction = AuxKeyAction;
+    G_uiHooks.netSendEvent = NetSendEvent;
+    G_uiHooks.menuLabels = UpdateMenuLabels;
+    // What each layer below puts in the toolkit: the prompts' YES actions,
+    // the start on a new card, the trim and flap gauges, the region builders.
+    InstallNavPrompts();
+    InstallMapNavHooks();
+    InstallEnginePageHooks();
+    InstallEfisRegion();
+    MapInstallHooks();
+    InstallCheckScreen();
+}

@@ -1,0 +1,4 @@
+#include "records/ahrs.h"
+
+AHRS_DATA G_Ahrs;
+AHRS_STATUS G_AhrsStatus;

@@ -1,0 +1,6 @@
+// The moving map's page state that other folders read.
+#include "records/mapstate.h"
+
+uint32_t G_mapPageFlags = 0;
+MAP_PAN G_mapPan = {};
+MAP_TEX_JOB G_mapTexJob = {};

@@ -1,0 +1,4 @@
+// The wind record.
+#include "records/wind.h"
+
+WIND_STATE G_wind;

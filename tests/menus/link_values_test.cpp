@@ -1,0 +1,658 @@
+// What the display link may write into the settings: every event code and
+// item that carries a setting, with values inside, on and beyond the edge of
+// the field's range, sent over loopback to the real sockets of the link and
+// read back from both stored copies of the settings record.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "attitude/ahrs.h"
+#include "attitude/airdata.h"
+#include "core/clock.h"
+#include "core/dispatch.h"
+#include "core/files.h"
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "core/nvram_fields.h"
+#include "core/tick.h"
+#include "devices/bio.h"
+#include "devices/navdata.h"
+#include "engine/calibration.h"
+#include "engine/instruments.h"
+#include "instruments/autopilot/autopilot.h"
+#include "mapdata/fltplan.h"
+#include "map/mapstate.h"
+#include "platform/host.h"
+#include "platform/net.h"
+#include "tests/support/test_support.h"
+#include "tests/menus/link_delivery.h"
+#include "tests/ui/ui_fixture.h"
+#include "weather/traffic.h"
+#include "weather/wxstate.h"
+
+namespace {
+constexpr int kBoundMs = 20000;
+constexpr size_t kCovered = 969;  // bytes of the record under its CRC
+
+
+#define NV(field) offsetof(NVRAM_RECORD, field)
+size_t Gain(int controller, int term) { return NV(apGains) + 2 * static_cast<size_t>(ApGainIndex(controller, term)); }
+
+// One datagram and what the settings show afterwards: each named field holds
+// its value, or (none given) the datagram was dropped and the record is as it
+// was.
+struct Expect {
+    size_t offset;
+    double value;
+};
+struct Case {
+    const char* what;
+    int module;
+    int type;  // item type; 9 with an event
+    std::string payload;
+    std::vector<Expect> expect;  // empty: dropped
+    bool engineFromLink = false;  // this display takes its engine values from the link
+};
+
+std::string Event(int32_t code, std::vector<int32_t> args) {
+    NET_EVENT_MSG m{};
+    m.code = code;
+    for (size_t i = 0; i < args.size(); ++i) m.arg[i] = args[i];
+    m.apply = 1;
+    return std::string(reinterpret_cast<const char*>(&m), sizeof m);
+}
+Case Ev(const char* what, int32_t code, std::vector<int32_t> args, std::vector<Expect> expect) {
+    return Case{what, MOD_SYSTEM, kNetItemEvent, Event(code, std::move(args)), std::move(expect)};
+}
+
+Case EvEng(const char* what, int32_t code, std::vector<int32_t> args, std::vector<Expect> expect) {
+    Case c = Ev(what, code, std::move(args), std::move(expect));
+    c.engineFromLink = true;
+    return c;
+}
+
+// Item 3: instruments 9..40, each value, second value and valid flag; the
+// entries not given are 0.
+struct EngEntry {
+    int32_t inst, value, aux, valid;
+};
+std::string EngineValues(std::vector<EngEntry> entries) {
+    uint8_t block[kEngLinkSize] = {};
+    for (const EngEntry& e : entries) {
+        uint8_t* p = block + (e.inst - kEngLinkFirst) * kEngLinkEntrySize;
+        memcpy(p, &e.value, 4);
+        memcpy(p + 4, &e.aux, 4);
+        p[8] = static_cast<uint8_t>(e.valid);
+    }
+    return std::string(reinterpret_cast<const char*>(block), sizeof block);
+}
+Case Eng(const char* what, int32_t used, int32_t rem, std::vector<Expect> expect) {
+    return Case{what, MOD_ENG, 3, EngineValues({{FUEL_COMP, used, rem, 1}}), std::move(expect)};
+}
+
+std::string EngineTimes(float hobbs, float lastFlight) {
+    uint8_t block[148] = {};
+    memcpy(block, &hobbs, 4);
+    memcpy(block + (NV(lastFlight) - NV(hobbsTime)), &lastFlight, 4);
+    return std::string(reinterpret_cast<const char*>(block), sizeof block);
+}
+std::string AhrsSettings(int32_t pitchAdj, int32_t gMax) {
+    uint8_t block[kAhrsCfgBlockSize] = {};
+    memcpy(block + kAhrsCfgPitchAdj, &pitchAdj, 4);
+    memcpy(block + kAhrsCfgGMax, &gMax, 4);
+    return std::string(reinterpret_cast<const char*>(block), sizeof block);
+}
+std::string AirData(int32_t baro, int32_t ias = 1000) {
+    AIR_DATA a{};
+    a.baro = baro;
+    a.ias = ias;
+    return std::string(reinterpret_cast<const char*>(&a), sizeof a);
+}
+
+// The modules whose sockets the tests send to (the ADS-B module shares the
+// weather module's port).
+constexpr int kOpened[] = {MOD_SYSTEM, MOD_ENG, MOD_AHRS, MOD_AIR, MOD_AOA, MOD_NAVSRC1, MOD_MAP, MOD_TRAFFIC, MOD_WX};
+
+class LinkValuesTest : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_GT(testsupport::UsePortOffset(), 0) << "no free port offset";
+        static constexpr NetRecvFn kHandlers[MODULE_COUNT] = {
+            NetRxAir,    NetRxAhrs,    NetRxAoa,    NetRxEngine, NetRxNavSrc, NetRxNavSrc, NetRxNavSrc,
+            NetRxNavSrc, NetRxTraffic, NetRxSystem, NetRxWx,     NetRxVpx,    NetRxWx,
+        };
+        for (int id = 0; id < MODULE_COUNT; ++id) NetSetRxHandler(id, kHandlers[id]);
+        G_netAddr.ownUnit = 175;
+        G_netAddr.srcUnit = 176;
+        NetSetAddress();
+        for (int id : kOpened) ASSERT_EQ(NetOpenModuleSocket(id), 1) << id;
+        G_fileHooks.ownAddress = [] { return G_netAddr.ownIp; };
+        G_upTime = 100;
+        G_airDataScale.vne = 200;  // the speed bug's ceiling
+        WriteNVRam(1);
+    }
+    void TearDown() override {
+        for (int id : kOpened) FileClose(G_modules[id].sockSlot);
+        for (int id = 0; id < MODULE_COUNT; ++id) NetSetRxHandler(id, nullptr);
+        G_fileHooks = FILE_SERVICE_HOOKS{};
+        G_airDataScale = {};
+        UiTest::TearDown();
+    }
+    // Sends the datagram from a display to this one's module port and waits
+    // until the module's handler has had it.
+    bool Deliver(int module, int type, const std::string& payload, const char* from) {
+        return linktest::Deliver(module, type, payload, from, ++seq_, kBoundMs);
+    }
+    // A stored copy of the settings record, as the next start reads it.
+    NVRAM_RECORD Stored(const char* name) const {
+        NVRAM_RECORD r{};
+        const std::string bytes = testsupport::ReadFile(root_.Path(name));
+        memcpy(&r, bytes.data(), bytes.size() < sizeof r ? bytes.size() : sizeof r);
+        return r;
+    }
+    uint32_t seq_ = 0;
+};
+
+TEST_F(LinkValuesTest, ValuesOutsideTheirFieldAreDroppedWhole) {
+    const std::vector<Case> cases = {
+        Ev("baro", NET_EV_BARO, {29000}, {{NV(baro), 29000}}),
+        Ev("baro lowest", NET_EV_BARO, {27500}, {{NV(baro), 27500}}),
+        Ev("baro highest", NET_EV_BARO, {31500}, {{NV(baro), 31500}}),
+        Ev("baro above", NET_EV_BARO, {31501}, {}),
+        Ev("baro below", NET_EV_BARO, {27499}, {}),
+        Ev("fuel", NET_EV_FUEL_TOTALS, {12, 30}, {{NV(galsUsed), 12}, {NV(galsRem), 30}}),
+        Ev("fuel at its bounds", NET_EV_FUEL_TOTALS, {1000000, -1000000},
+           {{NV(galsUsed), 1000000}, {NV(galsRem), -1000000}}),
+        Ev("fuel used far beyond", NET_EV_FUEL_TOTALS, {463461510, 5}, {}),
+        Ev("fuel remaining far beyond", NET_EV_FUEL_TOTALS, {5, -463461510}, {}),
+        Ev("heading bug", NET_EV_HDG_BUG, {0}, {{NV(hdgBug), 0}}),
+        Ev("heading bug 359", NET_EV_HDG_BUG, {359}, {{NV(hdgBug), 359}}),
+        Ev("heading bug 360", NET_EV_HDG_BUG, {360}, {}),
+        Ev("heading bug negative", NET_EV_HDG_BUG, {-1}, {}),
+        Ev("altitude bug lowest", NET_EV_ALT_BUG, {-1000}, {{NV(altBug), -1000}}),
+        Ev("altitude bug highest", NET_EV_ALT_BUG, {25000}, {{NV(altBug), 25000}}),
+        Ev("altitude bug above", NET_EV_ALT_BUG, {25001}, {}),
+        Ev("speed bug", NET_EV_SPD_BUG, {120}, {{NV(spdBug), 120}}),
+        Ev("speed bug 500, held to VNE by its setter", NET_EV_SPD_BUG, {500}, {{NV(spdBug), 200}}),
+        Ev("speed bug 501", NET_EV_SPD_BUG, {501}, {}),
+        Ev("G-meter", NET_EV_GMETER, {-1000, 1000}, {{NV(gMeterMin), -1000}, {NV(gMeterMax), 1000}}),
+        Ev("G-meter of random words", NET_EV_GMETER, {538397041, -1089665431}, {}),
+        Ev("G-meter maximum only beyond", NET_EV_GMETER, {80, 1001}, {}),
+        Ev("dim", NET_EV_DIM, {0}, {{NV(dimLevel), 0}}),
+        Ev("dim full", NET_EV_DIM, {100}, {{NV(dimLevel), 1000}}),
+        Ev("dim 101", NET_EV_DIM, {101}, {}),
+        Ev("dim whose level overflows 32 bits", NET_EV_DIM, {16711680}, {}),
+        Ev("dim negative", NET_EV_DIM, {-1}, {}),
+        Ev("vertical-speed bug", NET_EV_VS_BUG, {1500}, {{NV(vsBug), 1500}}),
+        Ev("vertical-speed bug 0, raised by its setter", NET_EV_VS_BUG, {0}, {{NV(vsBug), 120}}),
+        Ev("vertical-speed bug 1501", NET_EV_VS_BUG, {1501}, {}),
+        Ev("minimums lowest", NET_EV_MINIMUMS, {-1000}, {{NV(minsBug), -1000}}),
+        Ev("minimums highest", NET_EV_MINIMUMS, {25000}, {{NV(minsBug), 25000}}),
+        Ev("minimums below", NET_EV_MINIMUMS, {-1001}, {}),
+        Ev("autopilot speeds", NET_EV_AP_SPEED_LIMITS, {80, 250}, {{NV(apMinSpd), 80}, {NV(apMaxSpd), 250}}),
+        Ev("autopilot speeds at their edges", NET_EV_AP_SPEED_LIMITS, {255, 255},
+           {{NV(apMinSpd), 255}, {NV(apMaxSpd), 255}}),
+        Ev("autopilot speeds equal", NET_EV_AP_SPEED_LIMITS, {0, 0}, {{NV(apMinSpd), 0}, {NV(apMaxSpd), 0}}),
+        Ev("autopilot minimum above the maximum", NET_EV_AP_SPEED_LIMITS, {169, 115}, {}),
+        Ev("autopilot maximum beyond a byte", NET_EV_AP_SPEED_LIMITS, {80, 256 + 180}, {}),
+        Ev("autopilot minimum negative", NET_EV_AP_SPEED_LIMITS, {-1, 180}, {}),
+        Ev("lateral gains at their highest", NET_EV_AP_LAT_GAINS, {2000, 1000, 1000, 100},
+           {{Gain(0, 1), 2000}, {Gain(0, 2), 1000}, {Gain(0, 3), 1000}, {Gain(0, 0), 100}}),
+        Ev("lateral P gain above", NET_EV_AP_LAT_GAINS, {2001, 0, 0, 0}, {}),
+        Ev("lateral integrator range above", NET_EV_AP_LAT_GAINS, {10, 0, 0, 101}, {}),
+        Ev("altitude-hold gains", NET_EV_AP_ALT_GAINS, {12000, 1000, 0, 1000},
+           {{Gain(1, 1), 12000}, {Gain(1, 2), 1000}, {Gain(1, 3), 0}, {Gain(1, 0), 1000}}),
+        Ev("altitude-hold D gain, held at 0", NET_EV_AP_ALT_GAINS, {5000, 0, 1, 500}, {}),
+        Ev("vertical-speed-hold gains", NET_EV_AP_VS_GAINS, {0, 1000, 0, 1000},
+           {{Gain(2, 1), 0}, {Gain(2, 2), 1000}, {Gain(2, 0), 1000}}),
+        Ev("vertical-speed-hold P gain, held at 0", NET_EV_AP_VS_GAINS, {1, 0, 0, 10}, {}),
+        Ev("approach gains", NET_EV_AP_APPROACH_GAINS, {0, 0, 10000, 0}, {{Gain(3, 3), 10000}}),
+        Ev("approach D gain above", NET_EV_AP_APPROACH_GAINS, {0, 0, 10001, 0}, {}),
+        Ev("pitch gains at their lowest", NET_EV_AP_PITCH_GAINS, {0, 0, 0, 10},
+           {{Gain(4, 1), 0}, {Gain(4, 2), 0}, {Gain(4, 3), 0}, {Gain(4, 0), 10}}),
+        Ev("pitch gains at their highest", NET_EV_AP_PITCH_GAINS, {1000, 1000, 5000, 500},
+           {{Gain(4, 1), 1000}, {Gain(4, 2), 1000}, {Gain(4, 3), 5000}, {Gain(4, 0), 500}}),
+        Ev("pitch integrator range below", NET_EV_AP_PITCH_GAINS, {400, 300, 500, 9}, {}),
+        Ev("pitch gain negative", NET_EV_AP_PITCH_GAINS, {-1, 300, 500, 100}, {}),
+        Ev("time zone west", NET_EV_TIME_ZONE, {-12}, {{NV(timeZone), -12}}),
+        Ev("time zone east", NET_EV_TIME_ZONE, {12}, {{NV(timeZone), 12}}),
+        Ev("time zone -54", NET_EV_TIME_ZONE, {-54}, {}),
+        Ev("time zone 13", NET_EV_TIME_ZONE, {13}, {}),
+        Ev("autopilot modes", NET_EV_AP_MODES, {2, 0}, {{NV(apLatMode), 2}, {NV(apVertMode), 0}}),
+        Ev("lateral mode 4", NET_EV_AP_MODES, {4, 0}, {}),
+        Ev("vertical mode 3", NET_EV_AP_MODES, {2, 3}, {}),
+        Ev("vertical mode 8", NET_EV_AP_MODES, {2, 8}, {}),
+        // Items that carry settings, from the source display.
+        {"engine times", MOD_ENG, 4, EngineTimes(1234.5f, 1.5f), {{NV(hobbsTime), 1234.5}, {NV(lastFlight), 1.5}}},
+        {"engine times negative", MOD_ENG, 4, EngineTimes(-1.0f, 1.5f), {}},
+        {"engine times not a number", MOD_ENG, 4, EngineTimes(1.0f, __builtin_nanf("")), {}},
+        {"attitude settings", MOD_AHRS, 7, AhrsSettings(-300, 1000), {{NV(pitchAdj), -300}, {NV(gMeterMax), 1000}}},
+        {"attitude settings, offset beyond", MOD_AHRS, 7, AhrsSettings(301, 100), {}},
+        {"attitude settings, G-meter beyond", MOD_AHRS, 7, AhrsSettings(0, -1089665431), {}},
+        {"air data", MOD_AIR, 1, AirData(30050), {{NV(baro), 30050}}},
+        {"air data with a baro beyond", MOD_AIR, 1, AirData(0x10000 + 29000), {}},
+        {"air data with an airspeed beyond", MOD_AIR, 1, AirData(29500, 1359049947), {}},
+        // Fuel totals as engine values (the fuel computer takes them into the
+        // settings on a display that receives its engine data).
+        Eng("engine fuel totals", 125, 380, {{NV(galsUsed), 125}, {NV(galsRem), 380}}),
+        Eng("engine fuel totals at their bounds", 1000000, -1000000,
+            {{NV(galsUsed), 1000000}, {NV(galsRem), -1000000}}),
+        Eng("engine fuel used beyond", 1000001, 380, {}),
+        Eng("engine fuel used of random words", 1359049947, 1359049947, {}),
+        Eng("engine fuel remaining below", 12, -1000001, {}),
+        {"engine fuel valid flag not a flag", MOD_ENG, 3, EngineValues({{FUEL_COMP, 50, 60, 7}}), {}},
+        EvEng("instrument event, fuel totals", NET_EV_INST_VALUE, {FUEL_COMP, 70, 90, 1},
+              {{NV(galsUsed), 70}, {NV(galsRem), 90}}),
+        EvEng("instrument event, fuel used beyond", NET_EV_INST_VALUE, {FUEL_COMP, 1359049947, 90, 1}, {}),
+    };
+    for (int id : {MOD_ENG, MOD_AHRS, MOD_AIR}) {
+        G_modules[id].netMode = NET_RCV;
+        G_modules[id].netState = 2;
+    }
+    for (const Case& c : cases) {
+        // Fuel and baro events are taken only from a display that does not
+        // feed this one's engine or air data.
+        const bool fromLinkModule = c.module != MOD_SYSTEM;
+        G_modules[MOD_ENG].netMode = fromLinkModule || c.engineFromLink ? NET_RCV : NET_OFF;
+        G_modules[MOD_AIR].netMode = fromLinkModule ? NET_RCV : NET_OFF;
+        const NVRAM_RECORD before = G_NVRam;
+        const uint32_t dropped = G_netStats.outOfRange;
+        // Events from a third display (the design has five); items from the source.
+        ASSERT_TRUE(Deliver(c.module, c.type, c.payload, c.module == MOD_SYSTEM ? "127.0.0.177" : "127.0.0.176"))
+            << c.what;
+        UpdateFuelEndurance();  // the engine task's step that keeps the fuel totals
+        WriteNVRam(1);
+        for (const char* copy : {"qxsnvram1", "qxsnvram2"}) {
+            const NVRAM_RECORD stored = Stored(copy);
+            if (c.expect.empty()) {
+                EXPECT_EQ(memcmp(&stored, &before, kCovered), 0) << c.what << " " << copy;
+            }
+            for (const Expect& e : c.expect)
+                EXPECT_EQ(NVFieldGet(&stored, *NVFieldAt(e.offset)), e.value)
+                    << c.what << " " << copy << " " << NVFieldAt(e.offset)->name;
+        }
+        EXPECT_EQ(G_netStats.outOfRange, dropped + (c.expect.empty() ? 1 : 0)) << c.what;
+    }
+    EXPECT_EQ(+G_timeZone, 12);  // the clock's copy follows only what was taken
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_TRUE(Logged("NET: value out of range, event 14: gMeterMin 538397041")) << testsupport::LogText(root_);
+    EXPECT_TRUE(Logged("NET: value out of range, event 36: timeZone -54"));
+    EXPECT_TRUE(Logged("NET: value out of range, item 4: hobbsTime -1"));
+    EXPECT_TRUE(Logged("NET: value out of range, item 3: galsUsed 1359049947"));
+    EXPECT_TRUE(Logged("NET: value out of range, event 33: galsUsed 1359049947"));
+}
+
+// Every engine value of item 3 against its instrument's range: one out of
+// range keeps that instrument's value (counted, logged), the others follow.
+TEST_F(LinkValuesTest, EngineValuesOutOfRangeKeepTheirOwn) {
+    struct Row {
+        EngEntry entry;
+        bool taken;
+    };
+    const std::vector<Row> rows = {
+        {{RPM, 24000, 0, 1}, true},          {{RPM, 200000, 0, 1}, true},
+        {{RPM, 200001, 0, 1}, false},        {{RPM, -1, 0, 1}, false},
+        {{FUEL_FLOW, 100000, 0, 1}, true},   {{FUEL_FLOW, -5, 0, 1}, false},
+        {{TANK_1, 0, 1, 1}, true},           {{TANK_1, 1000000, 1, 1}, true},
+        {{TANK_1, 1000001, 0, 1}, false},    {{TANK_2, 150, 2, 1}, false},
+        {{ELEV_TRIM, 1000, 30, 1}, true},    {{ELEV_TRIM, 500, 31, 1}, false},
+        {{FLAP_ANG, 2001, 0, 1}, false},     {{EGT_1, 14500, 0, 1}, true},
+        {{CHT_6, 50000, 0, 0}, true},        {{CHT_6, 50001, 0, 1}, false},
+        {{CHT_3, 3800, 0, -1}, false},       {{OIL_TEMP, 1800, 12, 1}, false},
+        {{HP, 2000, 100000, 1}, true},       {{HP, 2001, 1800, 1}, false},
+        {{AMPS_SHUNT, -100000, 0, 1}, true}, {{MANIFOLD, 1359049947, 0, 1}, false},
+    };
+    G_modules[MOD_ENG].netMode = NET_RCV;
+    G_modules[MOD_ENG].netState = 2;
+    for (const Row& r : rows) {
+        const int32_t inst = r.entry.inst;
+        G_instValue[inst].value = 11;
+        G_instValue[inst].auxValue = 0;
+        G_instValue[inst].sensorValid = 0;
+        G_instValue[OIL_PSI].value = 0;
+        const uint32_t dropped = G_netStats.outOfRange;
+        // A second instrument in range travels with it and is always taken.
+        ASSERT_TRUE(Deliver(MOD_ENG, 3, EngineValues({r.entry, {OIL_PSI, 655, 0, 1}}), "127.0.0.176"))
+            << G_instKeys[inst] << " " << r.entry.value;
+        const int32_t value = G_instValue[inst].value, aux = G_instValue[inst].auxValue;
+        const int32_t valid = G_instValue[inst].sensorValid;
+        if (r.taken) {
+            EXPECT_EQ(value, r.entry.value) << G_instKeys[inst];
+            EXPECT_EQ(aux, r.entry.aux) << G_instKeys[inst];
+            EXPECT_EQ(valid, r.entry.valid) << G_instKeys[inst];
+        } else {
+            EXPECT_EQ(value, 11) << G_instKeys[inst] << " " << r.entry.value;
+            EXPECT_EQ(valid, 0) << G_instKeys[inst];
+        }
+        EXPECT_EQ(+G_instValue[OIL_PSI].value, 655) << G_instKeys[inst];
+        EXPECT_EQ(G_netStats.outOfRange, dropped + (r.taken ? 0 : 1)) << G_instKeys[inst] << " " << r.entry.value;
+    }
+    EXPECT_TRUE(Logged("NET: value out of range, item 3: RPM 200001")) << testsupport::LogText(root_);
+    EXPECT_TRUE(Logged("NET: value out of range, item 3: TANK_2 second value 2"));
+}
+
+// A field of a record as the link carries it.
+void Put(void* at, NetField type, double v) {
+    switch (type) {
+    case NetField::U8: { const auto x = static_cast<uint8_t>(v); memcpy(at, &x, 1); break; }
+    case NetField::I8: { const auto x = static_cast<int8_t>(v); memcpy(at, &x, 1); break; }
+    case NetField::U16: { const auto x = static_cast<uint16_t>(v); memcpy(at, &x, 2); break; }
+    case NetField::I16: { const auto x = static_cast<int16_t>(v); memcpy(at, &x, 2); break; }
+    case NetField::U32: { const auto x = static_cast<uint32_t>(v); memcpy(at, &x, 4); break; }
+    case NetField::I32: { const auto x = static_cast<int32_t>(v); memcpy(at, &x, 4); break; }
+    case NetField::F32: { const auto x = static_cast<float>(v); memcpy(at, &x, 4); break; }
+    }
+}
+double Get(const void* at, NetField type) {
+    double v = 0;
+    switch (type) {
+    case NetField::U8: { uint8_t x; memcpy(&x, at, 1); v = x; break; }
+    case NetField::I8: { int8_t x; memcpy(&x, at, 1); v = x; break; }
+    case NetField::U16: { uint16_t x; memcpy(&x, at, 2); v = x; break; }
+    case NetField::I16: { int16_t x; memcpy(&x, at, 2); v = x; break; }
+    case NetField::U32: { uint32_t x; memcpy(&x, at, 4); v = x; break; }
+    case NetField::I32: { int32_t x; memcpy(&x, at, 4); v = x; break; }
+    case NetField::F32: { float x; memcpy(&x, at, 4); v = x; break; }
+    }
+    return v;
+}
+
+// One datagram of an item (or event) with one field set, and that field in
+// this display's record afterwards: the value sent when taken, the value it
+// held when the datagram was dropped.
+struct RecordCase {
+    const char* what;
+    int module, type;
+    std::string payload;
+    void* field;  // in this display's record
+    NetField kind;
+    double sent;
+    bool taken;
+};
+template <typename T>
+RecordCase Row(const char* what, int module, int type, T base, size_t at, NetField kind, double sent, void* field,
+               bool taken, size_t length = sizeof(T)) {
+    Put(reinterpret_cast<uint8_t*>(&base) + at, kind, sent);
+    return {what, module, type, std::string(reinterpret_cast<const char*>(&base), length), field, kind, sent, taken};
+}
+template <typename T>
+RecordCase Row(const char* what, int module, int type, T base, T* record, size_t at, NetField kind, double sent,
+               bool taken, size_t length = sizeof(T)) {
+    return Row(what, module, type, base, at, kind, sent, reinterpret_cast<uint8_t*>(record) + at, taken, length);
+}
+RecordCase EvRow(const char* what, int32_t code, std::vector<int32_t> args, void* field, NetField kind, double sent,
+                 bool taken) {
+    return {what, MOD_SYSTEM, kNetItemEvent, Event(code, std::move(args)), field, kind, sent, taken};
+}
+
+AIR_DATA BaseAir() {
+    AIR_DATA a{};
+    a.baro = 29921;
+    return a;
+}
+DATE_TIME BaseDate() {
+    DATE_TIME t{};
+    t.year = 2031;
+    t.month = 5;
+    t.day = 17;
+    t.hour = 12;
+    return t;
+}
+
+DATE_TIME LastMinute() {
+    DATE_TIME t = BaseDate();
+    t.month = 12;
+    t.day = 31;
+    t.hour = 23;
+    t.minute = 59;
+    t.second = 30;
+    return t;
+}
+
+// Every item handler that writes a record, with a value inside, on the edge
+// of and beyond each checked field's range: what is taken is in the record,
+// a datagram with a value out of range leaves the record and the stored
+// settings as they were (counted, logged).
+TEST_F(LinkValuesTest, EveryItemHandlerChecksItsRecord) {
+    using F = NetField;
+    const float nan = __builtin_nanf("");
+    const AIR_DATA air = BaseAir();
+    const AHRS_DATA ahrs{};
+    const AOA_STATE aoa{};
+    const NAV_SOURCE src{};
+    const TRAFFIC_BLOCK traffic{};
+    const XM_STATUS status{};
+    const BIO_RECORD bio{};
+    uint8_t plan[kFltPlanBlockSize] = {};
+    FLT_PLAN_WP& mapWp = G_Nav.fltPlan.plans[3].wp[14];
+    FLT_PLAN_WP& evWp = G_Nav.fltPlan.plans[1].wp[2];
+    const size_t wp14 = 12 + 14 * kFltPlanWireWpt;
+    const int32_t kKsjc = 'K' | 'S' << 8 | 'J' << 16 | 'C' << 24;  // a waypoint's identifier, first four bytes
+    const size_t route14 = offsetof(NAV_SOURCE, route) + 14 * sizeof(ROUTE_POINT);
+    const size_t target5 = offsetof(TRAFFIC_BLOCK, targets) + 5 * sizeof(TRAFFIC_TARGET);
+    auto planRow = [&](const char* what, size_t at, F kind, double sent, void* field, bool taken) {
+        uint8_t block[kFltPlanBlockSize];
+        memcpy(block, plan, sizeof block);
+        Put(block + at, kind, sent);
+        return RecordCase{what, MOD_MAP, 32, std::string(reinterpret_cast<const char*>(block), sizeof block), field,
+                          kind, sent, taken};
+    };
+    const std::vector<RecordCase> cases = {
+        // Air data (item 1) and its settings word (item 6).
+        Row("air: true airspeed", MOD_AIR, 1, air, &G_AirData, offsetof(AIR_DATA, tas), F::I32, 1800, true),
+        Row("air: density altitude at its top", MOD_AIR, 1, air, &G_AirData, offsetof(AIR_DATA, densAlt), F::I32,
+            150000, true),
+        Row("air: density altitude beyond", MOD_AIR, 1, air, &G_AirData, offsetof(AIR_DATA, densAlt), F::I32,
+            150001, false),
+        Row("air: baro correction beyond", MOD_AIR, 1, air, &G_AirData, offsetof(AIR_DATA, baroCorr), F::I32,
+            -1359049947, false),
+        Row("air: OAT valid not a flag", MOD_AIR, 1, air, &G_AirData, offsetof(AIR_DATA, oatValid), F::U8, 2, false),
+        Row("air: pressure altitude at its floor", MOD_AIR, 1, air, &G_AirData, offsetof(AIR_DATA, pressAlt), F::I32,
+            -5000, true),
+        Row("air: mean vertical speed beyond", MOD_AIR, 1, air, &G_AirData, offsetof(AIR_DATA, vsMean), F::I32,
+            20001, false),
+        Row("air settings word", MOD_AIR, 6, std::array<uint8_t, 132>{}, 0, F::I32, 77, &G_NVRam.airItemWord, true),
+        // Attitude (item 2).
+        Row("attitude: heading", MOD_AHRS, 2, ahrs, &G_Ahrs, offsetof(AHRS_DATA, heading), F::I32, 1234, true),
+        Row("attitude: heading 359.9", MOD_AHRS, 2, ahrs, &G_Ahrs, offsetof(AHRS_DATA, heading), F::I32, 3599, true),
+        Row("attitude: heading 360", MOD_AHRS, 2, ahrs, &G_Ahrs, offsetof(AHRS_DATA, heading), F::I32, 3600, false),
+        Row("attitude: heading negative", MOD_AHRS, 2, ahrs, &G_Ahrs, offsetof(AHRS_DATA, heading), F::I32, -1, false),
+        Row("attitude: roll at its edge", MOD_AHRS, 2, ahrs, &G_Ahrs, offsetof(AHRS_DATA, roll), F::I32, -1800, true),
+        Row("attitude: roll beyond", MOD_AHRS, 2, ahrs, &G_Ahrs, offsetof(AHRS_DATA, roll), F::I32, -1801, false),
+        Row("attitude: pitch beyond", MOD_AHRS, 2, ahrs, &G_Ahrs, offsetof(AHRS_DATA, pitch), F::I32, 9001, false),
+        Row("attitude: yaw rate beyond", MOD_AHRS, 2, ahrs, &G_Ahrs, offsetof(AHRS_DATA, yawRate), F::I32, 20001,
+            false),
+        Row("attitude: status word of three digits", MOD_AHRS, 2, ahrs, &G_Ahrs, offsetof(AHRS_DATA, status), F::I32,
+            0xFFFFFF, true),
+        Row("attitude: status word beyond", MOD_AHRS, 2, ahrs, &G_Ahrs, offsetof(AHRS_DATA, status), F::I32,
+            0x1000000, false),
+        Row("attitude: load factor at its top", MOD_AHRS, 2, ahrs, &G_Ahrs, offsetof(AHRS_DATA, loadFactor), F::I32,
+            1000, true),
+        // Angle of attack (item 8).
+        Row("AOA: segment", MOD_AOA, 8, aoa, &G_AoaState, offsetof(AOA_STATE, aoaSegment), F::I32, 12, true),
+        Row("AOA: segment 31", MOD_AOA, 8, aoa, &G_AoaState, offsetof(AOA_STATE, aoaSegment), F::I32, 31, true),
+        Row("AOA: segment 32", MOD_AOA, 8, aoa, &G_AoaState, offsetof(AOA_STATE, aoaSegment), F::I32, 32, false),
+        Row("AOA: capture step 7", MOD_AOA, 8, aoa, &G_AoaState, offsetof(AOA_STATE, aoaCapture), F::I32, 7, false),
+        Row("AOA: angle beyond", MOD_AOA, 8, aoa, &G_AoaState, offsetof(AOA_STATE, aoa), F::I32, -901, false),
+        // Navigation sources (items 14..17).
+        Row("source: latitude", MOD_NAVSRC1, 14, src, NavSource(0), offsetof(NAV_SOURCE, lat), F::F32, 37.5, true),
+        Row("source: latitude at the pole", MOD_NAVSRC1, 14, src, NavSource(0), offsetof(NAV_SOURCE, lat), F::F32,
+            -90, true),
+        Row("source: latitude beyond", MOD_NAVSRC1, 14, src, NavSource(0), offsetof(NAV_SOURCE, lat), F::F32, 90.5,
+            false),
+        Row("source: waypoint longitude not a number", MOD_NAVSRC1, 14, src, NavSource(0),
+            offsetof(NAV_SOURCE, wptLon), F::F32, nan, false),
+        Row("source: name index NONE", MOD_NAVSRC1, 14, src, NavSource(0), offsetof(NAV_SOURCE, nameIdx), F::U8, 13,
+            true),
+        Row("source: name index beyond its table", MOD_NAVSRC1, 14, src, NavSource(0), offsetof(NAV_SOURCE, nameIdx),
+            F::U8, 14, false),
+        Row("source: cross-track at its edge", MOD_NAVSRC1, 14, src, NavSource(0), offsetof(NAV_SOURCE, xtk), F::I16,
+            -9999, true),
+        Row("source: cross-track beyond", MOD_NAVSRC1, 14, src, NavSource(0), offsetof(NAV_SOURCE, xtk), F::I16,
+            10000, false),
+        Row("source: last route point beyond", MOD_NAVSRC1, 14, src, NavSource(0),
+            route14 + offsetof(ROUTE_POINT, lon), F::F32, -180.5, false),
+        Row("source: variation beyond", MOD_NAVSRC1, 14, src, NavSource(0), offsetof(NAV_SOURCE, magVar), F::I16,
+            1801, false),
+        Row("source: route of 15", MOD_NAVSRC1, 14, src, NavSource(0), offsetof(NAV_SOURCE, routeCount), F::U8, 15,
+            true),
+        Row("source: route of 16", MOD_NAVSRC1, 14, src, NavSource(0), offsetof(NAV_SOURCE, routeCount), F::U8, 16,
+            false),
+        Row("source: last route point at 180 west", MOD_NAVSRC1, 14, src, NavSource(0),
+            route14 + offsetof(ROUTE_POINT, lon), F::F32, -180, true),
+        Row("source: GPS flags of the unused bits", MOD_NAVSRC1, 14, src, NavSource(0),
+            offsetof(NAV_SOURCE, gpsFlags), F::U32, 1u << 26, false),
+        Row("map route: ground track", MOD_MAP, 17, src, NavSource(3), offsetof(NAV_SOURCE, trackTrue), F::I16, 2700,
+            true),
+        Row("map route: port beyond", MOD_MAP, 17, src, NavSource(3), offsetof(NAV_SOURCE, port), F::U8, 6, false),
+        // The map's flight plan (item 32).
+        planRow("plan: last waypoint's altitude", wp14 + offsetof(FLT_PLAN_WP, alt), F::I32, 4500, &mapWp.alt, true),
+        planRow("plan: altitude none", wp14 + offsetof(FLT_PLAN_WP, alt), F::I32, kFltAltNone, &mapWp.alt, true),
+        planRow("plan: altitude beyond", wp14 + offsetof(FLT_PLAN_WP, alt), F::I32, kFltAltNone + 1, &mapWp.alt, false),
+        planRow("plan: crossing 25 NM before", wp14 + offsetof(FLT_PLAN_WP, crossBefore), F::F32, 25,
+                &mapWp.crossBefore, true),
+        planRow("plan: crossing beyond", wp14 + offsetof(FLT_PLAN_WP, crossBefore), F::F32, 25.5, &mapWp.crossBefore,
+                false),
+        planRow("plan: path angle not a number", wp14 + offsetof(FLT_PLAN_WP, pathAngle), F::F32, nan,
+                &mapWp.pathAngle, false),
+        planRow("plan: latitude beyond", wp14 + offsetof(FLT_PLAN_WP, lat), F::I32, 90.0 * 262144 + 1, &mapWp.lat,
+                false),
+        planRow("plan: 15 waypoints", 8, F::I32, 15, &G_Nav.fltPlan.plans[3].count, true),
+        planRow("plan: 16 waypoints", 8, F::I32, 16, &G_Nav.fltPlan.plans[3].count, false),
+        planRow("plan: leg beyond", 4, F::I32, 15, &G_Nav.fltPlan.plans[3].curLeg, false),
+        // Traffic (items 19, 25, 26).
+        Row("ADS-B: 32 targets", MOD_TRAFFIC, 25, traffic, &G_trafficAdsb, offsetof(TRAFFIC_BLOCK, count), F::U8, 32,
+            true),
+        Row("ADS-B: 33 targets", MOD_TRAFFIC, 25, traffic, &G_trafficAdsb, offsetof(TRAFFIC_BLOCK, count), F::U8, 33,
+            false),
+        Row("ADS-B: target latitude at the pole", MOD_TRAFFIC, 25, traffic, &G_trafficAdsb,
+            target5 + offsetof(TRAFFIC_TARGET, lat), F::I32, 90.0 * 262144, true),
+        Row("ADS-B: target longitude beyond", MOD_TRAFFIC, 25, traffic, &G_trafficAdsb,
+            target5 + offsetof(TRAFFIC_TARGET, lon), F::I32, -180.0 * 262144 - 1, false),
+        Row("ADS-B: target track unknown", MOD_TRAFFIC, 25, traffic, &G_trafficAdsb,
+            target5 + offsetof(TRAFFIC_TARGET, track), F::I32, -1, true),
+        Row("ADS-B: target track 360", MOD_TRAFFIC, 25, traffic, &G_trafficAdsb,
+            target5 + offsetof(TRAFFIC_TARGET, track), F::I32, 3600, false),
+        Row("TCAS: flags beyond a byte", MOD_TRAFFIC, 26, traffic, &G_trafficTcas,
+            target5 + offsetof(TRAFFIC_TARGET, flags), F::U32, 0x100, false),
+        Row("TCAS: relative altitude none", MOD_TRAFFIC, 26, traffic, &G_trafficTcas,
+            target5 + offsetof(TRAFFIC_TARGET, relAlt), F::I32, kTrafficNoRelAlt, true),
+        Row("TIS: 20 targets", MOD_TRAFFIC, 19, traffic, &G_trafficTis, offsetof(TRAFFIC_BLOCK, count), F::U8, 20,
+            true, kTisItemBytes),
+        Row("TIS: 21 targets", MOD_TRAFFIC, 19, traffic, &G_trafficTis, offsetof(TRAFFIC_BLOCK, count), F::U8, 21,
+            false, kTisItemBytes),
+        Row("TIS: range of random words", MOD_TRAFFIC, 19, traffic, &G_trafficTis,
+            target5 + offsetof(TRAFFIC_TARGET, range), F::I32, 1359049947, false, kTisItemBytes),
+        // CO and blood oxygen (item 23).
+        Row("CO level", MOD_SYSTEM, 23, bio, &G_Bio, offsetof(BIO_RECORD, coPpm), F::I32, 35, true),
+        Row("CO level of five digits", MOD_SYSTEM, 23, bio, &G_Bio, offsetof(BIO_RECORD, coPpm), F::I32, 99999, true),
+        Row("CO level beyond", MOD_SYSTEM, 23, bio, &G_Bio, offsetof(BIO_RECORD, coPpm), F::I32, 100000, false),
+        Row("oxygen saturation 101", MOD_SYSTEM, 23, bio, &G_Bio, offsetof(BIO_RECORD, spo2), F::I32, 101, false),
+        Row("text not ended", MOD_SYSTEM, 23, bio, &G_Bio, offsetof(BIO_RECORD, hTextEnd), F::U8, 'A', false),
+        // Weather servers' status (items 27, 28).
+        Row("XM status: strong signal", MOD_WX, 27, status, &G_Wx.xmStatus, offsetof(XM_STATUS, signal), F::U8, 3,
+            true),
+        Row("XM status: signal 4", MOD_WX, 27, status, &G_Wx.xmStatus, offsetof(XM_STATUS, signal), F::U8, 4, false),
+        Row("XM status: server unit beyond", MOD_WX, 27, status, &G_Wx.xmStatus, offsetof(XM_STATUS, serverUnit),
+            F::I32, 256, false),
+        Row("FIS-B status, short: antenna shorted", MOD_WX, 28, status, &G_Wx.fisbStatus,
+            offsetof(XM_STATUS, antenna), F::U8, 7, true, 100),
+        Row("FIS-B status, short: antenna 8", MOD_WX, 28, status, &G_Wx.fisbStatus, offsetof(XM_STATUS, antenna),
+            F::U8, 8, false, 100),
+        // Date and time (item 33; a date taken sets this process's clock).
+        Row("date", MOD_SYSTEM, 33, BaseDate(), &G_dateTime, offsetof(DATE_TIME, month), F::I32, 6, true),
+        Row("date: last minute of 2099", MOD_SYSTEM, 33, LastMinute(), &G_dateTime, offsetof(DATE_TIME, year), F::I32,
+            2099, true),
+        Row("date: 2100", MOD_SYSTEM, 33, LastMinute(), &G_dateTime, offsetof(DATE_TIME, year), F::I32, 2100, false),
+        Row("date: month 13", MOD_SYSTEM, 33, BaseDate(), &G_dateTime, offsetof(DATE_TIME, month), F::I32, 13, false),
+        Row("date: microseconds beyond", MOD_SYSTEM, 33, BaseDate(), &G_dateTime, offsetof(DATE_TIME, tvUsec), F::I32,
+            1000000, false),
+        // Events that write a record: a plan's waypoint (and the waypoint
+        // history file), the autopilot link's state.
+        EvRow("waypoint altitude", NET_EV_FPL_WAYPOINT, {1, 2, 8500, 500, 0, kKsjc, 0, 300}, &evWp.alt, F::I32, 8500, true),
+        EvRow("waypoint altitude beyond", NET_EV_FPL_WAYPOINT, {1, 2, 1359049947, 500, 0, kKsjc, 0, 300}, &evWp.alt,
+              F::I32, 1359049947, false),
+        EvRow("waypoint crossing at its edge", NET_EV_FPL_WAYPOINT, {1, 2, 8500, 2500, 0, kKsjc, 0, 300},
+              &evWp.crossBefore, F::F32, 25, true),
+        EvRow("waypoint crossing beyond", NET_EV_FPL_WAYPOINT, {1, 2, 8500, 2501, 0, kKsjc, 0, 300}, &evWp.crossBefore,
+              F::F32, 25.01f, false),
+        EvRow("waypoint path angle negative", NET_EV_FPL_WAYPOINT, {1, 2, 8500, 0, 0, kKsjc, 0, -1}, &evWp.pathAngle,
+              F::F32, -0.01f, false),
+        EvRow("autopilot engaged", NET_EV_AP_ENGAGE, {2}, &G_Autopilot.apEngaged, F::I32, 2, true),
+        EvRow("autopilot engaged 3", NET_EV_AP_ENGAGE, {3}, &G_Autopilot.apEngaged, F::I32, 3, false),
+        EvRow("autopilot trim down", NET_EV_AP_TRIM, {-1}, &G_Autopilot.apTrim, F::I32, -1, true),
+        EvRow("autopilot trim -2", NET_EV_AP_TRIM, {-2}, &G_Autopilot.apTrim, F::I32, -2, false),
+        EvRow("autopilot link alive", NET_EV_AP_LINK, {1, 1, 0, 1}, &G_Autopilot.apLinkAlive, F::I32, 1, true),
+        EvRow("autopilot link, present not a flag", NET_EV_AP_LINK, {9, 1, 0, 0}, &G_Autopilot.apLinkAlive, F::I32,
+              0, false),
+    };
+    for (int id : {MOD_AIR, MOD_AHRS, MOD_NAVSRC1, MOD_MAP, MOD_TRAFFIC}) {
+        G_modules[id].netMode = NET_RCV;
+        G_modules[id].netState = 2;
+    }
+    G_modules[MOD_AOA].netState = 2;
+    G_BioSource = 2;
+    for (const RecordCase& c : cases) {
+        G_mapNav.routeActive = 0;
+        // The field holds a value of its own before; a dropped datagram leaves it.
+        const double own = c.sent == 7 ? 8 : 7;
+        Put(c.field, c.kind, own);
+        WriteNVRam(1);
+        const NVRAM_RECORD before = G_NVRam;
+        const uint32_t dropped = G_netStats.outOfRange;
+        const char* from = c.module == MOD_SYSTEM ? "127.0.0.177" : "127.0.0.176";
+        ASSERT_TRUE(Deliver(c.module, c.type, c.payload, from)) << c.what;
+        const double now = Get(c.field, c.kind);
+        if (c.taken)
+            EXPECT_EQ(now, c.kind == F::F32 ? static_cast<double>(static_cast<float>(c.sent)) : c.sent) << c.what;
+        else
+            EXPECT_EQ(now, own) << c.what;
+        EXPECT_EQ(G_netStats.outOfRange, dropped + (c.taken ? 0 : 1)) << c.what;
+        // What reaches the settings is stored; a dropped datagram stores nothing.
+        WriteNVRam(1);
+        for (const char* copy : {"qxsnvram1", "qxsnvram2"}) {
+            const NVRAM_RECORD stored = Stored(copy);
+            if (c.field == &G_NVRam.airItemWord) {
+                EXPECT_EQ(stored.airItemWord, c.sent) << copy;
+            } else if (!c.taken) {
+                EXPECT_EQ(memcmp(&stored, &before, kCovered), 0) << c.what << " " << copy;
+            }
+        }
+    }
+    // This process's clock back to the computer's.
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    PlatformSetSystemClock(now);
+    // The waypoint taken is in the history, with its altitude.
+    FLT_PLAN_WP found{};
+    ASSERT_EQ(FltPlanHistFind("KSJC", 8, &found), 1);
+    EXPECT_EQ(found.alt, 8500);
+    EXPECT_TRUE(Logged("NET: value out of range, item 2: heading 3600")) << testsupport::LogText(root_);
+    EXPECT_TRUE(Logged("NET: value out of range, item 14: route lon[14] -180.5"));
+    EXPECT_TRUE(Logged("NET: value out of range, item 32: wp pathAngle[14] nan"));
+    EXPECT_TRUE(Logged("NET: value out of range, item 19: count 21"));
+    EXPECT_TRUE(Logged("NET: value out of range, event 34: alt 1359049947"));
+}
+
+// Each site logs its first five values out of range, and counts them all.
+TEST_F(LinkValuesTest, FirstFiveOfASiteAreLogged) {
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(Deliver(MOD_SYSTEM, kNetItemEvent, Event(NET_EV_TIME_ZONE, {20 + i}), "127.0.0.177"));
+    ASSERT_TRUE(Deliver(MOD_SYSTEM, kNetItemEvent, Event(NET_EV_HDG_BUG, {400}), "127.0.0.177"));
+    EXPECT_EQ(G_netStats.outOfRange, 8u);
+    int logged = 0;
+    for (const std::string& l : LogLines()) logged += l.find("NET: value out of range, event 36:") != std::string::npos;
+    EXPECT_EQ(logged, 5);
+    EXPECT_TRUE(Logged("NET: value out of range, event 9: hdgBug 400"));
+    EXPECT_EQ(+G_NVRam.timeZone, 0);
+}
+}  // namespace

@@ -1,0 +1,13 @@
+// The VP-X controller's device kind (23) in the port set-up's table: its
+// framer and parser, and the port the link uses.
+#include "devices/serial.h"
+#include "vpx/vpx.h"
+
+namespace {
+int SetUpVpxPort(int32_t port, int32_t) {
+    G_vpxPort = port;
+    return 1;
+}
+}  // namespace
+
+void RegisterVpxSerialKinds() { G_serialDrivers.kinds[23] = {VPX_FrameRx, VPX_ParseMsg, SetUpVpxPort}; }
