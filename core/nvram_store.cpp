@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/cfgfile.h"
 #include "core/crc.h"
 #include "core/files.h"
 #include "core/nvram.h"
@@ -77,12 +78,16 @@ void WriteCopy(int i) {
 // the upgrade steps are for what an older version wrote, and one of them
 // deletes the pilot's flight-plan history. A unit without an export takes the
 // values the steps give (serial number, round dials, weather source ...) but
-// none of their file work.
-void RecoverRecord() {
-    SysLog("ERROR: ReadNVRam() Bad CRCs, Restoring from file\n");
+// none of their file work. A first start (no copy and no export at all) is
+// the same rebuild, logged as what it is rather than as damage.
+void RecoverRecord(bool firstStart) {
+    if (firstStart) SysLog("INFO: ReadNVRam() no settings yet, defaults used\n");
+    else SysLog("ERROR: ReadNVRam() Bad CRCs, Restoring from file\n");
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
     SetNVRamDefaults();
-    if (LoadNVRamExport() <= 0) {
+    if (firstStart) {
+        SetCurrentSettingsValues();
+    } else if (LoadNVRamExport() <= 0) {
         SysLog("ERROR: ReadNVRam() No settings export, restoring factory defaults\n");
         SetCurrentSettingsValues();
     }
@@ -106,9 +111,9 @@ int NVRamChanged() {
 void ReadNVRam() {
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
     InitFileDescriptors();
-    bool missing = false;
+    int missing = 0;
     for (NVRAM_FILE& f : G_NVRamFiles.file)
-        if (!ReadCopy(f)) missing = true;
+        if (!ReadCopy(f)) ++missing;
 
     const NVRAM_FILE& a = G_NVRamFiles.file[0];
     const NVRAM_FILE& b = G_NVRamFiles.file[1];
@@ -127,11 +132,15 @@ void ReadNVRam() {
         std::memcpy(&G_NVRam, G_NVRamFiles.file[chosen].image, kNVRamSize);
         G_NVRamFiles.next = 1 - chosen;
     } else {
-        RecoverRecord();
+        char path[64];
+        char rel[72];
+        const bool exported = CfgFilePath(CFG_NVRAM, CFG_EXT_QXD, path, sizeof path) &&
+                              snprintf(rel, sizeof rel, "./%s", path) > 0 && FileExists(rel);
+        RecoverRecord(missing == 2 && !exported);
     }
     SysLog("INFO: Reading NVRAM_%d writes:%d, errors:%d\n", static_cast<int>(G_NVRamFiles.next),
            static_cast<int>(G_NVRam.writeCount), static_cast<int>(G_NVRam.errorCount));
-    if (missing) G_NVRam.errorCount += 1;
+    if (missing > 0) G_NVRam.errorCount += 1;
     NVRamStartupChecks();
 }
 

@@ -52,7 +52,7 @@ const std::vector<std::string> kStartupOrder = {
     "INFO: System Timer Value: ",                     // platform base: log and tick clock
     "GRL2_Init start",                                 // boot: graphics
     "SVN_init Building Shaders\n",                     //   with the scene's programs
-    "ERROR: ReadNVRam() Bad CRCs",                     // boot: settings record (a fresh root)
+    "INFO: ReadNVRam() no settings yet",              // boot: settings record (a fresh root)
     "**** SYSTEM BOOT ",                               // boot line
     "ERROR: Unable to open SPI driver",                // boot: I/O processor link (no simulator)
     "NVRAM Version: V8.08.35\n",                       // devices: the fresh record is of the

@@ -65,12 +65,11 @@ TEST(NVRamBadFiles, EachInputIsLoggedAndLeavesAUsableRecord) {
     std::string shortCopy = good.substr(0, 500);
     const BadFileCase cases[] = {
         {"fresh unit", "", "", "", "",
-         {"ERROR: ReadNVRam() Bad CRCs, Restoring from file\n",
-          "ERROR: ReadNVRam() No settings export, restoring factory defaults\n", "NVRAM Version: V8.08.35\n"},
-         {"ReadNV:", "Upgrading", "upgrades"},
+         {"INFO: ReadNVRam() no settings yet, defaults used\n", "NVRAM Version: V8.08.35\n"},
+         {"ReadNV:", "Upgrading", "upgrades", "Bad CRCs", "No settings export"},
          [](const NVRAM_RECORD& r) { return RebuiltAtCurrentVersion(r, 61000); }},
         {"fresh unit with its old monitor settings", "", "", "export SERIALNUM 4711\n", "",
-         {"No settings export"}, {"ReadNV:", "Upgrading"},
+         {"INFO: ReadNVRam() no settings yet, defaults used\n"}, {"ReadNV:", "Upgrading", "Bad CRCs"},
          [](const NVRAM_RECORD& r) { return RebuiltAtCurrentVersion(r, 4711); }},
         {"short copies", shortCopy, shortCopy, "", "",
          {"ERROR: ReadNVRam() No settings export, restoring factory defaults\n"}, {"ReadNV:", "Upgrading"},

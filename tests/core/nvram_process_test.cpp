@@ -115,14 +115,15 @@ TEST(NVRamTool, SettingsSurviveARestartOfCockpit) {
     ProcessResult first = RunProcess({COCKPIT_BIN, "--root=" + root.root(), "1"}, env, root.home(), 60000);
     ASSERT_FALSE(first.timedOut);
     const std::string log1 = testsupport::LogText(root);
-    EXPECT_NE(log1.find("ERROR: ReadNVRam() Bad CRCs, Restoring from file\n"), std::string::npos) << log1;
+    EXPECT_NE(log1.find("INFO: ReadNVRam() no settings yet, defaults used\n"), std::string::npos) << log1;
+    EXPECT_EQ(log1.find("Bad CRCs"), std::string::npos) << log1;
+    EXPECT_EQ(log1.find("TFS LOAD ERROR: ./cfg/NVRAM.QXD"), std::string::npos) << log1;
     ASSERT_TRUE(Exists(root.Path("qxsnvram1")));
     ASSERT_TRUE(Exists(root.Path("qxsnvram2")));
     // A fresh unit is lit and audible, its defaults pass the checks, its
     // rebuilt record is of the current version (no upgrade step runs, yet it
     // has the values those steps give: slip sensitivity 1, and the serial
     // number of a unit without old monitor settings).
-    EXPECT_NE(log1.find("ERROR: ReadNVRam() No settings export, restoring factory defaults\n"), std::string::npos);
     EXPECT_NE(log1.find("NVRAM Version: V8.08.35\n"), std::string::npos) << log1;
     EXPECT_EQ(log1.find("Upgrading"), std::string::npos) << log1;
     EXPECT_EQ(log1.find("ReadNV:"), std::string::npos) << log1;

@@ -169,8 +169,9 @@ TEST_F(NVRamStoreTest, BothCopiesBadRestoresFromTheTextExport) {
 TEST_F(NVRamStoreTest, FreshUnitWithoutExportGetsTheFactoryDefaultsAtTheCurrentVersion) {
     ReadNVRam();
     std::string log = Log();
-    EXPECT_NE(log.find("ERROR: ReadNVRam() Bad CRCs, Restoring from file\n"), std::string::npos);
-    EXPECT_NE(log.find("ERROR: ReadNVRam() No settings export, restoring factory defaults\n"), std::string::npos);
+    // A first start says so as information: nothing was damaged.
+    EXPECT_NE(log.find("INFO: ReadNVRam() no settings yet, defaults used\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_EQ(log.find("ReadNV:"), std::string::npos) << log;  // the defaults pass the checks
     EXPECT_EQ(+G_NVRam.dimLevel, 1000);
     EXPECT_EQ(+G_NVRam.masterVolume, 80);
