@@ -2,6 +2,7 @@
 // comparing and advancing MM/DD/YYYY dates against today's date.
 #include "setup/aircraft_data.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -88,6 +89,8 @@ int32_t AddDaysToDate(char* text, int32_t days) {
     if (localtime_r(&t, &out) == nullptr) return -1;
     const int64_t outYear = static_cast<int64_t>(out.tm_year) + 1900;
     if (outYear < 0 || outYear > 9999) return -1;
-    std::snprintf(text, 11, "%02d/%02d/%04d", out.tm_mon + 1, out.tm_mday, static_cast<int>(outYear));
+    // (localtime_r's fields are in range; said so for the format check.)
+    const int outMonth = std::clamp(out.tm_mon + 1, 1, 12), outDay = std::clamp(out.tm_mday, 1, 31);
+    std::snprintf(text, 11, "%02d/%02d/%04d", outMonth, outDay, static_cast<int>(outYear));
     return 0;
 }

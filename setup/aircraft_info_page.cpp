@@ -360,7 +360,7 @@ void AircraftInfoPage() {
     CalPageTitle("Configure Aircraft Info");
     const int32_t sel = G_aircraftTypes.selected >= 0 && G_aircraftTypes.selected < kAircraftTypes ? G_aircraftTypes.selected : 0;
     char engine[24];
-    snprintf(engine, sizeof engine, " %s ", EngineTypeName(G_engineCfg.engineType));
+    snprintf(engine, sizeof engine, " %.21s ", EngineTypeName(G_engineCfg.engineType));
     char name[kAircraftTypeText];
     FitName(G_aircraftTypes.names[sel], name, sizeof name);
     CalItem(static_cast<float>(kItem1Y), "1. Reset Aircraft Type", 590.0f, name, p.markerY == kItem1Y);

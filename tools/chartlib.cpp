@@ -223,7 +223,9 @@ Page AirportDiagram(const Airport& ap, int width, int height) {
     rec.frame[2] = static_cast<int16_t>(width - margin / 2);
     rec.frame[3] = static_cast<int16_t>(height - margin / 2);
     // Points as the display will place them: the same float record.
-    auto at = [&](double lat, double lon, double* x, double* y) { ChartPagePoint(rec, lat, lon, x, y); };
+    // A point the record cannot place (a coordinate that is not a number) is
+    // left out.
+    auto at = [&](double lat, double lon, double* x, double* y) { return ChartPagePoint(rec, lat, lon, x, y); };
 
     c.FrameRect(rec.frame[0], rec.frame[1], rec.frame[2], rec.frame[3], 1, kGrid);
     const std::string title = ap.ident + " AIRPORT DIAGRAM";
@@ -232,9 +234,8 @@ Page AirportDiagram(const Airport& ap, int width, int height) {
     // Runways: a band as wide as the runway (at least 5 pixels), designators
     // beyond each end.
     for (const Runway& r : ap.runways) {
-        double x1, y1, x2, y2;
-        at(r.lat1, r.lon1, &x1, &y1);
-        at(r.lat2, r.lon2, &x2, &y2);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (!at(r.lat1, r.lon1, &x1, &y1) || !at(r.lat2, r.lon2, &x2, &y2)) continue;
         const double w = std::max(5.0, r.widthFt / feetPerPixel);
         c.Band(x1, y1, x2, y2, w + 6, kTaxi);
         c.Band(x1, y1, x2, y2, w, kRunway);
@@ -248,11 +249,12 @@ Page AirportDiagram(const Airport& ap, int width, int height) {
         label(x2 + ux * 18, y2 + uy * 18, r.end2);
     }
     // Reference points: the first runway's thresholds, else the reference point.
-    double r1x, r1y, r2x, r2y;
-    if (!ap.runways.empty()) {
-        at(ap.runways[0].lat1, ap.runways[0].lon1, &r1x, &r1y);
-        at(ap.runways[0].lat2, ap.runways[0].lon2, &r2x, &r2y);
-    } else {
+    // Neither placed: the page's corner.
+    double r1x = 0, r1y = 0, r2x = 0, r2y = 0;
+    const bool thresholds = !ap.runways.empty() && at(ap.runways[0].lat1, ap.runways[0].lon1, &r1x, &r1y) &&
+                            at(ap.runways[0].lat2, ap.runways[0].lon2, &r2x, &r2y);
+    if (!thresholds) {
+        r1x = r1y = 0;
         at(ap.lat, ap.lon, &r1x, &r1y);
         r2x = r1x;
         r2y = r1y;

@@ -468,7 +468,9 @@ struct LineSource {
 };
 
 // The script's waits for the display: "waitlog TEXT" until the system log under
-// the root holds TEXT after the point where the previous waitlog matched, and
+// the root holds TEXT after the point where the previous waitlog matched (the
+// first looks only at what the log gains after the script starts: the log keeps
+// every earlier run's lines; a log that was replaced is read from its start), and
 // "waitfile PATH" until the file (a path as the display names it) exists. A
 // wait ends at the latest after kScriptWaitSeconds; the rest of the script is
 // then dropped, so that no key runs ahead of the display.
@@ -485,6 +487,13 @@ struct ScriptWait {
     std::string what;
     double deadline = 0;
     off_t logCursor = 0;  // where the next waitlog starts looking
+
+    // The log's end now: the first wait looks only past it.
+    void SkipPresentLog() {
+        char mapped[512];
+        struct stat st {};
+        if (stat(PlatformPath("/home/root/logs/SYSLOG.QLS", mapped, sizeof mapped), &st) == 0) logCursor = st.st_size;
+    }
 
     // Takes a wait command; false for any other line.
     bool Start(const std::string& line) {
@@ -521,6 +530,8 @@ private:
         if (kind == kFile) return access(PlatformPath(what.c_str(), mapped, sizeof mapped), F_OK) == 0;
         int fd = open(PlatformPath("/home/root/logs/SYSLOG.QLS", mapped, sizeof mapped), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_size < logCursor) logCursor = 0;  // a new log
         std::string text;
         char buf[8192];
         ssize_t n;
@@ -619,13 +630,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "iop_sim: cannot open the script %s\n", scriptPath);
         return 1;
     }
+    ScriptWait wait;
+    wait.SkipPresentLog();
     Say("serving %s%s (%s panel)\n", PlatformRoot(), kSpiNodePath, s.twoKnobs ? "two-knob" : "single-knob");
 
     timespec next{};
     clock_gettime(CLOCK_MONOTONIC, &next);
     uint8_t frame[kIopFrameLongSize];
     int64_t scriptFrame = 0;  // frames sent while the script could run
-    ScriptWait wait;
     while (!g_stop && !s.quit) {
         // Connections.
         if (spi.Accept(0)) {

@@ -168,7 +168,9 @@ private:
                 if (arg(0) == xmwire::kServicePing) {
                     SendFrame(fd_, xmwire::kServiceAnswer, {xmwire::kServicePingAnswer, 1});
                 } else if (arg(0) == xmwire::kServiceFirmware) {
-                    std::vector<uint8_t> a{xmwire::kServiceFirmwareAnswer};
+                    std::vector<uint8_t> a;
+                    a.reserve(o_.firmware.size() + 2);
+                    a.push_back(xmwire::kServiceFirmwareAnswer);
                     a.insert(a.end(), o_.firmware.begin(), o_.firmware.end());
                     a.push_back(0);
                     SendFrame(fd_, xmwire::kServiceAnswer, a);

@@ -4,7 +4,9 @@ namespace xmwire {
 
 std::vector<uint8_t> Frame(uint8_t code, const std::vector<uint8_t>& payload) {
     const size_t length = payload.size() + 1;
-    std::vector<uint8_t> f = {kStart0, kStart1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), code};
+    std::vector<uint8_t> f;
+    f.reserve(payload.size() + 7);
+    f = {kStart0, kStart1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), code};
     f.insert(f.end(), payload.begin(), payload.end());
     f.push_back(kTrailer);
     f.push_back(kTrailer);

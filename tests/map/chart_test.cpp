@@ -483,4 +483,24 @@ TEST_F(ChartTest, DiagramRunwaysLieWhereTheGeoreferenceSays) {
     EXPECT_EQ(ChartPageHeight(), 640);
 }
 
+// A runway the page cannot place (a coordinate that is not a number) is left
+// out, and the reference points fall back to the airport's own.
+TEST_F(ChartTest, DiagramLeavesOutWhatItCannotPlace) {
+    chartlib::Airport ap;
+    ap.ident = "KBML";
+    ap.lat = 44.5754;
+    ap.lon = -71.1759;
+    chartlib::Runway bad;
+    bad.lat1 = std::nan(""), bad.lon1 = -71.1810, bad.lat2 = 44.5850, bad.lon2 = -71.1710;
+    bad.end1 = "18", bad.end2 = "36";
+    ap.runways.push_back(bad);
+    const chartlib::Page page = chartlib::AirportDiagram(ap, 640, 480);
+    double x = 0, y = 0;
+    ASSERT_TRUE(ChartPagePoint(page.rec, ap.lat, ap.lon, &x, &y));
+    EXPECT_NEAR(page.rec.ref1[0], x, 1.0);
+    EXPECT_NEAR(page.rec.ref1[1], y, 1.0);
+    EXPECT_EQ(page.rec.ref2[0], page.rec.ref1[0]);
+    EXPECT_EQ(page.rec.ref2[1], page.rec.ref1[1]);
+}
+
 }  // namespace

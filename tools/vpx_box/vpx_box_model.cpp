@@ -53,7 +53,9 @@ uint8_t Move(uint8_t pos, int dir, int steps) {
 }  // namespace
 
 std::vector<uint8_t> BuildFrame(uint8_t major, uint8_t minor, uint8_t dest, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> f = {0xE7, 0x7E, major, minor, dest, 0x01, 0x00, static_cast<uint8_t>(payload.size())};
+    std::vector<uint8_t> f;
+    f.reserve(payload.size() + 9);
+    f = {0xE7, 0x7E, major, minor, dest, 0x01, 0x00, static_cast<uint8_t>(payload.size())};
     f.insert(f.end(), payload.begin(), payload.end());
     uint8_t x = 0;
     for (uint8_t b : f) x = static_cast<uint8_t>(x ^ b);
