@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs cockpit in a sandbox root folder.
 #   ./run.sh [restart-flag]      restart-flag non-zero skips the liability screen
+# Each root gets its own display-link port offset (<root>/port_offset) unless
+# COCKPIT_PORT_OFFSET is set.
 # COCKPIT_SECOND_DISPLAY=1 also starts a second display, unit 176, in the root
 # <root>-176 with its own simulated I/O processor (and window or screenshots);
 # the two talk over the display link on loopback (127.0.0.175 and .176): the
@@ -145,6 +147,19 @@ prepare_root() {
 }
 
 prepare_root "$ROOT"
+
+# The display-link ports: each root its own, made from its path, so that two
+# sandboxes on one machine never hear each other (a second display of this run
+# shares the first's); a COCKPIT_PORT_OFFSET set by the user is kept, for
+# example the same one for two roots that should talk. Tools run beside the
+# display (linkmon) take the value the root keeps in <root>/port_offset.
+if [ -z "${COCKPIT_PORT_OFFSET:-}" ]; then
+  ROOT_SUM=$(realpath "$ROOT" | cksum | cut -d' ' -f1)
+  COCKPIT_PORT_OFFSET=$((1000 + ROOT_SUM % 380 * 37))
+fi
+export COCKPIT_PORT_OFFSET
+printf '%s\n' "$COCKPIT_PORT_OFFSET" >"$ROOT/port_offset"
+echo "cockpit: display link ports offset by $COCKPIT_PORT_OFFSET (kept in $ROOT/port_offset)"
 echo "cockpit: root $ROOT (log in $ROOT/home/root/logs/SYSLOG.QLS)"
 [ -f "$ROOT/home/root/map/QX2MAPUS.QXM" ] || [ -f "$ROOT/media/card/QX2MAPUS.QXM" ] ||
   echo "cockpit: $ROOT has no map database: the map pages show \"No Map File\""

@@ -42,7 +42,10 @@ std::string Frame(uint8_t id, const std::vector<uint8_t>& payload) {
     raw.push_back(static_cast<uint8_t>(crc)), raw.push_back(static_cast<uint8_t>(crc >> 8));
     std::vector<uint8_t> out(2 * raw.size());
     const int n = GDL90_Stuff(raw.data(), static_cast<int32_t>(raw.size()), out.data(), static_cast<int32_t>(out.size()));
-    return "\x7E" + std::string(reinterpret_cast<char*>(out.data()), static_cast<size_t>(n)) + "\x7E";
+    std::string frame(1, '\x7E');
+    frame.append(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(n > 0 ? n : 0));
+    frame.push_back('\x7E');
+    return frame;
 }
 
 void BM_Gdl90FrameAndParse(benchmark::State& state) {

@@ -453,7 +453,7 @@ void Vn100::Feed(std::string_view bytes) {
     for (char c : bytes) {
         if (in_.empty()) {
             if (c == '$') {
-                in_ = "$";
+                in_.assign(1, '$');
             } else if (c == ' ' && bootLoader_ && !bannerSent_) {
                 bannerSent_ = true;
                 Log("boot loader: banner");
@@ -468,7 +468,7 @@ void Vn100::Feed(std::string_view bytes) {
             Handle(line);
         } else if (c == '$') {
             Log("incomplete command dropped: %s", Printable(in_).c_str());
-            in_ = "$";
+            in_.assign(1, '$');
         } else {
             in_ += c;
             if (in_.size() > kMaxCommand) {
