@@ -18,6 +18,7 @@
 #include "core/cfgfile.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
+#include "core/tick.h"
 #include "engine/calibration.h"
 #include "engine/fuel.h"
 #include "engine/instruments.h"
@@ -39,6 +40,9 @@ void PutText(fuzz::Reader& in, const char* path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::BeginInput();
+    // The manual tick clock: a refused write's pause (0.1 s) passes at once.
+    static const bool manualClock = (TickUseManualClock(0), true);
+    (void)manualClock;
     G_airDataChannelHook = SampleAirdataChannel;  // as the program installs it at start
     static MODULE_CFG initialModules[MODULE_COUNT];
     static bool saved = false;
