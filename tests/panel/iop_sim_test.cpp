@@ -175,6 +175,7 @@ TEST_F(WithSimulator, ScriptWaitsForAFileAndForLogLines) {
               "press 4\n"
               "waitlog STEP done\n"
               "press 5\n");
+    SysLog("STEP done\n");  // an earlier run's line: the log keeps them
     SimProcess sim(root.root(), {"--script=" + script});
     ASSERT_TRUE(sim.Running());
     ASSERT_TRUE(Connect());
@@ -182,6 +183,8 @@ TEST_F(WithSimulator, ScriptWaitsForAFileAndForLogLines) {
     EXPECT_TRUE(events.empty());
     ASSERT_TRUE(WriteFile(root.Path("go"), ""));
     ASSERT_TRUE(FramesUntil([&] { return Seen(3); }));
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(Frame());
+    EXPECT_FALSE(Seen(4)) << "a line logged before the script started does not count";
     SysLog("STEP done\n");
     ASSERT_TRUE(FramesUntil([&] { return Seen(4); }));
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(Frame());
