@@ -3,7 +3,6 @@
 // calibration; the saved screen shows the bar pointer where the calibration
 // puts it, and in the demonstration mode the CHT marks at their heights.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "core/syslog.h"
 #include "tests/support/cockpit_run.h"
+#include "tests/support/saved_frame.h"
 #include "tests/support/test_support.h"
 
 using cockpitrun::Child;
@@ -31,21 +31,7 @@ namespace {
 const std::string kSimBin = std::string(COCKPIT_BUILD_DIR) + "/tools/iop_sim";
 const std::string kNvramTool = std::string(COCKPIT_BUILD_DIR) + "/tools/nvram_tool";
 
-struct Png {
-    std::vector<uint8_t> rgb;
-    bool Read(const std::string& path) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-        image.format = PNG_FORMAT_RGB;
-        if (image.width != 640 || image.height != 480) {
-            png_image_free(&image);
-            return false;
-        }
-        rgb.resize(PNG_IMAGE_SIZE(image));
-        return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-    }
-    const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3]; }
+struct Png : savedframe::Frame {
     bool Dark(int x, int y) const {
         const uint8_t* p = At(x, y);
         return p[0] < 40 && p[1] < 40 && p[2] < 40;
@@ -60,24 +46,12 @@ struct Png {
     }
 };
 
-// Polls the saved screen (every second) until `ok` holds for a copy, within a
+// The saved screen (every second) until `ok` holds for a copy, within a
 // generous bound; the last copy read is left in `out`.
 template <typename F>
 bool ShotWhere(const std::string& path, Png* out, F ok) {
     timespec seen{};
-    for (int i = 0; i < 1800; ++i) {  // 90 s
-        struct stat st {};
-        if (stat(path.c_str(), &st) == 0 &&
-            (st.st_mtim.tv_sec != seen.tv_sec || st.st_mtim.tv_nsec != seen.tv_nsec)) {
-            usleep(100000);  // a copy being written reads as damaged
-            if (out->Read(path)) {
-                seen = st.st_mtim;
-                if (ok(*out)) return true;
-            }
-        }
-        usleep(50000);
-    }
-    return false;
+    return savedframe::ShotWhere(path, &seen, out, ok, 90);
 }
 
 class EngineProcess : public ::testing::Test {

@@ -3,7 +3,6 @@
 // near Boston at zoom 6, north-up. The saved frame shows KBOS's symbol at the
 // pixel the projection gives it.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "core/syslog.h"
 #include "map/mapview.h"
 #include "tests/support/cockpit_run.h"
+#include "tests/support/saved_frame.h"
 #include "tests/support/test_support.h"
 #include "tools/mapdb/mapwriter.h"
 
@@ -37,27 +37,14 @@ std::string TestData() {
     return env != nullptr && env[0] != '\0' ? env : COCKPIT_TESTDATA_DIR;
 }
 
-struct Png {
-    std::vector<uint8_t> rgb;
-    bool Read(const std::string& path) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-        image.format = PNG_FORMAT_RGB;
-        if (image.width != 640 || image.height != 480) {
-            png_image_free(&image);
-            return false;
-        }
-        rgb.resize(PNG_IMAGE_SIZE(image));
-        return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-    }
+struct Png : savedframe::Frame {
     // Pixels near the blue of the towered-airport symbol within r of (x, y).
     int Blue(int x, int y, int r) const {
         int n = 0;
         for (int yy = y - r; yy <= y + r; ++yy)
             for (int xx = x - r; xx <= x + r; ++xx) {
                 if (xx < 0 || yy < 0 || xx >= 640 || yy >= 480) continue;
-                const uint8_t* p = &rgb[(static_cast<size_t>(yy) * 640 + static_cast<size_t>(xx)) * 3];
+                const uint8_t* p = At(xx, yy);
                 n += std::abs(p[0] - 68) < 30 && std::abs(p[1] - 136) < 30 && p[2] > 220 ? 1 : 0;
             }
         return n;

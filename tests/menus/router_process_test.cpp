@@ -4,7 +4,6 @@
 // overlay. The frames saved before the first key and at the end show the
 // labels of the start-up page and of the overlay's menu.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 
 #include "core/syslog.h"
 #include "tests/support/cockpit_run.h"
+#include "tests/support/saved_frame.h"
 #include "tests/support/test_support.h"
 
 using cockpitrun::Child;
@@ -32,30 +32,7 @@ namespace {
 
 const std::string kSimBin = std::string(COCKPIT_BUILD_DIR) + "/tools/iop_sim";
 
-struct Png {
-    std::vector<uint8_t> rgb;
-    bool Read(const std::string& path) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-        image.format = PNG_FORMAT_RGB;
-        if (image.width != 640 || image.height != 480) {
-            png_image_free(&image);
-            return false;
-        }
-        rgb.resize(PNG_IMAGE_SIZE(image));
-        return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-    }
-    // Lit pixels (any channel above 160) in a rectangle.
-    int Lit(int x0, int y0, int x1, int y1) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = &rgb[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3];
-                n += (p[0] > 160 || p[1] > 160 || p[2] > 160) ? 1 : 0;
-            }
-        return n;
-    }
+struct Png : savedframe::Frame {
     // The text row of softkey label cell n (1..5) of a single-knob panel.
     int LitCell(int n) const {
         static constexpr std::array<int, 6> kCentre = {0, 83, 178, 273, 368, 463};
@@ -63,30 +40,10 @@ struct Png {
     }
 };
 
-// The screen saved by the program (every second): the next copy written after
-// `after` that reads whole, within a generous bound.
-bool NextShot(const std::string& path, timespec* after, Png* out) {
-    for (int i = 0; i < 1200; ++i) {  // 60 s
-        struct stat st {};
-        if (stat(path.c_str(), &st) == 0 &&
-            (st.st_mtim.tv_sec != after->tv_sec || st.st_mtim.tv_nsec != after->tv_nsec)) {
-            usleep(100000);  // a copy being written reads as damaged: take it once done
-            if (out->Read(path)) {
-                *after = st.st_mtim;
-                return true;
-            }
-        }
-        usleep(50000);
-    }
-    return false;
-}
+using savedframe::NextShot;
 
 // The softkey bar of a frame as its row of lit pixels.
-std::vector<int> Bar(const Png& p) {
-    std::vector<int> cells;
-    for (int x = 0; x < 640; x += 8) cells.push_back(p.Lit(x, 462, x + 8, 480));
-    return cells;
-}
+std::vector<int> Bar(const Png& p) { return p.Bar(); }
 
 // The script waits for the display at every step: for a log line where the key
 // logs one, and for a go-ahead file from the test where it only changes the
