@@ -89,6 +89,7 @@ NOT_CHECKED=(
   "docs/engine-monitor.md#engine-timers|the times corrected in the set-up mode (admin item 23)|not scripted yet; the start and shutdown lines are checked by trims-flap-timers"
   "docs/map.md#nearest-airports-and-the-pan-cursor|NRST and the pan cursor on a two-knob panel|picture only: tools/screenshots.sh (map-nearest), run by screenshots"
   "docs/map.md#find-page|the FIND page on JFK|picture only: tools/screenshots.sh (find-page), run by screenshots"
+  "docs/flight-pages.md#tape-flight-display|page 6: tapes, map and engine strip|picture only: tools/screenshots.sh (page-6), run by screenshots"
   "docs/map.md#airport-charts|KBML's chart|picture only: tools/screenshots.sh (chart), run by screenshots"
   "docs/setup-mode.md#set-up-mode|administrator mode dialled with the knob|about a minute and a half of detents; the recipes set adminUser=1 with nvram_tool instead"
   "docs/setup-mode.md#diagnostics|toggle output, raw data logging, battery test, NAV panel test, symbol table, elevation colours|not scripted yet; pictures by tools/screenshots.sh (diag-*), run by screenshots"

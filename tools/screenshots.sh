@@ -879,3 +879,26 @@ admin_shot diag-elevation 900 "$setup
 $diag
 $(next 10)
 wait 2"
+
+# Page 6: the tapes, the moving map and the engine strip on one screen, in the
+# simulation mode at the White Mountains (zoom 8, north-up), the liability
+# screen skipped.
+page6_root="$work/page-6"
+mkdir -p "$page6_root/home/root"
+build/run/tools/nvram_tool init "$page6_root/home/root/qxsnvram1" "$page6_root/home/root/qxsnvram2" >/dev/null
+build/run/tools/nvram_tool set "$page6_root/home/root/qxsnvram1" "$page6_root/home/root/qxsnvram2" \
+  screenConfig=6 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null
+COCKPIT_ROOT="$page6_root" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES=200 ./run.sh 1 > "$work/page-6.log" 2>&1 || true
+cp "$page6_root/home/root/screenshots/latest.png" "$out/page-6.png"
+echo "$out/page-6.png"
+
+# The second display (unit 176) of COCKPIT_SECOND_DISPLAY=1, showing the air
+# data the first sends: 5000 ft from the first display's altitude input.
+second_root="$work/second-display"
+printf '%s\n' 'waitlog PAGE: InitScreenConfig(
+analog 0 20000
+wait 4' > "$work/second-display.keys"
+COCKPIT_ROOT="$second_root" COCKPIT_SECOND_DISPLAY=1 COCKPIT_EXIT_AFTER_FRAMES=300 \
+  IOP_SIM_ARGS="--script=$work/second-display.keys" ./run.sh 1 > "$work/second-display.log" 2>&1 || true
+cp "$second_root-176/home/root/screenshots/latest.png" "$out/second-display.png"
+echo "$out/second-display.png"
