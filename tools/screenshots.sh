@@ -162,7 +162,7 @@ echo "$out/traffic-map.png"
 # generated XM products: the display starts satwxd 30 s after its start, the
 # XM box sends the products and the display loads each 10 s after its file
 # has settled.
-xm_shot() {  # name latitude longitude mapView wxOpts seconds frames
+xm_shot() {  # name latitude longitude mapView wxOpts seconds frames [keys]
   local name=$1 home="$work/$1/home/root"
   mkdir -p "$home/cfg"
   printf 'NET_WX_MODE, 1\n' > "$home/cfg/SYSTEM.QXD"
@@ -170,7 +170,7 @@ xm_shot() {  # name latitude longitude mapView wxOpts seconds frames
   build/run/tools/nvram_tool set "$home/qxsnvram1" "$home/qxsnvram2" screenConfig=8 \
     lastLatitude="$2" lastLongitude="$3" mapView="$4" wxOpts="$5" >/dev/null
   printf '%s\n' 'waitlog INFO: XM Server PID:' 'waitlog satwxd-INFO: Entering into 30 minute' "wait $6" \
-    > "$work/$name.keys"
+    "${8:-}" > "$work/$name.keys"
   COCKPIT_ROOT="$work/$name" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES="$7" COCKPIT_WX_PRODUCTS=1 \
     IOP_SIM_ARGS="--script=$work/$name.keys" ./run.sh 1 > "$work/$name.log" 2>&1 || true
   cp "$home/screenshots/latest.png" "$out/$name.png"
@@ -182,6 +182,20 @@ xm_shot xm-metar 44.12 -86.0 38 0x40 40 2400
 # north-up, the NEXRAD, lightning and winds layers on, winds level 2 (the
 # generated one).
 xm_shot xm-weather 28.1 -107.0 101 0x72 100 4000
+# The weather text of an airport once the products are in, the aircraft at
+# the airport: NRST lists it first, INFO opens its information page, METAR
+# (F2) or TAF (F4) its report: KMBL's METAR (Manistee), KJFK's TAF (the
+# public reports have no TAF of KMBL).
+wx_text='press 2 0.3
+wait 2
+press 2 0.3
+wait 2'
+xm_shot xm-metar-text 44.2725 -86.2469 38 0x40 40 2400 "$wx_text
+press 2 0.3
+wait 3"
+xm_shot xm-taf-text 40.6398 -73.7789 38 0x40 40 2400 "$wx_text
+press 4 0.3
+wait 3"
 
 # FIS-B near San Jose: the public uplinks replayed through a GDL 90 receiver on
 # port 1, the stand-in server's products (with its graphics description) loaded
