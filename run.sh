@@ -67,6 +67,9 @@ prepare_root() {
   # An engine description of our own (a four-cylinder with plausible limits):
   # with no limits every engine value would show red.
   [ -f "$root/home/root/cfg/ENGINE.QXD" ] || cp scripts/samples/ENGINE.QXD "$root/home/root/cfg/ENGINE.QXD"
+  # EGT, TIT and CHT curves of our own: EGT and TIT half a degree F a count
+  # (4000 is 2000 F), CHT a tenth of a degree a count.
+  [ -f "$root/home/root/cfg/EGTCHT.QXC" ] || cp tools/cfg/EGTCHT.QXC "$root/home/root/cfg/EGTCHT.QXC"
   # Tank tables of our own: each column a straight line from empty at A/D 200
   # (300 in flight) to 25.0 gallons at 4000.
   [ -f "$root/home/root/cfg/TANKS.QXC" ] || cp tools/cfg/TANKS.QXC "$root/home/root/cfg/TANKS.QXC"

@@ -501,6 +501,20 @@ void LoadSystemCal() {
     ShowMessage(6, 320, 240, 32768, "Repairing SYSTEM.QXC File");
 }
 
+void ApplyBatteryLimits() {
+    // The main battery limits are fixed (tenths of a volt).
+    INST_LIMITS& bat = G_instLimits[BATVOLTS];
+    std::memset(&bat, 0, sizeof bat);
+    bat.MAX = 90;
+    bat.RED_HIGH = 90;
+    bat.YELLOW_HIGH = 78;
+    bat.YELLOW_LOW = 70;
+    bat.RED_LOW = 68;
+    bat.MIN = 67;
+    bat.ENABLE = 1;
+    bat.AUDIO = 1;
+}
+
 void ApplySystemConfig() {
     ClearInputBlock();
     // A missing SYSTEM.QXD leaves every setting as it was.
@@ -515,17 +529,7 @@ void ApplySystemConfig() {
     if (G_logInterval < 0) G_logInterval = 0;
     NetSetAddress();
     NetInitItems();
-    // The main battery limits are fixed (tenths of a volt).
-    INST_LIMITS& bat = G_instLimits[BATVOLTS];
-    std::memset(&bat, 0, sizeof bat);
-    bat.MAX = 90;
-    bat.RED_HIGH = 90;
-    bat.YELLOW_HIGH = 78;
-    bat.YELLOW_LOW = 70;
-    bat.RED_LOW = 68;
-    bat.MIN = 67;
-    bat.ENABLE = 1;
-    bat.AUDIO = 1;
+    ApplyBatteryLimits();
     ApplySystemType();
     SysLog("INFO: CFG SYSTEM_TYPE: %s\n", G_systemTypeNames[G_NVRam.systemType]);
     G_AhrsStatus.aidingOn = 1;

@@ -52,3 +52,5 @@ void LoadSystemCal();
 // Re-reads SYSTEM.QXD, derives every module's roles, opens the module sockets,
 // applies the network address and the system type.
 void ApplySystemConfig();
+// The fixed limits of the main battery (BATVOLTS), which ApplySystemConfig sets.
+void ApplyBatteryLimits();

@@ -635,7 +635,7 @@ start_run -- 1
 wait_log "PAGE: InitScreenConfig(" || true
 $T/iop_sim --root=sandbox --send "analog 5 0" && $T/iop_sim --root=sandbox --send "analog 7 0" ||
   fail "iop_sim --send analog"
-wait_log "ON BAT PWR 13.0V" 60 || true
+wait_log "ON BAT PWR 7.4V" 60 || true
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-warning.png"
 $T/iop_sim --root=sandbox --send "analog 5 2800" || fail "iop_sim --send analog 5 2800"
 wait_log "Resuming line power at" 60 || true

@@ -71,6 +71,7 @@
 #include "platform/devnodes.h"
 #include "platform/paths.h"
 #include "panel/iop_frame.h"
+#include "tools/iop_sim_defaults.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ struct Sim {
     int emptyPending = 0;
     bool badPending = false;
     bool versionPending = true;
-    int raw[48] = {};           // raw readings by channel
+    int raw[iopsim::kChannels] = {};  // raw readings by channel
     struct Ramp {
         bool active = false;
         double from = 0, to = 0;
@@ -149,26 +150,12 @@ int64_t FramesFor(double seconds) {
     return n < 1 ? 1 : n;
 }
 
+// The readings of a healthy engine at cruise with line power (each value and
+// what it reads as: tools/iop_sim_defaults.h); alarms are set on purpose.
 void SetDefaults(Sim& s) {
     for (int64_t& f : s.keyUpFrame) f = -1;
-    for (int& r : s.raw) r = 1000;
-    // Selected inputs (15-bit): altitude, sensor temperature, pressures, voltages, OAT.
-    s.raw[0] = 16000;  // ALTITUDE (also the 18-bit input)
-    s.raw[1] = 16000;  // SENSORTEMP (>> 3 = 2000)
-    s.raw[2] = 1000;   // WINGPRES
-    s.raw[3] = 1000;   // AIRSPEED
-    s.raw[4] = 2600;   // BATVOLTS
-    s.raw[5] = 2800;   // VOLTS: line power (above 1499)
-    s.raw[7] = 2800;   // BACKVOLTS: line power
-    s.raw[6] = 19000;  // OAT (>> 1 = 9500, inside 8000..11500)
-    // Groups (12-bit).
-    for (int ch = 19; ch <= 22; ++ch) s.raw[ch] = 2000;  // tanks
-    for (int ch = 26; ch <= 39; ++ch) s.raw[ch] = 1000;  // EGT, TIT, CHT
-    s.raw[11] = 1500;  // MANIFOLD
-    s.raw[12] = 1500;  // FUEL_PSI
-    s.raw[16] = 1500;  // OIL_PSI
-    s.raw[17] = 1500;  // OIL_TEMP
-    s.raw[44] = 2000;  // THRMCPL_TEMP
+    const auto raw = iopsim::RawDefaults();
+    for (int ch = 0; ch < iopsim::kChannels; ++ch) s.raw[ch] = raw[static_cast<size_t>(ch)];
 }
 
 // Keys 7 to 11 exist only on a two-knob panel: a single-knob panel never sends

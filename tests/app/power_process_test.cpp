@@ -40,7 +40,10 @@ protected:
         for (const char* f : {"cfg/AIRDATA.QXD", "cfg/AIRDATA.QXC"})
             ASSERT_TRUE(testsupport::WriteFile(
                 root.Path(f), testsupport::ReadFile(std::string(COCKPIT_SOURCE_DIR) + "/tools/" + f)));
-        ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--quiet"}, {}, root.home()));
+        // The battery the warning names, set from the first frame on.
+        ASSERT_TRUE(testsupport::WriteFile(root.Path("battery.keys"), "analog 4 1520\n"));
+        ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--quiet", "--script=" + root.Path("battery.keys")},
+                              {}, root.home()));
         ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 10000));
         ASSERT_TRUE(c.Start({COCKPIT_BIN, "--root=" + root.root(), "0"}, HeadlessEnv(), root.home()));
         // The monitor has seen line power once it has started the fan.
@@ -61,9 +64,9 @@ protected:
 TEST_F(PowerProcess, BatteryWarningThenTheKeyAuthorisesAndKeepsRunningAfterTheSimulatorStops) {
     SimSend(root, "analog 5 0");
     SimSend(root, "analog 7 0");
-    ASSERT_TRUE(WaitForText(log(), "ON BAT PWR 13.0V @", 60000)) << LogText(root);
+    ASSERT_TRUE(WaitForText(log(), "ON BAT PWR 7.6V @", 60000)) << LogText(root);
     SimSend(root, "press 1 0.3");
-    ASSERT_TRUE(WaitForText(log(), "BAT OP USER AUTH 13.0V @", 60000)) << LogText(root);
+    ASSERT_TRUE(WaitForText(log(), "BAT OP USER AUTH 7.6V @", 60000)) << LogText(root);
     EXPECT_EQ(LogText(root).find("SHUTDOWN"), std::string::npos);
     SimSend(root, "analog 5 2800");
     SimSend(root, "analog 7 2800");

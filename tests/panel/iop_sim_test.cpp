@@ -142,7 +142,7 @@ TEST_F(WithSimulator, ScriptedPressTurnAndAnalogValueReachTheDisplay) {
     const std::string script = root.Path("script.txt");
     WriteFile(script,
               "# a scripted session\n"
-              "analog 21 3000\n"
+              "analog 21 3210\n"
               "press 3\n"
               "turn 0 2\n"
               "spin 0 -3\n"
@@ -154,7 +154,7 @@ TEST_F(WithSimulator, ScriptedPressTurnAndAnalogValueReachTheDisplay) {
     ASSERT_TRUE(FramesUntil([&] { return Seen(17); })) << "events so far: " << events.size();
     EXPECT_EQ(events, (std::vector<int>{3, 17}));
     EXPECT_EQ(G_knobRight.detents, 2 - 9);  // two single detents, then one fast packet of 3
-    EXPECT_EQ(GetAnalogValue(TANK_3), 3000);
+    EXPECT_EQ(GetAnalogValue(TANK_3), 3210);  // not the start reading
     // Line power: both supply channels above 1499.
     EXPECT_GT(GetAnalogValue(VOLTS), 1499);
     EXPECT_GT(GetAnalogValue(BACKVOLTS), 1499);
