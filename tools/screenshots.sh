@@ -709,7 +709,8 @@ echo "$out/round-gauges-run.png"
 
 # The CHECK screen with the example aircraft files that run.sh installs: the
 # tape display (page 3) in normal mode past the start-up screen, CHECK (F5)
-# and then the keys given, a second apart; the frame once they are done.
+# and then the keys given, a second apart; the frame once they are done. The
+# engine strip shows a healthy engine: 5.0 psi of fuel, 180 F and 60 psi of oil.
 check_shot() {  # name keys...
   local name=$1 home="$work/$1/home/root" k
   shift
@@ -717,6 +718,7 @@ check_shot() {  # name keys...
   build/run/tools/nvram_tool init "$home/qxsnvram1" "$home/qxsnvram2" >/dev/null
   build/run/tools/nvram_tool set "$home/qxsnvram1" "$home/qxsnvram2" screenConfig=3 >/dev/null
   {
+    printf '%s\n' 'analog 12 50' 'analog 16 600' 'analog 17 1800'
     printf '%s\n' 'waitlog PAGE: InitScreenConfig(3)' 'wait 2' 'press 5 0.3' 'wait 1'
     for k in "$@"; do printf '%s\n' "$k" 'wait 1'; done
   } > "$work/$name.keys"
