@@ -88,8 +88,8 @@ void ValueAt(int32_t n, int32_t at, bool outlineOnAlarm) {
     const INST_VALUE& v = G_instValue[n];
     if (outlineOnAlarm && (v.alarmColor == ALARM_RED || v.alarmColor == ALARM_YELLOW)) {
         const int32_t* e = ValueText(at);
-        EngineTextOutlined(&G_drawList3, v.alarmColor, static_cast<float>(e[kAnSize]), 1162, static_cast<float>(e[kAnX]),
-                           static_cast<float>(e[kAnY]), "%s", v.text);
+        EngineTextOutlined(&G_drawList3, v.alarmColor, static_cast<float>(e[kAnSize]), 1162,
+                           static_cast<float>(e[kAnX]), static_cast<float>(e[kAnY]), "%s", v.text);
     } else {
         ValueTextAt(at, v.alarmColor, v.text);
     }
