@@ -78,32 +78,9 @@ void TextAt(const int32_t* e, int colour, float dx, const char* text) {
                static_cast<float>(e[kAnX]) + dx, static_cast<float>(e[kAnY]), "%s", text);
 }
 
-// A value text of gauge `at` stays inside the gauge's column (its box, entries
-// 1 to 3), or it runs into the neighbour's value ("150.0" of a fuel pressure
-// beyond its scale): a text wider than the column is drawn smaller, on the
-// same bottom line. The blanks around a value do not count.
-struct FittedText {
-    float size, y;
-};
-FittedText FitToColumn(int32_t at, const int32_t* e, const char* text) {
-    const float size = static_cast<float>(e[kAnSize]), y = static_cast<float>(e[kAnY]);
-    const int32_t* b = G_instGauge[at].layout;
-    const float column = static_cast<float>(int64_t{b[kGaugeBox + 2]} - b[kGaugeBox]);
-    const char* first = text;
-    while (*first == ' ') ++first;
-    int n = static_cast<int>(std::strlen(first));
-    while (n > 0 && first[n - 1] == ' ') --n;
-    const float width = GRL2_TextWidth(&G_font, first, n, size);
-    if (!(width > column) || !(column > 0.0f)) return {size, y};
-    const float fitted = size * column / width;
-    return {fitted, y + size - fitted};
-}
-
-void ValueTextAt(int32_t at, int colour, const char* text) {
-    const int32_t* e = ValueText(at);
-    const FittedText f = FitToColumn(at, e, text);
-    EngineText(colour, f.size, static_cast<uint32_t>(e[kAnFlags]), static_cast<float>(e[kAnX]), f.y, "%s", text);
-}
+// A value keeps its element's size however long it is, as its neighbours do:
+// a healthy value fits its column.
+void ValueTextAt(int32_t at, int colour, const char* text) { TextAt(ValueText(at), colour, 0.0f, text); }
 
 // The value of n at the value element of `at`, outlined on a compact engine
 // while it is red or yellow.
@@ -111,8 +88,8 @@ void ValueAt(int32_t n, int32_t at, bool outlineOnAlarm) {
     const INST_VALUE& v = G_instValue[n];
     if (outlineOnAlarm && (v.alarmColor == ALARM_RED || v.alarmColor == ALARM_YELLOW)) {
         const int32_t* e = ValueText(at);
-        const FittedText f = FitToColumn(at, e, v.text);
-        EngineTextOutlined(&G_drawList3, v.alarmColor, f.size, 1162, static_cast<float>(e[kAnX]), f.y, "%s", v.text);
+        EngineTextOutlined(&G_drawList3, v.alarmColor, static_cast<float>(e[kAnSize]), 1162,
+                           static_cast<float>(e[kAnX]), static_cast<float>(e[kAnY]), "%s", v.text);
     } else {
         ValueTextAt(at, v.alarmColor, v.text);
     }

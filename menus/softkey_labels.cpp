@@ -13,6 +13,7 @@
 #include "instruments/autopilot/autopilot.h"
 #include "menus/menu_table.h"
 #include "records/menu.h"
+#include "records/setup_mode.h"
 #include "setup/setup.h"
 #include "ui/alerts.h"
 #include "ui/knobs.h"
@@ -138,7 +139,10 @@ void CheckScreenLabels() {
         return;
     }
     switch (sub) {
-    case kCheckPageMaint: MaintenanceLabels(G_menuPath); break;
+    case kCheckPageMaint:
+    case kCheckPagePlayback:  // still on path 523: the recorder key follows the mode it switched
+        MaintenanceLabels(G_menuPath);
+        break;
     case 21: Set6("PREV", "NEXT", "STATIONS", "SAVE", "<-(NEXT)->", " "); break;
     case 22: Set6("PREV", "NEXT", "BALANCE", "SAVE", "<-(NEXT)->", " "); break;
     case 23:

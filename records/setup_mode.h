@@ -71,7 +71,8 @@ enum : int32_t {
 // balance, 22 its configuration, 23 about, 24 VP-X status, 25 FADEC status,
 // 26 flight plan, 27 playback.
 extern int32_t G_checkPage;
-constexpr int32_t kCheckPageMaint = 20, kCheckPageVpx = 24, kCheckPageFadec = 25, kCheckPageFlightPlan = 26;
+constexpr int32_t kCheckPageMaint = 20, kCheckPageVpx = 24, kCheckPageFadec = 25, kCheckPageFlightPlan = 26,
+                  kCheckPagePlayback = 27;
 // Display-list handles of the CHECK screen's static parts (17: the playback
 // menu's frame group).
 constexpr int kCheckHandles = 18;

@@ -24,6 +24,7 @@
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "records/menu.h"
+#include "records/setup_mode.h"
 #include "ui/screen.h"
 
 int32_t G_maintSel = 0;
@@ -37,7 +38,7 @@ constexpr int32_t kPathBalance = 522;
 // Handles of G_checkHandles the page moves or switches.
 constexpr int32_t kNoticeNoCard = 1, kNoticeAreYouSure = 2;
 constexpr uint32_t kNoticeTicks = 65536;  // 2 s
-constexpr int32_t kCheckPageBalance = 21, kCheckPageAbout = 23, kCheckPagePlayback = 27;
+constexpr int32_t kCheckPageBalance = 21, kCheckPageAbout = 23;
 constexpr int32_t kKeyCalibrationHeld = 4 + 16;
 // Minutes of data one step of the knob adds or takes off.
 constexpr int32_t kCopyStepMinutes = 30;

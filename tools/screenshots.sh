@@ -96,13 +96,18 @@ waitlog FUEL COMP: Fill All
 wait 12"
 
 # The FADEC emulator (an SBC-250 on port 3, caution and high cruise): the
-# status lines on page 1, then ENGINE and FADEC: the status page.
+# status lines on page 1, then ENGINE and FADEC: the status page. The pressures
+# and the oil temperature come from the analog inputs: a healthy engine, 5.0 psi
+# of fuel, 180 F and 60 psi of oil.
 fadec_home="$work/engine-fadec/home/root"
 mkdir -p "$fadec_home/cfg"
 printf 'ENGINE_INSTALLED, 2\nSERIAL3_FUNC, 10\n' > "$fadec_home/cfg/SYSTEM.QXD"
 build/run/tools/nvram_tool init "$fadec_home/qxsnvram1" "$fadec_home/qxsnvram2" >/dev/null
 build/run/tools/nvram_tool set "$fadec_home/qxsnvram1" "$fadec_home/qxsnvram2" screenConfig=1 >/dev/null
-printf '%s\n' 'waitlog PAGE: InitScreenConfig(1)
+printf '%s\n' 'analog 12 50
+analog 16 600
+analog 17 1800
+waitlog PAGE: InitScreenConfig(1)
 wait 3
 press 3 0.3
 wait 1
@@ -718,7 +723,8 @@ echo "$out/round-gauges-run.png"
 
 # The CHECK screen with the example aircraft files that run.sh installs: the
 # tape display (page 3) in normal mode past the start-up screen, CHECK (F5)
-# and then the keys given, a second apart; the frame once they are done.
+# and then the keys given, a second apart; the frame once they are done. The
+# engine strip shows a healthy engine: 5.0 psi of fuel, 180 F and 60 psi of oil.
 check_shot() {  # name keys...
   local name=$1 home="$work/$1/home/root" k
   shift
@@ -726,6 +732,7 @@ check_shot() {  # name keys...
   build/run/tools/nvram_tool init "$home/qxsnvram1" "$home/qxsnvram2" >/dev/null
   build/run/tools/nvram_tool set "$home/qxsnvram1" "$home/qxsnvram2" screenConfig=3 >/dev/null
   {
+    printf '%s\n' 'analog 12 50' 'analog 16 600' 'analog 17 1800'
     printf '%s\n' 'waitlog PAGE: InitScreenConfig(3)' 'wait 2' 'press 5 0.3' 'wait 1'
     for k in "$@"; do printf '%s\n' "$k" 'wait 1'; done
   } > "$work/$name.keys"

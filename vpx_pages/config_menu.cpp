@@ -84,8 +84,10 @@ void ItemText(int32_t item, char* out, size_t size) {
 
 void DrawList(float x, float y, float bottom) {
     const bool first = g_menu.item == kFirstItem;
-    DrawText(kLabelColor, kTextSize, DT_TEXT_LEFT, x, y, "1. VP-X ENABLE/TYPE");
-    DrawText(kValueColor, kTextSize, DT_TEXT_LEFT | (first ? DT_BOX : 0u), x + kColumnStep, y, "%s",
+    // Item 1 in the size of the items below it (the list's size, which lets
+    // "20. 5A-13 - " and an eleven-letter name fit a column).
+    DrawText(kLabelColor, kListSize, DT_TEXT_LEFT, x, y, "1. VP-X ENABLE/TYPE");
+    DrawText(kValueColor, kListSize, DT_TEXT_LEFT | (first ? DT_BOX : 0u), x + kColumnStep, y, "%s",
              VPX_TypeName(Installed()));
     if (first) DrawMark(x, y);
     if (Installed() != 1) return;

@@ -3,6 +3,7 @@
 #include "tests/engine_pages/engine_page_fixture.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "records/engine_values.h"
 
@@ -169,23 +170,25 @@ TEST_F(EnginePage, ValueTextsByInstrumentAndUnits) {
     EXPECT_STREQ(G_instValue[FUEL_PSI].text, "5.5");
 }
 
-// Each value stays inside its gauge's column (the gauge box) in both layouts,
-// however long the number: the lit pixels of the frame's texts about its row
-// lie within the box.
-TEST_F(EnginePage, ValueTextsStayInsideTheirColumns) {
+// Each value is drawn in its element's size however long the number, as its
+// neighbours are, centred on its gauge: the lit pixels of the frame's texts
+// about its row span the same rows for every value and lie within the text's
+// width about the gauge's middle.
+TEST_F(EnginePage, ValueTextsKeepTheirSizeHoweverLong) {
     G_modules[MOD_AHRS].hwMode = INTERNAL;
     struct Case {
         int32_t inst, max, value;
         const char* text;
     } cases[] = {
-        {FUEL_PSI, 100, 1500, "150.0"},  // tenths below 21 psi of scale, far beyond it
         {FUEL_PSI, 100, 55, "5.5"},
+        {FUEL_PSI, 100, 1500, "150.0"},  // tenths below 21 psi of scale, far beyond it
         {OIL_TEMP, 1000, 1500, "150"},
         {VOLTS, 1000, 145, "14.5"},
         {AMPS_SHUNT, 1000, -1000, "-100"},
     };
     constexpr int32_t kBars[] = {FUEL_FLOW, FUEL_PSI, OIL_TEMP, OIL_PSI, VOLTS, AMPS_SHUNT, CARB_TEMP, COOL_TEMP};
     for (int32_t page : {kPageEms, kPageEfisEms}) {
+        int top = -1, bottom = -1;  // the rows of the first value's digits
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "page " << page << " " << c.text);
             for (int32_t n : kBars) G_instLimits[n].ENABLE = n == c.inst ? 1 : 0;
@@ -201,21 +204,30 @@ TEST_F(EnginePage, ValueTextsStayInsideTheirColumns) {
             GRL2_RenderFontList(&G_fontList2);
             grl2test::Frame f;
             ASSERT_TRUE(f.Read());
-            const int32_t* b = G_instGauge[c.inst].layout;
-            const int32_t* e = &b[G_engLayout == 1 ? kLbText1 : kLbText0];
-            const int left = b[1], right = b[3];
-            int lit = 0, minX = 640, maxX = -1;
-            for (int y = e[kAnY] - 2; y <= e[kAnY] + e[kAnSize] + 2; ++y)
-                for (int x = left - 20; x <= right + 20; ++x) {
+            const int32_t* e = &G_instGauge[c.inst].layout[G_engLayout == 1 ? kLbText1 : kLbText0];
+            const float size = static_cast<float>(e[kAnSize]);
+            const float half = GRL2_TextWidth(&G_font, c.text, static_cast<int>(std::strlen(c.text)), size) / 2.0f;
+            const int left = static_cast<int>(e[kAnX] - half) - 1, right = static_cast<int>(e[kAnX] + half) + 1;
+            int lit = 0, minX = 640, maxX = -1, minY = 480, maxY = -1;
+            for (int y = e[kAnY] - 4; y <= e[kAnY] + e[kAnSize] + 4; ++y)
+                for (int x = left - 4; x <= right + 4; ++x) {
                     const grl2test::Rgb p = f.At(x, y);
                     if (std::max({p[0], p[1], p[2]}) < 100) continue;
                     ++lit;
                     minX = std::min(minX, x);
                     maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                    maxY = std::max(maxY, y);
                 }
             EXPECT_GT(lit, 20);
             EXPECT_GE(minX, left);
             EXPECT_LE(maxX, right);
+            if (top < 0) {
+                top = minY;
+                bottom = maxY;
+            }
+            EXPECT_NEAR(minY, top, 1);
+            EXPECT_NEAR(maxY, bottom, 1);
             G_instLimits[c.inst].MAX = 1000;
             G_instValue[c.inst].value = 500;
         }

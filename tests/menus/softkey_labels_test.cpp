@@ -210,6 +210,24 @@ TEST_F(SoftkeyLabels, ByPageAndMenuPath) {
     }
 }
 
+// On path 523 the recorder key follows the system mode, on the maintenance
+// page and on the playback menu that its push opens.
+TEST_F(SoftkeyLabels, RecorderKeyFollowsTheModeOnTheAdminPath) {
+    G_pageId = 11;
+    G_menuPath = 523;
+    const std::pair<uint8_t, const char*> modes[] = {{0, "START REC"}, {1, "STOP REC"}, {2, "NEXT"}, {3, ""}};
+    for (int32_t sub : {20, 27})
+        for (const auto& [mode, label] : modes) {
+            G_checkPage = sub;
+            G_NVRam.systemMode = mode;
+            UpdateSoftkeys();
+            EXPECT_EQ(Label(6), label) << "sub-page " << sub << ", mode " << +mode;
+            EXPECT_EQ(Label(2), "DATA LOGS") << "sub-page " << sub;
+        }
+    G_checkPage = 0;
+    G_NVRam.systemMode = 0;
+}
+
 TEST_F(SoftkeyLabels, BuildingTheSlipLabelRepairsTheSetting) {
     G_pageId = 3;
     G_menuPath = 4222;

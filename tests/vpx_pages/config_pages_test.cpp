@@ -157,6 +157,22 @@ TEST_F(VpxSetupTest, TheListFillsTwoColumnsAndTheMarkFollowsTheSelection) {
     EXPECT_TRUE(Has("8. 5A-1 - UNUSED")) << Screen();
 }
 
+// Item 1 and its type name are set in the list's size, as the items below
+// them are: a text's drawn width over its width at size 1 is its size.
+TEST_F(VpxSetupTest, ItemOneHasTheSizeOfTheList) {
+    Pass();
+    const auto size = [](const std::string& what) {
+        const auto t = Find(what);
+        EXPECT_TRUE(t) << what;
+        if (!t) return 0.0f;
+        return (t->right - t->left) / GRL2_TextWidth(&G_font, t->text.c_str(), static_cast<int>(t->text.size()), 1.0f);
+    };
+    const float list = size("2. SYSTEM");
+    EXPECT_GT(list, 0.0f);
+    EXPECT_NEAR(size("1. VP-X ENABLE/TYPE"), list, 0.01f);
+    EXPECT_NEAR(size("8. 5A-1 - UNUSED"), list, 0.01f);
+}
+
 TEST_F(VpxSetupTest, TheKnobChoosesTheTypeAndSaveWritesIt) {
     G_modules[MOD_VPX].hwMode = 0;
     G_Vpx.hwVersion = 2;
