@@ -89,6 +89,10 @@ void MapDrawDataBoxes() {
     const NAV_SOURCE* s = MapSource();
     const uint32_t flags = s != nullptr ? s->gpsFlags : 0;
     const bool valid = (flags & 0x01) != 0;
+    // The waypoint, its distance and the time to it need an active waypoint
+    // as well (as on the instrument pages): a fix without one shows dashes,
+    // not an empty name, 0.0 and 00:00.
+    const bool toWaypoint = (flags & 0x03) == 0x03;
     const bool compact = r.variant == kRegionCompact;
     const bool tapes = MapTapesShown() != 0;
     const float size = compact ? 11.5f : 13.0f;
@@ -96,7 +100,7 @@ void MapDrawDataBoxes() {
     char text[32];
     auto distance = [&](BoxWriter& b, float at) {
         b.Label(at, "DIST ");
-        if (!valid) return b.Value(" --- ");
+        if (!toWaypoint) return b.Value(" --- ");
         const int64_t t = ToUnitTenths(s->distToWpt);
         std::snprintf(text, sizeof text, " %lld.%lld ", static_cast<long long>(t / 10), static_cast<long long>(t % 10));
         b.Value(text);
@@ -105,7 +109,7 @@ void MapDrawDataBoxes() {
     };
     auto waypoint = [&](BoxWriter& b, float at) {
         b.Label(at, "WP ");
-        if (!valid) return b.Value("--- ");
+        if (!toWaypoint) return b.Value("--- ");
         std::snprintf(text, sizeof text, "%.8s ", s->wptId);
         b.Value(text);
     };
@@ -122,7 +126,7 @@ void MapDrawDataBoxes() {
     };
     auto timeToGo = [&](BoxWriter& b, float at) {
         b.Label(at, "ETE ");
-        MapFormatEte(valid ? s->eteSec : -1, text, sizeof text);
+        MapFormatEte(toWaypoint ? s->eteSec : -1, text, sizeof text);
         b.Value(text);
     };
 
@@ -134,7 +138,7 @@ void MapDrawDataBoxes() {
         timeToGo(b, static_cast<float>(r.x0 + 2));
         distance(b, static_cast<float>(r.cx - 40));
         speed(b, static_cast<float>(r.x1 - 66), true);
-        if ((flags & 0x03) == 0x03) {
+        if (toWaypoint) {
             GRL2_SetColorIndex(list, 0);
             GRL2_Rect(list, static_cast<float>(r.x0), top + 11, static_cast<float>(r.x0 + (r.cx - r.x0) / 2), top + 26,
                       GRL2_MODE_TRIFAN);

@@ -38,15 +38,17 @@ TEST_F(MapLayersTest, DataBoxTexts) {
     };
     const Case cases[] = {
         {"no fix: dashes", 0x1000, 0, 123, 1205, 3599, "KBML", "WP --- DIST  --- ETE  --- GS ---"},
-        {"59:59", 0x1001, 0, 123, 1205, 3599, "KBML", "WP KBML DIST  12.3 NM ETE 59:59 GS  121 KT"},
-        {"01:00", 0x1001, 0, 123, 1204, 3600, "KBML", "WP KBML DIST  12.3 NM ETE 01:00 GS  120 KT"},
-        {"unknown time", 0x1001, 0, 5, 0, -1, "KBML", "WP KBML DIST  0.5 NM ETE  --- GS   0 KT"},
-        {"negative time", 0x1001, 0, 5, 0, -7200, "KBML", "WP KBML DIST  0.5 NM ETE  --- GS   0 KT"},
-        {"beyond 99 hours", 0x1001, 0, 9999, 60, 100 * 3600, "KBML", "WP KBML DIST  999.9 NM ETE 99:59 GS   6 KT"},
-        {"99 hours", 0x1001, 0, 9999, 60, 99 * 3600 + 59 * 60, "KBML", "WP KBML DIST  999.9 NM ETE 99:59 GS   6 KT"},
-        {"eight characters", 0x1001, 0, 10, 100, 61, "ABCDEFGH", "WP ABCDEFGH DIST  1.0 NM ETE 01:01 GS  10 KT"},
-        {"kilometres", 0x1001, 2, 32, 1000, 0, "KBML", "WP KBML DIST  5.9 KM ETE 00:00 GS  185 KH"},
-        {"statute", 0x1001, 1, 100, 1000, 0, "KBML", "WP KBML DIST  11.5 SM ETE 00:00 GS  115 MH"},
+        {"waypoint without a fix: dashes", 0x1002, 0, 123, 1205, 3599, "KBML", "WP --- DIST  --- ETE  --- GS ---"},
+        {"fix without a waypoint: dashes but the speed", 0x1001, 0, 0, 1205, 0, "", "WP --- DIST  --- ETE  --- GS  121 KT"},
+        {"59:59", 0x1003, 0, 123, 1205, 3599, "KBML", "WP KBML DIST  12.3 NM ETE 59:59 GS  121 KT"},
+        {"01:00", 0x1003, 0, 123, 1204, 3600, "KBML", "WP KBML DIST  12.3 NM ETE 01:00 GS  120 KT"},
+        {"unknown time", 0x1003, 0, 5, 0, -1, "KBML", "WP KBML DIST  0.5 NM ETE  --- GS   0 KT"},
+        {"negative time", 0x1003, 0, 5, 0, -7200, "KBML", "WP KBML DIST  0.5 NM ETE  --- GS   0 KT"},
+        {"beyond 99 hours", 0x1003, 0, 9999, 60, 100 * 3600, "KBML", "WP KBML DIST  999.9 NM ETE 99:59 GS   6 KT"},
+        {"99 hours", 0x1003, 0, 9999, 60, 99 * 3600 + 59 * 60, "KBML", "WP KBML DIST  999.9 NM ETE 99:59 GS   6 KT"},
+        {"eight characters", 0x1003, 0, 10, 100, 61, "ABCDEFGH", "WP ABCDEFGH DIST  1.0 NM ETE 01:01 GS  10 KT"},
+        {"kilometres", 0x1003, 2, 32, 1000, 0, "KBML", "WP KBML DIST  5.9 KM ETE 00:00 GS  185 KH"},
+        {"statute", 0x1003, 1, 100, 1000, 0, "KBML", "WP KBML DIST  11.5 SM ETE 00:00 GS  115 MH"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
