@@ -174,7 +174,9 @@ xm_shot() {  # name latitude longitude mapView wxOpts seconds frames [keys]
   build/run/tools/nvram_tool init "$home/qxsnvram1" "$home/qxsnvram2" >/dev/null
   build/run/tools/nvram_tool set "$home/qxsnvram1" "$home/qxsnvram2" screenConfig=8 \
     lastLatitude="$2" lastLongitude="$3" mapView="$4" wxOpts="$5" >/dev/null
-  printf '%s\n' 'waitlog INFO: XM Server PID:' 'waitlog satwxd-INFO: Entering into 30 minute' "wait $6" \
+  # (satwxd's first receive line comes before or after the display's line
+  # naming its process: only the former is waited for.)
+  printf '%s\n' 'waitlog satwxd-INFO: Entering into 30 minute' "wait $6" \
     "${8:-}" > "$work/$name.keys"
   COCKPIT_ROOT="$work/$name" COCKPIT_SYSTEM_MODE=4 COCKPIT_EXIT_AFTER_FRAMES="$7" COCKPIT_WX_PRODUCTS=1 \
     IOP_SIM_ARGS="--script=$work/$name.keys" ./run.sh 1 > "$work/$name.log" 2>&1 || true
