@@ -149,15 +149,19 @@ int writedatabyline(int32_t count, int32_t nameIndex, int32_t extIndex) {
     return static_cast<int>(len);
 }
 
+bool CfgFileExists(int32_t nameIndex, int32_t extIndex, char* rel, size_t relSize) {
+    char path[64] = "";
+    const bool pathOk = CfgFilePath(nameIndex, extIndex, path, sizeof path);
+    snprintf(rel, relSize, "./%s", path);
+    return pathOk && FileExists(rel);
+}
+
 int readdatabyline(int32_t nameIndex, int32_t extIndex) {
     ClearCfgPairs();
     G_cfgNumPairs = 0;
     G_cfgRead = {};
-    char path[64];
     char rel[72];
-    const bool pathOk = CfgFilePath(nameIndex, extIndex, path, sizeof path);
-    snprintf(rel, sizeof rel, "./%s", path);
-    if (!pathOk || !FileExists(rel)) {
+    if (!CfgFileExists(nameIndex, extIndex, rel, sizeof rel)) {
         SysLog("ERROR: TFS LOAD ERROR: %s\n", rel);
         return 0;
     }

@@ -68,6 +68,8 @@ int readdatabyline(int32_t nameIndex, int32_t extIndex);
 int RemoveCfgLeftovers();
 // Builds "cfg/NAME.EXT" (or "cfg/NAME") into out; false for a bad index.
 bool CfgFilePath(int32_t nameIndex, int32_t extIndex, char* out, size_t outSize);
+// Whether the configuration file exists; its "./cfg/..." path goes into rel.
+bool CfgFileExists(int32_t nameIndex, int32_t extIndex, char* rel, size_t relSize);
 
 // The key sets of the calibration and configuration files (staged and applied
 // by the SYSTEM configuration, attitude/syscfg.h).

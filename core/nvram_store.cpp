@@ -132,11 +132,8 @@ void ReadNVRam() {
         std::memcpy(&G_NVRam, G_NVRamFiles.file[chosen].image, kNVRamSize);
         G_NVRamFiles.next = 1 - chosen;
     } else {
-        char path[64];
         char rel[72];
-        const bool exported = CfgFilePath(CFG_NVRAM, CFG_EXT_QXD, path, sizeof path) &&
-                              snprintf(rel, sizeof rel, "./%s", path) > 0 && FileExists(rel);
-        RecoverRecord(missing == 2 && !exported);
+        RecoverRecord(missing == 2 && !CfgFileExists(CFG_NVRAM, CFG_EXT_QXD, rel, sizeof rel));
     }
     SysLog("INFO: Reading NVRAM_%d writes:%d, errors:%d\n", static_cast<int>(G_NVRamFiles.next),
            static_cast<int>(G_NVRam.writeCount), static_cast<int>(G_NVRam.errorCount));

@@ -42,9 +42,6 @@ struct Png : savedframe::Frame {
 
 using savedframe::NextShot;
 
-// The softkey bar of a frame as its row of lit pixels.
-std::vector<int> Bar(const Png& p) { return p.Bar(); }
-
 // The script waits for the display at every step: for a log line where the key
 // logs one, and for a go-ahead file from the test where it only changes the
 // menu (the test gives it once the saved screen shows the new softkey bar), so
@@ -103,11 +100,11 @@ TEST(CockpitKeys, FromTheStartupScreenThroughThePagesAndMenus) {
     ASSERT_TRUE(NextShot(shot, &seen, &now));
     ASSERT_TRUE(NextShot(shot, &seen, &now));
     for (const char* step : {"go-efis", "go-settings", "go-more", "go-engine"}) {
-        const std::vector<int> before = Bar(now);
+        const std::vector<int> before = now.Bar();
         ASSERT_TRUE(WriteFile(root.Path(step), ""));
         if (std::string(step) == "go-engine") break;  // its own log line follows
         bool changed = false;
-        for (int i = 0; i < 120 && !changed && NextShot(shot, &seen, &now); ++i) changed = Bar(now) != before;
+        for (int i = 0; i < 120 && !changed && NextShot(shot, &seen, &now); ++i) changed = now.Bar() != before;
         ASSERT_TRUE(changed) << "no new softkey bar after " << step;
     }
 
