@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #ifdef COCKPIT_BOARD
 #include <linux/i2c-dev.h>
-#include <sys/ioctl.h>
 #endif
 
 #include "platform/paths.h"
@@ -201,6 +202,13 @@ int DevNodePeer::Accept(int timeoutMs) {
     if (conn_ >= 0) close(conn_);
     conn_ = fd;
     return 1;
+}
+
+size_t DevNodePeer::Unread() const {
+    if (conn_ < 0) return 0;
+    int queued = 0;
+    if (ioctl(conn_, SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+    return static_cast<size_t>(queued);
 }
 
 int DevNodePeer::Send(const void* data, size_t size) {

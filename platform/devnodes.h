@@ -79,6 +79,9 @@ public:
     // Sends one message without blocking. Returns 1 when sent; 0 when nobody is
     // connected or the display has not read the earlier ones (dropped).
     int Send(const void* data, size_t size);
+    // Socket memory still held by messages the display has not read (0 once
+    // it has read them all, or when nobody is connected).
+    size_t Unread() const;
     // One message from the display, waiting up to timeoutMs. Returns its length,
     // 0 when none arrived, -1 when the display went away.
     ssize_t Receive(void* buf, size_t size, int timeoutMs);

@@ -2,10 +2,12 @@
 //
 // It listens on the stand-in device nodes under the root (platform/devnodes.h)
 // and, while a display is connected to "/dev/qx4spi1.0", sends it one frame
-// every 25 ms, built with the same layout definitions the display parses
-// (panel/iop_frame.h): line-power voltages, steady analog values, pulse records,
-// and key and knob packets. It also serves the discrete-input node (state byte
-// every 25 ms; the written fan bit is kept) and the boot loader on "/dev/i2c-1".
+// every 25 ms once the display has read the one before (on the board the
+// display reads a frame when it is ready), built with the same layout
+// definitions the display parses (panel/iop_frame.h): line-power voltages,
+// steady analog values, pulse records, and key and knob packets. It also
+// serves the discrete-input node (state byte every 25 ms; the written fan bit
+// is kept) and the boot loader on "/dev/i2c-1".
 //
 //   iop_sim [--root=DIR] [--knobs=1|2] [--script=FILE|-] [--frames=N]
 //           [--version=MN] [--long-frames] [--quiet]
@@ -16,7 +18,7 @@
 // connects) or one per datagram on the command port "/dev/iop_sim" (a Unix
 // datagram socket, run at once; see PlatformIopSimCommand):
 //   press N [T]     key N down for T seconds (default 0.1; counted in frames
-//                   the display was sent), then up
+//                   the display read), then up
 //   hold N T        key N down for T seconds, then up
 //   down N, up N    key N down, up
 //   turn K N        knob K (0 main/right, 1 left) by N detents, one per frame
@@ -32,7 +34,7 @@
 //   empty N         N empty packets, one per frame
 //   bad             one packet with a wrong check byte
 //   version         the version packet again
-//   wait T          (script) wait T seconds (of frames the display was sent)
+//   wait T          (script) wait T seconds (of frames the display read)
 //   waitlog TEXT    (script) wait until the display's system log holds TEXT
 //                   after the point where the previous waitlog matched
 //   waitfile PATH   (script) wait until the file exists (a display path,
@@ -630,10 +632,6 @@ int main(int argc, char** argv) {
         if (spi.Accept(0)) {
             Say("display connected\n");
             s.versionPending = true;
-            // A display that stops reading falls behind by a bounded number of
-            // frames (about a second); later ones are dropped until it reads.
-            int queue = 32768;
-            setsockopt(spi.connFd(), SOL_SOCKET, SO_SNDBUF, &queue, sizeof queue);
         }
         if (discrete.Accept(0)) {
             int small = 64;
@@ -686,7 +684,10 @@ int main(int argc, char** argv) {
         s.stamp += static_cast<uint32_t>(kTimeBase * kFrameSeconds);
         StepPulses(s);
         StepRamps(s);
-        if (spi.Connected()) {
+        // A busy display that has not read the last frame yet misses this
+        // one: keys, detents and script waits go by the frames it has read, so
+        // a press never ends, nor a detent piles up, between two of its reads.
+        if (spi.Connected() && spi.Unread() == 0) {
             int used[2];
             size_t len = BuildFrame(s, frame, used);
             if (spi.Send(frame, len)) {

@@ -92,8 +92,7 @@ namespace {
 
 // The menu steps wait a second of frames each; the page's own log lines pace
 // the rest. The first leveling stalls in the unit and times out after 280 s,
-// longer than one wait of the script may last (120 s): two fixed waits come
-// first.
+// within the 600 s one wait of the script may last.
 constexpr const char* kKeys =
     "waitlog INFO: Software Version\n"  // the keys of the start are dropped until then
     "press 3 0.3\n"  // I AGREE
@@ -112,8 +111,6 @@ constexpr const char* kKeys =
     "press 3 0.3\n"  // START
     "waitlog AHRS: MagAlign Step: 1\n"
     "press 3 0.3\n"  // CONTINUE: leveling
-    "wait 100\n"
-    "wait 100\n"
     "waitlog AHRS: MagAlign Step: 12\n"
     "wait 6\n"       // the pulse's 4 s
     "press 3 0.3\n"  // CONTINUE: again

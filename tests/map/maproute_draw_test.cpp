@@ -216,9 +216,11 @@ TEST_F(MapRouteTest, LegEndingAtNoPositionIsLeftOut) {
         SetRoute({kRoute[2], kRoute[3], b}, 1);
         Redraw();
         EXPECT_EQ(G_drawListMap.numverts, good) << b.id;
-        SetRoute({kRoute[1], kRoute[2], b, kRoute[3]}, 2);  // the active leg ends there
-        Redraw();
-        EXPECT_EQ(Render().Count(320, 230, 320, Near(Palette(17))), 0) << b.id;
+        // The active leg ends there: the plan draws nothing at all (counted in
+        // the list, not the picture, which holds whatever layers came before).
+        SetRoute({kRoute[1], kRoute[2], b, kRoute[3]}, 2);
+        DrawPlanOnly();
+        EXPECT_EQ(G_drawListMap.numverts, 0u) << b.id;
     }
     for (const Wpt& b : badFixed)
         EXPECT_EQ(MapDrawGreatCircle(GEO_POS{Fixed(kLat), Fixed(kLon)}, GEO_POS{Fixed(b.lat), Fixed(b.lon)}), 0) << b.id;

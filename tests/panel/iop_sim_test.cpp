@@ -255,6 +255,30 @@ TEST_F(WithSimulator, AQuickTapOfAWindowKeyIsOnePressAndAHeldKeyStaysDown) {
     EXPECT_EQ(G_buttonBits, 0);
 }
 
+// A display busy for 100 ms between reads finds one frame waiting, never a
+// backlog: a scripted press and two detents come in frames it reads one pass
+// at a time, so neither a press nor a detent is taken twice in one pass.
+TEST_F(WithSimulator, ABusyDisplayFindsOneFrameAtATime) {
+    const std::string script = root.Path("script.txt");
+    WriteFile(script, "press 3 0.1\nturn 0 2\npress 4 0.1\n");
+    SimProcess sim(root.root(), {"--script=" + script});
+    ASSERT_TRUE(sim.Running());
+    ASSERT_TRUE(Connect());
+    int passes = 0;
+    while (!Seen(4) && passes++ < 200) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int waiting = 0;
+        pollfd p{spiFd, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
+            ASSERT_TRUE(Frame());
+            ++waiting;
+        }
+        ASSERT_LE(waiting, 1) << "pass " << passes;
+    }
+    EXPECT_EQ(events, (std::vector<int>{3, 4}));
+    EXPECT_EQ(G_knobRight.detents, 2);
+}
+
 TEST_F(WithSimulator, DiscreteInputNodeAndBootLoaderRequest) {
     const std::string script = root.Path("script.txt");
     WriteFile(script, "input 2 on\n");
