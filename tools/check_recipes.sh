@@ -1221,16 +1221,14 @@ rm -rf "$OUT/.shots-before" && cp -a docs/screenshots "$OUT/.shots-before"
 touch "$OUT/.shots-start"
 timeout 3600 tools/screenshots.sh >"$OUT/$CURRENT.txt" 2>&1 || fail "tools/screenshots.sh did not end well"
 mkdir -p "$OUT/screenshots"
-for name in startup settings-menu page-config battery-warning engine-demo engine-normal moving-map direct-to \
-            airport-info airport-info-runway map-nearest map-dto-track map-dto-north find-page flight-plan chart xm-metar \
-            tape-pfd tape-pfd-nav svn-pfd check-checklist check-maintenance check-balance check-balance-config \
-            check-about check-playback airdata-airspeed airdata-altitude airdata-aoa airdata-oat co-monitor setup-aircraft-info \
-            vpx-status setup-diagnostics diag-loopback diag-battery diag-navpanel diag-symbols diag-elevation \
-            setup-autocal vpx-setup-menu vpx-setup-pin vpx-load arinc-test-gps arinc-test-vor arinc-upgrade \
-            setup-transfer; do
+# Every picture of the folder is written anew, except the two the svn_view
+# recipes above make (still-pictures, svn-objects); all are kept in $OUT.
+for before in "$OUT"/.shots-before/*.png; do
+  name=$(basename "$before" .png)
+  case $name in svn-white-mountains | svn-objects) continue ;; esac
   f=docs/screenshots/$name.png
-  if [ "$f" -nt "$OUT/.shots-start" ]; then
-    is_png "$f" && cp "$f" "$OUT/screenshots/"
+  if [ "$f" -nt "$OUT/.shots-start" ] && is_png "$f"; then
+    cp "$f" "$OUT/screenshots/"
   else
     fail "$f not written"
   fi
