@@ -1050,7 +1050,7 @@ $T/nvram_tool set $NV adminUser=1 >/dev/null || fail "nvram_tool set adminUser=1
   for i in 1 2 3 4; do echo 'press 2 0.3'; done
   printf '%s\n' 'turn 0 2' 'wait 0.5' 'press 4 0.3'; } > loopback.keys
 start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_SERIAL_FEED=1 --echo" "IOP_SIM_ARGS=--script=$PWD/loopback.keys" -- 0
-wait_log "Init Port:1, func:" 120 || true
+wait_log "Init Port:1, func:" 120 || fail "the loop-back test did not start on port 1"
 sleep 3
 fresh_shot && is_png "$SHOT"
 stop_run
