@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -267,13 +269,16 @@ TEST_F(WithSimulator, ABusyDisplayFindsOneFrameAtATime) {
     int passes = 0;
     while (!Seen(4) && passes++ < 200) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        int waiting = 0;
-        pollfd p{spiFd, POLLIN, 0};
-        while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
-            ASSERT_TRUE(Frame());
-            ++waiting;
-        }
-        ASSERT_LE(waiting, 1) << "pass " << passes;
+        // What waits after the busy spell, before anything is read, is one
+        // whole frame: all the bytes queued belong to the first one. (Counting
+        // reads would also count a frame sent after the first read.)
+        uint8_t peek[1024];
+        ssize_t first = recv(spiFd, peek, sizeof peek, MSG_PEEK | MSG_DONTWAIT);
+        if (first <= 0) continue;
+        int queued = 0;
+        ASSERT_EQ(ioctl(spiFd, FIONREAD, &queued), 0);
+        ASSERT_EQ(queued, first) << "pass " << passes;
+        ASSERT_TRUE(Frame());
     }
     EXPECT_EQ(events, (std::vector<int>{3, 4}));
     EXPECT_EQ(G_knobRight.detents, 2);
