@@ -70,7 +70,7 @@ std::string ItemValue(const std::string& text, int item, const std::string& key)
 std::string UtcDate(std::time_t t) {
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char text[16];
+    char text[40];
     std::snprintf(text, sizeof text, "%02d/%02d/%04d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
     return text;
 }

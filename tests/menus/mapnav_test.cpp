@@ -156,7 +156,7 @@ protected:
         int i = 0;
         for (const auto& [lat, lon] : points) {
             s->route[i].flags = static_cast<uint8_t>(1 | (i == 1 ? 2 : 0) | i << 3);
-            std::snprintf(s->route[i].id, sizeof s->route[i].id, "WP%d", i);
+            std::snprintf(s->route[i].id, sizeof s->route[i].id, "WP%u", static_cast<unsigned>(static_cast<uint8_t>(i)));
             s->route[i].lat = static_cast<float>(lat);
             s->route[i].lon = static_cast<float>(lon);
             ++i;
