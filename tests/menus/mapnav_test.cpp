@@ -153,15 +153,15 @@ protected:
     static void Route(std::initializer_list<std::pair<double, double>> points) {
         NAV_SOURCE* s = NavSource(3);
         std::memset(s->route, 0, sizeof s->route);
-        int i = 0;
+        uint8_t i = 0;  // a route's index, as routeCount holds it
         for (const auto& [lat, lon] : points) {
             s->route[i].flags = static_cast<uint8_t>(1 | (i == 1 ? 2 : 0) | i << 3);
-            std::snprintf(s->route[i].id, sizeof s->route[i].id, "WP%u", static_cast<unsigned>(static_cast<uint8_t>(i)));
+            std::snprintf(s->route[i].id, sizeof s->route[i].id, "WP%d", i);
             s->route[i].lat = static_cast<float>(lat);
             s->route[i].lon = static_cast<float>(lon);
             ++i;
         }
-        s->routeCount = static_cast<uint8_t>(i);
+        s->routeCount = i;
         G_mapNav.gotoActive = G_mapNav.routeActive = 1;
         G_mapNav.leg = 1;
         G_mapNav.armed = 0;
