@@ -322,12 +322,15 @@ int XferParseRequest(const char* line, int length, char* path, int pathSize) {
     char buf[129];
     if (line == nullptr || length <= 0 || pathSize <= 0) return 0;
     const int n = length < 128 ? length : 128;
-    memcpy(buf, line, static_cast<size_t>(n));
-    buf[n] = '\0';
+    // The first line, as far as it came within the 128 bytes.
+    const char* end = static_cast<const char*>(memchr(line, '\n', static_cast<size_t>(n)));
+    const size_t lineLength = end != nullptr ? static_cast<size_t>(end - line) : static_cast<size_t>(n);
+    memcpy(buf, line, lineLength);
+    buf[lineLength] = '\0';
     char* save = nullptr;
-    const char* word = strtok_r(buf, " \n", &save);
+    const char* word = strtok_r(buf, " ", &save);
     if (word == nullptr || strcmp(word, "XFER") != 0) return 0;
-    const char* p = strtok_r(nullptr, " \n", &save);
+    const char* p = strtok_r(nullptr, " ", &save);
     if (p == nullptr) return 0;
     // A name longer than the field is refused whole: cut, it would name
     // another file.
@@ -337,6 +340,8 @@ int XferParseRequest(const char* line, int length, char* path, int pathSize) {
         path[0] = '\0';
         return -1;
     }
+    // Only a whole line is a request.
+    if (end == nullptr) return 0;
     snprintf(path, fits, "%s", p);
     return 1;
 }
@@ -475,8 +480,8 @@ void* XferReq(THREAD_SLOT* slot) {
 }
 
 namespace {
-// What became of one client's connection once its request was read.
-enum class Served { Nothing, Request };
+// A request line, its newline included, fits in these.
+constexpr int kRequestMax = 128;
 
 // The peer of an accepted connection as dotted text; false when unknown.
 bool PeerText(int sock, uint32_t* addr, char* who, size_t size) {
@@ -490,60 +495,95 @@ bool PeerText(int sock, uint32_t* addr, char* who, size_t size) {
     return true;
 }
 
-// Reads the request of a client whose bytes (or end of stream) have arrived,
-// answers it and closes the connection. Request when a request line was read.
-Served Answer(int sock, const char* who) {
-    SetTimeouts(sock);
-    char request[129];
+// One accepted connection not yet answered.
+struct XFER_PENDING {
+    int fd;
+    timespec deadline;  // its request line must have ended by then
+    bool asked;         // a whole valid request line has arrived, path holds its name
+    int length;         // bytes of the line received so far
+    char line[kRequestMax + 1];
+    char path[80];
+    char who[20];
+};
+
+// Closes a client whose request has not arrived whole in its time.
+void GiveUp(const XFER_PENDING& p) {
+    if (Allow(kServerRequest)) {
+        if (p.length > 0)
+            SysLog("WARNING: XFER Server unfinished request from client %s\n", p.who);
+        else
+            SysLog("WARNING: XFER Server no request from client %s\n", p.who);
+    }
+    close(p.fd);
+}
+
+enum class Heard { Waiting, Asked, Closed };
+
+// Reads what a client has sent of its request line since the last call.
+// Asked once a whole valid line is in; Waiting while its line has not ended.
+// A client that ends its stream or fails first, or whose line is not a valid
+// request, is closed at once (Closed): it is no request, and costs no one a
+// turn or the pause after a request.
+Heard Hear(XFER_PENDING* p) {
     ssize_t n;
     do {
-        n = recv(sock, request, 128, MSG_DONTWAIT);
+        n = recv(p->fd, p->line + p->length, static_cast<size_t>(kRequestMax - p->length), MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Heard::Waiting;
+    if (n < 0 || (n == 0 && p->length == 0)) {
         if (Allow(kServerRequest)) {
             if (n == 0)
                 SysLog("WARNING: XFER Server Zero length cmd from client\n");
             else
-                SysLog("WARNING: XFER Server no request from client %s\n", who);
+                SysLog("WARNING: XFER Server no request from client %s\n", p->who);
         }
-        close(sock);
-        return Served::Nothing;
+        close(p->fd);
+        return Heard::Closed;
     }
-    request[n] = '\0';
-    char path[80];
-    const int parsed = XferParseRequest(request, static_cast<int>(n), path, sizeof path);
+    p->length += static_cast<int>(n);
+    p->line[p->length] = '\0';
+    const bool ended = memchr(p->line, '\n', static_cast<size_t>(p->length)) != nullptr;
+    if (!ended && n > 0 && p->length < kRequestMax) return Heard::Waiting;
+    const int parsed = ended ? XferParseRequest(p->line, p->length, p->path, sizeof p->path) : 0;
+    if (parsed > 0) {
+        p->asked = true;
+        return Heard::Asked;
+    }
     if (parsed < 0) {
-        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server name too long from client %s\n", who);
-        close(sock);
-        return Served::Request;
-    }
-    if (parsed == 0) {
-        for (char* c = request; *c; ++c)
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server name too long from client %s\n", p->who);
+    } else {
+        for (char* c = p->line; *c; ++c)
             if (static_cast<unsigned char>(*c) < ' ') *c = ' ';
-        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Bad cmd from client <%s>\n", request);
-        close(sock);
-        return Served::Request;
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Bad cmd from client <%s>\n", p->line);
     }
+    close(p->fd);
+    return Heard::Closed;
+}
+
+// Answers a client that has asked for a file and closes the connection.
+void Answer(const XFER_PENDING& p) {
+    const int sock = p.fd;
+    SetTimeouts(sock);
     struct stat st {};
-    const int fd = OpenServable(path, &st);
+    const int fd = OpenServable(p.path, &st);
     if (fd == -2) {
-        if (Allow(kServerRequest)) SysLog("ERROR: XFER Server stat on %s -- %s\n", path, strerror(ENOENT));
+        if (Allow(kServerRequest)) SysLog("ERROR: XFER Server stat on %s -- %s\n", p.path, strerror(ENOENT));
         close(sock);
-        return Served::Request;
+        return;
     }
     if (fd < 0) {
-        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused <%s> to %s\n", path, who);
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused <%s> to %s\n", p.path, p.who);
         close(sock);
-        return Served::Request;
+        return;
     }
     const uint32_t size = static_cast<uint32_t>(st.st_size);
     const uint8_t head[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
                              static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
     if (st.st_size > static_cast<off_t>(kXferMaxSize) || send(sock, head, 4, MSG_NOSIGNAL) != 4) {
-        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Cannot open <%s>\n", path);
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Cannot open <%s>\n", p.path);
         close(fd);
         close(sock);
-        return Served::Request;
+        return;
     }
     off_t offset = 0;
     while (offset < static_cast<off_t>(size)) {
@@ -558,7 +598,6 @@ Served Answer(int sock, const char* who) {
     }
     close(fd);
     close(sock);
-    return Served::Request;
 }
 
 // The connections accepted and not yet answered. Each has its own time to
@@ -566,12 +605,6 @@ Served Answer(int sock, const char* who) {
 // client holds up no other, and it keeps accepting meanwhile, so the listen
 // backlog never fills.
 constexpr int kPendingMax = 16;
-struct XFER_PENDING {
-    int fd;
-    timespec deadline;  // the request must have arrived by then
-    bool asked;         // bytes or the end of the stream are waiting
-    char who[20];
-};
 struct XFER_PENDING_SET {
     XFER_PENDING at[kPendingMax];  // in the order accepted
     int count;
@@ -583,8 +616,9 @@ void DropPending(XFER_PENDING_SET* set, int i) {
 }
 
 // Takes every connection waiting on the listener. Hosts that are not displays
-// are closed at once, unread; when the set is full its oldest silent client
-// makes room.
+// are closed at once, unread; when the set is full its oldest client that has
+// not sent a whole request makes room, so clients that asked nothing valid
+// never turn a display away.
 void AcceptAll(int listener, XFER_PENDING_SET* set) {
     for (;;) {
         sockaddr_in peer{};
@@ -595,13 +629,20 @@ void AcceptAll(int listener, XFER_PENDING_SET* set) {
             return;
         }
         char who[20];
-        if (pl < sizeof peer || peer.sin_family != AF_INET || NetUnitOf(peer.sin_addr.s_addr) == 0) {
-            if (Allow(kServerRequest))
-                SysLog("WARNING: XFER Server refused client %s, not a display\n",
-                       pl >= sizeof peer ? Dotted(peer.sin_addr.s_addr, who, sizeof who) : "?");
+        const bool inet = pl >= sizeof peer && peer.sin_family == AF_INET;
+        if (inet)
+            Dotted(peer.sin_addr.s_addr, who, sizeof who);
+        else
+            snprintf(who, sizeof who, "?");
+        if (!inet || NetUnitOf(peer.sin_addr.s_addr) == 0) {
+            if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused client %s, not a display\n", who);
             close(client);
             continue;
         }
+        // A full set first reads what its clients sent meanwhile: one whose
+        // request has arrived whole keeps its place.
+        for (int i = set->count - 1; set->count == kPendingMax && i >= 0; --i)
+            if (!set->at[i].asked && Hear(&set->at[i]) == Heard::Closed) DropPending(set, i);
         if (set->count == kPendingMax) {
             int oldest = 0;
             while (oldest < set->count && set->at[oldest].asked) ++oldest;
@@ -610,16 +651,14 @@ void AcceptAll(int listener, XFER_PENDING_SET* set) {
                 close(client);
                 continue;
             }
-            if (Allow(kServerRequest))
-                SysLog("WARNING: XFER Server no request from client %s\n", set->at[oldest].who);
-            close(set->at[oldest].fd);
+            GiveUp(set->at[oldest]);
             DropPending(set, oldest);
         }
         XFER_PENDING& p = set->at[set->count++];
+        p = XFER_PENDING{};
         p.fd = client;
         p.deadline = Later(Now(), kRequestWaitMs);
-        p.asked = false;
-        Dotted(peer.sin_addr.s_addr, p.who, sizeof p.who);
+        snprintf(p.who, sizeof p.who, "%s", who);
     }
 }
 
@@ -632,24 +671,33 @@ int MsUntil(const timespec& now, const timespec& t, int cap) {
 }  // namespace
 
 void XferServeClient(int sock) {
-    char who[20];
+    XFER_PENDING p{};
+    p.fd = sock;
+    p.deadline = Later(Now(), kRequestWaitMs);
     uint32_t addr = 0;
-    if (!PeerText(sock, &addr, who, sizeof who)) {
+    if (!PeerText(sock, &addr, p.who, sizeof p.who)) {
         if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Unknown client closing connection\n");
         close(sock);
         return;
     }
     if (NetUnitOf(addr) == 0) {
-        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused client %s, not a display\n", who);
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused client %s, not a display\n", p.who);
         close(sock);
         return;
     }
-    if (!WaitReadable(sock, kRequestWaitMs)) {
-        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server no request from client %s\n", who);
-        close(sock);
-        return;
+    for (;;) {
+        const int wait = MsUntil(Now(), p.deadline, kRequestWaitMs);
+        if (wait == 0 || !WaitReadable(sock, wait)) {
+            GiveUp(p);
+            return;
+        }
+        const Heard heard = Hear(&p);
+        if (heard == Heard::Closed) return;
+        if (heard == Heard::Asked) {
+            Answer(p);
+            return;
+        }
     }
-    Answer(sock, who);
 }
 
 void* XferServ(THREAD_SLOT* slot) {
@@ -700,8 +748,8 @@ void* XferServ(THREAD_SLOT* slot) {
     }
     static XFER_PENDING_SET pending;  // this thread's only
     pending.count = 0;
-    // The 1 s pause after each client that asked for something: the next
-    // request is answered no sooner, while connections are still accepted.
+    // The 1 s pause after each request answered: the next one is answered no
+    // sooner, while connections are still accepted and read.
     timespec resume = Now();
     while (!g_stop.load()) {
         pollfd fds[1 + kPendingMax];
@@ -718,16 +766,16 @@ void* XferServ(THREAD_SLOT* slot) {
         if (anyAsked) wait = MsUntil(now, resume, wait);
         const int n = pending.count;
         if (poll(fds, static_cast<nfds_t>(1 + n), wait) < 0 && errno != EINTR) Pause(10);
-        for (int i = 0; i < n; ++i)
-            if (fds[1 + i].revents != 0) pending.at[i].asked = true;
+        // What the clients sent, the last first so that a client closed here
+        // does not move those still to be read.
+        for (int i = n - 1; i >= 0; --i)
+            if (fds[1 + i].revents != 0 && Hear(&pending.at[i]) == Heard::Closed) DropPending(&pending, i);
         if (fds[0].revents & POLLIN) AcceptAll(listener, &pending);
         now = Now();
-        // A client that said nothing within its own time is closed.
+        // A client whose request has not arrived whole within its own time is closed.
         for (int i = 0; i < pending.count;) {
-            XFER_PENDING& p = pending.at[i];
-            if (!p.asked && !Before(now, p.deadline)) {
-                if (Allow(kServerRequest)) SysLog("WARNING: XFER Server no request from client %s\n", p.who);
-                close(p.fd);
+            if (!pending.at[i].asked && !Before(now, pending.at[i].deadline)) {
+                GiveUp(pending.at[i]);
                 DropPending(&pending, i);
             } else {
                 ++i;
@@ -739,7 +787,8 @@ void* XferServ(THREAD_SLOT* slot) {
             if (!pending.at[i].asked) continue;
             const XFER_PENDING p = pending.at[i];
             DropPending(&pending, i);
-            if (Answer(p.fd, p.who) == Served::Request) resume = Later(Now(), 1000);
+            Answer(p);
+            resume = Later(Now(), 1000);
             break;
         }
     }

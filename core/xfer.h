@@ -36,13 +36,16 @@ int XferConnect(const char* host);
 // Thread bodies (started with a data pointer; without one they end at once).
 void* XferServ(THREAD_SLOT* slot);
 void* XferReq(THREAD_SLOT* slot);
-// Serves one accepted connection and closes it.
+// Serves one accepted connection and closes it. Its request is one line,
+// ended within 128 bytes and 3 s of the connection; anything else is closed
+// unanswered.
 void XferServeClient(int sock);
 // 1 when path names a file the transfer may carry (see above).
 int XferPathAllowed(const char* path);
-// The request line's path: 1 with path filled, 0 when the line is not
-// "XFER <path>", -1 when the path does not fit path (at most 79 characters,
-// the name field of a request); path is then empty.
+// The request line's path: 1 with path filled, 0 when the first line is not
+// "XFER <path>" ended by a newline within the first 128 bytes, -1 when the
+// path does not fit path (at most 79 characters, the name field of a
+// request), whether or not its line has ended; path is then empty.
 int XferParseRequest(const char* line, int length, char* path, int pathSize);
 // Ends both threads (tests, shutdown) and empties the queue.
 void XferStop();

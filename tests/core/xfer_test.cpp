@@ -85,8 +85,9 @@ protected:
     uint16_t Port() const { return PlatformPort(kXferPort); }
     void StartServer() { ASSERT_EQ(StartThread(THREAD_XFER_SRV, XferServ, &G_netAddr, -1), 0); }
     void StartClient() { ASSERT_EQ(StartThread(THREAD_XFER_REQ, XferReq, &G_netAddr, -1), 0); }
-    // Asks this display's server for a line from a loopback address; the reply.
-    std::string Ask(const char* from, const std::string& line) {
+    // A connection to this display's server from a loopback address, once the
+    // server listens.
+    int Open(const char* from) {
         int s = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in me = At(from, 0);
         bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me);
@@ -102,6 +103,11 @@ protected:
             }
         }
         EXPECT_TRUE(up);
+        return s;
+    }
+    // Asks this display's server for a line from a loopback address; the reply.
+    std::string Ask(const char* from, const std::string& line) {
+        const int s = Open(from);
         if (!line.empty()) send(s, line.data(), line.size(), MSG_NOSIGNAL);
         std::string reply = ReadAll(s);
         close(s);
@@ -243,6 +249,116 @@ TEST_F(XferTest, ServerClosesAClientThatAsksNothing) {
     EXPECT_TRUE(WaitLog("WARNING: XFER Server no request from client 127.0.0.176\n")) << Log();
 }
 
+// The server closed s without sending a byte: end of stream or a reset.
+bool ClosedUnserved(int s) {
+    if (!Readable(s, kBoundMs)) return false;
+    char c;
+    const ssize_t n = recv(s, &c, 1, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+long long MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Connections from a display that send "XFER " and never end their line are
+// no requests: they take no turn and cost no pause, and however many of them
+// there are, another display's transfer is served at once. Held in turn
+// with the pause after each, 16 of them kept a display waiting 16 s and 40
+// had it turned away.
+TEST_F(XferTest, HalfSentRequestsDoNotLockADisplayOut) {
+    const std::string product = Random(200000);
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), product));
+    StartServer();
+    for (int halfSent : {16, 40}) {
+        std::vector<int> held;
+        for (int i = 0; i < halfSent; ++i) {
+            const int s = Open("127.0.0.177");
+            ASSERT_EQ(send(s, "XFER ", 5, MSG_NOSIGNAL), 5);
+            held.push_back(s);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const std::string reply = Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n");
+        const long long ms = MsSince(start);
+        std::printf("200 KB transfer behind %d half-sent requests: %lld ms\n", halfSent, ms);
+        ASSERT_EQ(reply.size(), 4 + product.size()) << halfSent << "\n" << Log();
+        EXPECT_TRUE(reply.compare(4, std::string::npos, product) == 0);
+        EXPECT_LT(ms, 8000) << halfSent;
+        // Each is closed by the server, none of them served.
+        for (int s : held) {
+            EXPECT_TRUE(ClosedUnserved(s)) << halfSent;
+            close(s);
+        }
+    }
+}
+
+// A request is one whole line within the request's 128 bytes and the time
+// given to ask: a line that arrives in pieces is served; a line not ended in
+// time is closed then; what is not a valid whole line is closed at once and
+// holds up nobody (no pause after it).
+TEST_F(XferTest, RequestIsOneWholeLine) {
+    const std::string product = Random(3000);
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), product));
+    StartServer();
+    int s = Open("127.0.0.176");
+    ASSERT_EQ(send(s, "XFER /home/root/wx/", 19, MSG_NOSIGNAL), 19);
+    usleep(200000);  // the rest of the line in a later segment
+    ASSERT_EQ(send(s, "xm/srv/a.bin\n", 13, MSG_NOSIGNAL), 13);
+    EXPECT_EQ(ReadAll(s).size(), 4 + product.size());
+    close(s);
+
+    s = Open("127.0.0.176");
+    ASSERT_EQ(send(s, "XFER /home/root/wx/xm/srv/a.bin", 31, MSG_NOSIGNAL), 31);
+    EXPECT_TRUE(ClosedUnserved(s));
+    close(s);
+    EXPECT_TRUE(WaitLog("WARNING: XFER Server unfinished request from client 127.0.0.176\n")) << Log();
+
+    struct NotARequest {
+        const char* what;
+        std::string line;
+        bool halfClose;  // the client ends its side after the bytes
+    };
+    const NotARequest cases[] = {
+        {"another command", "GET /home/root/wx/xm/srv/a.bin\n", false},
+        {"no name", "XFER\n", false},
+        {"the name on a second line", "XFER\n/home/root/wx/xm/srv/a.bin\n", false},
+        {"a name longer than the field", "XFER /home/root/wx/xm/srv/" + std::string(90, 'n') + "\n", false},
+        {"128 bytes without a line end", std::string(128, 'A'), false},
+        {"a line ended by the end of the stream", "XFER /home/root/wx/xm/srv/a.bin", true},
+        {"nothing but the end of the stream", "", true},
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < 3; ++round) {
+        for (const NotARequest& c : cases) {
+            s = Open("127.0.0.177");
+            if (!c.line.empty()) send(s, c.line.data(), c.line.size(), MSG_NOSIGNAL);
+            if (c.halfClose) shutdown(s, SHUT_WR);
+            EXPECT_TRUE(ClosedUnserved(s)) << c.what;
+            close(s);
+        }
+    }
+    EXPECT_EQ(Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n").size(), 4 + product.size());
+    // With a second's pause after each that sent bytes it would take 18 s.
+    const long long ms = MsSince(start);
+    EXPECT_LT(ms, 8000) << Log();
+    std::printf("21 malformed requests and a transfer: %lld ms\n", ms);
+}
+
+// The client turned away while every pending client has asked is named.
+TEST_F(XferTest, BusyServerNamesTheClientItTurnsAway) {
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/empty.bin"), ""));
+    StartServer();
+    std::vector<int> clients;
+    for (int i = 0; i < 24; ++i) {
+        const int s = Open("127.0.0.177");
+        const std::string line = "XFER /home/root/wx/xm/srv/empty.bin\n";
+        ASSERT_EQ(send(s, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+        clients.push_back(s);
+    }
+    EXPECT_TRUE(WaitLog("WARNING: XFER Server busy, closing client 127.0.0.177\n")) << Log();
+    for (int s : clients) close(s);
+}
+
 // A plain server on the other display's address.
 class FakeServer {
 public:
@@ -375,6 +491,12 @@ TEST(XferParse, RequestLines) {
     EXPECT_STREQ(path, "/a/b");
     EXPECT_EQ(XferParseRequest("XFER\n", 5, path, sizeof path), 0);
     EXPECT_EQ(XferParseRequest("PUT /a\n", 7, path, sizeof path), 0);
+    // Only a whole first line is a request.
+    EXPECT_EQ(XferParseRequest("XFER /a/b", 9, path, sizeof path), 0);
+    EXPECT_EQ(XferParseRequest("XFER /a/b\n", 9, path, sizeof path), 0);
+    EXPECT_EQ(XferParseRequest("XFER\n/a/b\n", 10, path, sizeof path), 0);
+    EXPECT_EQ(XferParseRequest("XFER /a/b\nXFER /c\n", 18, path, sizeof path), 1);
+    EXPECT_STREQ(path, "/a/b");
     // A name of 79 characters fits the name field; a longer one is refused
     // rather than cut to another file's name.
     const std::string fits = "XFER /" + std::string(78, 'x') + "\n";
