@@ -1,6 +1,7 @@
 // Weather store: the airport weather marks over the 25 cached squares with
 // 2500 stations in the METAR table (target: under 10 % of the 66 ms frame,
-// 6.6 ms), and the decoding of one METAR report.
+// 6.6 ms), the decoding of one METAR report, and the TFR reader on documents
+// of malformed TFRs (its time grows with the document, not faster).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "mapdata/mapdb.h"
 #include "mapdata/mapheader.h"
 #include "map/mapview.h"
+#include "weather/wxhandlers.h"
 #include "weather/wxstate.h"
 
 namespace {
@@ -89,4 +91,32 @@ void WX_DecodeMetarPerReport(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(WX_DecodeMetarPerReport)->Unit(benchmark::kMicrosecond);
+
+// A TFR product of the given size in MB: TFRs whose 800 children are never
+// closed, each searched to its budget, and a whole TFR every 80 of them.
+void WX_TfrMalformedDocument(benchmark::State& state) {
+    std::string bad = "<TFR><ID>9999</ID>";
+    for (int i = 0; i < 800; ++i) bad += "<C>\n";
+    bad += "</TFR>";
+    std::string doc = "<TFRSET>";
+    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+    for (int id = 1; doc.size() < bytes; ++id) {
+        doc += "<TFR><ID>" + std::to_string(id) + "</ID><NAME>AREA</NAME><BOUND>B L N40.5 W75.0 L N40.6 W75.1 L N40.4 "
+               "W75.2</BOUND></TFR>";
+        for (int i = 0; i < 80; ++i) doc += bad;
+    }
+    doc += "</TFRSET>";
+    std::vector<uint8_t> product(14, 0);
+    product[0] = kWxTypeTfr;
+    product[1] = 1;
+    product.insert(product.end(), doc.begin(), doc.end());
+    for (auto _ : state) {
+        WX_TfrHandler(nullptr, product.data(), static_cast<int32_t>(product.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+    state.counters["searched_per_byte"] =
+        static_cast<double>(WX_TfrSearchWork()) / static_cast<double>(doc.size());
+}
+BENCHMARK(WX_TfrMalformedDocument)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -9,10 +9,16 @@
 namespace {
 constexpr size_t kRecordMax = 1024;  // two board paths and their line ends
 
-// Moves from to to when from is still there (a step a kill cut short).
-void MoveIfThere(const char* from, const char* to) {
-    if (FileExists(from)) RenameFile(from, to);
+// Moves from to to; false, with a line in the log, when the file system
+// refuses (the record then stays for the next start).
+bool Move(const char* from, const char* to) {
+    if (RenameFile(from, to)) return true;
+    SysLog("ERROR: W&B %s not moved to %s, kept for the next start\n", from, to);
+    return false;
 }
+
+// Moves from to to when from is still there (a step a kill cut short).
+bool MoveIfThere(const char* from, const char* to) { return !FileExists(from) || Move(from, to); }
 }  // namespace
 
 int32_t MoveAircraftPair(const char* picture, const char* wbFile, int32_t lastStep) {
@@ -23,8 +29,11 @@ int32_t MoveAircraftPair(const char* picture, const char* wbFile, int32_t lastSt
         SysLog("ERROR: W&B move record %s not written\n", kAircraftMoveRecord);
         return 0;
     }
-    if (lastStep >= kAircraftMovePicture) RenameFile(picture, kAircraftPicture);
-    if (lastStep >= kAircraftMoveWbFile) RenameFile(wbFile, kAircraftWbFile);
+    // A refused move ends here with the record kept: the next start completes
+    // the pair, and the weight-and-balance file does not move without its
+    // picture.
+    if (lastStep >= kAircraftMovePicture && !Move(picture, kAircraftPicture)) return 1;
+    if (lastStep >= kAircraftMoveWbFile && !Move(wbFile, kAircraftWbFile)) return 1;
     if (lastStep >= kAircraftMoveDone) DeleteFile(kAircraftMoveRecord);
     return 1;
 }
@@ -44,8 +53,8 @@ int32_t CompleteAircraftMove() {
     }
     *wbFile++ = '\0';
     *end = '\0';
-    MoveIfThere(record, kAircraftPicture);
-    MoveIfThere(wbFile, kAircraftWbFile);
+    // Refused again: the record stays, and a later start tries once more.
+    if (!MoveIfThere(record, kAircraftPicture) || !MoveIfThere(wbFile, kAircraftWbFile)) return 1;
     DeleteFile(kAircraftMoveRecord);
     SysLog("INFO: W&B aircraft files of an interrupted update put in place\n");
     return 1;

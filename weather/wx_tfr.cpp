@@ -7,11 +7,14 @@
 // a small scanner of our own rather than an XML parser: elements are found by
 // their tags, an element's content runs to its first closing tag of the same
 // name, and whatever cannot be read that way is passed over. Nothing is
-// expanded or fetched; the closing-tag searches share a budget proportional
-// to the document, so that no document costs more than linear time.
+// expanded or fetched. The closing-tag searches inside a TFR are bounded by
+// that TFR's own size (and a small reserve the document shares), so that no
+// document costs more than linear time and a TFR that spends its budget is
+// dropped alone: the TFRs after it are still read.
 #include <strings.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,12 @@
 namespace {
 
 constexpr size_t kChildLimit = 2048;  // a child whose content is this long or longer is not read
+// What the searches inside one TFR may examine: this many times the TFR's
+// size (a well-formed TFR needs about twice), and what is left of a reserve
+// shared by the whole document, so that a small document is not held to a
+// few kilobytes.
+constexpr size_t kSearchFactor = 32;
+constexpr size_t kSearchReserve = size_t{1} << 20;
 constexpr size_t kMaxClosableName = 16;
 constexpr uint32_t kThirtyDays = 2592000;
 constexpr size_t kCardFileMax = 5242879;
@@ -54,12 +63,22 @@ std::string_view BareName(std::string_view name) {
 
 class Scanner {
 public:
-    explicit Scanner(std::string_view doc) : d_(doc), budget_(32 * doc.size() + (size_t{1} << 20)) {}
+    explicit Scanner(std::string_view doc) : d_(doc) {}
 
     std::string_view Doc() const { return d_; }
-    // True once the closing-tag searches have used up their budget: the
-    // document is then read no further.
+    // The searches from here on are inside a TFR element of span bytes and
+    // are held to its budget.
+    void OpenTfr(size_t span) {
+        allowance_ = kSearchFactor * span;
+        inTfr_ = true;
+        exhausted_ = false;
+    }
+    void CloseTfr() { inTfr_ = false; }
+    // True once the searches inside the open TFR have used up its budget:
+    // that TFR is read no further.
     bool Exhausted() const { return exhausted_; }
+    // The bytes every closing-tag search of this document has examined.
+    uint64_t Work() const { return work_; }
 
     // The next start tag at or after *pos, before end: a "<" not followed by
     // "/", up to the next ">"; a "<" before that ">" means no element there.
@@ -99,16 +118,21 @@ public:
         tag[0] = '<', tag[1] = '/';
         std::memcpy(tag + 2, e.name.data(), e.name.size());
         tag[e.name.size() + 2] = '>';
-        const std::string_view needle(tag, e.name.size() + 3);
-        const std::string_view window = d_.substr(e.contentBegin, end - e.contentBegin);
-        const size_t at = window.find(needle);
-        const size_t cost = at == std::string_view::npos ? window.size() : at + needle.size();
-        if (exhausted_ || cost > budget_) {
-            exhausted_ = true;
-            return -1;
+        const size_t needle = e.name.size() + 3;
+        const size_t window = end - e.contentBegin;
+        // Inside a TFR the search looks no further than the budget reaches.
+        size_t searched = window;
+        if (inTfr_) searched = exhausted_ ? 0 : std::min(window, allowance_ + reserve_);
+        const char* from = d_.data() + e.contentBegin;
+        const auto* hit = static_cast<const char*>(memmem(from, searched, tag, needle));
+        const size_t cost = hit == nullptr ? searched : static_cast<size_t>(hit - from) + needle;
+        work_ += cost;
+        if (inTfr_) {
+            Charge(cost);
+            if (hit == nullptr && searched < window) exhausted_ = true;
+            if (exhausted_) return -1;
         }
-        budget_ -= cost;
-        return at == std::string_view::npos ? -1 : static_cast<long>(at);
+        return hit == nullptr ? -1 : static_cast<long>(hit - from);
     }
     // Where the walk goes on after an element of that content length.
     static size_t After(const Element& e, long length) {
@@ -118,9 +142,21 @@ public:
     }
 
 private:
+    // A search's cost (at most what is left) to the open TFR's budget, then
+    // to the reserve. Outside a TFR nothing is charged: each search there
+    // either ends the walk or moves it past what it examined.
+    void Charge(size_t cost) {
+        const size_t own = cost < allowance_ ? cost : allowance_;
+        allowance_ -= own;
+        reserve_ -= cost - own;
+    }
+
     std::string_view d_;
-    size_t budget_;
+    size_t allowance_ = 0;
+    size_t reserve_ = kSearchReserve;
+    bool inTfr_ = false;
     bool exhausted_ = false;
+    uint64_t work_ = 0;
 };
 
 // An element's text: up to its content length or its first "<", the five
@@ -388,7 +424,7 @@ void FinishRecord(WX_TFR_RECORD* rec, uint32_t first) {
 bool Is(std::string_view name, const char* want) { return name == want; }
 
 // ACTIVE or EXPIRES: the time of its TEXT child. False when the TFR cannot
-// be read (a TEXT too long).
+// be read (a TEXT too long) or its search budget is spent.
 bool ReadTimeChild(Scanner& s, const Element& child, long length, WX_TFR_RECORD* rec, uint32_t* active) {
     const size_t end = child.contentBegin + static_cast<size_t>(length);
     size_t pos = child.contentBegin;
@@ -465,65 +501,89 @@ WX_TFR_RECORD* NewRecord() {
     return rec;
 }
 
+enum class TfrRead { kRead, kDropped, kFailed };
+
 // The content [begin, end) of a TFR element into a new record. A child that
-// is not closed is passed over; false when the TFR cannot be read, and then
-// the record and its points are dropped.
-bool ReadTfr(Scanner& s, size_t begin, size_t end) {
+// is not closed is passed over. When the TFR's searches spend its budget the
+// record and its points are dropped (kDropped) and the walk goes on; when the
+// TFR cannot be read (a time text too long) they are dropped too and the
+// walk ends (kFailed).
+TfrRead ReadTfr(Scanner& s, size_t begin, size_t end) {
     WX_TFR_BLOCK& b = G_Wx.tfr;
     const uint32_t pointsBefore = b.pointCount;
     WX_TFR_RECORD* rec = NewRecord();
     uint32_t active = 0;
     size_t pos = begin;
     Element child;
-    bool ok = true;
-    while (ok && s.NextElement(&pos, end, &child)) {
+    TfrRead result = TfrRead::kRead;
+    while (result == TfrRead::kRead && s.NextElement(&pos, end, &child)) {
         const long n = s.ContentLength(child, end);
-        if (s.Exhausted()) ok = false;
+        if (s.Exhausted()) {
+            result = TfrRead::kDropped;
+            break;
+        }
         if (n < 0) continue;
         pos = Scanner::After(child, n);
         const std::string_view name = BareName(child.name);
         if (Is(name, "ACTIVE") || Is(name, "EXPIRES")) {
-            ok = ReadTimeChild(s, child, n, rec, &active);
+            if (!ReadTimeChild(s, child, n, rec, &active))
+                result = s.Exhausted() ? TfrRead::kDropped : TfrRead::kFailed;
         } else if (IsKnownChild(name) && static_cast<size_t>(n) < kChildLimit) {
             Text text;
             ContentText(s.Doc(), child.contentBegin, static_cast<size_t>(n), &text);
             ReadChild(name, text, rec);
         }
     }
-    if (!ok) {
+    if (result != TfrRead::kRead) {
         --b.recordCount;
         b.pointCount = pointsBefore;
     }
-    return ok;
+    return result;
 }
 
 // A TFR element: a name that begins with "TFR" whose fourth character is not
 // "S" (TFRSET and its like are passed over).
 bool IsTfrName(std::string_view name) { return name.substr(0, 3) == "TFR" && (name.size() < 4 || name[3] != 'S'); }
 
+// The bytes the last document's closing-tag searches examined.
+uint64_t g_searchWork = 0;
+
 // Walks the document's elements: each TFR is read up to its closing tag,
 // every other element (the TFRSET, TFRCOUNT, anything unknown) is passed
-// over. False when a TFR cannot be read: the walk ends there.
+// over. A TFR that spends its search budget is dropped and the walk goes on
+// after it; an unclosed or unreadable TFR ends the walk. False when any TFR
+// was dropped or the walk ended early.
 bool ReadDocument(std::string_view doc) {
     WX_TFR_BLOCK& b = G_Wx.tfr;
     Scanner s(doc);
     size_t pos = 0;
     Element e;
+    bool whole = true;
     while (s.NextElement(&pos, doc.size(), &e)) {
         pos = e.contentBegin;
         if (BareName(e.name) == "TFRCOUNT" || !IsTfrName(e.name)) continue;
         const long n = s.ContentLength(e, doc.size());
-        if (n < 0) return false;
-        if (b.recordCount < kWxTfrRecords && !ReadTfr(s, e.contentBegin, e.contentBegin + static_cast<size_t>(n)))
-            return false;
+        if (n < 0) {
+            whole = false;
+            break;
+        }
+        const size_t tagAt = e.contentBegin - e.name.size() - 2;  // its "<"
         pos = Scanner::After(e, n);
+        if (b.recordCount >= kWxTfrRecords) continue;
+        s.OpenTfr(pos - tagAt);
+        const TfrRead r = ReadTfr(s, e.contentBegin, e.contentBegin + static_cast<size_t>(n));
+        s.CloseTfr();
+        if (r != TfrRead::kRead) whole = false;
+        if (r == TfrRead::kFailed) break;
     }
-    return true;
+    g_searchWork = s.Work();
+    return whole;
 }
 
 }  // namespace
 
 void WX_TfrHandler(const uint8_t* stamp, const uint8_t* data, int32_t length) {
+    g_searchWork = 0;
     if (data == nullptr || length < 2) return;
     const int32_t h = WX_ProductHeaderLen(data);
     if (length < h) return;
@@ -534,7 +594,7 @@ void WX_TfrHandler(const uint8_t* stamp, const uint8_t* data, int32_t length) {
     if (length >= 14) b.productTime = WX_PRODUCT_TIME{Le32(data + 10), 0};
 
     const std::string_view doc(reinterpret_cast<const char*>(data + h), static_cast<size_t>(length - h));
-    if (!ReadDocument(doc)) SysLog("WX: pertfr\n");
+    if (!ReadDocument(doc)) SysLog("WX: pertfr\n");  // once a load, however many TFRs were lost
     uint32_t first = 0;
     for (uint32_t i = 0; i < b.recordCount; ++i) {
         FinishRecord(&b.records[i], first);
@@ -558,3 +618,5 @@ void WX_LoadTfrFile() {
     G_Wx.tfr.fromCard = 1;
     G_Wx.tfr.valid = 1;
 }
+
+uint64_t WX_TfrSearchWork() { return g_searchWork; }

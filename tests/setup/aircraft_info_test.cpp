@@ -2,6 +2,7 @@
 // made by tar in the test, the update of the weight-and-balance files, the
 // engine type and its thermocouple switches, and hostile archives.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -163,6 +164,48 @@ TEST_F(AircraftInfoTest, SaveMovesBothFilesAndDropsKeysMeanwhile) {
     EXPECT_TRUE(MessageShown("Updating Aircraft Files ... DONE"));
     EXPECT_NE(Log().find("INFO: W&B defaults for Two-seat trainer Loaded"), std::string::npos);
     EXPECT_FALSE(testsupport::Exists(root_.Path("cfg/AIRCRAFT.MOV")));
+}
+
+// A move the file system refuses (the destination a folder that is not
+// empty) keeps the move's record: the start after the refusal has gone
+// completes the pair, and a start while it lasts changes nothing.
+TEST_F(AircraftInfoTest, ARefusedMoveKeepsTheRecordForTheNextStart) {
+    AddType("Trainer", "trainer");
+    MakeArchive("2\nTwo-seat trainer,Trainer\n", {"Trainer"});
+    for (const char* blocked : {"AIRCRAFT.QXB", "AIRCRAFT.QXD"}) {
+        SCOPED_TRACE(blocked);
+        testsupport::WriteFile(root_.Path("cfg/AIRCRAFT.QXB"), "BMold");
+        testsupport::WriteFile(root_.Path("cfg/AIRCRAFT.QXD"), "AIRCRAFT, old\n");
+        const std::string block = root_.Path("cfg/") + blocked;
+        ASSERT_EQ(unlink(block.c_str()), 0);
+        ASSERT_EQ(mkdir(block.c_str(), 0755), 0);
+        testsupport::WriteFile(block + "/inside", "x");
+        ResetAircraftInfoState();
+        Pass(Page);
+        Turn(Page, 1);
+        Save();
+        const std::string refused = std::string("ERROR: W&B /home/root/temp/Trainer/") + blocked + " not moved";
+        EXPECT_NE(Log().find(refused), std::string::npos);
+        EXPECT_TRUE(testsupport::Exists(root_.Path("cfg/AIRCRAFT.MOV"))) << "the record is kept";
+        if (std::string(blocked) == "AIRCRAFT.QXB") {
+            EXPECT_EQ(Cfg("AIRCRAFT.QXD"), "AIRCRAFT, old\n") << "the weight and balance waits for its picture";
+        }
+
+        // A start while the folder is still there: the record stays.
+        RemoveCfgLeftovers();
+        EXPECT_EQ(CompleteAircraftMove(), 1);
+        EXPECT_TRUE(testsupport::Exists(root_.Path("cfg/AIRCRAFT.MOV")));
+
+        // The next start after it has gone puts the new pair in place.
+        ASSERT_EQ(unlink((block + "/inside").c_str()), 0);
+        ASSERT_EQ(rmdir(block.c_str()), 0);
+        RemoveCfgLeftovers();
+        EXPECT_EQ(CompleteAircraftMove(), 1);
+        EXPECT_EQ(Cfg("AIRCRAFT.QXB"), "BMtrainer");
+        EXPECT_EQ(Cfg("AIRCRAFT.QXD"), "AIRCRAFT, trainer\n");
+        EXPECT_FALSE(testsupport::Exists(root_.Path("cfg/AIRCRAFT.MOV")));
+        EXPECT_EQ(CompleteAircraftMove(), 0) << "nothing left to do";
+    }
 }
 
 TEST_F(AircraftInfoTest, HostileOrMissingTypesLeaveCfgUntouched) {

@@ -398,6 +398,85 @@ TEST_F(TfrTest, HostileDocumentsExpandNothing) {
     }
 }
 
+// A TFR whose children are never closed spends only its own search budget:
+// it is dropped, and the whole TFRs before and after it are read. The work
+// stays linear in the document however many such TFRs it holds.
+TEST_F(TfrTest, AMalformedTfrCostsOnlyItself) {
+    auto whole = [](int id) {
+        return Tfr("<ID>" + std::to_string(id) + "</ID><NAME>AREA " + std::to_string(id) +
+                   "</NAME><TYPE>SECURITY</TYPE>" + Window("12/15/2025 10:00:00 AM", "12/15/2025 06:00:00 PM") +
+                   "<MINALT>0A</MINALT><MAXALT>18000M</MAXALT><BOUND>B L N40.5 W75.0 L N40.6 W75.1 L N40.4 "
+                   "W75.2</BOUND>");
+    };
+    auto malformed = [](int children) {
+        std::string tfr = "<TFR><ID>9999</ID>";
+        for (int i = 0; i < children; ++i) tfr += "<C>\n";
+        return tfr + "</TFR>";
+    };
+    for (int children : {700, 800, 5000}) {
+        SCOPED_TRACE(children);
+        ResetWxState();
+        const size_t before = Logged("WX: pertfr\n");
+        const std::string doc = Set(whole(1) + malformed(children) + whole(2));
+        Load(doc);
+        ASSERT_GE(G_Wx.tfr.recordCount, 2u);
+        const WX_TFR_RECORD& last = Rec(static_cast<int>(G_Wx.tfr.recordCount) - 1);
+        EXPECT_EQ(+Rec(0).id, 1u);
+        EXPECT_EQ(+last.id, 2u) << "the TFR after the malformed one is read";
+        EXPECT_EQ(std::string(last.name), "AREA 2");
+        EXPECT_EQ(+last.airspace.numPoints, 3);
+        EXPECT_EQ(+last.windowCount, 1u);
+        EXPECT_EQ(G_Wx.tfr.pointCount, 6u);
+        if (children == 5000) {
+            EXPECT_EQ(G_Wx.tfr.recordCount, 2u) << "the malformed TFR is dropped";
+            EXPECT_EQ(Logged("WX: pertfr\n"), before + 1) << "one line for the load";
+        }
+        EXPECT_LE(WX_TfrSearchWork(), 33 * doc.size() + (1u << 20)) << "32 times each TFR, the reserve, the walk";
+    }
+
+    // Documents of such TFRs with a whole one every 80 (at most 150 whole
+    // TFRs in all), the last at the end: twice the document, twice the work.
+    auto hostile = [&](size_t bytes, uint32_t* wholeTfrs) {
+        const std::string bad = malformed(800);
+        std::string tfrs;
+        int id = 0;
+        while (tfrs.size() < bytes) {
+            tfrs += whole(++id);
+            for (int i = 0; i < 80; ++i) tfrs += bad;
+        }
+        tfrs += whole(++id);
+        *wholeTfrs = static_cast<uint32_t>(id);
+        return Set(tfrs);
+    };
+    uint64_t work[2];
+    size_t size[2];
+    for (int i = 0; i < 2; ++i) {
+        uint32_t wholeTfrs = 0;
+        const std::string doc = hostile(size_t{10} << 20 << i, &wholeTfrs);
+        SCOPED_TRACE(doc.size());
+        ResetWxState();
+        const size_t before = Logged("WX: pertfr\n");
+        Load(doc);
+        size[i] = doc.size();
+        work[i] = WX_TfrSearchWork();
+        // Every whole TFR read, down to the last; of the malformed ones at
+        // most the first, which the document's reserve may pay for.
+        uint32_t next = 1, malformedKept = 0;
+        for (uint32_t r = 0; r < G_Wx.tfr.recordCount; ++r) {
+            if (Rec(static_cast<int>(r)).id == 9999) ++malformedKept;
+            else EXPECT_EQ(+Rec(static_cast<int>(r)).id, next++);
+        }
+        EXPECT_EQ(next - 1, wholeTfrs);
+        EXPECT_LE(malformedKept, 1u);
+        EXPECT_EQ(Logged("WX: pertfr\n"), before + 1);
+        EXPECT_LE(work[i], 33 * doc.size() + (1u << 20)) << "32 times each TFR, the reserve, the walk";
+    }
+    const double perByte0 = static_cast<double>(work[0]) / static_cast<double>(size[0]);
+    const double perByte1 = static_cast<double>(work[1]) / static_cast<double>(size[1]);
+    EXPECT_NEAR(perByte1 / perByte0, 1.0, 0.05) << work[0] << " bytes searched for " << size[0] << ", " << work[1]
+                                                 << " for " << size[1];
+}
+
 TEST_F(TfrTest, CardFileAndTheGeneratorsDocument) {
     const uint32_t now = kProductTime;
     const std::string doc = tfrdoc::Document(28.0, -107.0, now);
