@@ -299,7 +299,7 @@ if [ -n "${COCKPIT_SECOND_DISPLAY:-}" ]; then
   # shellcheck disable=SC2086
   "$BUILD/tools/iop_sim" --root="$ROOT2" ${IOP_SIM_ARGS:-} &
   STOP_INT="$!"
-  COCKPIT_LOCAL_HOST=127.0.0.176 "$BUILD/tools/cmd_runner" --root="$ROOT2" &
+  COCKPIT_LOCAL_HOST=127.0.0.176 "$BUILD/tools/cmd_runner" --root="$ROOT2" 8>&- 9>&- &
   STOP="$STOP $!"
   COCKPIT_LOCAL_HOST=127.0.0.176 "$BUILD/cockpit" --root="$ROOT2" "$@" 8>&- 9>&- &
   STOP_INT="$STOP_INT $!"
@@ -311,7 +311,7 @@ fi
 # shellcheck disable=SC2086
 "$BUILD/tools/iop_sim" --root="$ROOT" ${IOP_SIM_ARGS:-} &
 STOP="$STOP $!"
-"$BUILD/tools/cmd_runner" --root="$ROOT" &
+"$BUILD/tools/cmd_runner" --root="$ROOT" 8>&- 9>&- &
 STOP="$STOP $!"
 # A file replayed into a serial port: COCKPIT_SERIAL_FEED="PORT FILE [options]"
 # (see tools/serial_feed.cpp; for example "1 gps.txt --loop").
@@ -494,9 +494,9 @@ STOP="$STOP $!"
 # then stops the simulator and reports a clean end.
 trap ':' INT
 status=0
-# cockpit runs in the foreground, without the descriptors of the root locks:
-# the weather servers it starts may outlive this script by a moment, and would
-# keep the roots claimed.
+# cockpit runs in the foreground. It and the command runner go without the
+# descriptors of the root locks: what they start (the weather servers, aplay)
+# may outlive this script by a moment, and would keep the roots claimed.
 "$BUILD/cockpit" --root="$ROOT" "$@" 8>&- 9>&- || status=$?
 if [ "$status" -eq 130 ]; then
   echo "cockpit: ended by Ctrl-C"
