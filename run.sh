@@ -12,23 +12,75 @@
 # as <root>/home/root/screenshots/latest.png at once, every
 # COCKPIT_SCREENSHOT_SECONDS seconds (default 5) and at the end. Ctrl-C ends it.
 # The unit has an SD card (<root>/media/card) unless COCKPIT_CARD=0.
+# A root in use (by another ./run.sh or a cockpit) is left alone: ./run.sh says
+# so and ends with status 1 before it builds or starts anything. Two ./run.sh
+# in one checkout build one at a time.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
+BUILD=build/run
+
+# One session a root. A second ./run.sh on a root in use would start a second
+# simulated I/O processor there, which takes over the root's device sockets and
+# removes them when it ends: the running display would lose its keys. So each
+# root of this run is claimed before anything is built or started, and a root
+# in use is left as it is. The lock <root>/run.lock (on descriptor FD, held
+# until this script ends) keeps out another ./run.sh, building, preparing or
+# running; the display's own lock, <root>/home/root/cockpit.lock, a cockpit
+# started otherwise.
+claim_root() {  # ROOT FD
+  local root=$1 fd=$2
+  mkdir -p "$root/home/root"
+  eval "exec $fd<>\"\$root/run.lock\""
+  flock -n "$fd" || root_in_use "$root" ./run.sh "$root/run.lock"
+  printf '%s\n' "$$" >"$root/run.lock"
+  root_free_of_cockpit "$root"
+}
+root_free_of_cockpit() {  # ROOT
+  local lock="$1/home/root/cockpit.lock" rc=0
+  [ -f "$lock" ] || return 0
+  flock -n -s -E 75 "$lock" true || rc=$?
+  [ "$rc" -ne 75 ] || root_in_use "$1" cockpit "$lock"
+}
+root_in_use() {  # ROOT WHO LOCKFILE (which holds the holder's pid)
+  local pid
+  pid=$(head -c 20 "$3" 2>/dev/null | tr -dc 0-9) || true
+  echo "cockpit: the root folder $1 is in use by another $2${pid:+ (pid $pid)}; not started" >&2
+  exit 1
+}
+claim_root "$ROOT" 8
+[ -z "${COCKPIT_SECOND_DISPLAY:-}" ] || claim_root "${ROOT}-176" 9
+
 . scripts/deps.sh
 cockpit_install_deps
 
-BUILD=build/run
+# One build at a time in this checkout: two ./run.sh at once (two sandboxes)
+# would otherwise write the same files of build/run; the second waits.
+mkdir -p "$BUILD"
+exec 7<>"$BUILD/build.lock"
+if ! flock -n 7; then
+  echo "cockpit: waiting for the build of another ./run.sh in $PWD/$BUILD"
+  flock 7
+fi
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOCKPIT_TESTS=OFF >/dev/null
 # The program, its stand-ins and every tool the recipes of README.md and docs/ use.
 cmake --build "$BUILD" -j "$(cockpit_jobs)" --target cockpit iop_sim nvram_tool logo_gen aircraft_pic mapdb_build chart_make serial_feed sound_gen cmd_runner \
   satwxd xm_box linkmon datastore_export nmea_leg nav_emu ap_servo qxcu_head svn_view efis_shots grl2_pattern grl2_samples \
   ppmd_decode wx_samples ahrs_sim fadec_sim vpx_box traffic_gen uatwxd_stub wx_products co_gen cal_peer
+exec 7>&-
 
-ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
+# A cockpit started by hand while this one built.
+root_free_of_cockpit "$ROOT"
+[ -z "${COCKPIT_SECOND_DISPLAY:-}" ] || root_free_of_cockpit "${ROOT}-176"
+
 if [ -z "${DISPLAY:-}" ]; then
   export EGL_PLATFORM=surfaceless
   export COCKPIT_SCREENSHOT_SECONDS="${COCKPIT_SCREENSHOT_SECONDS:-5}"
   echo "cockpit: headless; screenshots in $ROOT/home/root/screenshots/latest.png"
+  # With no window to type into, keys come from another terminal.
+  echo "cockpit: a key from another terminal (softkey 3, I AGREE on the start-up screen; docs/front-panel.md):"
+  echo "  $(printf '%q' "$PWD/$BUILD/tools/iop_sim") $(printf '%q' "--root=$ROOT") --send \"press 3 0.3\""
 fi
 
 # The public data the map is made from: the OurAirports US files (airports/),
@@ -247,9 +299,9 @@ if [ -n "${COCKPIT_SECOND_DISPLAY:-}" ]; then
   # shellcheck disable=SC2086
   "$BUILD/tools/iop_sim" --root="$ROOT2" ${IOP_SIM_ARGS:-} &
   STOP_INT="$!"
-  COCKPIT_LOCAL_HOST=127.0.0.176 "$BUILD/tools/cmd_runner" --root="$ROOT2" &
+  COCKPIT_LOCAL_HOST=127.0.0.176 "$BUILD/tools/cmd_runner" --root="$ROOT2" 8>&- 9>&- &
   STOP="$STOP $!"
-  COCKPIT_LOCAL_HOST=127.0.0.176 "$BUILD/cockpit" --root="$ROOT2" "$@" &
+  COCKPIT_LOCAL_HOST=127.0.0.176 "$BUILD/cockpit" --root="$ROOT2" "$@" 8>&- 9>&- &
   STOP_INT="$STOP_INT $!"
 fi
 
@@ -259,7 +311,7 @@ fi
 # shellcheck disable=SC2086
 "$BUILD/tools/iop_sim" --root="$ROOT" ${IOP_SIM_ARGS:-} &
 STOP="$STOP $!"
-"$BUILD/tools/cmd_runner" --root="$ROOT" &
+"$BUILD/tools/cmd_runner" --root="$ROOT" 8>&- 9>&- &
 STOP="$STOP $!"
 # A file replayed into a serial port: COCKPIT_SERIAL_FEED="PORT FILE [options]"
 # (see tools/serial_feed.cpp; for example "1 gps.txt --loop").
@@ -442,8 +494,10 @@ STOP="$STOP $!"
 # then stops the simulator and reports a clean end.
 trap ':' INT
 status=0
-# cockpit runs in the foreground.
-"$BUILD/cockpit" --root="$ROOT" "$@" || status=$?
+# cockpit runs in the foreground. It and the command runner go without the
+# descriptors of the root locks: what they start (the weather servers, aplay)
+# may outlive this script by a moment, and would keep the roots claimed.
+"$BUILD/cockpit" --root="$ROOT" "$@" 8>&- 9>&- || status=$?
 if [ "$status" -eq 130 ]; then
   echo "cockpit: ended by Ctrl-C"
   status=0

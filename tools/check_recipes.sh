@@ -326,17 +326,17 @@ if begin gps-leg; then
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nmea_leg --from=47.45,-122.31 --to=46.97,-122.90 --speed=120 \
-    --offset=0.5 --from-id=KSEA --to-id=KOLM --seconds=1200 --out=leg.txt || fail "nmea_leg"
+    --offset=0.5 --from-id=KSEA --to-id=KOLM --seconds=1200 --out=sandbox/leg.txt || fail "nmea_leg"
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 navSel=0 >/dev/null ||
   fail "nvram_tool set navSel=0"
-start_run COCKPIT_SYSTEM_MODE=3 "COCKPIT_SERIAL_FEED=1 $PWD/leg.txt --lines=4" -- 1
+start_run COCKPIT_SYSTEM_MODE=3 "COCKPIT_SERIAL_FEED=1 $PWD/sandbox/leg.txt --lines=4" -- 1
 wait_log "NAV: Src1: GPS1, Port: 1" || true
 wait_log "INFO: Serial Data Recvd on Port:1 switch to SERIAL" 60 || true
 wait_log "PAGE: InitScreenConfig(" 60 || true
 sleep 5  # a few fixes
 fresh_shot && is_png "$SHOT"
 stop_run
-rm -f sandbox/home/root/cfg/SYSTEM.QXD leg.txt
+rm -f sandbox/home/root/cfg/SYSTEM.QXD sandbox/leg.txt
 finish; fi
 
 # ---- Navigation devices: the ARINC adapter's navigator on port 4 and the SL30
@@ -620,13 +620,13 @@ finish; fi
 
 # ---- Walking the pages and menus: the key script of docs/front-panel.md.
 if begin walk; then
-printf 'waitlog INFO: Software Version\npress 3 0.3\nwaitlog PAGE: InitScreenConfig(\nwait 1\npress 4 0.3\nwait 1\npress 2 0.3\n' > keys.txt
-start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/keys.txt" -- 0
+printf 'waitlog INFO: Software Version\npress 3 0.3\nwaitlog PAGE: InitScreenConfig(\nwait 1\npress 4 0.3\nwait 1\npress 2 0.3\n' > sandbox/keys.txt
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/sandbox/keys.txt" -- 0
 wait_log "PAGE: InitScreenConfig(40)" || true
 sleep 6  # the script's presses and waits
 fresh_shot && is_png "$SHOT"
 stop_run
-rm -f keys.txt
+rm -f sandbox/keys.txt
 finish; fi
 
 # ---- Power: line power taken away and given back; a screen shot by softkey 5.
@@ -673,11 +673,11 @@ if begin svn-hits-pfd; then
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nmea_leg --from=44.3676,-71.5445 --to=44.5754,-71.1759 --speed=120 --alt=3000 \
-    --from-id=KHIE --to-id=KBML --seconds=900 --route --out=hits-full.txt || fail "nmea_leg"
-tail -n 630 hits-full.txt > hits-leg.txt
+    --from-id=KHIE --to-id=KBML --seconds=900 --route --out=sandbox/hits-full.txt || fail "nmea_leg"
+tail -n 630 sandbox/hits-full.txt > sandbox/hits-leg.txt
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 \
     navSel=0 screenConfig=3 displayOpts=0x04 apVertMode=5 >/dev/null || fail "nvram_tool set"
-start_run COCKPIT_SYSTEM_MODE=3 "COCKPIT_SERIAL_FEED=1 $PWD/hits-leg.txt --lines=7" -- 1
+start_run COCKPIT_SYSTEM_MODE=3 "COCKPIT_SERIAL_FEED=1 $PWD/sandbox/hits-leg.txt --lines=7" -- 1
 wait_log "INFO: Serial Data Recvd on Port:1 switch to SERIAL" || true
 wait_log "PAGE: InitScreenConfig(3)" 60 || true
 wait_log "DEBUG: FLTPLAN New Route with 2 records" 60 || true
@@ -685,7 +685,7 @@ wait_log "SVN_init Building Shaders" 60 || true
 sleep 10  # the mesh is built one step per frame, the route's plan after it
 fresh_shot && is_png "$SHOT"
 stop_run
-rm -f sandbox/home/root/cfg/SYSTEM.QXD hits-full.txt hits-leg.txt
+rm -f sandbox/home/root/cfg/SYSTEM.QXD sandbox/hits-full.txt sandbox/hits-leg.txt
 build/run/tools/nvram_tool set $NV displayOpts=0 apVertMode=0 >/dev/null || fail "nvram_tool set"
 finish; fi
 
@@ -832,13 +832,13 @@ wait_log "INFO: Engine Type: STD_4CYL, 4 EGT, 4 CHT, 0 TIT" || true
 wait_log "PAGE: InitScreenConfig(1)" 60 || true
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-demo.png"
 stop_run
-printf 'waitlog PAGE: InitScreenConfig(1)\nanalog 16 600\npulse 10 40\n' > engine.keys
-start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/engine.keys" -- 1
+printf 'waitlog PAGE: InitScreenConfig(1)\nanalog 16 600\npulse 10 40\n' > sandbox/engine.keys
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/sandbox/engine.keys" -- 1
 wait_log "PAGE: InitScreenConfig(1)" || true
 sleep 3
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-normal.png"
 stop_run
-rm -f engine.keys
+rm -f sandbox/engine.keys
 finish; fi
 
 # ---- Round gauges: page 4 in the simulation mode with GPS1 selected, the
@@ -867,8 +867,8 @@ if begin trims-flap-timers; then
 cp sandbox/home/root/cfg/ENGINE.QXD engine.qxd.saved 2>/dev/null || true
 printf 'ELEV_TRIM.ENABLE, 2\nAIL_TRIM.ENABLE, 2\nFLAP_ANG.ENABLE, 2\n' >> sandbox/home/root/cfg/ENGINE.QXD
 printf 'FLAP_ANG.NUM_CAL_PTS, 2\nFLAP_ANG.DISPLAY_VALUE_1, 0\nFLAP_ANG.AD_VALUE_1, 0\nFLAP_ANG.DISPLAY_VALUE_2, 1000\nFLAP_ANG.AD_VALUE_2, 2000\n' > sandbox/home/root/cfg/ENGINE.QXC
-printf 'waitlog PAGE: InitScreenConfig(1)\nanalog 23 200\nanalog 24 800\nanalog 25 1000\n' > trims.keys
-start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/trims.keys" -- 1
+printf 'waitlog PAGE: InitScreenConfig(1)\nanalog 23 200\nanalog 24 800\nanalog 25 1000\n' > sandbox/trims.keys
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/sandbox/trims.keys" -- 1
 wait_log "PAGE: InitScreenConfig(1)" 120 || true
 sleep 3
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-trims.png"
@@ -877,20 +877,20 @@ wait_log "INFO: Engine Started @" 60 || true
 $T/iop_sim --root=sandbox --send "pulse 10 0" || fail "iop_sim --send pulse 10 0"
 wait_log "INFO: Engine Shutdown @" 60 || true
 stop_run
-rm -f trims.keys sandbox/home/root/cfg/ENGINE.QXC
+rm -f sandbox/trims.keys sandbox/home/root/cfg/ENGINE.QXC
 if [ -f engine.qxd.saved ]; then mv engine.qxd.saved sandbox/home/root/cfg/ENGINE.QXD; fi
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'analog 23 1234' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5'
   for i in 1 2 3 4 5 6 7 8 9; do echo 'press 3 0.3'; done
   printf '%s\n' 'press 4 0.3' 'wait 1' 'press 4 0.3' 'wait 0.5' 'press 5 0.3' \
-    'waitlog into cfg/ENGINE.QXC' 'press 1 0.3' 'wait 0.5' 'press 1 0.3'; } > trim.keys
+    'waitlog into cfg/ENGINE.QXC' 'press 1 0.3' 'wait 0.5' 'press 1 0.3'; } > sandbox/trim.keys
 rm -f "$LOG"
-COCKPIT_SYSTEM_MODE=0 IOP_SIM_ARGS="--script=$PWD/trim.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+COCKPIT_SYSTEM_MODE=0 IOP_SIM_ARGS="--script=$PWD/sandbox/trim.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
   fail "./run.sh did not end with status 0"
 grep -qF "ELEV_TRIM.AD_VALUE_1, 1234" sandbox/home/root/cfg/ENGINE.QXC ||
   fail "ENGINE.QXC does not hold ELEV_TRIM.AD_VALUE_1, 1234"
 grep -qF "ELEV_TRIM.NUM_CAL_PTS, 3" sandbox/home/root/cfg/ENGINE.QXC || fail "ENGINE.QXC: not three trim points"
-rm -f trim.keys sandbox/home/root/cfg/ENGINE.QXC
+rm -f sandbox/trim.keys sandbox/home/root/cfg/ENGINE.QXC
 finish; fi
 
 # ---- VP-X electrical system: the emulator on port 3 with the demo script; the
@@ -916,14 +916,14 @@ rm -f sandbox/home/root/cfg/SYSTEM.QXD sandbox/home/root/cfg/QXSVPX.QXC "$LOG"
   for i in 1 2 3 4 5 6 7 8; do echo 'press 2 0.3'; done
   printf '%s\n' 'press 4 0.3' 'wait 2' 'press 2 0.3' 'wait 0.5' 'turn 0 -1' 'wait 1' 'press 5 0.3' \
     'waitlog INFO: VPX DevSpec: Pin: 0x05' 'wait 1' 'press 1 0.3' 'wait 0.5' 'press 1 0.3' \
-    'wait 0.5' 'press 1 0.3'; } > vpxsetup.keys
-COCKPIT_SYSTEM_MODE=0 COCKPIT_VPX=3 IOP_SIM_ARGS="--script=$PWD/vpxsetup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+    'wait 0.5' 'press 1 0.3'; } > sandbox/vpxsetup.keys
+COCKPIT_SYSTEM_MODE=0 COCKPIT_VPX=3 IOP_SIM_ARGS="--script=$PWD/sandbox/vpxsetup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
   fail "./run.sh did not end with status 0"
 grep -qF "INFO: VPX DevSpec: Pin: 0x05 Breaker: 0x04" "$LOG" || fail "no DevSpec line for output 5"
 grep -qF "5A-2.BREAKER, 4" $H/cfg/QXSVPX.QXC || fail "QXSVPX.QXC without 5A-2.BREAKER, 4"
 grep -qF "Exiting Calibration" "$LOG" || fail "the set-up mode did not end"
 cp "$LOG" "$OUT/$CURRENT.SYSLOG.QLS"
-rm -f vpxsetup.keys sandbox/home/root/cfg/SYSTEM.QXD
+rm -f sandbox/vpxsetup.keys sandbox/home/root/cfg/SYSTEM.QXD
 finish; fi
 
 # ---- The VP-X page of the CHECK screen: page 3 in normal mode, the emulator on
@@ -932,8 +932,8 @@ finish; fi
 if begin vpx-status; then
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
 $T/nvram_tool set $NV screenConfig=3 >/dev/null || fail "nvram_tool set"
-printf 'waitlog INFO: VPX ONLINE @\nwait 8\npress 5 0.3\n' > vpx.keys
-start_run COCKPIT_SYSTEM_MODE=0 COCKPIT_VPX=3 "IOP_SIM_ARGS=--script=$PWD/vpx.keys" -- 1
+printf 'waitlog INFO: VPX ONLINE @\nwait 8\npress 5 0.3\n' > sandbox/vpx.keys
+start_run COCKPIT_SYSTEM_MODE=0 COCKPIT_VPX=3 "IOP_SIM_ARGS=--script=$PWD/sandbox/vpx.keys" -- 1
 wait_log "INFO: VPX ONLINE @" 90 || fail "the VP-X link did not come online"
 sleep 12
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-page.png"
@@ -955,7 +955,7 @@ vpx_key "press 4 0.3"
 wait_log "INFO: VP-X Sending DeviceClear (AVIONICS)" 30 || fail "RESET sent no DeviceClear"
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-reset.png"
 stop_run
-rm -f vpx.keys sandbox/home/root/cfg/SYSTEM.QXD
+rm -f sandbox/vpx.keys sandbox/home/root/cfg/SYSTEM.QXD
 finish; fi
 
 # ---- Fuel and power: page 1 with two tanks, fuel flow, manifold and RPM, and
@@ -963,15 +963,15 @@ finish; fi
 # page by ENGINE and FADEC; then the engine data lines and the fuel message
 # read by socat.
 if begin fuel-and-power; then
-printf 'waitlog PAGE: InitScreenConfig(1)\nanalog 19 2100\nanalog 20 1340\nanalog 11 220\npulse 10 40\npulse 13 189\nwait 2\npress 3 0.3\nwait 1\npress 2 0.3\nwait 1\npress 4 0.3\n' > fuel.keys
+printf 'waitlog PAGE: InitScreenConfig(1)\nanalog 19 2100\nanalog 20 1340\nanalog 11 220\npulse 10 40\npulse 13 189\nwait 2\npress 3 0.3\nwait 1\npress 2 0.3\nwait 1\npress 4 0.3\n' > sandbox/fuel.keys
 $T/nvram_tool set $NV screenConfig=1 >/dev/null || fail "nvram_tool set screenConfig=1"
-start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/fuel.keys" -- 1
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/sandbox/fuel.keys" -- 1
 wait_log "FUEL COMP: Fill All" 120 || true
 grep -q "TANK_1" $H/cfg/TANKS.QXC 2>/dev/null || fail "no sample TANKS.QXC"
 sleep 10  # the tank filters
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-fuel.png"
 stop_run
-rm -f fuel.keys
+rm -f sandbox/fuel.keys
 printf 'ENGINE_INSTALLED, 2\nSERIAL3_FUNC, 10\n' > sandbox/home/root/cfg/SYSTEM.QXD
 start_run "COCKPIT_FADEC=3 10 --hsa=1 --mode=5" -- 1
 wait_log "PAGE: InitScreenConfig(1)" 60 || true
@@ -1003,15 +1003,15 @@ finish; fi
 # ---- Set-up mode: entered by the held keys, a page opened and left, and
 # RETURN on the menu ends the program in order.
 if begin setup-mode; then
-printf 'waitlog PAGE: InitScreenConfig(40)\ndown 3\ndown 5\nwaitlog INFO: Going to Calibration\nup 3\nup 5\nwaitlog Entering Calibration\nwait 0.5\npress 2 0.3\npress 4 0.3\nwait 1\npress 1 0.3\nwait 0.5\npress 1 0.3\nwaitlog Exiting Calibration\n' > setup.keys
+printf 'waitlog PAGE: InitScreenConfig(40)\ndown 3\ndown 5\nwaitlog INFO: Going to Calibration\nup 3\nup 5\nwaitlog Entering Calibration\nwait 0.5\npress 2 0.3\npress 4 0.3\nwait 1\npress 1 0.3\nwait 0.5\npress 1 0.3\nwaitlog Exiting Calibration\n' > sandbox/setup.keys
 rm -f "$LOG"
-COCKPIT_SYSTEM_MODE=0 IOP_SIM_ARGS="--script=$PWD/setup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+COCKPIT_SYSTEM_MODE=0 IOP_SIM_ARGS="--script=$PWD/sandbox/setup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
   fail "./run.sh did not end with status 0"
 for line in "INFO: Going to Calibration" "Entering Calibration" "Exiting Calibration"; do
   grep -qF "$line" "$LOG" || fail "no \"$line\""
 done
 [ "$(cat $H/heartbeat)" = c ] || fail "heartbeat \"$(cat $H/heartbeat)\", wanted c"
-rm -f setup.keys
+rm -f sandbox/setup.keys
 finish; fi
 
 # ---- ARINC adapter tests: both pages drawn headless by arinc_shots; then the
@@ -1028,14 +1028,14 @@ done
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' 'press 4 0.3'
   for i in $(seq 21); do echo 'press 2 0.3'; done
-  printf '%s\n' 'press 4 0.3' 'wait 0.5' 'press 4 0.3' 'wait 2' 'turn 0 45' 'wait 5'; } > arinc.keys
+  printf '%s\n' 'press 4 0.3' 'wait 0.5' 'press 4 0.3' 'wait 2' 'turn 0 45' 'wait 5'; } > sandbox/arinc.keys
 rm -f sandbox/home/root/logs/nav_emu_4.log
-start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_NAV_EMU=4 arinc --loc --freq=110.35" "IOP_SIM_ARGS=--script=$PWD/arinc.keys" -- 0
+start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_NAV_EMU=4 arinc --loc --freq=110.35" "IOP_SIM_ARGS=--script=$PWD/sandbox/arinc.keys" -- 0
 wait_log "Entering Calibration" || true
 wait_text sandbox/home/root/logs/nav_emu_4.log " bright " 60 || true  # the first frames, whatever their words
 wait_text sandbox/home/root/logs/nav_emu_4.log "(hdg 45.0)" 90 || fail "the adapter got no test heading"
 stop_run
-rm -f arinc.keys
+rm -f sandbox/arinc.keys
 finish; fi
 
 # ---- Diagnostics: the loop-back test on port 1 with serial_feed's echo; the
@@ -1048,14 +1048,14 @@ $T/nvram_tool set $NV adminUser=1 >/dev/null || fail "nvram_tool set adminUser=1
   for i in $(seq 21); do echo 'press 2 0.3'; done
   printf '%s\n' 'press 4 0.3' 'wait 0.5'
   for i in 1 2 3 4; do echo 'press 2 0.3'; done
-  printf '%s\n' 'turn 0 2' 'wait 0.5' 'press 4 0.3'; } > loopback.keys
-start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_SERIAL_FEED=1 --echo" "IOP_SIM_ARGS=--script=$PWD/loopback.keys" -- 0
+  printf '%s\n' 'turn 0 2' 'wait 0.5' 'press 4 0.3'; } > sandbox/loopback.keys
+start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_SERIAL_FEED=1 --echo" "IOP_SIM_ARGS=--script=$PWD/sandbox/loopback.keys" -- 0
 wait_log "Init Port:1, func:" 120 || fail "the loop-back test did not start on port 1"
 sleep 3
 fresh_shot && is_png "$SHOT"
 stop_run
 $T/nvram_tool set $NV adminUser=0 >/dev/null || fail "nvram_tool set adminUser=0"
-rm -f loopback.keys
+rm -f sandbox/loopback.keys
 finish; fi
 
 # ---- Transfer Files: a backup of row 1 from the admin page to the card.
@@ -1064,9 +1064,9 @@ if begin transfer; then
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
     'press 4 0.3' 'wait 0.5' 'press 4 0.3' 'wait 0.5' 'turn 0 1' 'press 4 0.3' \
     'waitlog Backup NVRAM.QXD' 'wait 2' 'press 1 0.3' 'wait 0.5' 'press 1 0.3' 'wait 0.5' 'press 1 0.3'
-} > transfer.keys
+} > sandbox/transfer.keys
 rm -f "$LOG" sandbox/media/card/NVRAM.QXD
-COCKPIT_SYSTEM_MODE=0 IOP_SIM_ARGS="--script=$PWD/transfer.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+COCKPIT_SYSTEM_MODE=0 IOP_SIM_ARGS="--script=$PWD/sandbox/transfer.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
   fail "./run.sh did not end with status 0"
 for line in "INFO: UserCalCopyFile: Backup CHKLST.QXD from FLASH to SD" \
   "INFO: File Copy Done: cfg/NVRAM.QXD to /media/card/NVRAM.QXD" "Exiting Calibration"; do
@@ -1074,7 +1074,7 @@ for line in "INFO: UserCalCopyFile: Backup CHKLST.QXD from FLASH to SD" \
 done
 ls sandbox/media/card/*.QX? >"$OUT/$CURRENT.txt" 2>&1 || true
 [ -s sandbox/media/card/NVRAM.QXD ] || fail "no NVRAM.QXD on the card"
-rm -f transfer.keys
+rm -f sandbox/transfer.keys
 finish; fi
 
 # ---- Checklists, maintenance, weight and balance: the tape display in normal
@@ -1084,8 +1084,8 @@ finish; fi
 if begin check-pages; then
 $T/nvram_tool set $NV screenConfig=3 >/dev/null || fail "nvram_tool set"
 rm -f sandbox/media/card/QXBLOG*.DAT sandbox/media/card/QXBPLOG*.DAT
-printf 'waitlog PAGE: InitScreenConfig(3)\nwait 2\npress 5 0.3\n' > check.keys
-start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/check.keys" -- 1
+printf 'waitlog PAGE: InitScreenConfig(3)\nwait 2\npress 5 0.3\n' > sandbox/check.keys
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/sandbox/check.keys" -- 1
 wait_log "PAGE: InitScreenConfig(3)" || true
 sleep 3
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-checklist.png"
@@ -1105,7 +1105,7 @@ check_step about "press 1 0.3" "press 5 0.3" "press 2 0.3" "push 0 0.3"
 check_step playback "press 1 0.3" "press 5 0.3" "press 2 0.3" "press 3 0.3" "push 0 0.3"
 wait_log "INFO: Playback Record to /media/card/QXBLOG01.DAT Started" 30 || true
 stop_run
-rm -f check.keys
+rm -f sandbox/check.keys
 finish; fi
 
 # ---- Air-data pages: the airspeed page in administrator mode with the
@@ -1113,16 +1113,16 @@ finish; fi
 if begin airdata-pages; then
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
-    'press 2 0.3' 'press 2 0.3' 'press 4 0.3' 'ramp 3 5000 20' 'wait 10'; } > airspeed.keys
+    'press 2 0.3' 'press 2 0.3' 'press 4 0.3' 'ramp 3 5000 20' 'wait 10'; } > sandbox/airspeed.keys
 $T/nvram_tool set $NV adminUser=1 >/dev/null || fail "nvram_tool set"
 rm -f "$LOG"
-start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/airspeed.keys" -- 0
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/sandbox/airspeed.keys" -- 0
 wait_log "Entering Calibration" 120 || fail "no \"Entering Calibration\""
 sleep 8
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT.png"
 stop_run
 $T/nvram_tool set $NV adminUser=0 >/dev/null || fail "nvram_tool set"
-rm -f airspeed.keys
+rm -f sandbox/airspeed.keys
 finish; fi
 
 # ---- CO monitor: SERIAL2_FUNC 24 and the generated scenario of docs/serial-devices.md fed
@@ -1130,15 +1130,15 @@ finish; fi
 if begin co-monitor; then
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL2_FUNC, 24\n' > sandbox/home/root/cfg/SYSTEM.QXD
-$T/co_gen --co=80 --ramp=20 --spo2=97 --hr=72 --seconds=120 --out=co.txt || fail "co_gen"
-[ "$(grep -c '^\$PCOG' co.txt)" -ge 200 ] || fail "co.txt holds $(grep -c '^\$PCOG' co.txt) sentences"
+$T/co_gen --co=80 --ramp=20 --spo2=97 --hr=72 --seconds=120 --out=sandbox/co.txt || fail "co_gen"
+[ "$(grep -c '^\$PCOG' sandbox/co.txt)" -ge 200 ] || fail "sandbox/co.txt holds $(grep -c '^\$PCOG' sandbox/co.txt) sentences"
 rm -f "$LOG"
-start_run "COCKPIT_SERIAL_FEED=2 $PWD/co.txt --lines=2 --loop" -- 1
+start_run "COCKPIT_SERIAL_FEED=2 $PWD/sandbox/co.txt --lines=2 --loop" -- 1
 wait_log "PAGE: InitScreenConfig(" || fail "the program did not start"
 sleep 15
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT.png"
 stop_run
-rm -f co.txt sandbox/home/root/cfg/SYSTEM.QXD
+rm -f sandbox/co.txt sandbox/home/root/cfg/SYSTEM.QXD
 finish; fi
 
 # ---- Aircraft information: the example archive's second type chosen and
@@ -1148,15 +1148,15 @@ cp $H/cfg/AIRCRAFT.QXD aircraft.keep
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5'
   for i in 1 2 3 4 5 6 7 8; do echo 'press 2 0.3'; done
-  printf '%s\n' 'press 4 0.3' 'wait 1' 'turn 0 -1' 'wait 0.5' 'press 5 0.3' 'wait 3'; } > info.keys
+  printf '%s\n' 'press 4 0.3' 'wait 1' 'turn 0 -1' 'wait 0.5' 'press 5 0.3' 'wait 3'; } > sandbox/info.keys
 rm -f "$LOG"
-start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/info.keys" -- 0
+start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/sandbox/info.keys" -- 0
 wait_log "INFO: W&B defaults for Two-seat trainer Loaded" 120 || fail "no \"W&B defaults ... Loaded\""
 grep -q "Generic two-seat trainer" $H/cfg/AIRCRAFT.QXD || fail "cfg/AIRCRAFT.QXD is not the trainer's"
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT.png"
 stop_run
 mv aircraft.keep $H/cfg/AIRCRAFT.QXD
-rm -f info.keys
+rm -f sandbox/info.keys
 finish; fi
 
 # ---- Ctrl-C keeps a setting changed just before.
@@ -1175,20 +1175,20 @@ finish; fi
 if begin vpx-load; then
 mkdir -p sandbox/media/card $H/cfg
 rm -f $H/vpx_flash.bin
-head -c 6000 /dev/urandom > fw.bin
-objcopy -I binary -O ihex fw.bin sandbox/media/card/VPXHW01.HEX || fail "objcopy"
+head -c 6000 /dev/urandom > sandbox/fw.bin
+objcopy -I binary -O ihex sandbox/fw.bin sandbox/media/card/VPXHW01.HEX || fail "objcopy"
 grep -qs BOOT_UNLOCK $H/cfg/QXSVPX.QXC || echo 'SYSTEM.BOOT_UNLOCK, 5A3C0F01' >> $H/cfg/QXSVPX.QXC
 printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
   'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
   'press 3 0.3' 'press 4 0.3' 'waitlog INFO: VPX ONLINE @' 'wait 3' 'press 2 0.3' 'press 4 0.3' 'wait 1' \
   'press 2 0.3' 'press 2 0.3' 'press 2 0.3' 'press 4 0.3' 'wait 1' 'press 3 0.3' \
-  'waitlog INFO: VPX Software Load Complete' 'wait 2' > load.keys
-start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_VPX=3 --unlock=5A3C0F01" "IOP_SIM_ARGS=--script=$PWD/load.keys" -- 0
+  'waitlog INFO: VPX Software Load Complete' 'wait 2' > sandbox/load.keys
+start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_VPX=3 --unlock=5A3C0F01" "IOP_SIM_ARGS=--script=$PWD/sandbox/load.keys" -- 0
 wait_log "INFO: VPX Software Load Complete" 300 || true
 wait_text $H/logs/vpx_box.log "(image verified)" 30 || true
 stop_run
-cmp -n 6000 fw.bin $H/vpx_flash.bin || fail "the flash does not hold the binary"
-rm -f fw.bin load.keys
+cmp -n 6000 sandbox/fw.bin $H/vpx_flash.bin || fail "the flash does not hold the binary"
+rm -f sandbox/fw.bin sandbox/load.keys
 finish; fi
 
 # ---- Air-data auto-calibration: the calibration peer runs the airspeed
@@ -1200,18 +1200,18 @@ if begin autocal; then
   printf '%s\n' 'press 4 0.3' 'wait 0.5'
   for i in $(seq 7); do echo 'press 2 0.3'; done
   printf '%s\n' 'press 4 0.3' 'analog 3 400' 'ramp 3 3600 20' 'waitlog into cfg/AIRDATA.QXC' 'wait 2' \
-    'press 4 0.3' 'wait 0.5' 'press 1 0.3' 'wait 0.5' 'press 1 0.3' 'wait 0.5' 'press 1 0.3'; } > autocal.keys
+    'press 4 0.3' 'wait 0.5' 'press 1 0.3' 'wait 0.5' 'press 1 0.3' 'wait 0.5' 'press 1 0.3'; } > sandbox/autocal.keys
 $T/nvram_tool set $NV adminUser=1 >/dev/null || fail "nvram_tool set"
 rm -f $H/cfg/AIRDATA.QXC
 start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_CAL_PEER=--sequence=airspeed --send=AIRDATA,SAVE, --gap=500" \
-  "IOP_SIM_ARGS=--script=$PWD/autocal.keys" -- 0
+  "IOP_SIM_ARGS=--script=$PWD/sandbox/autocal.keys" -- 0
 wait_log "into cfg/AIRDATA.QXC" 300 &&
   grep -q "AIRSPEED.NUM_CAL_PTS, 16" $H/cfg/AIRDATA.QXC && grep -q "AIRSPEED.DISPLAY_VALUE_16, 2200" $H/cfg/AIRDATA.QXC ||
   fail "AIRDATA.QXC without the 16 airspeed points"
 wait_log "Exiting Calibration" 60 || true
 stop_run
 $T/nvram_tool set $NV adminUser=0 >/dev/null || fail "nvram_tool set"
-rm -f autocal.keys
+rm -f sandbox/autocal.keys
 finish; fi
 
 # ---- Screenshots: tools/screenshots.sh writes every picture of docs/screenshots

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# ./run.sh against sessions already there, in a checkout of its own (run.sh
+# copied into a temporary folder, the example files beside it): `cmake` is a
+# stand-in that notes each call, build/run holds the test build's cockpit and
+# iop_sim and stand-ins for the other tools, so nothing is built.
+#
+#   run_script_test.sh root-in-use SOURCE_DIR COCKPIT IOP_SIM
+#     a root with a cockpit and its simulator: a second ./run.sh on it ends
+#     with status 1 before it builds or starts anything, and a key sent to the
+#     first simulator still reaches the display; a root held by another
+#     ./run.sh (its lock held by a stand-in) is refused the same way.
+#   run_script_test.sh build-lock SOURCE_DIR
+#     while another ./run.sh builds in the checkout (the build lock held by a
+#     stand-in), ./run.sh on a root of its own says it waits and builds only
+#     once the lock is free.
+set -euo pipefail
+mode=$1 src=$2
+t=$(mktemp -d)
+PIDS=()
+# shellcheck disable=SC2317
+cleanup() {
+  local p
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$t"
+}
+trap cleanup EXIT
+FAILS=()
+fail() { FAILS+=("$*"); echo "FAIL: $*"; }
+finish() {
+  if [ ${#FAILS[@]} -gt 0 ]; then exit 1; fi
+  echo PASS
+}
+# Waits until the file holds the text (bounded), or the process PID (when
+# given) has ended without it.
+wait_text() {  # FILE TEXT SECONDS [PID]
+  local _
+  for _ in $(seq $(($3 * 20))); do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    if [ -n "${4:-}" ] && ! kill -0 "$4" 2>/dev/null; then break; fi
+    sleep 0.05
+  done
+  grep -qF -- "$2" "$1" 2>/dev/null
+}
+
+# The checkout.
+co=$t/checkout
+mkdir -p "$co/scripts/samples" "$co/tools" "$co/build/run/tools" "$co/build/run/satwxd" "$t/bin"
+cp "$src/run.sh" "$co/"
+cp -r "$src/tools/cfg" "$co/tools/"
+cp "$src/scripts/samples/ENGINE.QXD" "$co/scripts/samples/"
+printf 'cockpit_install_deps() { :; }\ncockpit_jobs() { echo 1; }\n' >"$co/scripts/deps.sh"
+cat >"$t/bin/cmake" <<'EOF'
+#!/usr/bin/env bash
+# Notes the call, and whether the test had let the build lock go by then.
+if [ -e "$RUN_TEST_DIR/release" ]; then when=after; else when=before; fi
+echo "$when $*" >>"$RUN_TEST_DIR/cmake.calls"
+exit "${STUB_CMAKE_STATUS:-0}"
+EOF
+cat >"$co/build/run/tools/stub" <<'EOF'
+#!/usr/bin/env bash
+# A tool of run.sh this test does not need: pictures as empty files, servers idle.
+case $(basename "$0") in
+  aircraft_pic | logo_gen) : >"$1" ;;
+  cmd_runner | xm_box) exec sleep 600 ;;
+esac
+EOF
+chmod +x "$t/bin/cmake" "$co/build/run/tools/stub"
+for tool in aircraft_pic logo_gen sound_gen cmd_runner xm_box nvram_tool mapdb_build chart_make uatwxd_stub; do
+  ln -s stub "$co/build/run/tools/$tool"
+done
+cp "$co/build/run/tools/stub" "$co/build/run/satwxd/satwxd"
+export RUN_TEST_DIR=$t PATH="$t/bin:$PATH" COCKPIT_TESTDATA_DIR=/nonexistent
+unset DISPLAY COCKPIT_ROOT COCKPIT_SECOND_DISPLAY
+
+# ./run.sh of the checkout on ROOT, its output in OUT; its status in `status`.
+run_on() {  # ROOT OUT [VAR=value...]
+  local root=$1 out=$2
+  shift 2
+  status=0
+  env COCKPIT_ROOT="$root" "$@" timeout 300 "$co/run.sh" 0 >"$out" 2>&1 </dev/null || status=$?
+}
+
+case $mode in
+root-in-use)
+  cockpit=$(realpath "$3") sim=$(realpath "$4")
+  ln -s "$cockpit" "$co/build/run/cockpit"
+  ln -s "$sim" "$co/build/run/tools/iop_sim"
+  # The process tests' lock: a cockpit stops the weather servers of others.
+  exec 6<>/tmp/cockpit_process_tests.lock
+  flock 6
+  export COCKPIT_PORT_OFFSET=$((1000 + ($$ * 53) % 14000))
+  first=$t/first
+  mkdir -p "$first/home/root"
+  "$sim" --root="$first" --quiet 6>&- &
+  PIDS+=($!)
+  for _ in $(seq 1200); do [ -S "$first/dev/qx4spi1.0" ] && break; sleep 0.05; done
+  EGL_PLATFORM=surfaceless MESA_SHADER_CACHE_DISABLE=true "$cockpit" --root="$first" 0 6>&- \
+    >"$t/first.out" 2>&1 &
+  cockpit_pid=$!
+  PIDS+=("$cockpit_pid")
+  log=$first/home/root/logs/SYSLOG.QLS
+  wait_text "$log" "PAGE: InitScreenConfig(40)" 120 "$cockpit_pid" ||
+    { cat "$t/first.out"; fail "the first cockpit did not reach its start-up screen"; finish; }
+
+  # The second ./run.sh on the root in use; the stand-in cmake lets it go on.
+  run_on "$first" "$t/second.out"
+  cat "$t/second.out"
+  [ "$status" -eq 1 ] || fail "./run.sh on the root in use ended with status $status, wanted 1"
+  grep -qF "cockpit: the root folder $first is in use by another cockpit (pid $cockpit_pid); not started" \
+    "$t/second.out" || fail "./run.sh does not say the root is in use by cockpit $cockpit_pid"
+  [ ! -e "$t/cmake.calls" ] || fail "./run.sh went on to build: $(cat "$t/cmake.calls")"
+  # The first session keeps its keys: I AGREE leaves the start-up screen.
+  "$sim" --root="$first" --send "press 3 0.3" || fail "the first simulator no longer takes keys"
+  for _ in $(seq 1200); do
+    grep 'PAGE: InitScreenConfig(' "$log" | grep -qv '(40)' && break
+    sleep 0.05
+  done
+  grep 'PAGE: InitScreenConfig(' "$log" | grep -qv '(40)' || fail "the key did not reach the first display"
+  kill -INT "$cockpit_pid" 2>/dev/null || true
+
+  # A root claimed by another ./run.sh (still building, say): its lock held.
+  other=$t/other
+  mkdir -p "$other"
+  (exec 3<>"$other/run.lock" && flock 3 && echo "$BASHPID" >"$other/run.lock" && exec sleep 600) &
+  holder=$!
+  PIDS+=("$holder")
+  wait_text "$other/run.lock" "$holder" 30 || fail "the stand-in did not take the lock"
+  run_on "$other" "$t/third.out" STUB_CMAKE_STATUS=1
+  cat "$t/third.out"
+  [ "$status" -eq 1 ] || fail "./run.sh on a root held by another ./run.sh ended with status $status, wanted 1"
+  grep -qF "cockpit: the root folder $other is in use by another ./run.sh (pid $holder); not started" \
+    "$t/third.out" || fail "./run.sh does not say the root is in use by ./run.sh $holder"
+  [ ! -e "$t/cmake.calls" ] || fail "./run.sh went on to build: $(cat "$t/cmake.calls")"
+  [ ! -e "$other/dev" ] || fail "./run.sh started something on the root held by another ./run.sh"
+  ;;
+build-lock)
+  # Another ./run.sh building: the lock of build/run held until the test lets go.
+  (exec 3<>"$co/build/run/build.lock" && flock 3 && touch "$t/held" &&
+    while [ ! -e "$t/release" ]; do sleep 0.05; done) &
+  PIDS+=($!)
+  for _ in $(seq 600); do [ -e "$t/held" ] && break; sleep 0.05; done
+  [ -e "$t/held" ] || { fail "the stand-in did not take the build lock"; finish; }
+  out=$t/run.out
+  (run_on "$t/own-root" "$out" STUB_CMAKE_STATUS=1; echo "$status" >"$t/status") &
+  runner=$!
+  PIDS+=("$runner")
+  wait_text "$out" "cockpit: waiting for the build of another ./run.sh in $co/build/run" 60 "$runner" ||
+    fail "./run.sh does not say it waits for the other build"
+  touch "$t/release"
+  for _ in $(seq 1200); do kill -0 "$runner" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$runner" 2>/dev/null && fail "./run.sh did not go on once the build lock was free"
+  cat "$out"
+  [ -s "$t/cmake.calls" ] || fail "./run.sh never built"
+  if grep -q '^before ' "$t/cmake.calls" 2>/dev/null; then
+    fail "./run.sh built while the other build held the lock: $(cat "$t/cmake.calls")"
+  fi
+  ;;
+*)
+  echo "usage: $0 root-in-use|build-lock SOURCE_DIR [COCKPIT IOP_SIM]" >&2
+  exit 2
+  ;;
+esac
+finish
