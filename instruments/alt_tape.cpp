@@ -288,7 +288,7 @@ void DrawAltTape() {
     GRL2_ClipText(&G_fontList3, nullptr);
 
     const uint32_t now = GetNowTicks();
-    const bool fast = ad.ias > 250;
+    const bool fast = valid && ad.ias > 250;  // no alerter without valid air data
     if (!BugOn()) {
         ChangeSkip(&G_drawList, h.altBugBox, 1);
         ChangeSkip(&G_drawList, h.altMinsBox, 1);

@@ -530,6 +530,7 @@ TEST_F(RouterTest, AoaAlertHeldDuringCaptureAndFreedByTheExits) {
         G_NVRam.aoaGaugeOn = 1;
         G_AoaState.aoaSegment = 28;
         G_AirData.wingPres = 100;
+        G_AirData.validCount = 40;
         ClearAlertSlot(2);
         At(3, 4253);
         G_AoaState.aoaCapture = key == 1 ? 3 : 6;
