@@ -1,7 +1,8 @@
 // A display that measures air data from a refused air-data file, fed the
 // simulated I/O processor's start readings (tools/iop_sim_defaults.h) after
-// the loads of a start from the files ./run.sh installs: every reader of the
-// air data takes them as absent (the AGL text, the tanks' column, the
+// the loads of a start from the files ./run.sh installs: the flight page shows
+// the failure pictures whichever of the two files is refused, and every reader
+// of the air data takes them as absent (the AGL text, the tanks' column, the
 // serial outputs, the alerts, the data log, the heading watch, the field
 // altitude at power-down and the baro setting restored from it). The whole
 // files, standing and at 100 kt, show the same readers alive.
@@ -24,6 +25,7 @@
 #include "devices/efis_out.h"
 #include "devices/serial.h"
 #include "engine/instruments.h"
+#include "grl2/drawtext.h"
 #include "panel/iop.h"
 #include "panel/iop_frame.h"
 #include "panel/power.h"
@@ -126,6 +128,70 @@ protected:
 
     std::string qxd, qxc;
 };
+
+// ---- the flight page ----
+
+// Lit (white) pixels of `text` drawn alone that the frame does not show white:
+// the text is in the frame when none are missing.
+int MissingText(const grl2test::Frame& frame, float x, float y, float size, uint32_t flags, const char* text,
+                int* lit) {
+    GRL2_ClearDrawList(&G_drawList3);
+    GRL2_ClearFontList(&G_fontList3);
+    GRL2_SetCurFontList(&G_fontList3);
+    DrawText(31, size, flags, x, y, "%s", text);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GRL2_RenderFontList(&G_fontList3);
+    grl2test::Frame alone;
+    EXPECT_TRUE(alone.Read());
+    int missing = 0;
+    *lit = 0;
+    for (int py = 0; py < 480; ++py)
+        for (int px = 0; px < 640; ++px) {
+            const grl2test::Rgb a = alone.At(px, py);
+            if (a[0] < 200 || a[1] < 200 || a[2] < 200) continue;
+            ++*lit;
+            const grl2test::Rgb f = frame.At(px, py);
+            if (f[0] < 200 || f[1] < 200 || f[2] < 200) ++missing;
+        }
+    return missing;
+}
+
+// Cut inside a line, either file is refused and the tape page shows the same
+// failure pictures: the red crosses over both tapes, "OAT --- F" and the AGL
+// dashes. Before, a refused AIRDATA.QXD left its instruments off, so nothing
+// of them was drawn.
+TEST_F(RefusedAirData, EitherRefusedFileShowsTheFailurePictures) {
+    const struct {
+        const char* what;
+        std::string qxd, qxc;
+    } cases[] = {
+        {"AIRDATA.QXD cut", CutInside(qxd, "AIRSPEED.SHIFT_ADJ"), qxc},
+        {"AIRDATA.QXC cut", qxd, CutInside(qxc, "AIRSPEED.AD_VALUE_2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(c.qxd, c.qxc, 1000);
+        ASSERT_TRUE(AirDataFilesRefused());
+        Layout(2);
+        Frame();
+        const grl2test::Frame f = Render();
+        // The crosses at a tenth of a diagonal: the speed tape's from (22, 42)
+        // to (82, 302), the altitude tape's from (558, 38) to (618, 302).
+        EXPECT_TRUE(grl2test::Near(f.At(28, 68), grl2test::kRed, 40));
+        EXPECT_TRUE(grl2test::Near(f.At(564, 64), grl2test::kRed, 40));
+        const SCREEN_REGION& r = G_efisRegion;
+        int lit = 0;
+        EXPECT_EQ(MissingText(f, static_cast<float>(r.x1 - 2), static_cast<float>(r.y0 + 2), 16.0f, DT_RIGHT,
+                              "OAT --- F", &lit),
+                  0);
+        EXPECT_GT(lit, 40);
+        EXPECT_EQ(MissingText(f, static_cast<float>(r.x1 - 82), static_cast<float>(r.y1 - 33), 11.5f, 0x609,
+                              "AGL: --- ??", &lit),
+                  0);
+        EXPECT_GT(lit, 40);
+    }
+}
 
 // ---- the readers ----
 
