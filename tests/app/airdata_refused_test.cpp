@@ -75,6 +75,7 @@ protected:
     }
     void TearDown() override {
         G_svn.built = 0;
+        G_NVRam.svnFlags = static_cast<uint8_t>(G_NVRam.svnFlags & ~0x01);
         ResetEngineState();
         ResetAirDataState();
         ResetAlertState();
