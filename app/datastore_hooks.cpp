@@ -44,11 +44,15 @@ void SampleLogColumns(int16_t column[kLogRecordColumns]) {
         const int32_t code = G_logColumnCodes[c + 2];
         column[c] = code >= 0 && code < INST_COUNT ? Low16(G_instValue[code].value) : 0;
     }
-    column[LOGCOL_ALTITUDE] = Low16(static_cast<int64_t>(G_AirData.altitude * 0.1));
-    column[LOGCOL_AOA] = Low16(G_AoaState.aoa);
-    column[LOGCOL_AIRSPEED] = Low16(G_AirData.ias);
-    column[LOGCOL_OAT] = Low16(G_AirData.oat);
-    column[LOGCOL_VERTSPEED] = Low16(G_AirData.vs);
+    // No value from air data that are not valid (an OAT by its own flag: a
+    // display without air data may measure it).
+    const bool air = AirDataValid(), aoa = air && !AoaCalRefused();
+    if (G_instValue[SENSORTEMP].sensorValid == 0) column[LOGCOL_SENSORTEMP] = 0;
+    column[LOGCOL_ALTITUDE] = air ? Low16(static_cast<int64_t>(G_AirData.altitude * 0.1)) : int16_t{0};
+    column[LOGCOL_AOA] = aoa ? Low16(G_AoaState.aoa) : int16_t{0};
+    column[LOGCOL_AIRSPEED] = air ? Low16(G_AirData.ias) : int16_t{0};
+    column[LOGCOL_OAT] = G_AirData.oatValid != 0 ? Low16(G_AirData.oat) : int16_t{0};
+    column[LOGCOL_VERTSPEED] = air ? Low16(G_AirData.vs) : int16_t{0};
     column[LOGCOL_RPM] = Low16(Nearest(G_instValue[RPM].value * 0.1));
     for (int32_t c : {LOGCOL_FLIGHT_TIME, LOGCOL_TACH_TIME, LOGCOL_HOBBS_TIME, LOGCOL_TODAY_TIME})
         column[c] = Low16(Nearest(G_instValue[G_logColumnCodes[c + 2]].value * 0.1));
@@ -67,8 +71,12 @@ void SampleLogColumns(int16_t column[kLogRecordColumns]) {
     column[LOGCOL_TRACK_DTRUE] = tenths(G_FlightData.trueTrack);
     column[LOGCOL_TRACK_DMAG] = tenths(G_FlightData.track);
     column[LOGCOL_BARO] = Low16(G_AirData.baro);
-    column[LOGCOL_AOA_WING_PSF] = Low16(G_AirData.wingPres);
+    column[LOGCOL_AOA_WING_PSF] = aoa ? Low16(G_AirData.wingPres) : int16_t{0};
     column[LOGCOL_SPARE] = column[LOGCOL_SPARE + 1] = 0;
+}
+
+bool DatastoreAircraftActive() {
+    return G_instValue[RPM].value > 4000 || AirDataIas() > 250 || G_FlightData.groundSpeed > 50.0f;
 }
 
 void InstallDatastoreHooks() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/datastore_hooks.h"
 #include "attitude/ahrs.h"
 #include "attitude/ahrs500.h"
 #include "attitude/airdata.h"
@@ -259,9 +260,7 @@ void TaskSystem() {
     if (IntervalDue(now, sys.tick[3], kTicks200ms)) {
         sys.tick[3] = now;
         UpdateClock();
-        if (G_logInterval != 0 &&
-            (G_instValue[RPM].value > 4000 || G_instValue[AIRSPEED].value > 250 || G_FlightData.groundSpeed > 50.0f))
-            WriteDatastoreRec();
+        if (G_logInterval != 0 && DatastoreAircraftActive()) WriteDatastoreRec();
         PollSDCard();
         BatteryMonitor();
         UpdateBioTimeouts();

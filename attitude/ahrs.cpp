@@ -156,7 +156,7 @@ void UpdateAhrsStatus() {
         }
     } else if ((status & AHRS_BIT_ALGORITHM) != 0) {
         SetAnn(kColorRed, AHRS_ANN_INDETERMINATE);
-        if (G_AirData.ias < 250 && G_FlightData.groundSpeed < 25.0f) CheckAhrsHdgDrift();
+        if (AirDataIas() < 250 && G_FlightData.groundSpeed < 25.0f) CheckAhrsHdgDrift();
     } else if ((status & AHRS_BIT_MAG_ERROR) != 0) {
         SetAnn(kColorRed, AHRS_ANN_MAG_FAILURE);
     } else if ((status & AHRS_BIT_COMM_ERROR) != 0) {
@@ -309,7 +309,7 @@ void DrawAhrsAnnunciation() {
             ShowMessage(color, static_cast<int32_t>(cx), static_cast<int32_t>(cy - e), kDuration, " %s: %d ",
                         G_ahrsAnnLine2[ann], static_cast<int>(G_Ahrs.alignProgress));
             ShowMessage(color, static_cast<int32_t>(cx), static_cast<int32_t>(lower), kDuration, "%s",
-                        G_AirData.ias > 250 ? " MAINTAIN STRAIGHT AND LEVEL FLIGHT " : " DO NOT MOVE AIRCRAFT ");
+                        AirDataIas() > 250 ? " MAINTAIN STRAIGHT AND LEVEL FLIGHT " : " DO NOT MOVE AIRCRAFT ");
             break;
         case AHRS_ANN_MISMATCH:
         case AHRS_ANN_MISMATCH_LONG:

@@ -154,19 +154,21 @@ void SampleAirdataChannel(int32_t inst) {
             CalcTrueAirspeed();
             break;
         default:
-            break;
+            return;
+    }
+    // With a refused air-data file the curves are not the installation's: the
+    // value is still computed (the set-up pages show it) but reads as failed,
+    // the OAT of a display without air data too.
+    if (AirDataFilesRefused() && inst != WINGPRES) {
+        G_instValue[inst].sensorValid = 0;
+        if (inst == OAT) G_AirData.oatValid = 0;
     }
 }
 
 void SampleAirData() {
-    // With a refused air-data file the curves are not the installation's:
-    // the air data are measured but show as failed and are not fresh.
-    const bool refused = AirDataFilesRefused();
-    if (G_modules[MOD_AIR].netMode != NET_RCV) G_AirData.validCount = refused ? 0 : 40;
+    // From a refused air-data file the air data are not valid for any reader.
+    if (G_modules[MOD_AIR].netMode != NET_RCV) G_AirData.validCount = AirDataFilesRefused() ? 0 : 40;
     for (int32_t inst : {ALTITUDE, SENSORTEMP, WINGPRES, AIRSPEED, OAT}) SampleAirdataChannel(inst);
-    if (!refused) return;
-    for (int32_t inst : {ALTITUDE, SENSORTEMP, AIRSPEED, OAT}) G_instValue[inst].sensorValid = 0;
-    G_AirData.oatValid = 0;
 }
 
 void ClearVsHistory() {
@@ -319,6 +321,13 @@ void InitBaro() {
         return;
     }
     G_NVRam.savedAltitude = 32767;
+    if (!AirDataValid()) {
+        // The altitude is not measured through the installation's curves: no
+        // baro setting is derived from it (and none saved).
+        SysLog("BARO: Init No Air Data, Last Alt:%d not used, using Baro:%d.%02d\n", static_cast<int>(field),
+               static_cast<int>(a.baro / 1000), static_cast<int>(a.baro % 1000));
+        return;
+    }
     if (field < -1000 || field > 15000) {
         SysLog("BARO: Init Last Alt:%d Out-of-Range using Baro:%d.%02d", static_cast<int>(field),
                static_cast<int>(a.baro / 1000), static_cast<int>(a.baro % 1000));

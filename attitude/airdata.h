@@ -29,6 +29,11 @@ bool AirDataFilesRefused();
 // True while this display's AOA.QXC is refused: the AOA gauge shows its
 // failure picture.
 bool AoaCalRefused();
+// Whether the air-data instrument ALTITUDE (altitude tape or dial, VSI, AGL),
+// AIRSPEED (speed tape or dial) or OAT (its box) is drawn: as AIRDATA.QXD
+// enables it, and each of them while that file is refused, so that the pilot
+// meets its failure picture rather than an empty place.
+bool AirInstrumentShown(int32_t inst);
 // Applies the staged AIRDATA.QXD pairs to the air-data instrument limits and
 // the airspeed scale.
 void ReadAirdataConfig();

@@ -269,6 +269,12 @@ bool AirDataFilesRefused() { return G_airFiles.qxdRefused != 0 || G_airFiles.qxc
 
 bool AoaCalRefused() { return G_airFiles.aoaRefused != 0; }
 
+bool AirInstrumentShown(int32_t inst) {
+    if (G_airFiles.qxdRefused != 0) return true;  // the enables are not the installation's
+    const int32_t enable = G_instLimits[inst].ENABLE;
+    return inst == OAT ? enable == 1 : enable != 0;
+}
+
 void ReadAirdataConfig() {
     char buf[kCfgTextSize];
     for (int i = 0; i < G_cfgNumPairs && i < kCfgMaxPairs; ++i) {

@@ -222,7 +222,7 @@ void ApplyStatusField(uint32_t u, uint32_t now) {
                  "WARNING: AHRS reported Gyro Saturation @ %s\n");
     // 3. Attitude indeterminate.
     int32_t status = G_Ahrs.status;
-    const bool moving = G_AirData.ias > kIas25 || G_FlightData.groundSpeed > 25.0f;
+    const bool moving = AirDataIas() > kIas25 || G_FlightData.groundSpeed > 25.0f;
     const bool indeterminate = s.transCount < kTransCount30s || s.resetHold || s.gyroSaturation || s.poorSolution ||
                                ((status & AHRS_BIT_AIDING_DISABLED) != 0 && moving);
     if (indeterminate) {
@@ -920,7 +920,7 @@ void SendVnAidingStep(int32_t port) {
                 SysLog("AHRS: Aiding Failure due to read!=write (%.1f,%.1f)\n", s.speedRead, s.speedWritten);
             }
             s.mismatchSeen = 1;
-            s.mismatchFail = G_AirData.ias > kIasMismatch;
+            s.mismatchFail = AirDataIas() > kIasMismatch;
         } else {
             s.mismatchSeen = 0;
             s.mismatchFail = 0;

@@ -218,7 +218,7 @@ void CheckVnFirmware(int32_t port) {
         return;
     }
     SysLog("INFO: AHRS Firmware Upgrade Req'd (%s to %s)\n", G_VnInfo.firmwareText, version);
-    if (!(G_AirData.ias < kStandingIas && G_FlightData.groundSpeed < kStandingGroundSpeed)) {
+    if (!(AirDataIas() < kStandingIas && G_FlightData.groundSpeed < kStandingGroundSpeed)) {
         SysLog("WARNING: AHRS Firmware Upgrade Skipped, Aircraft Moving\n");
         return;
     }

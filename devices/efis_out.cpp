@@ -18,7 +18,9 @@
 //  65  hours, minutes again  67 baro x 0.1, int16   69 0
 //  71  'l' for 6 or 7 EGT channels, else 'L'
 //  72  ones' complement of the 8-bit sum of bytes 3..71
-// The air-data fields have no "no data" value: they carry what the record holds.
+// The fields have no "no data" value of their own: while the air data are not
+// valid, ias, pressAlt and vs are sent as 0, and so are SENSORTEMP and OAT
+// while their sensors read as failed.
 #include "devices/efis_out.h"
 
 #include <cstring>
@@ -38,6 +40,10 @@ int64_t Tenth(int64_t v) { return v >= 0 ? (v + 5) / 10 : -((-v + 5) / 10); }
 int64_t Hundredth(int64_t v) { return v >= 0 ? (v + 50) / 100 : -((-v + 50) / 100); }
 
 int32_t Live(int32_t inst) { return G_instValue[inst].value; }
+// A value of the air data, 0 while they are not valid; a temperature of the
+// air-data files, 0 while its sensor reads as failed.
+int32_t Air(int32_t value) { return AirDataValid() ? value : 0; }
+int32_t AirTemp(int32_t inst) { return G_instValue[inst].sensorValid != 0 ? Live(inst) : 0; }
 
 struct Writer {
     uint8_t* p;
@@ -75,14 +81,14 @@ void BuildEfisPacket() {
     for (int32_t inst = EGT_1; inst <= EGT_6; ++inst) w.Unsigned(Tenth(Live(inst)));
     w.Unsigned(Tenth(Live(TIT_1)));
     w.Unsigned(Tenth(Live(TIT_2)));
-    w.Unsigned(Tenth(G_AirData.ias));
-    w.Signed(Tenth(G_AirData.pressAlt));
+    w.Unsigned(Tenth(Air(G_AirData.ias)));
+    w.Signed(Tenth(Air(G_AirData.pressAlt)));
     w.Unsigned(Live(VOLTS));
     w.Unsigned(Live(FUEL_FLOW));
-    w.Byte(Tenth(Live(SENSORTEMP)));
+    w.Byte(Tenth(AirTemp(SENSORTEMP)));
     w.Code(Tenth(Live(CARB_TEMP)));
-    w.Byte(Hundredth(G_AirData.vs));
-    w.Code(Tenth(Live(OAT)));
+    w.Byte(Hundredth(Air(G_AirData.vs)));
+    w.Code(Tenth(AirTemp(OAT)));
     w.Unsigned(Tenth(Live(OIL_TEMP)));
     const int64_t oilPsi = Tenth(Live(OIL_PSI));
     w.Byte(oilPsi < 0 ? 0 : oilPsi);

@@ -198,7 +198,9 @@ void ParseFadecMsg(uint8_t* msg, int32_t length, int32_t port) {
         PutUnlessLocal(MANIFOLD, Word(msg, 10, 0.003976601641625166f), !Bit(byte3, 0));
     else
         PutUnlessLocal(MANIFOLD, Word(msg, 10, 0.00390625f), !Bit(fault1, 8));
-    const float a = static_cast<float>(14.434 - 0.0004 * static_cast<double>(G_AirData.pressAlt));
+    // The outside pressure at sea level without valid air data.
+    const int32_t pressAlt = AirDataValid() ? G_AirData.pressAlt : 0;
+    const float a = static_cast<float>(14.434 - 0.0004 * static_cast<double>(pressAlt));
     PutUnlessLocal(FUEL_PSI, Word(msg, 12, 0.001953125f) - a, sbc100 || !Bit(fault1, 9));
     float flow = 0.0f;
     if (!sbc100) {

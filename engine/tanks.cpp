@@ -170,7 +170,7 @@ int32_t SelectTankSegment(int32_t inst, int32_t raw) {
     const int32_t x = raw < 0 ? 0 : raw;
     int c;
     if (G_modules[MOD_AIR].hwMode != OFFLINE)
-        c = G_AirData.ias > 250 ? 1 : 0;
+        c = AirDataIas() > 250 ? 1 : 0;  // the ground column without valid air data
     else
         c = G_instValue[RPM].value > 17000 ? 1 : 0;
     const int32_t n = TankPointCount(tc.numCalPts);

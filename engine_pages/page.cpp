@@ -515,7 +515,7 @@ void DrawEngineRegion() {
         UpdateTankTexts();
         DrawFlapGauge();
         DrawTrimGauges();
-        if (G_instLimits[OAT].ENABLE == 1) DrawOatBox();
+        if (AirInstrumentShown(OAT)) DrawOatBox();
         const SCREEN_REGION& r = G_engRegion;
         if (G_serviceHooks.drawClock) G_serviceHooks.drawClock(r.x0 + 3, r.y0 + 3);
         if (G_clockMode == 20) {

@@ -59,7 +59,7 @@ void Band(GRL2_DRAW_LIST* l, int color, float a, float b, float radius, float wi
 }  // namespace
 
 void BuildAirspeedDial(float cx, float cy, float R) {
-    if (G_instLimits[AIRSPEED].ENABLE == 0) return;
+    if (!AirInstrumentShown(AIRSPEED)) return;
     EFIS_HANDLES& h = G_efisHandles;
     GRL2_DRAW_LIST* l = &G_drawList;
     GRL2_PenWidth(l, 1.0f);
@@ -148,7 +148,7 @@ void BuildAirspeedDial(float cx, float cy, float R) {
 }
 
 void DrawAirspeedDial() {
-    if (G_instLimits[AIRSPEED].ENABLE == 0) return;
+    if (!AirInstrumentShown(AIRSPEED)) return;
     const EFIS_HANDLES& h = G_efisHandles;
     const AIRSPEED_DIAL& d = G_airspeedDial;
     if (h.asiNeedle <= 0 || d.r <= 0) return;  // not built with this layout

@@ -90,7 +90,7 @@ float MarkerY(const Frame& f, int32_t A, int32_t Bd, float scale) {
 int32_t AltBugDisplayValue(int32_t feet, int32_t metreStep) { return DisplayBug(feet, metreStep); }
 
 void BuildAltTape() {
-    if (G_instLimits[ALTITUDE].ENABLE == 0) return;
+    if (!AirInstrumentShown(ALTITUDE)) return;
     const Frame f = AltFrame();
     const float R = f.R, T = f.T, B = f.B, C = f.C;
     const bool bug = BugOn();
@@ -215,7 +215,7 @@ void BuildAltTape() {
 }
 
 void DrawAltTape() {
-    if (G_instLimits[ALTITUDE].ENABLE == 0) return;
+    if (!AirInstrumentShown(ALTITUDE)) return;
     GRL2_FONT_LIST* saved = G_curFontList;
     GRL2_SetCurFontList(&G_fontList3);
     const Frame f = AltFrame();
@@ -288,7 +288,7 @@ void DrawAltTape() {
     GRL2_ClipText(&G_fontList3, nullptr);
 
     const uint32_t now = GetNowTicks();
-    const bool fast = ad.ias > 250;
+    const bool fast = valid && ad.ias > 250;  // no alerter without valid air data
     if (!BugOn()) {
         ChangeSkip(&G_drawList, h.altBugBox, 1);
         ChangeSkip(&G_drawList, h.altMinsBox, 1);

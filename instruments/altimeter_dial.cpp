@@ -66,7 +66,7 @@ void BugBox(float cx, float cy, float R, float y0, float y1, const char* caption
 }  // namespace
 
 void BuildAltimeterDial(float cx, float cy, float R) {
-    if (G_instLimits[ALTITUDE].ENABLE == 0) return;
+    if (!AirInstrumentShown(ALTITUDE)) return;
     g_altDial = {cx, cy, R};
     EFIS_HANDLES& h = G_efisHandles;
     GRL2_DRAW_LIST* l = &G_drawList;
@@ -132,7 +132,7 @@ void BuildAltimeterDial(float cx, float cy, float R) {
 }
 
 void DrawAltimeterDial() {
-    if (G_instLimits[ALTITUDE].ENABLE == 0) return;
+    if (!AirInstrumentShown(ALTITUDE)) return;
     const EFIS_HANDLES& h = G_efisHandles;
     if (h.altHand[0] <= 0 || g_altDial.r <= 0) return;  // not built with this layout
     const float cx = g_altDial.cx, cy = g_altDial.cy, R = g_altDial.r;

@@ -180,7 +180,7 @@ void DrawRoundGauges() {
         DrawTrimGauges();
     }
     DrawAoaGauge();
-    if (G_instLimits[OAT].ENABLE == 1) DrawOatBox();
+    if (AirInstrumentShown(OAT)) DrawOatBox();
     DrawClockAndTimer();
     if (!p14) DrawWindBox();
     if (!Offline(MOD_AHRS) && G_AhrsStatus.annunciation != 0) DrawAhrsAnnunciation();
@@ -201,7 +201,7 @@ void DrawTapePfd() {
         DrawSpeedTape();
         DrawAoaGauge();
     }
-    if (G_instLimits[OAT].ENABLE == 1) DrawOatBox();
+    if (AirInstrumentShown(OAT)) DrawOatBox();
     DrawBearingPanel(PanelKind(G_Nav.brgSel));
     DrawCoursePanel(PanelKind(G_Nav.crsSel));
     DrawAircraftSymbol();

@@ -129,7 +129,7 @@ void SetVsBug(int32_t value, int absolute) {
     }
     v = ClampTo(v, kVsBugMin, kVsBugMax);
     G_NVRam.vsBug = static_cast<uint16_t>(v);
-    const int32_t ias = G_AirData.ias;
+    const int32_t ias = AirDataIas();  // inside the autopilot's speed band only by valid air data
     if (ias > G_NVRam.apMinSpd * 10 && ias < G_NVRam.apMaxSpd * 10) G_Autopilot.vert.vsLimit = v;
     FltPlanMarkChanged(G_Nav.crsSel);
 }

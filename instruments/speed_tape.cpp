@@ -63,7 +63,7 @@ bool BugOn() { return (G_Nav.flags & 0x40) != 0; }
 }  // namespace
 
 void BuildSpeedTape() {
-    if (G_instLimits[AIRSPEED].ENABLE == 0) return;
+    if (!AirInstrumentShown(AIRSPEED)) return;
     const Frame f = SpeedFrame();
     const float L = f.L, T = f.T, B = f.B, C = f.C;
     EFIS_HANDLES& h = G_efisHandles;
@@ -162,7 +162,7 @@ void BuildSpeedTape() {
 }
 
 void DrawSpeedTape() {
-    if (G_instLimits[AIRSPEED].ENABLE == 0) return;
+    if (!AirInstrumentShown(AIRSPEED)) return;
     GRL2_FONT_LIST* saved = G_curFontList;
     GRL2_SetCurFontList(&G_fontList3);
     const Frame f = SpeedFrame();

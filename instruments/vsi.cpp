@@ -50,7 +50,7 @@ double Factor(const Frame& f) {
 }  // namespace
 
 void BuildVsiTape() {
-    if (G_instLimits[ALTITUDE].ENABLE == 0) return;
+    if (!AirInstrumentShown(ALTITUDE)) return;
     const Frame f = VsiFrame();
     const float R = f.R, T = f.T, B = f.B, H = f.H, C = f.C;
     EFIS_HANDLES& h = G_efisHandles;
@@ -107,7 +107,7 @@ void BuildVsiTape() {
 }
 
 void DrawVsiTape() {
-    if (G_instLimits[ALTITUDE].ENABLE == 0) return;
+    if (!AirInstrumentShown(ALTITUDE)) return;
     const Frame f = VsiFrame();
     const float R = f.R, T = f.T, H = f.H, C = f.C;
     const EFIS_HANDLES& h = G_efisHandles;
@@ -158,7 +158,7 @@ void DrawVsiTape() {
 
 void DrawVsiDigits() {
     const AIR_DATA& ad = G_AirData;
-    if (G_instLimits[ALTITUDE].ENABLE == 0 || G_pageId == 14 || ad.validCount < 1) return;
+    if (!AirInstrumentShown(ALTITUDE) || G_pageId == 14 || ad.validCount < 1) return;
     const bool m = Metres();
     int64_t v = ad.vs;
     if (m) {
@@ -182,7 +182,7 @@ struct VsiDial {
 }  // namespace
 
 void BuildVsiDial(float cx, float cy, float r) {
-    if (G_instLimits[ALTITUDE].ENABLE == 0) return;
+    if (!AirInstrumentShown(ALTITUDE)) return;
     g_vsiDial = {cx, cy, r};
     EFIS_HANDLES& h = G_efisHandles;
     GRL2_DRAW_LIST* l = &G_drawList;
@@ -230,7 +230,7 @@ void BuildVsiDial(float cx, float cy, float r) {
 }
 
 void DrawVsiBug() {
-    if (G_instLimits[ALTITUDE].ENABLE == 0 || g_vsiDial.r <= 0) return;
+    if (!AirInstrumentShown(ALTITUDE) || g_vsiDial.r <= 0) return;
     const float cx = g_vsiDial.cx, cy = g_vsiDial.cy, r = g_vsiDial.r;
     const EFIS_HANDLES& h = G_efisHandles;
     const bool m = Metres();

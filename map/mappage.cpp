@@ -68,7 +68,7 @@ void MapPageDraw() {
             BuildAoaGauge();
             DrawAoaGauge();
         }
-        if (G_instLimits[OAT].ENABLE == 1) DrawOatBox();
+        if (AirInstrumentShown(OAT)) DrawOatBox();
     }
 }
 

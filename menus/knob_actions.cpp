@@ -513,6 +513,7 @@ void KnobPushAction(int32_t knobNum) {
         break;
     }
     case KNOB_ALT: {
+        if (!AirDataValid()) break;  // no bug from air data nobody measured
         const int32_t bug = ClampTo(AltitudeToStep(G_AirData.altitude, 100, 20), kBugAltMin, kBugAltMax);
         G_Nav.altBug = bug;
         G_NVRam.altBug = static_cast<int16_t>(bug);
@@ -521,6 +522,7 @@ void KnobPushAction(int32_t knobNum) {
         break;
     }
     case KNOB_MINS: {
+        if (!AirDataValid()) break;
         const int32_t bug = ClampTo(AltitudeToStep(G_AirData.altitude, 50, 10), kBugAltMin, kBugAltMax);
         G_Nav.minsBug = bug;
         G_NVRam.minsBug = static_cast<int16_t>(bug);
@@ -528,6 +530,7 @@ void KnobPushAction(int32_t knobNum) {
         break;
     }
     case KNOB_SPD: {
+        if (!AirDataValid()) break;
         const int32_t bug = ClampTo(RoundToStep(static_cast<float>(G_AirData.ias * 0.1), 5), 0, 500);
         G_Nav.spdBug = bug;
         G_NVRam.spdBug = static_cast<int16_t>(bug);
@@ -535,6 +538,7 @@ void KnobPushAction(int32_t knobNum) {
         break;
     }
     case KNOB_VSPD: {
+        if (!AirDataValid()) break;
         const int32_t vs = std::abs(G_AirData.vs);
         int32_t bug = 0;
         if (MetricAltitude())

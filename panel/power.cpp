@@ -89,7 +89,14 @@ void ReleaseVoltsAlert() {
     a.audio = G_instLimits[VOLTS].AUDIO;
 }
 
+}  // namespace
+
 void SaveFieldAltitude() {
+    if (!AirDataValid()) {
+        // No altitude to trust: the next start keeps its baro setting.
+        SysLog("BARO: No Air Data, Field not saved, Baro=%d\n", G_NVRam.baro);
+        return;
+    }
     if (G_AirData.ias > kFlyingAirspeed || G_NVRam.savedAltitude != 32767) {
         SysLog("BARO: Retaining Field: Alt=%d, Baro=%d\n", G_NVRam.savedAltitude, G_NVRam.baro);
         return;
@@ -98,6 +105,8 @@ void SaveFieldAltitude() {
     SysLog("BARO: Saving Field: StdAlt=%d FieldAlt=%d, Baro=%d\n", G_AirData.pressAlt, G_AirData.altitude,
            G_AirData.baro);
 }
+
+namespace {
 
 uint32_t SecondsSince(uint32_t now, uint32_t then) { return (now - then) / kTicksPerSecond; }
 
@@ -140,7 +149,7 @@ void BatteryStep(uint32_t now, int32_t v) {
                 G_softkeyRefresh = 1;
                 ReleaseVoltsAlert();
             }
-            if (EngineOrAirCurrent() && (G_instValue[RPM].value >= kFlyingRpm || G_AirData.ias > kFlyingAirspeed)) {
+            if (EngineOrAirCurrent() && (G_instValue[RPM].value >= kFlyingRpm || AirDataIas() > kFlyingAirspeed)) {
                 g_mon.activityTick = now;
             } else if (now - g_mon.activityTick > kTicks5min) {
                 G_powerState = POWER_BAT_WAITING;

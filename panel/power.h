@@ -18,6 +18,10 @@ void PrimeVoltages();
 void BatteryMonitor();
 // The monitor's own state back to its start values (start hold, fan off).
 void ResetPowerMonitor();
+// The power-down's field altitude: the current altitude goes into the settings
+// record for the next start's baro setting, unless the aircraft is moving, one
+// is held already, or the air data are not valid.
+void SaveFieldAltitude();
 // Saves the settings, ends the program in order and asks for power-off. Never
 // returns.
 [[noreturn]] void SystemShutdown();

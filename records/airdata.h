@@ -37,6 +37,17 @@ static_assert(offsetof(AIR_DATA, tas) == 4 && offsetof(AIR_DATA, altitude) == 8 
 
 extern AIR_DATA G_AirData;
 
+// The air data are valid while validCount is above 0: a sampling pass of this
+// display through its installation's files, or a received item, within the
+// last second. A display that measures from a refused AIRDATA file keeps it at
+// 0. While they are not valid, every reader takes the air data as absent, as
+// on a display without them: nothing shown, sent, logged, alerted on or saved
+// from them, and the aircraft not taken as moving by its airspeed.
+inline bool AirDataValid() { return G_AirData.validCount > 0; }
+// The indicated airspeed (tenths of a knot) for the decisions on whether the
+// aircraft moves: 0 while the air data are not valid.
+inline int32_t AirDataIas() { return AirDataValid() ? G_AirData.ias : 0; }
+
 // The airspeed scale: the speed unit text and the V-speeds in whole knots.
 struct AIRSPEED_SCALE {
     char speedUnit[4];  // "KTS", "MPH" or "KPH"

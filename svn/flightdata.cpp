@@ -200,6 +200,9 @@ void SVN_UpdateAirData() {
     fd.airOatValid = a.oatValid;
     fd.airIas = static_cast<float>(a.ias * 0.1);
     fd.airTime = GetNowTicks();
+    // Like the attitude: no speeds from air data that are not valid (the
+    // terrain warning, the flight director and the dead reckoning read them).
+    if (fd.airValid == 0) fd.airVs = fd.airTas = fd.airIas = 0.0f;
 }
 
 void SVN_UpdateWind() {

@@ -631,8 +631,11 @@ void SVN_draw() {
 
 int SVN_FormatAglText(char* text, size_t size) {
     if (!SVN_IsEnabled()) return 0;
-    const char* label = G_FlightData.altLabel;
-    if (!SVN_IsBuilt()) {
+    const SVN_DATA& fd = G_FlightData;
+    const char* label = fd.altLabel;
+    // A height from the barometric altitude needs valid air data.
+    const bool baro = !(fd.altMode == 1 && fd.gpsAlt != kNoGpsAltitude);
+    if (!SVN_IsBuilt() || (baro && fd.airValid == 0)) {
         snprintf(text, size, "AGL: --- %.3s", label);
         return 1;
     }

@@ -112,7 +112,7 @@ bool Eligible(int32_t slot, const ALERT& a) {
     // becomes the sounding alert: a sound 0 would only be refused as a bad id
     // while the alert output came on with nothing to hear.
     if (a.sound == 0) return false;
-    const bool fast = EngineRuns() || G_AirData.ias > kAirspeed40kt;
+    const bool fast = EngineRuns() || AirDataIas() > kAirspeed40kt;
     switch (slot) {
         case kSlotAoa: return false;
         case BATVOLTS: return G_powerState == POWER_BAT_LOW && fast && a.audio == 1;
@@ -163,7 +163,8 @@ void CheckFuelComputer() {
 
 void CheckFlaps() {
     if (G_instLimits[AIRSPEED].AUDIO == 0) return;
-    if (G_instValue[FLAP_ANG].value > 300 && G_AirData.ias >= G_instLimits[AIRSPEED].YELLOW_LOW)
+    // Without valid air data there is no speed to compare.
+    if (G_instValue[FLAP_ANG].value > 300 && AirDataValid() && G_AirData.ias >= G_instLimits[AIRSPEED].YELLOW_LOW)
         StartAlert(FLAP_ANG, kOnset1s);
     else
         ClearAlert(FLAP_ANG, G_instLimits[AIRSPEED].AUDIO);
@@ -173,8 +174,7 @@ void CheckAoa() {
     // No alert while a calibration point is being captured; LANDING_OVERRIDE
     // is a wing pressure (tenths of psf), so the pressure is what it limits.
     bool present = G_NVRam.aoaGaugeOn != 0 && G_AoaState.aoaSegment > 21 && G_AoaState.aoaCapture == 0 &&
-                   (G_modules[MOD_AIR].netMode != NET_RCV || G_AirData.validCount > 0) &&
-                   G_AirData.wingPres > G_AoaCfg.LANDING_OVERRIDE;
+                   AirDataValid() && G_AirData.wingPres > G_AoaCfg.LANDING_OVERRIDE;
     if (present && G_AoaCfg.AOA_AUDIO != 0) {
         G_alerts[kSlotAoa].raised = 1;
         return;
@@ -188,6 +188,7 @@ void CheckInput(int32_t slot) {
     ALERT& a = G_alerts[slot];
     const bool on = (G_inputBits >> k) & 1;
     const bool longEnough = on && (in.timeout == 0 || in.onTime >= in.timeout);
+    const bool air = AirDataValid();  // the speed conditions need valid air data
     const int32_t ias = G_AirData.ias;
     const int32_t yellowLow = G_instLimits[AIRSPEED].YELLOW_LOW;
     if (in.audio == 0 || in.usage == INPUT_NONE || in.usage == INPUT_BUTTON_1 || in.usage == INPUT_BUTTON_5) {
@@ -217,12 +218,12 @@ void CheckInput(int32_t slot) {
             }
             break;
         case INPUT_FLAPS:
-            if (longEnough && ias >= yellowLow) StartAlert(slot, kOnset1s);
+            if (longEnough && air && ias >= yellowLow) StartAlert(slot, kOnset1s);
             else ClearAlert(slot, in.audio);
             break;
         case INPUT_GEAR: {
             const bool offLongEnough = !on && (in.timeout == 0 || in.onTime >= in.timeout);
-            const bool inRange = ias > 10 * G_airDataScale.vs0 && ias < 10 * G_airDataScale.vfe;
+            const bool inRange = air && ias > 10 * G_airDataScale.vs0 && ias < 10 * G_airDataScale.vfe;
             if (G_modules[MOD_AIR].hwMode != OFFLINE && offLongEnough && inRange) StartAlert(slot, kOnset1s);
             else ClearAlert(slot, in.audio);
             break;

@@ -187,7 +187,10 @@ void SyncHdgBug() {
     SaveAndSend(NET_EV_HDG_BUG, bug);
 }
 
+// The altitude, minimums and speed bugs are synchronised only to valid air
+// data: a bug set and saved from them would carry a value nobody measured.
 void SyncAltBug() {
+    if (!AirDataValid()) return;
     const int32_t bug = AltitudeBugOf(G_AirData.altitude);
     G_Nav.altBug = bug;
     G_NVRam.altBug = static_cast<int16_t>(bug);
@@ -195,6 +198,7 @@ void SyncAltBug() {
 }
 
 void SyncMinsBug() {
+    if (!AirDataValid()) return;
     const int32_t bug = AltitudeBugOf(G_AirData.altitude);
     G_Nav.minsBug = bug;
     G_NVRam.minsBug = static_cast<int16_t>(bug);
@@ -202,6 +206,7 @@ void SyncMinsBug() {
 }
 
 void SyncSpdBug() {
+    if (!AirDataValid()) return;
     // Tenths of a knot to the nearest 5 kt, halves away from zero.
     const int64_t tenths = G_AirData.ias;
     const int64_t steps = (tenths >= 0 ? tenths + 25 : tenths - 25) / 50;

@@ -27,6 +27,9 @@ protected:
 };
 
 TEST_F(LogColumns, EachColumnFromItsSource) {
+    G_AirData.validCount = 40;
+    G_AirData.oatValid = 1;
+    G_instValue[SENSORTEMP].sensorValid = 1;
     G_AirData.altitude = 12345;
     G_AirData.ias = 1234;
     G_AirData.oat = -105;
@@ -66,6 +69,26 @@ TEST_F(LogColumns, EachColumnFromItsSource) {
         {LOGCOL_BARO, 29921},      {LOGCOL_AOA_WING_PSF, 42}, {LOGCOL_SPARE, 0},
     };
     for (const auto& e : expected) EXPECT_EQ(c[e.column], e.value) << G_logColumnNames[e.column + 2];
+
+    // A refused AOA.QXC: no angle and no wing pressure.
+    G_airFiles.aoaRefused = 1;
+    SampleLogColumns(c);
+    EXPECT_EQ(c[LOGCOL_AOA], 0);
+    EXPECT_EQ(c[LOGCOL_AOA_WING_PSF], 0);
+    EXPECT_EQ(c[LOGCOL_AIRSPEED], 1234);
+    G_airFiles.aoaRefused = 0;
+    // Air data that are not valid (a refused AIRDATA file) and failed
+    // temperature sensors: no value in their columns; the baro setting stays.
+    G_AirData.validCount = 0;
+    G_AirData.oatValid = 0;
+    G_instValue[SENSORTEMP].value = 700;
+    G_instValue[SENSORTEMP].sensorValid = 0;
+    SampleLogColumns(c);
+    for (int32_t column : {LOGCOL_ALTITUDE, LOGCOL_SENSORTEMP, LOGCOL_AOA, LOGCOL_AIRSPEED, LOGCOL_OAT,
+                           LOGCOL_VERTSPEED, LOGCOL_AOA_WING_PSF})
+        EXPECT_EQ(c[column], 0) << G_logColumnNames[column + 2];
+    EXPECT_EQ(c[LOGCOL_BARO], 29921);
+    EXPECT_EQ(c[LOGCOL_RPM], 2446);
 }
 
 }  // namespace

@@ -252,6 +252,7 @@ TEST_F(Ahrs, HeadingWatchActsAtMostEveryFifteenSeconds) {
 TEST_F(Ahrs, HeadingWatchWaitsForTheAircraftToStandStill) {
     G_AhrsModel = 5;
     G_AirData.ias = 250;  // 25 kt: moving
+    G_AirData.validCount = 40;
     for (int i = 0; i < 100; ++i) {
         Message(AHRS_BIT_ALGORITHM);
         G_Ahrs.heading = (i * 200) % 3600;
@@ -357,6 +358,7 @@ TEST_F(AhrsDrawing, TextsAndCrossByAnnunciationAndPage) {
         EXPECT_EQ(G_drawList3.numcmds > base, c.cross) << "page " << c.page << " annunciation " << int(c.ann);
     }
     G_AirData.ias = 251;  // moving: the other third line
+    G_AirData.validCount = 40;
     Draw(2, AHRS_ANN_INDETERMINATE, 2);
     EXPECT_NE(Posted().find("297: MAINTAIN STRAIGHT AND LEVEL FLIGHT |"), std::string::npos);
 }

@@ -159,6 +159,7 @@ TEST_F(AirData, InitBaroUsesTheSavedFieldAltitudeOnce) {
     LoadExamples();
     Frame(16000, 1000);  // 1000 ft on the example curve
     InitAirData();
+    SampleAirData();  // the air task's passes before it: the air data valid
     // Field 1200 ft, the static port reading 1000 ft: a setting near 30.14.
     G_NVRam.savedAltitude = 1200;
     InitBaro();

@@ -164,6 +164,7 @@ TEST_F(VnFwTest, CheckCases) {
         if (!c.info.empty()) WriteHome("ahrsInfo.txt", c.info);
         WriteHome("fw.vnx", c.image);
         G_AirData.ias = c.ias;
+        G_AirData.validCount = 40;
         G_FlightData.groundSpeed = c.groundSpeed;
         const size_t from = Log().size();
         Sent();

@@ -100,6 +100,37 @@ TEST_F(EfisOutTest, EachFieldFromItsValue) {
         {"OAT -2000", inst(OAT, -2000), 44, {0x81}},
         {"OAT 1270", inst(OAT, 1270), 44, {0x7F}},
         {"OAT int32 bottom", inst(OAT, INT32_MIN), 44, {0x81}},
+        // Without valid air data, or with a temperature's sensor failed: 0.
+        {"ias, air data not valid",
+         [] {
+             G_AirData.ias = 1205;
+             G_AirData.validCount = 0;
+         },
+         33, {0x00, 0x00}},
+        {"pressAlt, air data not valid",
+         [] {
+             G_AirData.pressAlt = 12345;
+             G_AirData.validCount = 0;
+         },
+         35, {0x00, 0x00}},
+        {"vs, air data not valid",
+         [] {
+             G_AirData.vs = -1250;
+             G_AirData.validCount = 0;
+         },
+         43, {0x00}},
+        {"SENSORTEMP failed",
+         [] {
+             G_instValue[SENSORTEMP].value = 3004;
+             G_instValue[SENSORTEMP].sensorValid = 0;
+         },
+         41, {0x00}},
+        {"OAT failed",
+         [] {
+             G_instValue[OAT].value = -46;
+             G_instValue[OAT].sensorValid = 0;
+         },
+         44, {0x80}},
         {"OIL_TEMP", inst(OIL_TEMP, 1855), 45, {0x00, 0xBA}},
         {"OIL_PSI negative", inst(OIL_PSI, -30), 47, {0x00}},
         {"OIL_PSI 65.4", inst(OIL_PSI, 654), 47, {0x41}},
@@ -136,6 +167,8 @@ TEST_F(EfisOutTest, EachFieldFromItsValue) {
 #endif
         G_engineCfg.numEgt = 0;
         G_AirData = AIR_DATA{};
+        G_AirData.validCount = 40;  // valid air data and temperature sensors unless the case says
+        G_instValue[SENSORTEMP].sensorValid = G_instValue[OAT].sensorValid = 1;
         G_NVRam.enduranceSecs = 0;
         c.set();
         const uint8_t* p = Built();

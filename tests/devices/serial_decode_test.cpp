@@ -57,6 +57,8 @@ TEST_F(SerialDecodeEfis, PacketsBuiltHereReadBack) {
     G_instValue[RPM].value = 24000;
     G_instValue[CHT_1].value = 3855;
     G_instValue[OAT].value = -46;
+    G_instValue[OAT].sensorValid = 1;
+    G_AirData.validCount = 40;
     G_AirData.pressAlt = -250;
     G_AirData.baro = 29921;
     G_AirData.vs = 500;

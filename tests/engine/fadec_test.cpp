@@ -219,11 +219,18 @@ TEST_F(Fadec, LocalSensorsFirstAndPressureAltitude) {
     G_analogChannels[OIL_PSI].value = 2000;  // a connected oil-pressure sender
     G_instValue[OIL_PSI] = {555, 0, 1, 0, {}, 0, {}};
     G_AirData.pressAlt = 10000;  // 14.434 - 4.0 psi of outside pressure
+    G_AirData.validCount = 40;
     Frame f = Raw(10, {{48, 60 * 512}, {90, 0x0001}, {12, 20 * 512}});
     ParseFadecMsg(f.data(), 98, kPort);
     EXPECT_EQ(int32_t{G_instValue[OIL_PSI].value}, 555);
     EXPECT_EQ(int32_t{G_instValue[OIL_PSI].sensorValid}, 1);
     EXPECT_EQ(int32_t{G_instValue[FUEL_PSI].value}, 96);  // 20 - 10.434
+    // A pressure altitude of air data that are not valid (a refused AIRDATA
+    // file, 16000 counts through no curve) is none: the sea-level pressure.
+    G_AirData.pressAlt = 16000;
+    G_AirData.validCount = 0;
+    ParseFadecMsg(f.data(), 98, kPort);
+    EXPECT_EQ(int32_t{G_instValue[FUEL_PSI].value}, 56);  // 20 - 14.434
 }
 
 TEST_F(Fadec, StatusFieldsOfEachVariant) {

@@ -132,10 +132,15 @@ TEST_F(Setters, SideEffects) {
     G_NVRam.apMinSpd = 80;
     G_NVRam.apMaxSpd = 200;
     G_AirData.ias = 1200;
+    G_AirData.validCount = 40;
     SetVsBug(800, 1);
     EXPECT_EQ(G_Autopilot.vert.vsLimit, 800);
     G_AirData.ias = 800;  // not strictly above the minimum
     SetVsBug(900, 1);
+    EXPECT_EQ(G_Autopilot.vert.vsLimit, 800);
+    G_AirData.ias = 1200;  // air data not valid (a refused AIRDATA file): no speed inside the band
+    G_AirData.validCount = 0;
+    SetVsBug(1000, 1);
     EXPECT_EQ(G_Autopilot.vert.vsLimit, 800);
 }
 

@@ -356,6 +356,36 @@ const KnobCase kHeldPushes[] = {
      [] { return G_NVRam.vsBug * 10000 + G_Autopilot.vert.vsLimit + G_Nav.fltPlan.plans[4].changed; }, 7000701, nullptr},
     {"VSPD outside the speed band", KNOB_VSPD, 0, [] { G_AirData.vs = 50; G_AirData.ias = 3000; },
      [] { return G_NVRam.vsBug * 10000 + G_Autopilot.vert.vsLimit; }, 1200000, nullptr},
+    // Air data that are not valid (a refused AIRDATA file): no bug from them.
+    {"ALT, air data not valid", KNOB_ALT, 0,
+     [] {
+         G_Nav.altBug = 3000;
+         G_AirData.altitude = 16000;
+         G_AirData.validCount = 0;
+     },
+     [] { return G_Nav.altBug * 10 + SentEventCount(); }, 30000, nullptr},
+    {"MINS, air data not valid", KNOB_MINS, 0,
+     [] {
+         G_Nav.minsBug = 500;
+         G_AirData.altitude = 16000;
+         G_AirData.validCount = 0;
+     },
+     [] { return G_Nav.minsBug * 10 + SentEventCount(); }, 5000, nullptr},
+    {"SPD, air data not valid", KNOB_SPD, 0,
+     [] {
+         G_Nav.spdBug = 90;
+         G_AirData.ias = 1000;
+         G_AirData.validCount = 0;
+     },
+     [] { return G_Nav.spdBug * 10 + SentEventCount(); }, 900, nullptr},
+    {"VSPD, air data not valid", KNOB_VSPD, 0,
+     [] {
+         G_NVRam.vsBug = 500;
+         G_AirData.vs = -740;
+         G_AirData.ias = 1200;
+         G_AirData.validCount = 0;
+     },
+     [] { return G_NVRam.vsBug * 10000 + G_Autopilot.vert.vsLimit; }, 5000000, nullptr},
     {"open list only closes", KNOB_BARO, 0, [] { G_knobRight.listOpen = 1; G_AirData.baro = 30100; },
      [] { return G_AirData.baro + G_knobRight.listOpen; }, 30100, nullptr},
     {"others nothing", KNOB_ZOOM, 0, nullptr, [] { return SentEventCount(); }, 0, nullptr},
@@ -367,6 +397,7 @@ TEST_F(RouterTest, HeldPushSyncsTheBug) {
         Fresh();
         At(3, 0);
         G_knobRight.function = c.function;
+        G_AirData.validCount = 40;
         if (c.prepare != nullptr) c.prepare();
         ClearSentEvents();
         Key(22);

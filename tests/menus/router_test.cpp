@@ -292,6 +292,7 @@ const MenuCase kMenuWalk[] = {
      [] {
          G_AirData.altitude = 4549;
          G_AirData.ias = 1234;
+         G_AirData.validCount = 40;
      }},
     {"45 RETURN", 3, 45, 1, 3, 4, nullptr, 0, 0, nullptr, nullptr},
     {"45 SETTINGS", 3, 45, 2, 3, 452, nullptr, 0, 0, nullptr, nullptr},
@@ -530,6 +531,7 @@ TEST_F(RouterTest, AoaAlertHeldDuringCaptureAndFreedByTheExits) {
         G_NVRam.aoaGaugeOn = 1;
         G_AoaState.aoaSegment = 28;
         G_AirData.wingPres = 100;
+        G_AirData.validCount = 40;
         ClearAlertSlot(2);
         At(3, 4253);
         G_AoaState.aoaCapture = key == 1 ? 3 : 6;

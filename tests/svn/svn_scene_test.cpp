@@ -223,6 +223,7 @@ TEST_F(SvnScene, AglText) {
         const char* want;
     } cases[] = {{0, 99.5f, "AGL: 100 B1"}, {2, 99.4f, "AGL: 99 B1"}, {1, 100.0f, "AGL: 30 B1"},
                  {0, std::numeric_limits<float>::quiet_NaN(), "AGL: 0 B1"}, {0, 1e30f, "AGL: 2147483647 B1"}};
+    G_FlightData.airValid = 1;
     for (const auto& c : cases) {
         G_instLimits[ALTITUDE].UNITS = c.units;
         Heights(5000, c.agl, 0);
@@ -230,6 +231,20 @@ TEST_F(SvnScene, AglText) {
         EXPECT_STREQ(text, c.want);
     }
     G_instLimits[ALTITUDE].UNITS = 0;
+    // A barometric height needs valid air data; a GPS height does not.
+    G_FlightData.airValid = 0;
+    SVN_FormatAglText(text, sizeof text);
+    EXPECT_STREQ(text, "AGL: --- B1");
+    G_FlightData.altMode = 1;
+    G_FlightData.gpsAlt = 5100.0f;
+    G_FlightData.aglAlt = 120.0f;
+    memcpy(G_FlightData.altLabel, "G1", 3);
+    SVN_FormatAglText(text, sizeof text);
+    EXPECT_STREQ(text, "AGL: 120 G1");
+    G_FlightData.gpsAlt = kNoGpsAltitude;  // the GPS source without an altitude: the barometric one
+    memcpy(G_FlightData.altLabel, "B1", 3);
+    SVN_FormatAglText(text, sizeof text);
+    EXPECT_STREQ(text, "AGL: --- B1");
 }
 
 }  // namespace

@@ -152,6 +152,7 @@ TEST_F(AlertsTest, EdgeCases) {
              G_NVRam.aoaGaugeOn = 0;
              G_AoaState.aoaSegment = 25;
              G_AirData.wingPres = 100;
+             G_AirData.validCount = 40;
              G_AoaCfg.AOA_AUDIO = 1;
          },
          3.0, 2, 0, -1, ""},
@@ -161,9 +162,22 @@ TEST_F(AlertsTest, EdgeCases) {
              G_NVRam.aoaGaugeOn = 1;
              G_AoaState.aoaSegment = 25;
              G_AirData.wingPres = 100;
+             G_AirData.validCount = 40;
              G_AoaCfg.AOA_AUDIO = 1;
          },
          0.5, 2, 1, 2, "ALERT: AOA -- Playing ANGLE"},
+        // The wing pressure of air data that are not valid (a refused
+        // AIRDATA file on the measuring display) is no pressure.
+        {"AOA gauge on, air data not valid",
+         [] {
+             Limits(WINGPRES, 0, 0, 0, 0);
+             G_NVRam.aoaGaugeOn = 1;
+             G_AoaState.aoaSegment = 25;
+             G_AirData.wingPres = 100;
+             G_AirData.validCount = 0;
+             G_AoaCfg.AOA_AUDIO = 1;
+         },
+         3.0, 2, 0, -1, ""},
         // Mended: the override limits the wing pressure, not the angle.
         {"AOA high angle, wing pressure at the override",
          [] {
@@ -173,6 +187,7 @@ TEST_F(AlertsTest, EdgeCases) {
              G_AoaState.aoa = 200;
              G_AirData.wingPres = 40;
              G_AoaCfg.LANDING_OVERRIDE = 40;
+             G_AirData.validCount = 40;
              G_AoaCfg.AOA_AUDIO = 1;
          },
          3.0, 2, 0, -1, ""},
@@ -183,6 +198,7 @@ TEST_F(AlertsTest, EdgeCases) {
              G_AoaState.aoaSegment = 31;
              G_AoaState.aoaCapture = 2;
              G_AirData.wingPres = 100;
+             G_AirData.validCount = 40;
              G_AoaCfg.AOA_AUDIO = 1;
          },
          3.0, 2, 0, -1, ""},

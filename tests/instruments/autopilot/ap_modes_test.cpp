@@ -306,6 +306,7 @@ TEST_F(ApTest, SyncsTakeThePresentValues) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Fresh();
+        G_AirData.validCount = 40;
         r.prepare();
         r.sync();
         EXPECT_EQ(r.bug(), r.expected);
@@ -325,6 +326,26 @@ TEST_F(ApTest, SyncsTakeThePresentValues) {
     EXPECT_EQ(+G_NVRam.minsBug, 4500);
     EXPECT_EQ(+G_NVRam.hdgBug, 90);
     EXPECT_EQ(+G_NVRam.spdBug, 100);
+    // Air data that are not valid (a refused AIRDATA file: 16000 ft and 100 kt
+    // are raw counts): no bug moves, none is sent or saved.
+    for (void (*sync)() : {SyncAltBug, SyncMinsBug, SyncSpdBug}) {
+        Fresh();
+        G_Nav.altBug = G_Nav.minsBug = 3000;
+        G_Nav.spdBug = 90;
+        G_NVRam.altBug = G_NVRam.minsBug = 3000;
+        G_NVRam.spdBug = 90;
+        G_AirData.altitude = 16000;
+        G_AirData.ias = 1000;
+        G_AirData.validCount = 0;
+        sync();
+        EXPECT_EQ(+G_Nav.altBug, 3000);
+        EXPECT_EQ(+G_Nav.minsBug, 3000);
+        EXPECT_EQ(+G_Nav.spdBug, 90);
+        EXPECT_EQ(+G_NVRam.altBug, 3000);
+        EXPECT_EQ(+G_NVRam.minsBug, 3000);
+        EXPECT_EQ(+G_NVRam.spdBug, 90);
+        EXPECT_TRUE(g_events.empty());
+    }
 }
 
 TEST_F(ApTest, SendAllBugsAndSelections) {

@@ -1,0 +1,341 @@
+// A display that measures air data from a refused air-data file, fed the
+// simulated I/O processor's start readings (tools/iop_sim_defaults.h) after
+// the loads of a start from the files ./run.sh installs: the flight page shows
+// the failure pictures whichever of the two files is refused, and every reader
+// of the air data takes them as absent (the AGL text, the tanks' column, the
+// serial outputs, the alerts, the data log, the heading watch, the field
+// altitude at power-down and the baro setting restored from it). The whole
+// files, standing and at 100 kt, show the same readers alive.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/datastore_hooks.h"
+#include "attitude/ahrs.h"
+#include "attitude/airdata.h"
+#include "attitude/syscfg.h"
+#include "core/files.h"
+#include "core/nvram.h"
+#include "devices/efis_out.h"
+#include "devices/serial.h"
+#include "engine/instruments.h"
+#include "grl2/drawtext.h"
+#include "panel/iop.h"
+#include "panel/iop_frame.h"
+#include "panel/power.h"
+#include "records/discretes.h"
+#include "svn/flightdata.h"
+#include "svn/svn_build.h"
+#include "svn/svn_state.h"
+#include "tests/instruments/efis_fixture.h"
+#include "tools/iop_sim_defaults.h"
+#include "ui/alerts.h"
+
+namespace efistest {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+constexpr int kPort = 2;  // the serial port of the outputs
+constexpr int32_t kSlotInput1 = 48;  // the alert slot of discrete input 1
+
+std::string Source(const std::string& path) { return ReadFile(std::string(COCKPIT_SOURCE_DIR) + path); }
+// The text cut inside the line that holds `inside`: a file written short.
+std::string CutInside(const std::string& text, const std::string& inside) {
+    const size_t at = text.find(inside);
+    EXPECT_NE(at, std::string::npos) << inside;
+    return text.substr(0, at + inside.size() / 2);
+}
+
+class RefusedAirData : public EfisTest {
+protected:
+    void SetUp() override {
+        EfisTest::SetUp();
+        G_NVRam.systemMode = SYSMODE_NORMAL;
+        G_NVRam.svnFlags = static_cast<uint8_t>(G_NVRam.svnFlags | 0x01);  // synthetic vision on, its mesh built
+        G_svn.built = 1;
+        ASSERT_EQ(mkdir(root.Path("cfg").c_str(), 0755), 0);
+        for (const auto& [from, to] : {std::pair{"/scripts/samples/ENGINE.QXD", "cfg/ENGINE.QXD"},
+                                       std::pair{"/tools/cfg/EGTCHT.QXC", "cfg/EGTCHT.QXC"},
+                                       std::pair{"/tools/cfg/TANKS.QXC", "cfg/TANKS.QXC"}}) {
+            const std::string text = Source(from);
+            ASSERT_FALSE(text.empty()) << from;
+            ASSERT_TRUE(WriteFile(root.Path(to), text));
+        }
+        qxd = Source("/tools/cfg/AIRDATA.QXD");
+        qxc = Source("/tools/cfg/AIRDATA.QXC");
+        ASSERT_FALSE(qxd.empty() || qxc.empty());
+    }
+    void TearDown() override {
+        G_svn.built = 0;
+        G_NVRam.svnFlags = static_cast<uint8_t>(G_NVRam.svnFlags & ~0x01);
+        ResetEngineState();
+        ResetAirDataState();
+        ResetAlertState();
+        EfisTest::TearDown();
+    }
+
+    // A start with these air-data files, then the readings (the pitot channel
+    // at `pitot`) and one pass of the air-data, engine and snapshot tasks.
+    void Start(const std::string& qxdText, const std::string& qxcText, int pitot) {
+        ResetEngineState();
+        ResetAirDataState();
+        ResetAlertState();
+        ResetIopState();
+        InitAnalogChannels();
+        ResetFlightData();
+        G_upTime = 0;  // the channels and tank filters take the first readings whole
+        ASSERT_TRUE(WriteFile(root.Path("cfg/AIRDATA.QXD"), qxdText));
+        ASSERT_TRUE(WriteFile(root.Path("cfg/AIRDATA.QXC"), qxcText));
+        ApplyBatteryLimits();
+        LoadEngineCfgFile();
+        LoadEngineCalFile();
+        LoadTankCalFile();
+        LoadEgtChtCalFile();
+        InitEngineType();
+        InitRpmPulse();
+        InitFuelFlow();
+        LoadAirdataConfig();
+        LoadAirdataCal();
+        G_AirData.baro = 29921;
+        InitAirData();
+        auto raw = iopsim::RawDefaults();
+        raw[AIRSPEED] = pitot;
+        for (int f = 0; f < 8; ++f) {  // every selected input in turn, as the simulator sends them
+            uint8_t frame[kIopFrameSize] = {};
+            for (int ch = 0; ch < iopsim::kChannels; ++ch) IopPutChannelReading(frame, ch, raw[static_cast<size_t>(ch)]);
+            for (int slot = 0; slot < kIopSelectedSlots; ++slot) {
+                const int input = (f + slot) % 8;
+                IopPutSelectedSlot(frame + kIopSelectedOffset + 8 * slot, input,
+                                   raw[static_cast<size_t>(kIopSelectedChannels[input])]);
+            }
+            ButIO(frame, static_cast<int32_t>(sizeof frame));
+        }
+        TickAdvanceManual(1638);
+        SampleAirData();
+        UpdateInstruments();
+        SVN_UpdateAirData();
+        SVN_MergeFlightData();
+        // No terrain data: the sea at 0 ft, so the height above it is the altitude.
+        G_FlightData.aglBaro = G_FlightData.baroAlt;
+    }
+
+    std::string qxd, qxc;
+};
+
+// ---- the flight page ----
+
+// Lit (white) pixels of `text` drawn alone that the frame does not show white:
+// the text is in the frame when none are missing.
+int MissingText(const grl2test::Frame& frame, float x, float y, float size, uint32_t flags, const char* text,
+                int* lit) {
+    GRL2_ClearDrawList(&G_drawList3);
+    GRL2_ClearFontList(&G_fontList3);
+    GRL2_SetCurFontList(&G_fontList3);
+    DrawText(31, size, flags, x, y, "%s", text);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GRL2_RenderFontList(&G_fontList3);
+    grl2test::Frame alone;
+    EXPECT_TRUE(alone.Read());
+    int missing = 0;
+    *lit = 0;
+    for (int py = 0; py < 480; ++py)
+        for (int px = 0; px < 640; ++px) {
+            const grl2test::Rgb a = alone.At(px, py);
+            if (a[0] < 200 || a[1] < 200 || a[2] < 200) continue;
+            ++*lit;
+            const grl2test::Rgb f = frame.At(px, py);
+            if (f[0] < 200 || f[1] < 200 || f[2] < 200) ++missing;
+        }
+    return missing;
+}
+
+// Cut inside a line, either file is refused and the tape page shows the same
+// failure pictures: the red crosses over both tapes, "OAT --- F" and the AGL
+// dashes. Before, a refused AIRDATA.QXD left its instruments off, so nothing
+// of them was drawn.
+TEST_F(RefusedAirData, EitherRefusedFileShowsTheFailurePictures) {
+    const struct {
+        const char* what;
+        std::string qxd, qxc;
+    } cases[] = {
+        {"AIRDATA.QXD cut", CutInside(qxd, "AIRSPEED.SHIFT_ADJ"), qxc},
+        {"AIRDATA.QXC cut", qxd, CutInside(qxc, "AIRSPEED.AD_VALUE_2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(c.qxd, c.qxc, 1000);
+        ASSERT_TRUE(AirDataFilesRefused());
+        Layout(2);
+        Frame();
+        const grl2test::Frame f = Render();
+        // The crosses at a tenth of a diagonal: the speed tape's from (22, 42)
+        // to (82, 302), the altitude tape's from (558, 38) to (618, 302).
+        EXPECT_TRUE(grl2test::Near(f.At(28, 68), grl2test::kRed, 40));
+        EXPECT_TRUE(grl2test::Near(f.At(564, 64), grl2test::kRed, 40));
+        const SCREEN_REGION& r = G_efisRegion;
+        int lit = 0;
+        EXPECT_EQ(MissingText(f, static_cast<float>(r.x1 - 2), static_cast<float>(r.y0 + 2), 16.0f, DT_RIGHT,
+                              "OAT --- F", &lit),
+                  0);
+        EXPECT_GT(lit, 40);
+        EXPECT_EQ(MissingText(f, static_cast<float>(r.x1 - 82), static_cast<float>(r.y1 - 33), 11.5f, 0x609,
+                              "AGL: --- ??", &lit),
+                  0);
+        EXPECT_GT(lit, 40);
+    }
+}
+
+// ---- the readers ----
+
+struct Readout {
+    std::string agl;        // the AGL text
+    int32_t tank1;          // TANK_1, tenths of a gallon: 184 on the ground column, 182 in flight
+    int32_t efisIas;        // EFIS packet bytes 33-34, knots
+    int32_t efisAlt;        // bytes 35-36, tens of feet
+    int32_t efisOat;        // byte 44, the signed byte code (0x80 is 0)
+    std::string encoder;    // what the altitude-encoder port received
+    int32_t flapAlert;      // the flap-speed alert raised
+    int32_t inputAlert;     // the flaps input's alert raised
+    int16_t logAlt, logIas, logOat;  // the data log's ALTITUDE, AIRSPEED and OAT columns
+    bool logging;           // records written: the aircraft counts as active
+    bool headingWatch;      // the heading watch ran on the ground
+    int32_t fieldSaved;     // savedAltitude after the power-down's save (32767: none)
+    int32_t baroRestored;   // the baro setting at the next start from a field of 500 ft
+};
+
+bool operator==(const Readout& a, const Readout& b) {
+    return a.agl == b.agl && a.tank1 == b.tank1 && a.efisIas == b.efisIas && a.efisAlt == b.efisAlt &&
+           a.efisOat == b.efisOat && a.encoder == b.encoder && a.flapAlert == b.flapAlert &&
+           a.inputAlert == b.inputAlert && a.logAlt == b.logAlt && a.logIas == b.logIas && a.logOat == b.logOat &&
+           a.logging == b.logging && a.headingWatch == b.headingWatch && a.fieldSaved == b.fieldSaved &&
+           a.baroRestored == b.baroRestored;
+}
+std::ostream& operator<<(std::ostream& o, const Readout& r) {
+    return o << "{\"" << r.agl << "\", tank " << r.tank1 << ", efis ias " << r.efisIas << " alt " << r.efisAlt
+             << " oat 0x" << std::hex << r.efisOat << std::dec << ", encoder \"" << r.encoder.substr(0, 9)
+             << "\", alerts " << r.flapAlert << r.inputAlert << ", log " << r.logAlt << "/" << r.logIas << "/"
+             << r.logOat << (r.logging ? " on" : " off") << ", heading watch " << r.headingWatch << ", field "
+             << r.fieldSaved << ", baro " << r.baroRestored << "}";
+}
+
+class RefusedAirDataReaders : public RefusedAirData {
+protected:
+    Readout Read() {
+        Readout r{};
+        char text[40] = "";
+        SVN_FormatAglText(text, sizeof text);
+        r.agl = text;
+        r.tank1 = G_instValue[TANK_1].value;
+
+        // The EFIS packet and the altitude encoder into the port's FILE slot.
+        EXPECT_EQ(FileOpen("serial2.out", kSlotSerial0 + kPort, kFileWrite | kFileTrunc, nullptr), 1);
+        const int32_t func = G_Serial[kPort].func;
+        G_cheltonPort = kPort;
+        G_Serial[kPort].func = 6;  // " AVTN/CHELTON ": the EFIS packet
+        G_EfisOut.rebuild = 1;
+        SendEfisOutput();
+        G_Serial[kPort].func = 3;  // " TRFC/ICARUS ": "ALT %05d\r"
+        SendAltitudeEncoder(kPort);
+        G_Serial[kPort].func = func;
+        FileClose(kSlotSerial0 + kPort);
+        const std::string out = ReadFile(root.Path("serial2.out"));
+        EXPECT_GE(out.size(), static_cast<size_t>(kEfisPacketSize));
+        if (out.size() >= static_cast<size_t>(kEfisPacketSize)) {
+            auto u8 = [&](size_t i) { return static_cast<int32_t>(static_cast<uint8_t>(out[i])); };
+            r.efisIas = u8(33) << 8 | u8(34);
+            r.efisAlt = static_cast<int16_t>(u8(35) << 8 | u8(36));
+            r.efisOat = u8(44);
+            r.encoder = out.substr(kEfisPacketSize);
+        }
+
+        // Flaps down at 40 degrees, by the flap sensor and by input 1, with
+        // the flap-speed warning on: each alert wants more than VFE.
+        G_instLimits[AIRSPEED].AUDIO = 1;
+        G_instLimits[FLAP_ANG].ENABLE = G_instLimits[FLAP_ANG].AUDIO = 1;
+        G_instValue[FLAP_ANG].value = 400;
+        G_inputs[0] = INPUT_CFG{INPUT_FLAPS, 0, 0, 0, 1, "FLAPS"};
+        G_inputBits = 1;
+        CheckAlerts();
+        TickAdvanceManual(40000);  // past the 1 s onset
+        CheckAlerts();
+        r.flapAlert = G_alerts[FLAP_ANG].raised;
+        r.inputAlert = G_alerts[kSlotInput1].raised;
+        G_inputs[0] = INPUT_CFG{};
+        G_inputBits = 0;
+
+        int16_t column[kLogRecordColumns];
+        SampleLogColumns(column);
+        r.logAlt = column[LOGCOL_ALTITUDE];
+        r.logIas = column[LOGCOL_AIRSPEED];
+        r.logOat = column[LOGCOL_OAT];
+        r.logging = DatastoreAircraftActive();
+
+        // The attitude not yet determined and its heading turning: the watch
+        // runs only while the aircraft stands (no GPS here: by its airspeed).
+        const std::string logBefore = Log();
+        ResetAhrsState();
+        G_AhrsModel = 0;  // a unit the watch only logs for
+        for (int i = 0; i < 4; ++i) {
+            G_Ahrs.kind = 0;
+            G_Ahrs.status = AHRS_BIT_ALGORITHM;
+            G_Ahrs.validCount = 40;
+            G_Ahrs.heading = 200 * i;
+            TickAdvanceManual(1638);
+            UpdateAhrsStatus();
+        }
+        r.headingWatch = Log().substr(logBefore.size()).find("during initialization") != std::string::npos;
+
+        G_NVRam.savedAltitude = 32767;
+        SaveFieldAltitude();
+        r.fieldSaved = G_NVRam.savedAltitude;
+
+        G_NVRam.savedAltitude = 500;
+        G_AirData.baro = G_NVRam.baro = 29921;
+        InitBaro();
+        r.baroRestored = G_AirData.baro;
+        return r;
+    }
+};
+
+// The simulator's start readings through the example files: 1000 ft, 35 F,
+// the pitot at 0 kt (1000) or 100 kt (5000). Through no curves (AIRDATA.QXC
+// refused) the counts themselves would read 16000 ft and 20, 100 or 500 kt.
+TEST_F(RefusedAirDataReaders, RefusedFilesLeaveEveryReaderWithoutAirData) {
+    // What each reader does without air data: the same for every refused file.
+    const Readout none{"AGL: --- ??", 184, 0, 0, 0x80, "", 0, 0, 0, 0, 0, false, true, 32767, 29921};
+    const struct {
+        const char* what;
+        std::string qxd, qxc;
+        int pitot;
+        Readout want;
+    } cases[] = {
+        {"whole files, standing", qxd, qxc, 1000,
+         {"AGL: 1000 ??", 184, 0, 100, 35, "ALT 01000\r", 0, 0, 100, 0, 350, false, true, 1000, 29381}},
+        {"whole files, 100 kt", qxd, qxc, 5000,
+         {"AGL: 1000 ??", 182, 100, 100, 35, "ALT 01000\r", 1, 1, 100, 1000, 350, true, false, 32767, 29381}},
+        {"AIRDATA.QXC cut, pitot 200", qxd, CutInside(qxc, "AIRSPEED.AD_VALUE_2"), 200, none},
+        {"AIRDATA.QXC cut, pitot 1000", qxd, CutInside(qxc, "AIRSPEED.AD_VALUE_2"), 1000, none},
+        {"AIRDATA.QXC cut, pitot 5000", qxd, CutInside(qxc, "AIRSPEED.AD_VALUE_2"), 5000, none},
+        {"AIRDATA.QXD cut, pitot 5000", CutInside(qxd, "AIRSPEED.SHIFT_ADJ"), qxc, 5000, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(c.qxd, c.qxc, c.pitot);
+        EXPECT_EQ(AirDataFilesRefused(), c.want.agl == none.agl);
+        EXPECT_EQ(Read(), c.want);
+    }
+    EXPECT_NE(Log().find("BARO: No Air Data, Field not saved, Baro=29921\n"), std::string::npos);
+    EXPECT_NE(Log().find("BARO: Init No Air Data, Last Alt:500 not used, using Baro:29.921\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace efistest
