@@ -18,11 +18,10 @@ extern AIRDATA_FILES G_airFiles;
 // why, 0 when every pair is good.
 using CfgPairsCheck = int32_t (*)(char* why, size_t whySize);
 // After readdatabyline of "cfg/<file>": false (the file refused, its line
-// logged) when the file is there but empty, not text, ends inside a line, or
-// fails `check` (may be null). An absent file is no fault.
+// logged) when the file is there but holds no pair, is not text, was cut
+// inside its last line or is refused by the reader otherwise, or fails `check`
+// (may be null). An absent file is no fault.
 bool CfgReadWhole(const char* file, CfgPairsCheck check);
-// A whole decimal integer: blanks, a sign, digits, then only blanks or CR.
-bool CfgWholeNumber(const char* value, long long* out);
 // True while this display measures air data from a refused AIRDATA file: the
 // tapes, dials, VSI and OAT show their failure pictures.
 bool AirDataFilesRefused();

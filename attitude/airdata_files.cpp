@@ -132,9 +132,10 @@ int CalPointField(const char* field, bool* display) {
     return v <= kCalMaxPoints ? v : 0;
 }
 
-// AIRDATA.QXC: every key a curve field of a known instrument (or the OAT
-// conversion mark) with a whole number, point counts 0..24, and every point
-// of a curve present.
+// AIRDATA.QXC: its keys (the curve fields of a known instrument, the OAT
+// conversion mark) with whole numbers, point counts 0..24, every point of a
+// curve present, and at least one of them; keys of other versions are passed
+// over, as the reader passes them over.
 int32_t CheckAirdataCal(char* why, size_t whySize) {
     struct Curve {
         int32_t line;    // of NUM_CAL_PTS, 0 when the file has none
@@ -142,43 +143,55 @@ int32_t CheckAirdataCal(char* why, size_t whySize) {
         uint32_t display, ad;  // bit n-1: point n present
     };
     Curve curves[kCalFileInstCount] = {};
+    int known = 0;
     for (int i = 0; i < G_cfgNumPairs && i < kCfgMaxPairs; ++i) {
         const char* key = G_cfgKeys[i];
         const int32_t line = G_cfgPairLine[i];
+        const bool mark = strcmp(key, kOatConvertedKey) == 0;
+        int c = 0;
+        const char* field = nullptr;
+        bool display = false;
+        int point = 0;
+        if (!mark) {
+            for (; c < kCalFileInstCount; ++c) {
+                const size_t len = strlen(G_instKeys[kCalFileInsts[c]]);
+                if (strncmp(key, G_instKeys[kCalFileInsts[c]], len) == 0 && key[len] == '.') {
+                    field = key + len + 1;
+                    break;
+                }
+            }
+            if (field == nullptr) continue;
+            point = CalPointField(field, &display);
+            if (point == 0 && strcmp(field, "NUM_CAL_PTS") != 0 && strcmp(field, "TEMP_CAL_AD_VALUE") != 0 &&
+                strcmp(field, "HI_TEMP_SLOPE") != 0 && strcmp(field, "LOW_TEMP_SLOPE") != 0)
+                continue;
+        }
+        ++known;
         long long v = 0;
+        if (CfgPairCut(i, true)) {
+            snprintf(why, whySize, "cut short");
+            return line;
+        }
         if (!CfgWholeNumber(G_cfgValues[i], &v)) {
             snprintf(why, whySize, "%s is no number", key);
             return line;
         }
-        if (strcmp(key, kOatConvertedKey) == 0) continue;
-        int c = 0;
-        size_t len = 0;
-        for (; c < kCalFileInstCount; ++c) {
-            len = strlen(G_instKeys[kCalFileInsts[c]]);
-            if (strncmp(key, G_instKeys[kCalFileInsts[c]], len) == 0 && key[len] == '.') break;
-        }
-        if (c == kCalFileInstCount) {
-            snprintf(why, whySize, "unknown key %s", key);
-            return line;
-        }
-        const char* field = key + len + 1;
+        if (mark) continue;
         Curve& curve = curves[c];
-        bool display = false;
-        const int point = CalPointField(field, &display);
-        if (strcmp(field, "NUM_CAL_PTS") == 0) {
+        if (point > 0) {
+            (display ? curve.display : curve.ad) |= 1u << (point - 1);
+        } else if (strcmp(field, "NUM_CAL_PTS") == 0) {
             if (v < 0 || v > kCalMaxPoints) {
                 snprintf(why, whySize, "%s %lld is not 0..%d", key, v, kCalMaxPoints);
                 return line;
             }
             curve.line = line;
             curve.points = static_cast<int32_t>(v);
-        } else if (point > 0) {
-            (display ? curve.display : curve.ad) |= 1u << (point - 1);
-        } else if (strcmp(field, "TEMP_CAL_AD_VALUE") != 0 && strcmp(field, "HI_TEMP_SLOPE") != 0 &&
-                   strcmp(field, "LOW_TEMP_SLOPE") != 0) {
-            snprintf(why, whySize, "unknown key %s", key);
-            return line;
         }
+    }
+    if (known == 0) {
+        snprintf(why, whySize, "no air-data key");
+        return G_cfgPairLine[0];
     }
     for (int c = 0; c < kCalFileInstCount; ++c) {
         const Curve& curve = curves[c];
@@ -192,30 +205,86 @@ int32_t CheckAirdataCal(char* why, size_t whySize) {
     return 0;
 }
 
-// AIRDATA.QXD: every number a whole number, and at least one key of ours.
+// An AIRDATA.QXD key as the reader takes it: the exact name, AIRSPEED.UNITS in
+// any case.
+bool SameConfigKey(const char* key, const char* name) {
+    return strcmp(name, "AIRSPEED.UNITS") == 0 ? strcasecmp(key, name) == 0 : strcmp(key, name) == 0;
+}
+
+// The instrument of an AIRDATA.QXD key the reader applies, or -1; *number
+// tells whether its value is a number (the three unit keys hold texts).
+int32_t ConfigKeyInstrument(const char* key, bool* number) {
+    *number = false;
+    if (SameConfigKey(key, "ALTITUDE.UNITS") || SameConfigKey(key, "BARO.UNITS")) return ALTITUDE;
+    if (SameConfigKey(key, "AIRSPEED.UNITS")) return AIRSPEED;
+    *number = true;
+    for (const KeyWord& k : kKeyWords)
+        if (strcmp(key, k.key) == 0) return k.inst;
+    return -1;
+}
+
+bool ConfigKeyStaged(const char* name) {
+    for (int i = 0; i < G_cfgNumPairs && i < kCfgMaxPairs; ++i)
+        if (SameConfigKey(G_cfgKeys[i], name)) return true;
+    return false;
+}
+
+// What SaveAirdataConfig always writes of an instrument it writes at all (the
+// sensor temperature and the vertical speed keep only their non-zero words).
+// A file that holds some of an instrument's keys but not these was cut inside
+// it, or put together by hand in a way the unit never leaves it.
+struct ConfigBlock {
+    int32_t inst;
+    const char* keys[10];
+};
+constexpr ConfigBlock kConfigBlocks[] = {
+    {ALTITUDE, {"ALTITUDE.ENABLE", "ALTITUDE.SHIFT_ADJ"}},
+    {AIRSPEED,
+     {"AIRSPEED.MAX", "AIRSPEED.VNE", "AIRSPEED.VNO", "AIRSPEED.VFE", "AIRSPEED.VS1", "AIRSPEED.VS0",
+      "AIRSPEED.SHIFT_ADJ", "AIRSPEED.UNITS", "AIRSPEED.ENABLE", "AIRSPEED.AUDIO"}},
+    {OAT, {"OAT.MAX", "OAT.MIN", "OAT.SHIFT_ADJ", "OAT.ENABLE"}},
+};
+
+// AIRDATA.QXD: every number a whole number, at least one key of ours, and each
+// instrument the file holds whole; keys of other versions are passed over.
 int32_t CheckAirdataConfig(char* why, size_t whySize) {
     int known = 0;
+    bool present[INST_COUNT] = {};
     for (int i = 0; i < G_cfgNumPairs && i < kCfgMaxPairs; ++i) {
         const char* key = G_cfgKeys[i];
-        if (strcmp(key, "ALTITUDE.UNITS") == 0 || strcmp(key, "BARO.UNITS") == 0 ||
-            strcasecmp(key, "AIRSPEED.UNITS") == 0) {
-            ++known;
-            continue;
+        bool number = false;
+        const int32_t inst = ConfigKeyInstrument(key, &number);
+        if (inst < 0) continue;
+        ++known;
+        present[inst] = true;
+        long long v = 0;
+        if (CfgPairCut(i, number)) {
+            snprintf(why, whySize, "cut short");
+            return G_cfgPairLine[i];
         }
-        for (const KeyWord& k : kKeyWords) {
-            if (strcmp(key, k.key) != 0) continue;
-            long long v = 0;
-            if (!CfgWholeNumber(G_cfgValues[i], &v)) {
-                snprintf(why, whySize, "%s is no number", key);
-                return G_cfgPairLine[i];
-            }
-            ++known;
-            break;
+        if (number && !CfgWholeNumber(G_cfgValues[i], &v)) {
+            snprintf(why, whySize, "%s is no number", key);
+            return G_cfgPairLine[i];
         }
     }
-    if (known != 0) return 0;
-    snprintf(why, whySize, "no air-data key");
-    return G_cfgNumPairs > 0 ? G_cfgPairLine[0] : 1;
+    if (known == 0) {
+        snprintf(why, whySize, "no air-data key");
+        return G_cfgNumPairs > 0 ? G_cfgPairLine[0] : 1;
+    }
+    for (const ConfigBlock& b : kConfigBlocks) {
+        if (!present[b.inst]) continue;
+        const char* missing = nullptr;
+        for (const char* k : b.keys)
+            if (missing == nullptr && k != nullptr && !ConfigKeyStaged(k)) missing = k;
+        // The two unit switches of the altitude are written together or not at all.
+        const bool altUnits = ConfigKeyStaged("ALTITUDE.UNITS"), baroUnits = ConfigKeyStaged("BARO.UNITS");
+        if (missing == nullptr && b.inst == ALTITUDE && altUnits != baroUnits)
+            missing = altUnits ? "BARO.UNITS" : "ALTITUDE.UNITS";
+        if (missing == nullptr) continue;
+        snprintf(why, whySize, "%s missing", missing);
+        return CfgLineAfterPairs();
+    }
+    return 0;
 }
 
 void WriteMessage(bool ok, const char* ext) {
@@ -227,22 +296,6 @@ void WriteMessage(bool ok, const char* ext) {
 
 }  // namespace
 
-bool CfgWholeNumber(const char* value, long long* out) {
-    const char* p = value;
-    while (*p == ' ' || *p == '\t') ++p;
-    const char* start = p;
-    if (*p == '+' || *p == '-') ++p;
-    if (*p < '0' || *p > '9') return false;
-    while (*p >= '0' && *p <= '9') ++p;
-    const char* end = p;
-    while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
-    if (*p != '\0') return false;
-    errno = 0;
-    char* stop = nullptr;
-    *out = strtoll(start, &stop, 10);  // beyond the range: the nearest end, as strtol reads it
-    return stop == end;
-}
-
 bool CfgReadWhole(const char* file, CfgPairsCheck check) {
     const CFG_READ_STATE& r = G_cfgRead;
     if (!r.found) return true;
@@ -251,9 +304,9 @@ bool CfgReadWhole(const char* file, CfgPairsCheck check) {
     if (r.nonTextLine != 0) {
         line = r.nonTextLine;
         snprintf(why, sizeof why, "not text");
-    } else if (r.cutLine != 0) {
-        line = r.cutLine;
-        snprintf(why, sizeof why, "cut short");
+    } else if (r.badLine != 0 && std::strcmp(r.badWhat, "empty") != 0) {
+        line = r.badLine;
+        snprintf(why, sizeof why, "%s", r.badWhat);
     } else if (G_cfgNumPairs == 0) {
         line = r.lines + 1;
         snprintf(why, sizeof why, "no key/value line");

@@ -191,13 +191,37 @@ void InitAoa() {
 // ---- cfg/AOA.QXC ----
 
 namespace {
-// AOA.QXC: the value of each key of ours a whole number.
+// AOA.QXC: the value of each key of ours a whole number, and all sixteen of
+// them, as WriteAoaCal always writes them: a file with only some was cut short
+// (or put together by hand in a way the unit never leaves it), and one with
+// none is no AOA file. Keys of other versions are passed over.
 int32_t CheckAoaCal(char* why, size_t whySize) {
+    constexpr int kKeys = sizeof kAoaKeys / sizeof kAoaKeys[0];
+    bool staged[kKeys] = {};
     for (int i = 0; i < G_cfgNumPairs && i < kCfgMaxPairs; ++i) {
+        int k = 0;
+        while (k < kKeys && strcasecmp(G_cfgKeys[i], kAoaKeys[k].name) != 0) ++k;
+        if (k == kKeys) continue;
+        staged[k] = true;
         long long v = 0;
-        if (AoaCfgWord(G_cfgKeys[i]) == nullptr || CfgWholeNumber(G_cfgValues[i], &v)) continue;
+        if (CfgPairCut(i, true)) {
+            snprintf(why, whySize, "cut short");
+            return G_cfgPairLine[i];
+        }
+        if (CfgWholeNumber(G_cfgValues[i], &v)) continue;
         snprintf(why, whySize, "%s is no number", G_cfgKeys[i]);
         return G_cfgPairLine[i];
+    }
+    int found = 0;
+    for (bool s : staged) found += s ? 1 : 0;
+    if (found == 0) {
+        snprintf(why, whySize, "no AOA key");
+        return G_cfgPairLine[0];
+    }
+    for (int k = 0; k < kKeys; ++k) {
+        if (staged[k]) continue;
+        snprintf(why, whySize, "%s missing", kAoaKeys[k].name);
+        return CfgLineAfterPairs();
     }
     return 0;
 }

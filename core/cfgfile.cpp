@@ -5,8 +5,10 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/chars.h"
@@ -69,21 +71,27 @@ void StoreLine(const char* line, size_t len) {
     ++G_cfgNumPairs;
 }
 
-// Why one line read is not a whole "KEY, value" line, or nullptr. The read
-// ends at its newline when it has one.
-const char* LineFault(const char* line, size_t len) {
-    if (len == 0 || line[len - 1] != '\n') return nullptr;  // judged by the caller
-    --len;
-    if (len > 0 && line[len - 1] == '\r') --len;
-    if (len == 0) return nullptr;  // a blank line
-    if (!IsAlphaNum(static_cast<uint8_t>(line[0]))) return "not a key";
-    bool comma = false;
+// A control byte (not tab, CR or LF) in one line read: the file is no text.
+bool HasControlByte(const char* line, size_t len) {
     for (size_t i = 0; i < len; ++i) {
         const uint8_t c = static_cast<uint8_t>(line[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7F) return "control character";
-        if (c == ',') comma = true;
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return true;
     }
-    return comma ? nullptr : "no comma";
+    return false;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The file's last line when no newline ends it: a line that is skipped (a
+// comment, blanks) or a whole pair, a key with a comma and a value that is not
+// blank. Anything else is a line the file was cut inside.
+bool WholeLastLine(const char* line, size_t len) {
+    if (len == 0 || !IsAlphaNum(static_cast<uint8_t>(line[0]))) return true;
+    const char* comma = static_cast<const char*>(std::memchr(line, ',', len));
+    if (comma == nullptr) return false;
+    for (const char* p = comma + 1; p < line + len && *p != ','; ++p)
+        if (!IsBlank(*p)) return true;
+    return false;
 }
 
 void NoteFault(int32_t line, const char* what) {
@@ -179,9 +187,13 @@ int readdatabyline(int32_t nameIndex, int32_t extIndex) {
     const bool beyond = len == kCfgReadMax && FileRead(kSlotRead, &more, 1) > 0;
     FileClose(kSlotRead);
     G_cfgRead.found = 1;
-    if (len == 0) NoteFault(1, "empty");
 
     size_t pos = 0;
+    // A byte-order mark that an editor on a PC put first is no part of line 1.
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    if (len >= 3 && std::memcmp(text, kByteOrderMark, 3) == 0) pos = 3;
+    if (len == pos) NoteFault(1, "empty");
+
     int32_t line = 1;         // the file's line of the next read
     bool lineStart = true;    // the next read starts a line (not the rest of a long one)
     for (int reads = 0; reads < kCfgMaxPairs && pos < len; ++reads) {
@@ -190,15 +202,17 @@ int readdatabyline(int32_t nameIndex, int32_t extIndex) {
         const char* nl = static_cast<const char*>(std::memchr(text + pos, '\n', take));
         if (nl != nullptr) take = static_cast<size_t>(nl - (text + pos)) + 1;
         ++G_cfgRead.lines;
-        if (nl == nullptr && pos + take == len && len < kCfgReadMax) G_cfgRead.cutLine = G_cfgRead.lines;
-        for (size_t i = 0; i < take && G_cfgRead.nonTextLine == 0; ++i) {
-            const uint8_t c = static_cast<uint8_t>(text[pos + i]);
-            if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) G_cfgRead.nonTextLine = G_cfgRead.lines;
-        }
-        if (!lineStart || nl == nullptr)
-            NoteFault(line, !lineStart || take == kCfgLineRead ? "line too long" : "cut short");
-        else if (const char* fault = LineFault(text + pos, take))
-            NoteFault(line, fault);
+        // The file ends inside this line: no newline follows it.
+        const bool last = nl == nullptr && pos + take == len && !beyond;
+        if (last) G_cfgRead.cutLine = G_cfgRead.lines;
+        const bool control = HasControlByte(text + pos, take);
+        if (control && G_cfgRead.nonTextLine == 0) G_cfgRead.nonTextLine = G_cfgRead.lines;
+        if (!lineStart || (nl == nullptr && take == kCfgLineRead))
+            NoteFault(line, "line too long");
+        else if (control)
+            NoteFault(line, "control character");
+        else if (last && !WholeLastLine(text + pos, take))
+            NoteFault(line, "cut short");
         G_cfgPairLine[G_cfgNumPairs] = line;
         StoreLine(text + pos, take);
         pos += take;
@@ -208,6 +222,47 @@ int readdatabyline(int32_t nameIndex, int32_t extIndex) {
     if (pos < len || beyond) NoteFault(line, "too many lines");
     return G_cfgNumPairs != 0;
 }
+
+bool CfgPairOpen(int i) {
+    return i >= 0 && i < G_cfgNumPairs && G_cfgRead.cutLine != 0 && G_cfgPairLine[i] == G_cfgRead.cutLine;
+}
+
+bool CfgWholeNumber(const char* value, long long* out) {
+    const char* p = value;
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') ++p;
+    const char* end = p;
+    while (IsBlank(*p)) ++p;
+    if (*p != '\0') return false;
+    errno = 0;
+    char* stop = nullptr;
+    *out = strtoll(start, &stop, 10);  // beyond the range: the nearest end, as strtol reads it
+    return stop == end;
+}
+
+bool CfgWholeDecimal(const char* value) {
+    const char* p = value;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '+' || *p == '-') ++p;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '.') {
+        ++p;
+        if (*p < '0' || *p > '9') return false;
+        while (*p >= '0' && *p <= '9') ++p;
+    }
+    while (IsBlank(*p)) ++p;
+    return *p == '\0';
+}
+
+bool CfgPairCut(int i, bool number) {
+    return number && CfgPairOpen(i) && !CfgWholeDecimal(G_cfgValues[i]);
+}
+
+int32_t CfgLineAfterPairs() { return G_cfgNumPairs > 0 ? G_cfgPairLine[G_cfgNumPairs - 1] + 1 : 1; }
 
 int RemoveCfgLeftovers() {
     DIR* dir = opendir("cfg");

@@ -21,10 +21,10 @@ extern int32_t G_cfgPairLine[kCfgMaxPairs];
 // that must not use a file read only in part checks badLine.
 struct CFG_READ_STATE {
     int32_t found;        // 1 when the file was there and opened
-    int32_t badLine;      // the first line not read whole, from 1 (1 for an empty file); 0 none
+    int32_t badLine;      // the first line the file cannot be taken by, from 1 (1 for an empty file); 0 none
     const char* badWhat;  // what was wrong with it, nullptr when nothing
     int32_t lines;        // line reads made (a line over 256 bytes is several reads)
-    int32_t cutLine;      // the last line when the file ends inside it (no line end), else 0
+    int32_t cutLine;      // the last line when no newline ends it, else 0
     int32_t nonTextLine;  // the first line holding a control byte other than tab, CR, LF, else 0
 };
 extern CFG_READ_STATE G_cfgRead;
@@ -56,12 +56,30 @@ void StageCfgPair(int i, const char* key, const char* fmt, ...) __attribute__((f
 // 1..1024.
 int writedatabyline(int32_t count, int32_t nameIndex, int32_t extIndex);
 // Reads "./cfg/NAME.EXT" into the staging arrays: at most 1024 line reads of at
-// most 256 bytes. Returns 1 when at least one pair was stored, else 0. Notes in
-// G_cfgRead the first line that is not a whole "KEY, value" line: cut short
-// (no newline at the end of the file), longer than one read, not starting with
-// a letter or digit, without a comma, with a control character, or past the
-// last line read; blank lines are whole.
+// most 256 bytes. Returns 1 when at least one pair was stored, else 0. As the
+// format has it, a line that does not begin with a letter or digit (a comment,
+// a blank line, a line of blanks) is skipped, and so is a byte-order mark at the
+// start of the file; a line without a comma is a key with an empty value. Notes
+// in G_cfgRead the first line the file cannot be taken by: an empty file, a
+// control byte, a line longer than one read, more than 1024 lines, or a last
+// line without its newline that is no whole pair (a key without a comma or
+// with a blank value: the file was cut inside it).
 int readdatabyline(int32_t nameIndex, int32_t extIndex);
+
+// Whether pair i of the last read is the file's last line, which no newline
+// ends.
+bool CfgPairOpen(int i);
+// Whether pair i of the last read is a value cut short: the file's last line,
+// without its newline, whose key needs a number (`number`) and whose value is
+// not one to its end. The owners of the files hold their pairs against this
+// along with the reader's own notes.
+bool CfgPairCut(int i, bool number);
+// A whole decimal integer: blanks, a sign, digits, then only blanks or CR.
+bool CfgWholeNumber(const char* value, long long* out);
+// A whole decimal number: as above, with a fraction of at least one digit allowed.
+bool CfgWholeDecimal(const char* value);
+// The line after the last pair read, where a key missing at the end would be.
+int32_t CfgLineAfterPairs();
 
 // Start-up: removes the "cfg/*.tmp" files that a write interrupted before its
 // rename left behind. The count removed.

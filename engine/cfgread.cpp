@@ -119,15 +119,15 @@ EngineFileRead ReadEngineFile(const ENGINE_FILE_RULES& r) {
         if (kind == ENG_KEY_UNKNOWN) continue;  // another version's key: passed over
         ++known;
         const bool blank = !IsText(G_cfgValues[i]);
-        if ((kind == ENG_KEY_NUMBER || (kind == ENG_KEY_NUMBER_OR_BLANK && !blank)) && !IsNumber(G_cfgValues[i]))
-            return Refuse(r, G_cfgPairLine[i], "has no number", G_cfgKeys[i]);
+        const bool number = kind == ENG_KEY_NUMBER || (kind == ENG_KEY_NUMBER_OR_BLANK && !blank);
+        if (CfgPairCut(i, number)) return Refuse(r, G_cfgPairLine[i], "cut short", nullptr);
+        if (number && !IsNumber(G_cfgValues[i])) return Refuse(r, G_cfgPairLine[i], "has no number", G_cfgKeys[i]);
         if (kind == ENG_KEY_TEXT && blank)
             return Refuse(r, G_cfgPairLine[i], "has no value", G_cfgKeys[i]);
     }
     if (known == 0) return Refuse(r, 1, "none of the file's keys", nullptr);
     char key[kCfgTextSize];
-    if (r.missingKey != nullptr && r.missingKey(key, sizeof key))
-        return Refuse(r, G_cfgPairLine[n - 1] + 1, "missing", key);
+    if (r.missingKey != nullptr && r.missingKey(key, sizeof key)) return Refuse(r, CfgLineAfterPairs(), "missing", key);
     Mark(r.file, false);
     return ENG_READ_GOOD;
 }

@@ -1,10 +1,11 @@
 // The engine's configuration and calibration files are used whole or not at
-// all. A file that cannot be read whole (cut short, bytes that are no
-// "KEY, value" lines, a key of the file without its number, calibration points
-// missing, nothing the file holds) is refused: one log line names the file and
-// the line, none of its pairs is applied, and the values it feeds read as
-// failed until a read of it is good. An absent file is no refusal: the values
-// keep their defaults as before.
+// all. A file that cannot be read whole (cut inside its last line, bytes that
+// are no text, a key of the file without its number, calibration points or a
+// block of keys the unit's writer always writes missing, nothing the file
+// holds) is refused: one log line names the file and the line, none of its
+// pairs is applied, and the values it feeds read as failed until a read of it
+// is good. Comments, blank lines and keys of other versions are passed over.
+// An absent file is no refusal: the values keep their defaults as before.
 #pragma once
 #include <cstddef>
 #include <cstdint>

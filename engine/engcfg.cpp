@@ -100,7 +100,55 @@ EngineKeyKind EngineCfgKey(const char* key) {
     const int32_t inst = KeyInstrument(key, &field);
     return inst >= 0 && KeySlot(inst, field) >= 0 ? ENG_KEY_NUMBER : ENG_KEY_UNKNOWN;
 }
-constexpr ENGINE_FILE_RULES kEngineCfgRules = {ENG_FILE_ENGINE_QXD, CFG_ENGINE, CFG_EXT_QXD, EngineCfgKey, nullptr};
+// The words StageEngineCfg always writes of an instrument: the fuel
+// computer's six, every UNITS but RPM's, TIT_2's ENABLE (the other words only
+// when not 0). A file that holds any key of an instrument but not these was
+// cut inside the instrument's lines, or put together in a way the unit never
+// leaves it. The names are the writer's.
+struct AlwaysWritten {
+    int word;
+    const char* field;
+};
+constexpr AlwaysWritten kFuelCompWords[] = {{F_YELLOW_LOW, "GREEN_LOW"}, {F_RED_LOW, "RED_LOW"},
+                                            {F_SHIFT_ADJ, "CROSSCHECK_LIMIT"}, {F_AUDIO, "AUDIO"},
+                                            {F_ENABLE, "ENABLE"},          {F_UNITS, "UNITS"}};
+constexpr AlwaysWritten kTit2Words[] = {{F_UNITS, "UNITS"}, {F_ENABLE, "ENABLE"}};
+constexpr AlwaysWritten kOtherWords[] = {{F_UNITS, "UNITS"}};
+
+bool EngineCfgMissing(char* key, size_t size) {
+    // The words each instrument's keys give, by any of their names.
+    bool given[INST_COUNT][kInstFieldCount] = {};
+    bool present[INST_COUNT] = {};
+    const int pairs = StagedPairs();
+    for (int p = 0; p < pairs; ++p) {
+        const char* field = nullptr;
+        const int32_t inst = KeyInstrument(G_cfgKeys[p], &field);
+        const int slot = inst < 0 ? -1 : KeySlot(inst, field);
+        if (slot < 0) continue;
+        present[inst] = true;
+        given[inst][slot < kInstFieldCount ? slot : kSpecialKeys[slot - kInstFieldCount].word] = true;
+    }
+    for (int32_t inst = kFirstEngineInst; inst < INST_COUNT; ++inst) {
+        if (!present[inst] || inst == RPM) continue;
+        const AlwaysWritten* words = kOtherWords;
+        size_t count = 1;
+        if (inst == FUEL_COMP) {
+            words = kFuelCompWords;
+            count = sizeof kFuelCompWords / sizeof kFuelCompWords[0];
+        } else if (inst == TIT_2) {
+            words = kTit2Words;
+            count = sizeof kTit2Words / sizeof kTit2Words[0];
+        }
+        for (size_t w = 0; w < count; ++w) {
+            if (given[inst][words[w].word]) continue;
+            snprintf(key, size, "%s.%s", G_instKeys[inst], words[w].field);
+            return true;
+        }
+    }
+    return false;
+}
+constexpr ENGINE_FILE_RULES kEngineCfgRules = {ENG_FILE_ENGINE_QXD, CFG_ENGINE, CFG_EXT_QXD, EngineCfgKey,
+                                               EngineCfgMissing};
 
 // ENGINE.QXC: the curve keys of any instrument, each count with its points.
 constexpr const char* kCurvePointFields[] = {"DISPLAY_VALUE_", "AD_VALUE_"};

@@ -32,6 +32,11 @@ protected:
     static bool Has(const std::string& text, const std::string& line) { return text.find(line) != std::string::npos; }
 };
 
+// The project's example file (the one ./run.sh installs).
+std::string Example(const std::string& file) {
+    return ReadFile(std::string(COCKPIT_SOURCE_DIR) + "/tools/cfg/" + file);
+}
+
 }  // namespace
 
 TEST_F(AirdataFiles, ConfigRoundTripKeepsEveryWordAndTheScale) {
@@ -92,6 +97,7 @@ TEST_F(AirdataFiles, ConfigRoundTripKeepsEveryWordAndTheScale) {
     EXPECT_EQ(Qxd(), text);
 }
 
+// Each case's keys follow the example file's, which they override.
 TEST_F(AirdataFiles, KeyRules) {
     struct Case {
         const char* file;
@@ -108,7 +114,7 @@ TEST_F(AirdataFiles, KeyRules) {
     };
     for (const Case& c : cases) {
         ResetEngineState();
-        PutQxd(c.file);
+        PutQxd(Example("AIRDATA.QXD") + c.file);
         LoadAirdataConfig();
         EXPECT_EQ(G_instLimits[ALTITUDE].UNITS, c.altUnits) << c.file;
         EXPECT_EQ(G_instLimits[AIRSPEED].UNITS, c.asUnits) << c.file;
@@ -143,7 +149,7 @@ TEST_F(AirdataFiles, BadFilesChangeNothingOutsideTheTables) {
         FixAirspeedCal(0);
     }
     ResetEngineState();
-    PutQxd("AIRSPEED.VNE, 21474836470\n");
+    PutQxd(Example("AIRDATA.QXD") + "AIRSPEED.VNE, 21474836470\n");
     LoadAirdataConfig();
     EXPECT_EQ(G_instLimits[AIRSPEED].RED_HIGH, INT32_MAX);
     EXPECT_EQ(G_airDataScale.vne, INT32_MAX / 10);
@@ -207,10 +213,6 @@ TEST_F(AirdataFiles, AirspeedCurveRepair) {
 
 namespace {
 
-std::string Example(const std::string& file) {
-    return ReadFile(std::string(COCKPIT_SOURCE_DIR) + "/tools/cfg/" + file);
-}
-
 // The line (from 1) that holds byte `at` of text.
 int LineOf(const std::string& text, size_t at) {
     int line = 1;
@@ -244,7 +246,7 @@ TEST_F(AirdataFiles, DamagedFilesAreRefusedShowFailedAndAreNeverWrittenBack) {
     const std::string qxd = Example("AIRDATA.QXD"), qxc = Example("AIRDATA.QXC"), aoa = Example("AOA.QXC");
     ASSERT_FALSE(qxd.empty() || qxc.empty() || aoa.empty());
     const size_t qxcCut = qxc.find("AIRSPEED.DISPLAY_VALUE_2") + 20, qxdCut = qxd.find("AIRSPEED.VNO") + 5,
-                 aoaCut = aoa.find("CRITICAL_AOA") + 15;
+                 aoaCut = aoa.find("CRITICAL_AOA") + 9, aoaNumberCut = aoa.find("CRITICAL_AOA") + 15;
     struct Case {
         const char* what;
         const char* file;  // the damaged one; null: all whole
@@ -260,12 +262,15 @@ TEST_F(AirdataFiles, DamagedFilesAreRefusedShowFailedAndAreNeverWrittenBack) {
          LineOf(qxc, qxc.find("AIRSPEED.NUM_CAL_PTS")), "AIRSPEED.NUM_CAL_PTS 4 but point 3 missing"},
         {"AIRDATA.QXC empty", "AIRDATA.QXC", "", 1, "no key/value line"},
         {"AIRDATA.QXC binary", "AIRDATA.QXC", Garbage(qxc), 3, "not text"},
-        {"AIRDATA.QXC a word", "AIRDATA.QXC", "Lorem ipsum, dolor\nsit amet\n", 1, "no number"},
+        {"AIRDATA.QXC words", "AIRDATA.QXC", "Lorem ipsum, dolor\nsit amet\n", 1, "no air-data key"},
+        {"AIRDATA.QXC a word", "AIRDATA.QXC", "OAT.NUM_CAL_PTS, two\n", 1, "OAT.NUM_CAL_PTS is no number"},
         {"AIRDATA.QXD cut inside a line", "AIRDATA.QXD", qxd.substr(0, qxdCut), LineOf(qxd, qxdCut), "cut short"},
         {"AIRDATA.QXD empty", "AIRDATA.QXD", "", 1, "no key/value line"},
         {"AIRDATA.QXD binary", "AIRDATA.QXD", Garbage(qxd), 3, "not text"},
         {"AIRDATA.QXD a word", "AIRDATA.QXD", "AIRSPEED.VNE, fast\n", 1, "AIRSPEED.VNE is no number"},
         {"AOA.QXC cut inside a line", "AOA.QXC", aoa.substr(0, aoaCut), LineOf(aoa, aoaCut), "cut short"},
+        {"AOA.QXC cut inside a number", "AOA.QXC", aoa.substr(0, aoaNumberCut), LineOf(aoa, aoaNumberCut) + 1,
+         "DECLUTTER_SEGMENT missing"},
         {"AOA.QXC empty", "AOA.QXC", "", 1, "no key/value line"},
         {"AOA.QXC binary", "AOA.QXC", Garbage(aoa), 3, "not text"},
         {"AOA.QXC a word", "AOA.QXC", "ZERO_LIFT_CRUISE, 100\nWARNING_CRUISE, l000\n", 2,

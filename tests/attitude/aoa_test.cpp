@@ -234,16 +234,17 @@ TEST_F(Aoa, FileKeysInAnyCaseAndTheInstallationCheck) {
     EXPECT_NE(Log().find("INFO: AOA Installed:0, AOA.QXC:0, Sensor:"), std::string::npos);
 
     ASSERT_TRUE(WriteFile(root.Path("cfg/AOA.QXC"),
-                          "zero_lift_cruise, 77\nLanding_Override, 33\nuse_flap_angle_sensor, 1\naoa_enable, 1\n"
-                          "Aoa_Audio, 2\nCRITICAL_AOA, 99999999999\nSOMETHING_ELSE, 5\n"));
-    G_AoaCfg.WARNING_LANDING = 9;  // cleared by the load: missing keys are 0
+                          "zero_lift_cruise, 77\nPerformance_Cruise, 0\napproach_cruise, 0\nwarning_cruise, 0\n"
+                          "critical_angle_cruise, 0\nzero_lift_landing, 0\nperformance_landing, 0\n"
+                          "approach_landing, 0\nwarning_landing, 0\ncritical_angle_landing, 0\nAoa_Audio, 2\n"
+                          "aoa_enable, 1\nLanding_Override, 33\nuse_flap_angle_sensor, 1\nCRITICAL_AOA, 99999999999\n"
+                          "Declutter_Segment, 0\nSOMETHING_ELSE, 5\n"));
     LoadAoaCal();
     EXPECT_EQ(G_modules[MOD_AOA].present, 1);
     EXPECT_EQ(G_AoaCfg.ZERO_LIFT_CRUISE, 77);
     EXPECT_EQ(G_AoaCfg.LANDING_OVERRIDE, 33);
     EXPECT_EQ(G_AoaCfg.USE_FLAP_ANGLE_SENSOR, 1);
     EXPECT_EQ(G_AoaCfg.CRITICAL_AOA, INT32_MAX);
-    EXPECT_EQ(G_AoaCfg.WARNING_LANDING, 0);
     EXPECT_EQ(G_instLimits[WINGPRES].ENABLE, 1);
     EXPECT_EQ(G_instLimits[WINGPRES].AUDIO, 2);
 
@@ -259,12 +260,15 @@ TEST_F(Aoa, FileKeysInAnyCaseAndTheInstallationCheck) {
     EXPECT_EQ(G_modules[MOD_AOA].netMode, NET_RCV);
     EXPECT_NE(Log().find("INFO: AOA Installed:2, AOA.QXC:1, Sensor:1234, NetRecv:1\n"), std::string::npos);
 
-    // The calibration-key loader applies the AOA pairs the same way.
+    // The calibration-key loader applies the AOA pairs the same way; the keys
+    // it is not given are 0.
     ASSERT_TRUE(WriteFile(root.Path("cfg/AOA.QXC"), "warning_cruise, 5\n"));
     ASSERT_TRUE(readdatabyline(CFG_AOA, CFG_EXT_QXC));
+    G_AoaCfg.WARNING_LANDING = 9;
     ApplyCalKeys(CFG_SET_AOA);
     EXPECT_EQ(G_AoaCfg.WARNING_CRUISE, 5);
     EXPECT_EQ(G_AoaCfg.ZERO_LIFT_CRUISE, 0);
+    EXPECT_EQ(G_AoaCfg.WARNING_LANDING, 0);
 }
 
 TEST_F(Aoa, WriteFailureIsReportedInRed) {

@@ -129,6 +129,8 @@ TEST_F(EngineFiles, UnwritableFolderShowsErrorAndKeepsMemory) {
     EXPECT_EQ(G_instCal[EGT_1].NUM_CAL_PTS, 3);
 }
 
+// Each instrument a file names comes with the words the unit's writer always
+// gives it (its UNITS, the fuel computer's six), or the file is refused.
 TEST_F(EngineFiles, LoadEdgeCases) {
     struct Case {
         const char* what;
@@ -142,24 +144,25 @@ TEST_F(EngineFiles, LoadEdgeCases) {
         {"CR LF line ends", "ENGINE_TYPE, STD_6CYL\r\n", [] { EXPECT_EQ(G_engineCfg.engineType, ENGINE_STD_6CYL); }},
         {"unknown name", "ENGINE_TYPE, V12\n", [] { EXPECT_EQ(G_engineCfg.engineType, ENGINE_STD_4CYL); }},
         {"ROTAX silences EGT_3, copies EGT_1",
-         "ENGINE_TYPE, ROTAX\nEGT_1.ENABLE, 1\nEGT_1.AUDIO, 1\nEGT_1.RED_HIGH, 16500\nEGT_3.ENABLE, 1\n",
+         "ENGINE_TYPE, ROTAX\nEGT_1.ENABLE, 1\nEGT_1.AUDIO, 1\nEGT_1.RED_HIGH, 16500\nEGT_1.UNITS, 0\nEGT_3.ENABLE, 1\n"
+         "EGT_3.UNITS, 0\n",
          [] {
              EXPECT_EQ(G_instLimits[EGT_3].ENABLE, 0);
              EXPECT_EQ(G_instLimits[EGT_3].AUDIO, 0);
              EXPECT_EQ(G_instLimits[EGT_3].RED_HIGH, 16500);
              EXPECT_EQ(G_instLimits[EGT_2].ENABLE, 1);
          }},
-        {"four cylinders silence 5 and 6", "CHT_1.ENABLE, 1\nCHT_1.MAX, 5000\n",
+        {"four cylinders silence 5 and 6", "CHT_1.ENABLE, 1\nCHT_1.MAX, 5000\nCHT_1.UNITS, 0\n",
          [] {
              EXPECT_EQ(G_instLimits[CHT_4].ENABLE, 1);
              EXPECT_EQ(G_instLimits[CHT_5].ENABLE, 0);
              EXPECT_EQ(G_instLimits[CHT_6].MAX, 5000);
          }},
-        {"SUBARU silences every thermocouple", "ENGINE_TYPE, SUBARU\nTIT_1.ENABLE, 1\nCHT_1.ENABLE, 1\n",
+        {"SUBARU silences every thermocouple", "ENGINE_TYPE, SUBARU\nTIT_1.UNITS, 0\nTIT_1.ENABLE, 1\nCHT_1.UNITS, 0\nCHT_1.ENABLE, 1\n",
          [] {
              for (int32_t i = EGT_1; i <= CHT_6; ++i) EXPECT_EQ(G_instLimits[i].ENABLE, 0) << i;
          }},
-        {"nine EGTs", "ENGINE_TYPE, M14_9EGT\nEGT_1.MAX, 17000\nCHT_1.MAX, 5000\n",
+        {"nine EGTs", "ENGINE_TYPE, M14_9EGT\nEGT_1.MAX, 17000\nEGT_1.UNITS, 0\nCHT_1.MAX, 5000\nCHT_1.UNITS, 0\n",
          [] {
              EXPECT_EQ(G_instLimits[CHT_6].MAX, 17000);
              EXPECT_EQ(G_instLimits[TIT_2].MAX, 17000);
@@ -167,7 +170,7 @@ TEST_F(EngineFiles, LoadEdgeCases) {
              EXPECT_EQ(G_engineCfg.numEgt, 9);
              EXPECT_EQ(G_engineCfg.numCht, 5);
          }},
-        {"pulses 0 read as 2, K factor and injector delay defaults", "RPM.PULSES_PER_2REVS, 0\nFUEL_FLOW.INJ_DELAY, 5\n",
+        {"pulses 0 read as 2, K factor and injector delay defaults", "RPM.PULSES_PER_2REVS, 0\nFUEL_FLOW.INJ_DELAY, 5\nFUEL_FLOW.UNITS, 0\n",
          [] {
              EXPECT_EQ(G_instLimits[RPM].SHIFT_ADJ, 2);
              EXPECT_EQ(G_instLimits[FUEL_FLOW].SHIFT_ADJ, 680);
@@ -180,21 +183,25 @@ TEST_F(EngineFiles, LoadEdgeCases) {
              EXPECT_EQ(G_instLimits[FUEL_COMP].GAUGE_TYPE, 8);
              EXPECT_EQ(G_modules[MOD_ENG].present, 0);
          }},
-        {"tank repair", "TANK_3.MAX, 3500\nTANK_4.MAX, 3500\nTANK_1.RED_LOW, -1\n",
+        {"tank repair", "TANK_3.MAX, 3500\nTANK_3.UNITS, 0\nTANK_4.MAX, 3500\nTANK_4.UNITS, 0\n"
+                         "TANK_1.RED_LOW, -1\nTANK_1.UNITS, 0\n",
          [] {
              EXPECT_EQ(G_instLimits[TANK_3].MAX, 0);
              EXPECT_EQ(G_instLimits[TANK_4].MAX, 3500);
              EXPECT_EQ(G_instLimits[TANK_1].RED_LOW, 0);
              EXPECT_EQ(G_modules[MOD_ENG].present, 1);
          }},
-        {"temperature and ammeter repair", "OIL_TEMP.MAX, 5001\nCARB_TEMP.MIN, -1000\nAMPS_HALL.MIN, -2001\n",
+        {"temperature and ammeter repair", "OIL_TEMP.MAX, 5001\nOIL_TEMP.UNITS, 0\nCARB_TEMP.MIN, -1000\nCARB_TEMP.UNITS, 0\n"
+         "AMPS_HALL.MIN, -2001\nAMPS_HALL.UNITS, 0\n",
          [] {
              EXPECT_EQ(G_instLimits[OIL_TEMP].MAX, 0);
              EXPECT_EQ(G_instLimits[CARB_TEMP].MIN, -1000);
              EXPECT_EQ(G_instLimits[AMPS_HALL].MIN, 0);
          }},
         {"special keys win", "RPM.YELLOW_LOW, 100\nRPM.YELLOW_MID_TOP, 200\nRPM.YELLOW_MID_BOT, 150\n"
-                             "OIL_PSI.GREEN_HIGH, 90\nOIL_PSI.YELLOW_HIGH, 80\nFUEL_COMP.ALARM, 1\nFUEL_COMP.AUDIO, 0\n",
+                             "OIL_PSI.GREEN_HIGH, 90\nOIL_PSI.YELLOW_HIGH, 80\nOIL_PSI.UNITS, 0\nFUEL_COMP.GREEN_LOW, 0\n"
+                             "FUEL_COMP.RED_LOW, 0\nFUEL_COMP.CROSSCHECK_LIMIT, 0\nFUEL_COMP.ALARM, 1\nFUEL_COMP.AUDIO, 0\n"
+                             "FUEL_COMP.ENABLE, 0\nFUEL_COMP.UNITS, 0\n",
          [] {
              EXPECT_EQ(G_instLimits[RPM].YELLOW_LOW, 200);
              EXPECT_EQ(G_instLimits[RPM].RED_LOW, 150);
@@ -202,30 +209,34 @@ TEST_F(EngineFiles, LoadEdgeCases) {
              EXPECT_EQ(G_instLimits[FUEL_COMP].AUDIO, 1);
          }},
         {"first key wins, numbers saturate, text after a number",
-         "OIL_PSI.MAX, 99999999999\nOIL_PSI.MAX, 5\nOIL_PSI.MIN, -99999999999\nOIL_PSI.RED_HIGH,  +42 psi\n",
+         "OIL_PSI.MAX, 99999999999\nOIL_PSI.MAX, 5\nOIL_PSI.MIN, -99999999999\nOIL_PSI.RED_HIGH,  +42 psi\n"
+         "OIL_PSI.UNITS, 0\n",
          [] {
              EXPECT_EQ(G_instLimits[OIL_PSI].MAX, INT32_MAX);
              EXPECT_EQ(G_instLimits[OIL_PSI].MIN, INT32_MIN);
              EXPECT_EQ(G_instLimits[OIL_PSI].RED_HIGH, 42);
          }},
-        {"derived words", "FUEL_COMP.GAUGE_TYPE, 3\nFUEL_FLOW.UNITS, 1\nEGT_1.GAUGE_TYPE, 4\nCHT_1.GAUGE_TYPE, -1\n",
+        {"derived words",
+         "FUEL_COMP.GREEN_LOW, 0\nFUEL_COMP.RED_LOW, 0\nFUEL_COMP.CROSSCHECK_LIMIT, 0\nFUEL_COMP.AUDIO, 0\n"
+         "FUEL_COMP.ENABLE, 0\nFUEL_COMP.UNITS, 0\nFUEL_COMP.GAUGE_TYPE, 3\nFUEL_FLOW.UNITS, 1\nEGT_1.UNITS, 0\n"
+         "EGT_1.GAUGE_TYPE, 4\nCHT_1.UNITS, 0\nCHT_1.GAUGE_TYPE, -1\n",
          [] {
              EXPECT_EQ(G_instLimits[FUEL_COMP].GAUGE_TYPE, 9);
              for (int32_t i : {FUEL_COMP, TANK_1, TANK_4}) EXPECT_EQ(G_instLimits[i].UNITS, 1);
              EXPECT_EQ(G_instLimits[EGT_4].GAUGE_TYPE, 1);
              EXPECT_EQ(G_instLimits[CHT_1].GAUGE_TYPE, 1);
          }},
-        {"ammeters both 1", "AMPS_SHUNT.ENABLE, 1\nAMPS_HALL.ENABLE, 1\n",
+        {"ammeters both 1", "AMPS_SHUNT.UNITS, 0\nAMPS_SHUNT.ENABLE, 1\nAMPS_HALL.UNITS, 0\nAMPS_HALL.ENABLE, 1\n",
          [] {
              EXPECT_EQ(G_instLimits[AMPS_SHUNT].ENABLE, 1);
              EXPECT_EQ(G_instLimits[AMPS_HALL].ENABLE, 0);
          }},
-        {"ammeters both 2", "AMPS_SHUNT.ENABLE, 2\nAMPS_HALL.ENABLE, 2\n",
+        {"ammeters both 2", "AMPS_SHUNT.UNITS, 0\nAMPS_SHUNT.ENABLE, 2\nAMPS_HALL.UNITS, 0\nAMPS_HALL.ENABLE, 2\n",
          [] {
              EXPECT_EQ(G_instLimits[AMPS_SHUNT].ENABLE, 1);
              EXPECT_EQ(G_instLimits[AMPS_HALL].ENABLE, 2);
          }},
-        {"ammeters both 7", "AMPS_SHUNT.ENABLE, 7\nAMPS_HALL.ENABLE, 7\n",
+        {"ammeters both 7", "AMPS_SHUNT.UNITS, 0\nAMPS_SHUNT.ENABLE, 7\nAMPS_HALL.UNITS, 0\nAMPS_HALL.ENABLE, 7\n",
          [] {
              EXPECT_EQ(G_instLimits[AMPS_SHUNT].ENABLE, 1);
              EXPECT_EQ(G_instLimits[AMPS_HALL].ENABLE, 0);

@@ -111,6 +111,7 @@ TEST_F(CfgFileTest, ReaderLineRules) {
         {"CR LF keeps the CR", "KEY, v\r\nK2, w\r\n", {{"KEY", " v\r"}, {"K2", " w\r"}}},
         {"no final newline", "A, 1\nLAST, x", {{"A", " 1"}, {"LAST", " x"}}},
         {"digit first", "1ST, a\n", {{"1ST", " a"}}},
+        {"a byte-order mark first", "\xEF\xBB\xBF" "A, 1\n\xEF\xBB\xBF" "B, 2\n", {{"A", " 1"}}},
         {"long key and value cut to 95", k100 + "," + v100 + "\n",
          {{std::string(95, 'K'), std::string(95, 'v')}}},
         {"line over 256 bytes read in pieces", longLine,
@@ -124,8 +125,9 @@ TEST_F(CfgFileTest, ReaderLineRules) {
     EXPECT_EQ(readdatabyline(CFG_SYSTEM, CFG_EXT_QXD), 0);  // the empty file stores nothing
 }
 
-// What the reader notes about a file it could not read whole: the first such
-// line and why; the pairs it stores keep their lines.
+// What the reader notes about a file it cannot be taken by: the first such
+// line and why; the pairs it stores keep their lines. Lines the format skips
+// and a last line without its newline that is a whole pair are no fault.
 TEST_F(CfgFileTest, ReaderNotesTheFirstLineNotReadWhole) {
     std::string many;
     for (int i = 0; i < 1025; ++i) many.append("K, 1\n");
@@ -138,9 +140,17 @@ TEST_F(CfgFileTest, ReaderNotesTheFirstLineNotReadWhole) {
     const Case cases[] = {
         {"whole, blank and CR LF lines", "A, 1\n\nB, 2\r\n", 0, nullptr},
         {"empty", "", 1, "empty"},
-        {"cut inside the last line", "A, 1\nB, 2", 2, "cut short"},
-        {"not a key", "A, 1\n B, 2\n", 2, "not a key"},
-        {"no comma", "A, 1\nB 2\nC 3\n", 2, "no comma"},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", 1, "empty"},
+        {"no newline after a whole last pair", "A, 1\nB, 2", 0, nullptr},
+        {"no newline after a last comment", "A, 1\n# end", 0, nullptr},
+        {"a last line of blanks", "A, 1\n \t ", 0, nullptr},
+        {"comments, indented and blank lines skipped", "# c\n ; d\n   \n\t\nA, 1\n B, 2\n", 0, nullptr},
+        {"a line without a comma: a key with no value", "A, 1\nB 2\nC 3\n", 0, nullptr},
+        {"cut inside the last key", "A, 1\nBC", 2, "cut short"},
+        {"cut after the last comma", "A, 1\nB,", 2, "cut short"},
+        {"cut after the last comma's blank", "A, 1\nB, ", 2, "cut short"},
+        {"cut between CR and LF of a blank value", "A, 1\nB, \r", 2, "cut short"},
+        {"cut after a whole value's CR", "A, 1\nB, 2\r", 0, nullptr},
         {"control byte", "A, 1\nB, \x01\x02\n", 2, "control character"},
         {"a NUL inside", std::string("A, 1\nB, 2\0x\n", 12), 2, "control character"},
         {"longer than one read", "A, 1\nB, " + std::string(300, '9') + "\n", 2, "line too long"},
@@ -192,6 +202,33 @@ TEST_F(CfgFileTest, ReaderReportsLinesACutEndAndNonText) {
     EXPECT_EQ(readdatabyline(CFG_SYSTEM, CFG_EXT_QXD), 0);
     EXPECT_EQ(G_cfgRead.found, 0);
     EXPECT_EQ(G_cfgRead.lines, 0);
+}
+
+// The file's last line without its newline, whose value the owner needs as a
+// number: cut short when the value is no number to its end. Any other pair,
+// or a value the owner takes as text, is never cut.
+TEST_F(CfgFileTest, ValueCutShortOnlyInAnOpenLastLine) {
+    struct Case {
+        const char* text;
+        bool cutAsNumber;  // of the last pair
+    };
+    const Case cases[] = {
+        {"A, 1\nB, 2", false},     {"A, 1\nB, -", true},       {"A, 1\nB, +", true},
+        {"A, 1\nB, 2.5", false},   {"A, 1\nB, 2.", true},      {"A, 1\nB, 12 psi", true},
+        {"A, 1\nB, 12 \r", false}, {"A, 1\nB, -\n", false},    {"A, 1\nB, -\n# end", false},
+        {"A, 1\nB, x, 7", true},   {"A, 1\nB, 7, x", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteFile(root_.Path("cfg/SYSTEM.QXD"), c.text));
+        ASSERT_EQ(readdatabyline(CFG_SYSTEM, CFG_EXT_QXD), 1) << c.text;
+        ASSERT_EQ(G_cfgNumPairs, 2) << c.text;
+        EXPECT_FALSE(CfgPairCut(0, true)) << c.text;
+        EXPECT_EQ(CfgPairCut(1, true), c.cutAsNumber) << c.text;
+        EXPECT_FALSE(CfgPairCut(1, false)) << c.text;
+    }
+    ASSERT_TRUE(WriteFile(root_.Path("cfg/SYSTEM.QXD"), "A, 1\n# x\nB, 2\n\n"));
+    readdatabyline(CFG_SYSTEM, CFG_EXT_QXD);
+    EXPECT_EQ(CfgLineAfterPairs(), 4);
 }
 
 TEST_F(CfgFileTest, OnlyTheFirst1024LinesAreRead) {

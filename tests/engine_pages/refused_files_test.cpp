@@ -84,11 +84,12 @@ constexpr FileCase kFiles[] = {
     {"TANKS.QXC", TANK_1},   {"HORSEPWR.QXD", HP},
 };
 
-// The good text cut inside a line, about halfway.
+// The good text cut inside the key of a line about halfway: what is left of
+// the line has no comma. (A cut inside the last number of a whole pair reads
+// as that number; the start loaders' test covers those.)
 std::string Truncated(const std::string& good) {
-    size_t at = good.size() / 2;
-    while (at > 0 && (good[at - 1] == '\n' || good[at] == '\n')) --at;
-    return good.substr(0, at);
+    const size_t line = good.rfind('\n', good.size() / 2) + 1;
+    return good.substr(0, line + 3);
 }
 
 std::string Garbage(unsigned seed) {
