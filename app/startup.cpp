@@ -327,6 +327,7 @@ void InitDevices() {
         InitEngineType();
         InitRpmPulse();
         InitFuelFlow();
+        FuelCompFromTotals();
         RefreshFuelComputer();
         if (G_modules[MOD_AIR].hwMode == OFFLINE) InitAirdataScaling();
     }

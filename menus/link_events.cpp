@@ -155,6 +155,8 @@ void InstValue(const uint8_t* datagram, const NET_EVENT_MSG& m) {
     if (!NetIsNewer(datagram, &G_netItems[kNetItemEvent])) return;
     const int32_t inst = m.arg[0];
     if (!InRange(m, "instrument", inst, 1, COOL_TEMP)) return;
+    // Fuel totals the sender does not know never replace this display's.
+    if (inst == FUEL_COMP && m.arg[3] == 0) return;
     if (!NetInstValueOk(NetSite::Event, m.code, inst, m.arg[1], m.arg[2], m.arg[3])) return;
     G_instValue[inst].value = m.arg[1];
     G_instValue[inst].auxValue = m.arg[2];
@@ -201,7 +203,7 @@ void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
         break;
     case NET_EV_FUEL_TOTALS:
         if (G_modules[MOD_ENG].netMode == NET_RCV) break;
-        if (!Setting(m, NV(galsUsed), m.arg[0]) || !Setting(m, NV(galsRem), m.arg[1])) break;
+        if (!NetFuelTotalsOk(NetSite::Event, m.code, m.arg[0], m.arg[1])) break;
         G_NVRam.galsUsed = m.arg[0];
         G_NVRam.galsRem = m.arg[1];
         G_instValue[FUEL_COMP].value = m.arg[0];

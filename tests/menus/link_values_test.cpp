@@ -171,8 +171,8 @@ TEST_F(LinkValuesTest, ValuesOutsideTheirFieldAreDroppedWhole) {
         Ev("baro above", NET_EV_BARO, {31501}, {}),
         Ev("baro below", NET_EV_BARO, {27499}, {}),
         Ev("fuel", NET_EV_FUEL_TOTALS, {12, 30}, {{NV(galsUsed), 12}, {NV(galsRem), 30}}),
-        Ev("fuel at its bounds", NET_EV_FUEL_TOTALS, {1000000, -1000000},
-           {{NV(galsUsed), 1000000}, {NV(galsRem), -1000000}}),
+        // No tank configured: the totals of 1,000 gal of tanks.
+        Ev("fuel at its bounds", NET_EV_FUEL_TOTALS, {100000, -90000}, {{NV(galsUsed), 100000}, {NV(galsRem), -90000}}),
         Ev("fuel used far beyond", NET_EV_FUEL_TOTALS, {463461510, 5}, {}),
         Ev("fuel remaining far beyond", NET_EV_FUEL_TOTALS, {5, -463461510}, {}),
         Ev("heading bug", NET_EV_HDG_BUG, {0}, {{NV(hdgBug), 0}}),
@@ -245,8 +245,7 @@ TEST_F(LinkValuesTest, ValuesOutsideTheirFieldAreDroppedWhole) {
         // Fuel totals as engine values (the fuel computer takes them into the
         // settings on a display that receives its engine data).
         Eng("engine fuel totals", 125, 380, {{NV(galsUsed), 125}, {NV(galsRem), 380}}),
-        Eng("engine fuel totals at their bounds", 1000000, -1000000,
-            {{NV(galsUsed), 1000000}, {NV(galsRem), -1000000}}),
+        Eng("engine fuel totals at their bounds", 100000, -90000, {{NV(galsUsed), 100000}, {NV(galsRem), -90000}}),
         Eng("engine fuel used beyond", 1000001, 380, {}),
         Eng("engine fuel used of random words", 1359049947, 1359049947, {}),
         Eng("engine fuel remaining below", 12, -1000001, {}),
@@ -290,6 +289,89 @@ TEST_F(LinkValuesTest, ValuesOutsideTheirFieldAreDroppedWhole) {
     EXPECT_TRUE(Logged("NET: value out of range, item 4: hobbsTime -1"));
     EXPECT_TRUE(Logged("NET: value out of range, item 3: galsUsed 1359049947"));
     EXPECT_TRUE(Logged("NET: value out of range, event 33: galsUsed 1359049947"));
+}
+
+// Fuel totals from the link against what the tanks hold, C tenths (main plus
+// auxiliary, 1,000 gal with none configured): used -C/10..10 C, remaining
+// -9 C..1.1 C, whether they come as event 4, as FUEL_COMP in item 3 or in
+// event 33. Beyond: refused, counted, logged; the stored totals stay in
+// both copies of the settings. Totals the sender marks not valid are not
+// taken either, and are no fault.
+TEST_F(LinkValuesTest, FuelTotalsBeyondWhatTheTanksHoldAreRefused) {
+    enum Site { kEvent4, kItem3, kEvent33 };
+    struct Row {
+        const char* what;
+        int32_t tankMax;  // each of the four tanks, tenths
+        int32_t used, rem;
+        bool taken;
+        int32_t valid = 1;  // FUEL_COMP's flag in item 3 and event 33
+        bool counted = true;  // a refusal is counted as out of range
+    };
+    const std::vector<Row> rows = {
+        {"the probe: 99999.9 used, -99999.9 remaining", 0, 999999, -999999, false},
+        {"no tanks: used 10 x 1,000 gal", 0, 100000, 0, true},
+        {"no tanks: used beyond", 0, 100001, 0, false},
+        {"no tanks: used -100 gal, a knob's tenth above full", 0, -1000, 11000, true},
+        {"no tanks: used below", 0, -1001, 0, false},
+        {"no tanks: remaining 1,100 gal", 0, 0, 11000, true},
+        {"no tanks: remaining above", 0, 0, 11001, false},
+        {"no tanks: remaining -9,000 gal", 0, 0, -90000, true},
+        {"no tanks: remaining below", 0, 0, -90001, false},
+        // Tanks of 24.0, 24.0, 10.0 and 10.0 gal: C = 680 tenths.
+        {"Fill All", 240, 0, 680, true},
+        {"Fill Mains", 240, 200, 480, true},
+        {"tanks: used 10 C, remaining -9 C (ten tanks burned since a fill)", 240, 6800, -6120, true},
+        {"tanks: used above 10 C", 240, 6801, -6120, false},
+        {"tanks: remaining below -9 C", 240, 6800, -6121, false},
+        {"tanks: a knob adds a tenth above full", 240, -68, 748, true},
+        {"tanks: used below -C/10", 240, -69, 748, false},
+        {"tanks: remaining above 1.1 C", 240, -68, 749, false},
+        {"tanks: half used", 240, 340, 340, true},
+        {"not valid: kept, no fault", 240, 0, 0, false, 0, false},
+        {"not valid, beyond: kept, no fault", 240, 999999, -999999, false, 0, false},
+    };
+    G_modules[MOD_ENG].netState = 2;
+    for (const Site site : {kEvent4, kItem3, kEvent33}) {
+        for (const Row& r : rows) {
+            if (site == kEvent4 && r.valid != 1) continue;  // the event carries no flag
+            const std::string what = std::string(site == kEvent4 ? "event 4, " : site == kItem3 ? "item 3, " : "event 33, ") + r.what;
+            for (int32_t t = TANK_1; t <= TANK_4; ++t) G_instLimits[t].MAX = t <= TANK_2 ? r.tankMax : r.tankMax * 10 / 24;
+            // The stored 12.3 / 45.6 gal, as this display's fuel computer shows them.
+            G_NVRam.galsUsed = 123;
+            G_NVRam.galsRem = 456;
+            G_instValue[FUEL_COMP] = {123, 456, 1};
+            WriteNVRam(1);
+            // Event 4 is taken by a display that does not receive its engine
+            // data, the engine values by one that does.
+            G_modules[MOD_ENG].netMode = site == kEvent4 ? NET_OFF : NET_RCV;
+            const uint32_t dropped = G_netStats.outOfRange;
+            bool delivered = false;
+            if (site == kEvent4) {
+                delivered = Deliver(MOD_SYSTEM, kNetItemEvent, Event(NET_EV_FUEL_TOTALS, {r.used, r.rem}), "127.0.0.177");
+            } else if (site == kItem3) {
+                delivered = Deliver(MOD_ENG, 3, EngineValues({{FUEL_COMP, r.used, r.rem, r.valid}}), "127.0.0.176");
+            } else {
+                delivered = Deliver(MOD_SYSTEM, kNetItemEvent,
+                                    Event(NET_EV_INST_VALUE, {FUEL_COMP, r.used, r.rem, r.valid}), "127.0.0.177");
+            }
+            ASSERT_TRUE(delivered) << what;
+            UpdateFuelEndurance();  // the engine task's step that keeps the received totals
+            WriteNVRam(1);
+            const double used = r.taken ? r.used : 123, rem = r.taken ? r.rem : 456;
+            for (const char* copy : {"qxsnvram1", "qxsnvram2"}) {
+                const NVRAM_RECORD stored = Stored(copy);
+                const double storedUsed = stored.galsUsed, storedRem = stored.galsRem;  // packed fields
+                EXPECT_EQ(storedUsed, used) << what << " " << copy;
+                EXPECT_EQ(storedRem, rem) << what << " " << copy;
+            }
+            EXPECT_EQ(+G_instValue[FUEL_COMP].value, static_cast<int32_t>(used)) << what;
+            EXPECT_EQ(+G_instValue[FUEL_COMP].auxValue, static_cast<int32_t>(rem)) << what;
+            EXPECT_EQ(G_netStats.outOfRange, dropped + (r.taken || !r.counted ? 0 : 1)) << what;
+        }
+    }
+    EXPECT_TRUE(Logged("NET: value out of range, event 4: fuel used 999999")) << testsupport::LogText(root_);
+    EXPECT_TRUE(Logged("NET: value out of range, item 3: fuel remaining 11001"));
+    EXPECT_TRUE(Logged("NET: value out of range, event 33: fuel used 100001"));
 }
 
 // Every engine value of item 3 against its instrument's range: one out of
