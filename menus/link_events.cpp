@@ -163,26 +163,47 @@ void InstValue(const uint8_t* datagram, const NET_EVENT_MSG& m) {
     G_instValue[inst].sensorValid = static_cast<int8_t>(m.arg[3]);
 }
 
+// An identifier the history keeps; otherwise false, counted and logged with
+// the first byte that no identifier holds there.
+bool IdentOk(const NET_EVENT_MSG& m, const char* ident) {
+    if (FltHistIdentOk(ident)) return true;
+    size_t i = 0;
+    while (i < 8 && ident[i] >= 0x20 && ident[i] <= 0x7E) ++i;
+    if (i == 0 || (i < 8 && ident[i] != '\0'))
+        return InRange(m, "ident", static_cast<unsigned char>(ident[i < 8 ? i : 0]), 0x20, 0x7E);
+    while (i < 8 && ident[i] == '\0') ++i;
+    return InRange(m, "ident padding", static_cast<unsigned char>(ident[i < 8 ? i : 7]), 0, 0);
+}
+
 void Waypoint(const NET_EVENT_MSG& m) {
     const int32_t plan = m.arg[0], wpt = m.arg[1];
     if (!InRange(m, "plan", plan, 0, 3) || !InRange(m, "waypoint", wpt, 0, kFltPlanWpts - 1)) return;
     // The waypoint goes into the plan and the history file; the crossing
     // distance and the path angle come in hundredths.
+    char ident[8];
+    memcpy(ident, &m.arg[5], 4);
+    memcpy(ident + 4, &m.arg[6], 4);
     if (!InRange(m, "alt", m.arg[2], kFltAltLowest, kFltAltNone) ||
         !InRange(m, "crossBefore", m.arg[3], 0, kFltCrossBeforeMax * 100) ||
         !InRange(m, "pathAngle", m.arg[7], 0, kFltPathAngleMax * 100))
         return;
+    // A waypoint without a name is not one the history keeps (a free entry
+    // has none); any other name must be one.
+    static constexpr char kUnnamed[8] = {};
+    const bool named = memcmp(ident, kUnnamed, sizeof ident) != 0;
+    if (named && !IdentOk(m, ident)) return;
     FLT_PLAN& p = G_Nav.fltPlan.plans[plan];
     FLT_PLAN_WP& w = p.wp[wpt];
     w.alt = m.arg[2];
     w.crossBefore = static_cast<float>(m.arg[3] * 0.01);
     uint32_t flags = static_cast<uint32_t>(m.arg[4]);
     memcpy(&w.seqFlags, &flags, 4);
-    memcpy(w.ident, &m.arg[5], 4);
-    memcpy(w.ident + 4, &m.arg[6], 4);
+    memcpy(w.ident, ident, sizeof ident);
     w.pathAngle = static_cast<float>(m.arg[7] * 0.01);
     p.changed = 1;
-    FltPlanHistSave(&w);
+    // Into the ring now, into the file with the next due write: a burst of
+    // edits from the link costs one write.
+    if (named) FltPlanHistStore(&w);
     FltPlanMarkChanged(plan);
 }
 

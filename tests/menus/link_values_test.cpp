@@ -4,14 +4,17 @@
 // read back from both stored copies of the settings record.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -724,6 +727,150 @@ TEST_F(LinkValuesTest, EveryItemHandlerChecksItsRecord) {
     EXPECT_TRUE(Logged("NET: value out of range, item 32: wp pathAngle[14] nan"));
     EXPECT_TRUE(Logged("NET: value out of range, item 19: count 21"));
     EXPECT_TRUE(Logged("NET: value out of range, event 34: alt 1359049947"));
+}
+
+// A waypoint edit (event 34) with the identifier's 8 bytes as given.
+std::string WaypointEdit(int32_t wpt, int32_t alt, const char (&ident)[9]) {
+    int32_t id[2];
+    memcpy(id, ident, 8);
+    return Event(NET_EV_FPL_WAYPOINT, {1, wpt, alt, 500, 0, id[0], id[1], 300});
+}
+
+// Counts the files renamed into a folder under one name (each whole write of
+// a file written aside ends with one).
+class RenameCount {
+public:
+    RenameCount(const std::string& dir, std::string name) : name_(std::move(name)) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ok_ = fd_ >= 0 && inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO) >= 0;
+    }
+    ~RenameCount() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return ok_; }
+    int count() {
+        alignas(inotify_event) char buf[4096];
+        ssize_t n;
+        while ((n = read(fd_, buf, sizeof buf)) > 0) {
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0 && name_ == e->name) ++count_;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return count_;
+    }
+
+private:
+    std::string name_;
+    int fd_ = -1;
+    bool ok_ = false;
+    int count_ = 0;
+};
+
+// Waypoint edits from the link: a name with bytes that no identifier of the
+// history holds is refused whole (counted, logged); a burst of valid ones
+// goes into the history at once and into its file in at most a few writes,
+// the last within the write interval after the burst.
+TEST_F(LinkValuesTest, WaypointEditsFromTheLinkKeepTheHistoryNamedAndWriteItOnce) {
+    const std::string map = root_.Path("/home/root/map");
+    std::filesystem::create_directories(map);
+    RenameCount writes(map, "fphist");
+    ASSERT_TRUE(writes.ok());
+    struct Name {
+        const char* what;
+        char ident[9];
+        bool taken;
+    };
+    const Name names[] = {
+        {"a control byte", "K\x01SJ", false},
+        {"bytes above ASCII", "\xff\xfe\x80\x90", false},
+        {"DEL", "KSJ\x7f", false},
+        {"a byte after the padding", "KS\0\0X", false},
+        {"padding first", "\0KSJC", false},
+        {"four letters", "KSJC", true},
+        {"eight characters", "ABCDEFGH", true},
+        {"a GPS's user waypoint", "WPT 1", true},
+        {"a runway", "RW16L", true},
+    };
+    for (const Name& n : names) {
+        FLT_PLAN_WP& w = G_Nav.fltPlan.plans[1].wp[3];
+        w = FLT_PLAN_WP{};
+        const uint32_t dropped = G_netStats.outOfRange;
+        ASSERT_TRUE(Deliver(MOD_SYSTEM, kNetItemEvent, WaypointEdit(3, 4500, n.ident), "127.0.0.177")) << n.what;
+        EXPECT_EQ(G_netStats.outOfRange, dropped + (n.taken ? 0 : 1)) << n.what;
+        EXPECT_EQ(+w.alt, n.taken ? 4500 : 0) << n.what;
+        FLT_PLAN_WP found{};
+        EXPECT_EQ(FltPlanHistFind(n.ident, 8, &found), n.taken ? 1 : 0) << n.what;
+    }
+    EXPECT_TRUE(Logged("NET: value out of range, event 34: ident 1")) << testsupport::LogText(root_);
+    EXPECT_TRUE(Logged("NET: value out of range, event 34: ident padding 88"));
+    for (const FLT_HIST_ENTRY& e : G_fltHist.entries)
+        for (char c : e.ident) EXPECT_TRUE(c == '\0' || (c >= 0x20 && c <= 0x7E)) << static_cast<int>(c);
+    // The names taken reach the file with the history's next due step.
+    for (int i = 0; i < 4 && writes.count() < 1; ++i) {
+        TickAdvanceManual(kFltHistWriteTicks);
+        FltPlanHistWriteDue(false);
+    }
+    ASSERT_GE(writes.count(), 1);
+    TickAdvanceManual(kFltHistWriteTicks);
+    FltPlanHistWriteDue(false);
+    const int before = writes.count();
+
+    // 1,000 edits of new names from a display, 40 datagrams at a time, each
+    // lot handled by one dispatcher pass as the main loop runs it, the
+    // history's periodic step after every pass.
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in me{};
+    me.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.176", &me.sin_addr);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(PlatformPort(static_cast<uint16_t>(G_modules[MOD_SYSTEM].port)));
+    inet_pton(AF_INET, "127.0.0.175", &to.sin_addr);
+    const uint32_t start = GetNowTicks();
+    constexpr int kEdits = 1000, kLot = 40;
+    for (int i = 0; i < kEdits; i += kLot) {
+        const uint32_t accepted = G_netStats.accepted;
+        for (int k = i; k < i + kLot; ++k) {
+            char ident[9] = {};
+            std::snprintf(ident, sizeof ident, "W%04d", k);
+            std::string d(14, '\0');
+            NET_HEADER h{6, 3, 1, kNetItemEvent, 64, ++seq_, 0};
+            memcpy(d.data(), &h, sizeof h);
+            d += WaypointEdit(k % kFltPlanWpts, 1000 + k, ident);
+            ASSERT_EQ(sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                      static_cast<ssize_t>(d.size()));
+        }
+        for (int pass = 0; pass < 2000 && G_netStats.accepted < accepted + kLot; ++pass) {
+            TickAdvanceManual(kDispatchRearmTicks + 1);
+            QXS_fileDispatch();
+            FltPlanHistWriteDue(false);
+            if (G_netStats.accepted < accepted + kLot) usleep(1000);
+        }
+        ASSERT_EQ(G_netStats.accepted, accepted + kLot) << "edit " << i;
+    }
+    close(s);
+    EXPECT_LT(TicksSince(GetNowTicks(), start), 32768u) << "the burst took more than a second";
+    // The file follows within the interval after the burst.
+    TickAdvanceManual(kFltHistWriteTicks);
+    FltPlanHistWriteDue(false);
+    EXPECT_LE(writes.count() - before, 3);
+    // The file holds the newest history: the last 32 names with their altitudes.
+    const std::string file = testsupport::ReadFile(root_.Path("/home/root/map/fphist"));
+    ASSERT_EQ(file.size(), sizeof(FLT_HIST));
+    FLT_HIST stored;
+    memcpy(&stored, file.data(), sizeof stored);
+    EXPECT_EQ(memcmp(&stored, &G_fltHist, sizeof stored), 0);
+    for (int k = kEdits - kFltHistEntries; k < kEdits; ++k) {
+        char ident[9] = {};
+        std::snprintf(ident, sizeof ident, "W%04d", k);
+        bool found = false;
+        for (const FLT_HIST_ENTRY& e : stored.entries)
+            if (strncmp(e.ident, ident, 8) == 0) found = e.alt == 1000 + k;
+        EXPECT_TRUE(found) << ident;
+    }
 }
 
 // Each site logs its first five values out of range, and counts them all.
