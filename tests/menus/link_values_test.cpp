@@ -742,7 +742,8 @@ class RenameCount {
 public:
     RenameCount(const std::string& dir, std::string name) : name_(std::move(name)) {
         fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ok_ = fd_ >= 0 && inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO) >= 0;
+        // Creations too: two like events in a row may reach the reader as one.
+        ok_ = fd_ >= 0 && inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO) >= 0;
     }
     ~RenameCount() {
         if (fd_ >= 0) close(fd_);
@@ -754,7 +755,7 @@ public:
         while ((n = read(fd_, buf, sizeof buf)) > 0) {
             for (char* p = buf; p < buf + n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(p);
-                if (e->len > 0 && name_ == e->name) ++count_;
+                if ((e->mask & IN_MOVED_TO) != 0 && e->len > 0 && name_ == e->name) ++count_;
                 p += sizeof(inotify_event) + e->len;
             }
         }
