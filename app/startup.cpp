@@ -50,6 +50,7 @@
 #include "engine_pages/page.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
+#include "mapdata/fltplan.h"
 #include "mapdata/magvar.h"
 #include "mapdata/mapheader.h"
 #include "map/mapstate.h"
@@ -178,6 +179,7 @@ void StopStaleServers() {
 
 int ShutdownCleanup() {
     FlushSerialCaptures();  // the bytes after the last whole ring image
+    FltPlanHistWriteDue(true);  // waypoint edits from the link not yet written
     for (int slot = 1; slot < kFileSlotCount; ++slot) {
         if (slot == kSlotHeartbeat) continue;
         FILE_SLOT& f = G_files[slot];
@@ -327,6 +329,7 @@ void InitDevices() {
         InitEngineType();
         InitRpmPulse();
         InitFuelFlow();
+        FuelCompFromTotals();
         RefreshFuelComputer();
         if (G_modules[MOD_AIR].hwMode == OFFLINE) InitAirdataScaling();
     }

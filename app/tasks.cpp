@@ -32,6 +32,7 @@
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "map/mappan.h"
+#include "mapdata/fltplan.h"
 #include "map/mapstate.h"
 #include "map/mapview.h"
 #include "setup/calpage_table.h"
@@ -495,6 +496,7 @@ void TaskNavSrc() {
     }
     const int32_t crs = G_Nav.crsSel;
     if (crs >= 0 && crs <= 4 && G_Nav.srcChanged[crs]) FltPlanUpdate();
+    FltPlanHistWriteDue(false);  // the other display's waypoint edits, a burst in one write
     if (G_mapNav.gotoActive && G_mapNav.routeActive && IntervalDue(now, map.tick[0], kTicks100ms)) {
         map.tick[0] = now;
         QXS_fileBroadcast(17);

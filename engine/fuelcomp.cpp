@@ -99,8 +99,17 @@ void FuelCompFillMains() {
     FillDone("Fill Mains");
 }
 
+void FuelCompFromTotals() {
+    INST_VALUE& v = G_instValue[FUEL_COMP];
+    v.value = EngRound(G_NVRam.galsUsed);
+    v.auxValue = EngRound(G_NVRam.galsRem);
+    v.sensorValid = 1;
+}
+
 void UpdateFuelEndurance() {
-    if (G_modules[MOD_ENG].netMode == NET_RCV) {
+    // Only totals marked valid are the other display's: anything else (its
+    // values cleared after a time-out) would overwrite the stored ones.
+    if (G_modules[MOD_ENG].netMode == NET_RCV && G_instValue[FUEL_COMP].sensorValid == 1) {
         G_NVRam.galsUsed = static_cast<double>(G_instValue[FUEL_COMP].value);
         G_NVRam.galsRem = static_cast<double>(G_instValue[FUEL_COMP].auxValue);
     }

@@ -43,6 +43,10 @@ void LoadHorsepowerFile();
 void InitEngineType();
 void InitRpmPulse();
 void InitFuelFlow();
+// FUEL_COMP from the stored totals, marked valid: the fuel box and the
+// engine values sent to the other display carry them from the start, before
+// any fuel-flow pulse. Also after the engine data stopped (ClearEngineValues).
+void FuelCompFromTotals();
 void RefreshFuelComputer();
 
 // The engine task's steps. UpdateInstruments: one pass over instruments 10..47
@@ -53,8 +57,9 @@ void UpdateInstrument(int32_t inst);
 // runs for the OAT while the air-data module is off line; installed at start
 // (unset: skipped).
 extern void (*G_airDataChannelHook)(int32_t inst);
-// Clears the engine values after the engine data stopped (records 9..40 and 47;
-// with a FADEC in use only what the FADEC supplies).
+// Clears the engine values after the engine data stopped (records 10..40 and
+// 47, FUEL_COMP back to the stored totals; with a FADEC in use only what the
+// FADEC supplies).
 void ClearEngineValues();
 // The RPM smoothing state (whole revolutions per minute, accumulator scaled by
 // the accumulator shift of analog channel 10).

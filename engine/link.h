@@ -11,5 +11,17 @@ void NetRefreshEngValues();
 // One instrument's value, second value and sensor-valid flag as another
 // display sends them (item 3, event 33, the air data of item 1), against the
 // instrument's range (G_instRange; FUEL_COMP's against the settings' fuel
-// totals). Out of range: counted and logged for the site, false.
+// totals, NetFuelTotalsOk). Out of range: counted and logged for the site,
+// false.
 bool NetInstValueOk(NetSite site, int32_t number, int32_t inst, int32_t value, int32_t aux, int32_t valid);
+
+// Fuel totals another display hands this one (event 4, FUEL_COMP of item 3
+// and of event 33), in tenths of a gallon as the settings record keeps them:
+// the settings fields' range, then what this system's own totals can reach
+// for the tanks' capacity C (main plus auxiliary, 1,000 gal with no tank
+// configured). Used from -C/10 to 10 C, remaining from -9 C to 1.1 C: a fill
+// leaves used + remaining = C and the pulses, the FADEC and the knob keep
+// that sum, so a knob that adds up to a tenth more than the tanks hold takes
+// the used total below 0, and the remaining total reaches -9 C when the used
+// one reaches 10 C. Out of range: counted and logged for the site, false.
+bool NetFuelTotalsOk(NetSite site, int32_t number, double used, double rem);

@@ -15,6 +15,7 @@
 
 namespace {
 constexpr uint32_t kFuelKeepTicks = 3276;
+constexpr double kNoTanksCapacity = 10000.0;  // tenths: 1,000 gal
 
 // The VP-X on this display measures the trim or flap position of instrument inst.
 bool MeasuredByVpx(int32_t inst) {
@@ -30,14 +31,22 @@ bool NetInstValueOk(NetSite site, int32_t number, int32_t inst, int32_t value, i
     if (inst < 0 || inst >= INST_COUNT) return NetValueOk(site, number, "instrument", inst, 0, INST_COUNT - 1);
     const char* name = G_instKeys[inst];
     if (!NetValueOk(site, number, name, valid, 0, 1)) return false;
-    if (inst == FUEL_COMP)
-        return NetSettingOk(site, number, offsetof(NVRAM_RECORD, galsUsed), value) &&
-               NetSettingOk(site, number, offsetof(NVRAM_RECORD, galsRem), aux);
+    if (inst == FUEL_COMP) return NetFuelTotalsOk(site, number, value, aux);
     const INST_RANGE& r = G_instRange[inst];
     if (!NetValueOk(site, number, name, value, r.lo, r.hi)) return false;
     char auxName[24];
     std::snprintf(auxName, sizeof auxName, "%s second value", name);
     return NetValueOk(site, number, auxName, aux, r.auxLo, r.auxHi);
+}
+
+bool NetFuelTotalsOk(NetSite site, int32_t number, double used, double rem) {
+    if (!NetSettingOk(site, number, offsetof(NVRAM_RECORD, galsUsed), used) ||
+        !NetSettingOk(site, number, offsetof(NVRAM_RECORD, galsRem), rem))
+        return false;
+    double c = static_cast<double>(GetMainTanksSize()) + GetAuxTanksSize();
+    if (c <= 0) c = kNoTanksCapacity;
+    return NetValueOk(site, number, "fuel used", used, -c / 10.0, 10.0 * c) &&
+           NetValueOk(site, number, "fuel remaining", rem, -9.0 * c, c * 11.0 / 10.0);
 }
 
 void NetRefreshEngValues() {
@@ -74,6 +83,9 @@ void NetRxEngine(const uint8_t* datagram, int32_t) {
     for (int i = keepFuel ? FUEL_COMP + 1 : FUEL_COMP; i <= kNetEngLast; ++i) {
         if ((i == FLAP_ANG || i == AIL_TRIM || i == ELEV_TRIM) && MeasuredByVpx(i)) continue;
         const NET_ENG_VALUE& e = G_netEngValues[i];
+        // Totals the other display does not know (not marked valid) never
+        // replace this one's.
+        if (i == FUEL_COMP && e.valid == 0) continue;
         if (!NetInstValueOk(NetSite::Item, 3, i, e.value, e.auxValue, e.valid)) continue;
         G_instValue[i].value = e.value;
         G_instValue[i].auxValue = e.auxValue;

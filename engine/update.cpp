@@ -245,6 +245,9 @@ void ClearEngineValues() {
         // The coolant temperature also reaches the other display (event 33):
         // a stale value would stay there as valid.
         memset(&G_instValue[COOL_TEMP], 0, sizeof(INST_VALUE));
+        // The fuel totals are the settings' own, not a sensor's: shown as
+        // stored, never as 0 (which the fuel computer would then store).
+        FuelCompFromTotals();
         return;
     }
     for (int32_t inst = RPM; inst <= HP; ++inst) {

@@ -89,6 +89,19 @@ void FltPlanHistLoad();
 int FltPlanHistFind(const char* ident, int32_t len, FLT_PLAN_WP* out);
 // Stores wp and writes the file; 1 when written.
 int FltPlanHistSave(const FLT_PLAN_WP* wp);
+// Stores wp in the ring only (0 for a null waypoint); the file follows from
+// FltPlanHistWriteDue, so that a burst of stores (the other display's edits)
+// costs one write.
+int FltPlanHistStore(const FLT_PLAN_WP* wp);
+// Writes a history that a store changed and no write has held since, at most
+// once every kFltHistWriteTicks (force: at once). 1 when written, or when
+// there was nothing to write. The periodic task calls it every pass; the
+// program's ends call it with force.
+constexpr uint32_t kFltHistWriteTicks = 65536;  // 2 s
+int FltPlanHistWriteDue(bool force);
+// An identifier as the history keeps it (8 bytes): one to eight printable
+// characters, NUL-padded. Binary bytes are no waypoint's.
+bool FltHistIdentOk(const char* ident);
 // Empty history, loaded again on first use (tests).
 void ResetFltHistState();
 

@@ -1,19 +1,25 @@
 // The waypoint history: the altitude constraints given to the last 32
 // identifiers, so that a waypoint keeps its constraint when it appears again
 // in a later route. A ring held in memory and stored whole in fphist, loaded
-// on first use and written after every store (beside the old file, then
-// renamed over it, so that a kill during a store never loses the history).
+// on first use and written after every store of this display (beside the old
+// file, then renamed over it, so that a kill during a store never loses the
+// history); the other display's edits are written at most every 2 s.
 #include <cmath>
 #include <cstring>
 
 #include "core/files.h"
 #include "core/syslog.h"
+#include "core/tick.h"
 #include "mapdata/fltplan.h"
 
 namespace {
 
 constexpr const char* kHistPath = "/home/root/map/fphist";
 bool g_loadPending = true;
+// A store changed the ring since the last write; when that write was.
+bool g_unwritten = false;
+bool g_written = false;
+uint32_t g_writeTick = 0;
 
 void Clear() {
     for (FLT_HIST_ENTRY& e : G_fltHist.entries) FltHistEntryInit(&e);
@@ -107,8 +113,15 @@ int FltPlanHistFind(const char* ident, int32_t len, FLT_PLAN_WP* out) {
 }
 
 int FltPlanHistSave(const FLT_PLAN_WP* wp) {
+    if (FltPlanHistStore(wp) == 0) return 0;
+    g_unwritten = true;  // this display's own store always writes
+    return FltPlanHistWriteDue(true);
+}
+
+int FltPlanHistStore(const FLT_PLAN_WP* wp) {
     if (wp == nullptr) return 0;
     LoadIfPending();
+    const FLT_HIST before = G_fltHist;
     int32_t found = -1;
     for (int32_t k = 0; k < kFltHistEntries; ++k) {
         const int32_t i = (G_fltHist.newest + k) % kFltHistEntries;
@@ -127,10 +140,36 @@ int FltPlanHistSave(const FLT_PLAN_WP* wp) {
     }
     G_fltHist.newest = found;
     FltHistEntryFromWp(&G_fltHist.entries[found], wp);
-    return WriteFileAside(kHistPath, kSlotWrite, &G_fltHist, sizeof G_fltHist);
+    // The same entry again (a repeated edit) leaves nothing to write.
+    if (memcmp(&before, &G_fltHist, sizeof G_fltHist) != 0) g_unwritten = true;
+    return 1;
+}
+
+int FltPlanHistWriteDue(bool force) {
+    if (!g_unwritten) return 1;
+    const uint32_t now = GetNowTicks();
+    if (!force && g_written && TicksSince(now, g_writeTick) < kFltHistWriteTicks) return 1;
+    g_written = true;
+    g_writeTick = now;
+    // A failed write is tried again at the next due pass.
+    if (WriteFileAside(kHistPath, kSlotWrite, &G_fltHist, sizeof G_fltHist) != 1) return 0;
+    g_unwritten = false;
+    return 1;
+}
+
+bool FltHistIdentOk(const char* ident) {
+    if (ident == nullptr || ident[0] == '\0') return false;
+    size_t i = 0;
+    for (; i < 8 && ident[i] != '\0'; ++i)
+        if (ident[i] < 0x20 || ident[i] > 0x7E) return false;
+    for (; i < 8; ++i)
+        if (ident[i] != '\0') return false;
+    return true;
 }
 
 void ResetFltHistState() {
     Clear();
     g_loadPending = true;
+    g_unwritten = g_written = false;
+    g_writeTick = 0;
 }

@@ -155,10 +155,24 @@ void InstValue(const uint8_t* datagram, const NET_EVENT_MSG& m) {
     if (!NetIsNewer(datagram, &G_netItems[kNetItemEvent])) return;
     const int32_t inst = m.arg[0];
     if (!InRange(m, "instrument", inst, 1, COOL_TEMP)) return;
+    // Fuel totals the sender does not know never replace this display's.
+    if (inst == FUEL_COMP && m.arg[3] == 0) return;
     if (!NetInstValueOk(NetSite::Event, m.code, inst, m.arg[1], m.arg[2], m.arg[3])) return;
     G_instValue[inst].value = m.arg[1];
     G_instValue[inst].auxValue = m.arg[2];
     G_instValue[inst].sensorValid = static_cast<int8_t>(m.arg[3]);
+}
+
+// An identifier the history keeps; otherwise false, counted and logged with
+// the first byte that no identifier holds there.
+bool IdentOk(const NET_EVENT_MSG& m, const char* ident) {
+    if (FltHistIdentOk(ident)) return true;
+    size_t i = 0;
+    while (i < 8 && ident[i] >= 0x20 && ident[i] <= 0x7E) ++i;
+    if (i == 0 || (i < 8 && ident[i] != '\0'))
+        return InRange(m, "ident", static_cast<unsigned char>(ident[i < 8 ? i : 0]), 0x20, 0x7E);
+    while (i < 8 && ident[i] == '\0') ++i;
+    return InRange(m, "ident padding", static_cast<unsigned char>(ident[i < 8 ? i : 7]), 0, 0);
 }
 
 void Waypoint(const NET_EVENT_MSG& m) {
@@ -166,21 +180,30 @@ void Waypoint(const NET_EVENT_MSG& m) {
     if (!InRange(m, "plan", plan, 0, 3) || !InRange(m, "waypoint", wpt, 0, kFltPlanWpts - 1)) return;
     // The waypoint goes into the plan and the history file; the crossing
     // distance and the path angle come in hundredths.
+    char ident[8];
+    memcpy(ident, &m.arg[5], 4);
+    memcpy(ident + 4, &m.arg[6], 4);
     if (!InRange(m, "alt", m.arg[2], kFltAltLowest, kFltAltNone) ||
         !InRange(m, "crossBefore", m.arg[3], 0, kFltCrossBeforeMax * 100) ||
         !InRange(m, "pathAngle", m.arg[7], 0, kFltPathAngleMax * 100))
         return;
+    // A waypoint without a name is not one the history keeps (a free entry
+    // has none); any other name must be one.
+    static constexpr char kUnnamed[8] = {};
+    const bool named = memcmp(ident, kUnnamed, sizeof ident) != 0;
+    if (named && !IdentOk(m, ident)) return;
     FLT_PLAN& p = G_Nav.fltPlan.plans[plan];
     FLT_PLAN_WP& w = p.wp[wpt];
     w.alt = m.arg[2];
     w.crossBefore = static_cast<float>(m.arg[3] * 0.01);
     uint32_t flags = static_cast<uint32_t>(m.arg[4]);
     memcpy(&w.seqFlags, &flags, 4);
-    memcpy(w.ident, &m.arg[5], 4);
-    memcpy(w.ident + 4, &m.arg[6], 4);
+    memcpy(w.ident, ident, sizeof ident);
     w.pathAngle = static_cast<float>(m.arg[7] * 0.01);
     p.changed = 1;
-    FltPlanHistSave(&w);
+    // Into the ring now, into the file with the next due write: a burst of
+    // edits from the link costs one write.
+    if (named) FltPlanHistStore(&w);
     FltPlanMarkChanged(plan);
 }
 
@@ -201,7 +224,7 @@ void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
         break;
     case NET_EV_FUEL_TOTALS:
         if (G_modules[MOD_ENG].netMode == NET_RCV) break;
-        if (!Setting(m, NV(galsUsed), m.arg[0]) || !Setting(m, NV(galsRem), m.arg[1])) break;
+        if (!NetFuelTotalsOk(NetSite::Event, m.code, m.arg[0], m.arg[1])) break;
         G_NVRam.galsUsed = m.arg[0];
         G_NVRam.galsRem = m.arg[1];
         G_instValue[FUEL_COMP].value = m.arg[0];

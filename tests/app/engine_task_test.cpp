@@ -351,3 +351,28 @@ TEST_F(EngineTask, ExtremeInputsSaturate) {
     EXPECT_EQ(+G_instValue[OIL_PSI].value, -1);
     EXPECT_EQ(+G_instValue[EGT_1].value, INT32_MIN);
 }
+
+// A display that takes its engine data from the other one keeps the fuel
+// totals it received when that data stops: the engine values are cleared,
+// the totals stay shown as stored and stay stored.
+TEST_F(EngineTask, FuelTotalsOutliveTheOtherDisplaysDataTimeOut) {
+    G_modules[MOD_ENG].hwMode = EXTERNAL;
+    G_modules[MOD_ENG].netState = 2;
+    G_modules[MOD_ENG].netMode = NET_RCV;
+    G_NVRam.galsUsed = 123;
+    G_NVRam.galsRem = 456;
+    // The other display's totals, as its item 3 leaves them.
+    G_instValue[FUEL_COMP] = {200, 300, 1};
+    G_instValue[RPM] = {24000, 0, 1};
+    G_engDataFresh = 40;
+    TimeoutSteps(2);
+    EXPECT_EQ(+G_NVRam.galsUsed, 200.0);
+    EXPECT_EQ(+G_NVRam.galsRem, 300.0);
+    TimeoutSteps(45);  // no more data: the values cleared, the task runs on
+    EXPECT_EQ(+G_instValue[RPM].value, 0);
+    EXPECT_EQ(+G_instValue[FUEL_COMP].value, 200);
+    EXPECT_EQ(+G_instValue[FUEL_COMP].auxValue, 300);
+    EXPECT_EQ(+G_instValue[FUEL_COMP].sensorValid, 1);
+    EXPECT_EQ(+G_NVRam.galsUsed, 200.0);
+    EXPECT_EQ(+G_NVRam.galsRem, 300.0);
+}

@@ -22,6 +22,7 @@
 
 #include "core/clock.h"
 #include "core/netlink.h"
+#include "engine/instruments.h"
 #include "tests/app/link_fixture.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
@@ -205,6 +206,61 @@ TEST(LinkProcess, TwoDisplaysShareWhatThePilotDoesAndNothingElse) {
 
     d176.Stop();
     d175.Stop();
+}
+
+// The fuel totals of FUEL_COMP (used, remaining, valid flag) in the last
+// engine item (3) seen; false before one came from 175.
+bool LastFuelTotals(cockpitrun::LinkItemWatch& watch, int32_t* used, int32_t* rem, int8_t* valid) {
+    const std::vector<uint8_t> d = watch.Last(3);
+    if (d.size() != kEngLinkSize || watch.LastSender(3) != "127.0.0.175") return false;
+    const uint8_t* e = d.data() + (FUEL_COMP - kEngLinkFirst) * kEngLinkEntrySize;
+    memcpy(used, e, 4);
+    memcpy(rem, e + 4, 4);
+    *valid = static_cast<int8_t>(e[8]);
+    return true;
+}
+
+// Both displays hold 12.3 gal used and 45.6 gal remaining; 175 measures the
+// engine and sends its values, 176 takes them from the link and starts
+// first. From its start 175 sends the stored totals as valid, and after both
+// have run and stopped each still holds its totals in both settings copies.
+TEST(LinkProcess, APairKeepsBothDisplaysFuelTotalsAcrossTheirStarts) {
+    if (!Exists(kSimBin) || !Exists(kNvTool)) GTEST_SKIP() << "tools/iop_sim or tools/nvram_tool is not built";
+    ProcessTestLock lock;
+    const int offset = FreeOffset();
+    ASSERT_GT(offset, 0) << "no free port offset";
+    const std::vector<std::string> env = {"COCKPIT_PORT_OFFSET=" + std::to_string(offset)};
+    LinkWatch watch(offset);
+    ASSERT_TRUE(watch.ok());
+    cockpitrun::LinkItemWatch items(50003 + offset);  // the engine module's port
+    ASSERT_TRUE(items.ok());
+    const std::vector<std::string> totals = {"galsUsed=123", "galsRem=456"};
+    Display d175(175, 176, NET_TXD, totals);
+    Display d176(176, 175, NET_RCV, totals);
+    for (Display* d : {&d175, &d176}) {
+        const std::string sys = d->root.Path("cfg/SYSTEM.QXD");
+        ASSERT_TRUE(WriteFile(sys, ReadFile(sys) + "ENGINE_INSTALLED, 1\nNET_ENG_MODE, " +
+                                       std::to_string(d == &d175 ? NET_TXD : NET_RCV) + "\n"));
+    }
+    ASSERT_TRUE(d176.Start(env, {}, "1"));
+    ASSERT_TRUE(WaitForText(d176.log(), "PAGE: InitScreenConfig(", kBoundMs)) << LogText(d176.root);
+    ASSERT_TRUE(d175.Start(env, {}, "1"));
+    int32_t used = 0, rem = 0;
+    int8_t valid = 0;
+    EXPECT_TRUE(watch.WaitFor([&] { return LastFuelTotals(items, &used, &rem, &valid); })) << LogText(d175.root);
+    EXPECT_EQ(used, 123);
+    EXPECT_EQ(rem, 456);
+    EXPECT_EQ(valid, 1);
+    // Ten more engine items (each followed by its event 33) reach 176 too.
+    const int sent = watch.events(175, NET_EV_INST_VALUE);
+    ASSERT_TRUE(watch.WaitFor([&] { return watch.events(175, NET_EV_INST_VALUE) >= sent + 10; })) << LogText(d175.root);
+    // A stop saves what changed since the last save.
+    d176.Stop();
+    d175.Stop();
+    for (Display* d : {&d175, &d176}) {
+        for (const std::string& v : d->Get("galsUsed")) EXPECT_EQ(v, "123") << d->unit;
+        for (const std::string& v : d->Get("galsRem")) EXPECT_EQ(v, "456") << d->unit;
+    }
 }
 
 }  // namespace

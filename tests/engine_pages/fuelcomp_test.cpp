@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/netlink.h"
@@ -86,12 +87,18 @@ TEST_F(FuelComputer, EnduranceAndFuelMessage) {
     G_modules[MOD_ENG].netMode = NET_RCV;
     G_instValue[FUEL_COMP].value = 42;
     G_instValue[FUEL_COMP].auxValue = 170;
+    G_instValue[FUEL_COMP].sensorValid = 1;
     G_instValue[FUEL_FLOW].value = 85;
     G_instLimits[FUEL_FLOW].UNITS = 0;
     UpdateFuelEndurance();
     EXPECT_EQ(double{G_NVRam.galsUsed}, 42.0);
     EXPECT_EQ(double{G_NVRam.galsRem}, 170.0);
     EXPECT_EQ(int32_t{G_NVRam.enduranceSecs}, 7200);
+    // Totals not marked valid (the values cleared) leave the stored ones.
+    G_instValue[FUEL_COMP] = {};
+    UpdateFuelEndurance();
+    EXPECT_EQ(double{G_NVRam.galsUsed}, 42.0);
+    EXPECT_EQ(double{G_NVRam.galsRem}, 170.0);
 }
 
 // A total beyond anything a float holds gives a saturated endurance.
@@ -257,6 +264,28 @@ TEST_F(FuelBox, ModesLabelsAndValues) {
         }
     }
     EXPECT_EQ(int32_t{G_NVRam.fuelCompMode}, 1);
+}
+
+// At start the engine strip shows the stored totals before any fuel-flow
+// pulse: the values start cleared, then the engine start-up steps run.
+TEST_F(FuelBox, StripShowsTheStoredTotalsFromTheStart) {
+    G_instValue[FUEL_COMP] = {};
+    G_NVRam.galsUsed = 123;  // 12.3 gal
+    G_NVRam.galsRem = 456;
+    InitFuelFlow();
+    FuelCompFromTotals();
+    RefreshFuelComputer();
+    EXPECT_EQ(+G_instValue[FUEL_COMP].value, 123);
+    EXPECT_EQ(+G_instValue[FUEL_COMP].auxValue, 456);
+    EXPECT_EQ(+G_instValue[FUEL_COMP].sensorValid, 1);
+    Show(kPageEfisEms);
+    ASSERT_EQ(G_engLayout, 0) << "not the engine strip";
+    for (const auto& [mode, label, value] : {std::tuple{0, "GAL USED", "12.3"}, std::tuple{1, "GAL REM", "45.6"}}) {
+        G_NVRam.fuelCompMode = mode;
+        Draw();
+        EXPECT_TRUE(HasText(label)) << label;
+        EXPECT_NE(FindText(value), nullptr) << label << " " << value;
+    }
 }
 
 // No GPS for more than 10 s: the range modes show NOGPS in yellow; nothing

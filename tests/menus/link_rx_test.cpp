@@ -164,6 +164,7 @@ TEST_F(LinkRxTest, EngineValuesKeepAFuelTotalJustSetHere) {
     Receive(MOD_ENG);
     NET_ENG_VALUE values[32] = {};
     for (int i = 0; i < 32; ++i) values[i].value = 1000 + i;
+    values[0].valid = 1;  // the sender's fuel totals are known
     std::string payload(reinterpret_cast<const char*>(values), sizeof values);
     G_instValue[FUEL_COMP].value = 55;
     G_netEvent.sentCode = NET_EV_FUEL_TOTALS;

@@ -4,14 +4,17 @@
 // read back from both stored copies of the settings record.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -171,8 +174,8 @@ TEST_F(LinkValuesTest, ValuesOutsideTheirFieldAreDroppedWhole) {
         Ev("baro above", NET_EV_BARO, {31501}, {}),
         Ev("baro below", NET_EV_BARO, {27499}, {}),
         Ev("fuel", NET_EV_FUEL_TOTALS, {12, 30}, {{NV(galsUsed), 12}, {NV(galsRem), 30}}),
-        Ev("fuel at its bounds", NET_EV_FUEL_TOTALS, {1000000, -1000000},
-           {{NV(galsUsed), 1000000}, {NV(galsRem), -1000000}}),
+        // No tank configured: the totals of 1,000 gal of tanks.
+        Ev("fuel at its bounds", NET_EV_FUEL_TOTALS, {100000, -90000}, {{NV(galsUsed), 100000}, {NV(galsRem), -90000}}),
         Ev("fuel used far beyond", NET_EV_FUEL_TOTALS, {463461510, 5}, {}),
         Ev("fuel remaining far beyond", NET_EV_FUEL_TOTALS, {5, -463461510}, {}),
         Ev("heading bug", NET_EV_HDG_BUG, {0}, {{NV(hdgBug), 0}}),
@@ -245,8 +248,7 @@ TEST_F(LinkValuesTest, ValuesOutsideTheirFieldAreDroppedWhole) {
         // Fuel totals as engine values (the fuel computer takes them into the
         // settings on a display that receives its engine data).
         Eng("engine fuel totals", 125, 380, {{NV(galsUsed), 125}, {NV(galsRem), 380}}),
-        Eng("engine fuel totals at their bounds", 1000000, -1000000,
-            {{NV(galsUsed), 1000000}, {NV(galsRem), -1000000}}),
+        Eng("engine fuel totals at their bounds", 100000, -90000, {{NV(galsUsed), 100000}, {NV(galsRem), -90000}}),
         Eng("engine fuel used beyond", 1000001, 380, {}),
         Eng("engine fuel used of random words", 1359049947, 1359049947, {}),
         Eng("engine fuel remaining below", 12, -1000001, {}),
@@ -290,6 +292,89 @@ TEST_F(LinkValuesTest, ValuesOutsideTheirFieldAreDroppedWhole) {
     EXPECT_TRUE(Logged("NET: value out of range, item 4: hobbsTime -1"));
     EXPECT_TRUE(Logged("NET: value out of range, item 3: galsUsed 1359049947"));
     EXPECT_TRUE(Logged("NET: value out of range, event 33: galsUsed 1359049947"));
+}
+
+// Fuel totals from the link against what the tanks hold, C tenths (main plus
+// auxiliary, 1,000 gal with none configured): used -C/10..10 C, remaining
+// -9 C..1.1 C, whether they come as event 4, as FUEL_COMP in item 3 or in
+// event 33. Beyond: refused, counted, logged; the stored totals stay in
+// both copies of the settings. Totals the sender marks not valid are not
+// taken either, and are no fault.
+TEST_F(LinkValuesTest, FuelTotalsBeyondWhatTheTanksHoldAreRefused) {
+    enum Site { kEvent4, kItem3, kEvent33 };
+    struct Row {
+        const char* what;
+        int32_t tankMax;  // each of the four tanks, tenths
+        int32_t used, rem;
+        bool taken;
+        int32_t valid = 1;  // FUEL_COMP's flag in item 3 and event 33
+        bool counted = true;  // a refusal is counted as out of range
+    };
+    const std::vector<Row> rows = {
+        {"the probe: 99999.9 used, -99999.9 remaining", 0, 999999, -999999, false},
+        {"no tanks: used 10 x 1,000 gal", 0, 100000, 0, true},
+        {"no tanks: used beyond", 0, 100001, 0, false},
+        {"no tanks: used -100 gal, a knob's tenth above full", 0, -1000, 11000, true},
+        {"no tanks: used below", 0, -1001, 0, false},
+        {"no tanks: remaining 1,100 gal", 0, 0, 11000, true},
+        {"no tanks: remaining above", 0, 0, 11001, false},
+        {"no tanks: remaining -9,000 gal", 0, 0, -90000, true},
+        {"no tanks: remaining below", 0, 0, -90001, false},
+        // Tanks of 24.0, 24.0, 10.0 and 10.0 gal: C = 680 tenths.
+        {"Fill All", 240, 0, 680, true},
+        {"Fill Mains", 240, 200, 480, true},
+        {"tanks: used 10 C, remaining -9 C (ten tanks burned since a fill)", 240, 6800, -6120, true},
+        {"tanks: used above 10 C", 240, 6801, -6120, false},
+        {"tanks: remaining below -9 C", 240, 6800, -6121, false},
+        {"tanks: a knob adds a tenth above full", 240, -68, 748, true},
+        {"tanks: used below -C/10", 240, -69, 748, false},
+        {"tanks: remaining above 1.1 C", 240, -68, 749, false},
+        {"tanks: half used", 240, 340, 340, true},
+        {"not valid: kept, no fault", 240, 0, 0, false, 0, false},
+        {"not valid, beyond: kept, no fault", 240, 999999, -999999, false, 0, false},
+    };
+    G_modules[MOD_ENG].netState = 2;
+    for (const Site site : {kEvent4, kItem3, kEvent33}) {
+        for (const Row& r : rows) {
+            if (site == kEvent4 && r.valid != 1) continue;  // the event carries no flag
+            const std::string what = std::string(site == kEvent4 ? "event 4, " : site == kItem3 ? "item 3, " : "event 33, ") + r.what;
+            for (int32_t t = TANK_1; t <= TANK_4; ++t) G_instLimits[t].MAX = t <= TANK_2 ? r.tankMax : r.tankMax * 10 / 24;
+            // The stored 12.3 / 45.6 gal, as this display's fuel computer shows them.
+            G_NVRam.galsUsed = 123;
+            G_NVRam.galsRem = 456;
+            G_instValue[FUEL_COMP] = {123, 456, 1};
+            WriteNVRam(1);
+            // Event 4 is taken by a display that does not receive its engine
+            // data, the engine values by one that does.
+            G_modules[MOD_ENG].netMode = site == kEvent4 ? NET_OFF : NET_RCV;
+            const uint32_t dropped = G_netStats.outOfRange;
+            bool delivered = false;
+            if (site == kEvent4) {
+                delivered = Deliver(MOD_SYSTEM, kNetItemEvent, Event(NET_EV_FUEL_TOTALS, {r.used, r.rem}), "127.0.0.177");
+            } else if (site == kItem3) {
+                delivered = Deliver(MOD_ENG, 3, EngineValues({{FUEL_COMP, r.used, r.rem, r.valid}}), "127.0.0.176");
+            } else {
+                delivered = Deliver(MOD_SYSTEM, kNetItemEvent,
+                                    Event(NET_EV_INST_VALUE, {FUEL_COMP, r.used, r.rem, r.valid}), "127.0.0.177");
+            }
+            ASSERT_TRUE(delivered) << what;
+            UpdateFuelEndurance();  // the engine task's step that keeps the received totals
+            WriteNVRam(1);
+            const double used = r.taken ? r.used : 123, rem = r.taken ? r.rem : 456;
+            for (const char* copy : {"qxsnvram1", "qxsnvram2"}) {
+                const NVRAM_RECORD stored = Stored(copy);
+                const double storedUsed = stored.galsUsed, storedRem = stored.galsRem;  // packed fields
+                EXPECT_EQ(storedUsed, used) << what << " " << copy;
+                EXPECT_EQ(storedRem, rem) << what << " " << copy;
+            }
+            EXPECT_EQ(+G_instValue[FUEL_COMP].value, static_cast<int32_t>(used)) << what;
+            EXPECT_EQ(+G_instValue[FUEL_COMP].auxValue, static_cast<int32_t>(rem)) << what;
+            EXPECT_EQ(G_netStats.outOfRange, dropped + (r.taken || !r.counted ? 0 : 1)) << what;
+        }
+    }
+    EXPECT_TRUE(Logged("NET: value out of range, event 4: fuel used 999999")) << testsupport::LogText(root_);
+    EXPECT_TRUE(Logged("NET: value out of range, item 3: fuel remaining 11001"));
+    EXPECT_TRUE(Logged("NET: value out of range, event 33: fuel used 100001"));
 }
 
 // Every engine value of item 3 against its instrument's range: one out of
@@ -642,6 +727,151 @@ TEST_F(LinkValuesTest, EveryItemHandlerChecksItsRecord) {
     EXPECT_TRUE(Logged("NET: value out of range, item 32: wp pathAngle[14] nan"));
     EXPECT_TRUE(Logged("NET: value out of range, item 19: count 21"));
     EXPECT_TRUE(Logged("NET: value out of range, event 34: alt 1359049947"));
+}
+
+// A waypoint edit (event 34) with the identifier's 8 bytes as given.
+std::string WaypointEdit(int32_t wpt, int32_t alt, const char (&ident)[9]) {
+    int32_t id[2];
+    memcpy(id, ident, 8);
+    return Event(NET_EV_FPL_WAYPOINT, {1, wpt, alt, 500, 0, id[0], id[1], 300});
+}
+
+// Counts the files renamed into a folder under one name (each whole write of
+// a file written aside ends with one).
+class RenameCount {
+public:
+    RenameCount(const std::string& dir, std::string name) : name_(std::move(name)) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        // Creations too: two like events in a row may reach the reader as one.
+        ok_ = fd_ >= 0 && inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO) >= 0;
+    }
+    ~RenameCount() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return ok_; }
+    int count() {
+        alignas(inotify_event) char buf[4096];
+        ssize_t n;
+        while ((n = read(fd_, buf, sizeof buf)) > 0) {
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if ((e->mask & IN_MOVED_TO) != 0 && e->len > 0 && name_ == e->name) ++count_;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return count_;
+    }
+
+private:
+    std::string name_;
+    int fd_ = -1;
+    bool ok_ = false;
+    int count_ = 0;
+};
+
+// Waypoint edits from the link: a name with bytes that no identifier of the
+// history holds is refused whole (counted, logged); a burst of valid ones
+// goes into the history at once and into its file in at most a few writes,
+// the last within the write interval after the burst.
+TEST_F(LinkValuesTest, WaypointEditsFromTheLinkKeepTheHistoryNamedAndWriteItOnce) {
+    const std::string map = root_.Path("/home/root/map");
+    std::filesystem::create_directories(map);
+    RenameCount writes(map, "fphist");
+    ASSERT_TRUE(writes.ok());
+    struct Name {
+        const char* what;
+        char ident[9];
+        bool taken;
+    };
+    const Name names[] = {
+        {"a control byte", "K\x01SJ", false},
+        {"bytes above ASCII", "\xff\xfe\x80\x90", false},
+        {"DEL", "KSJ\x7f", false},
+        {"a byte after the padding", "KS\0\0X", false},
+        {"padding first", "\0KSJC", false},
+        {"four letters", "KSJC", true},
+        {"eight characters", "ABCDEFGH", true},
+        {"a GPS's user waypoint", "WPT 1", true},
+        {"a runway", "RW16L", true},
+    };
+    for (const Name& n : names) {
+        FLT_PLAN_WP& w = G_Nav.fltPlan.plans[1].wp[3];
+        w = FLT_PLAN_WP{};
+        const uint32_t dropped = G_netStats.outOfRange;
+        ASSERT_TRUE(Deliver(MOD_SYSTEM, kNetItemEvent, WaypointEdit(3, 4500, n.ident), "127.0.0.177")) << n.what;
+        EXPECT_EQ(G_netStats.outOfRange, dropped + (n.taken ? 0 : 1)) << n.what;
+        EXPECT_EQ(+w.alt, n.taken ? 4500 : 0) << n.what;
+        FLT_PLAN_WP found{};
+        EXPECT_EQ(FltPlanHistFind(n.ident, 8, &found), n.taken ? 1 : 0) << n.what;
+    }
+    EXPECT_TRUE(Logged("NET: value out of range, event 34: ident 1")) << testsupport::LogText(root_);
+    EXPECT_TRUE(Logged("NET: value out of range, event 34: ident padding 88"));
+    for (const FLT_HIST_ENTRY& e : G_fltHist.entries)
+        for (char c : e.ident) EXPECT_TRUE(c == '\0' || (c >= 0x20 && c <= 0x7E)) << static_cast<int>(c);
+    // The names taken reach the file with the history's next due step.
+    for (int i = 0; i < 4 && writes.count() < 1; ++i) {
+        TickAdvanceManual(kFltHistWriteTicks);
+        FltPlanHistWriteDue(false);
+    }
+    ASSERT_GE(writes.count(), 1);
+    TickAdvanceManual(kFltHistWriteTicks);
+    FltPlanHistWriteDue(false);
+    const int before = writes.count();
+
+    // 1,000 edits of new names from a display, 40 datagrams at a time, each
+    // lot handled by one dispatcher pass as the main loop runs it, the
+    // history's periodic step after every pass.
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in me{};
+    me.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.176", &me.sin_addr);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(PlatformPort(static_cast<uint16_t>(G_modules[MOD_SYSTEM].port)));
+    inet_pton(AF_INET, "127.0.0.175", &to.sin_addr);
+    const uint32_t start = GetNowTicks();
+    constexpr int kEdits = 1000, kLot = 40;
+    for (int i = 0; i < kEdits; i += kLot) {
+        const uint32_t accepted = G_netStats.accepted;
+        for (int k = i; k < i + kLot; ++k) {
+            char ident[9] = {};
+            std::snprintf(ident, sizeof ident, "W%04d", k);
+            std::string d(14, '\0');
+            NET_HEADER h{6, 3, 1, kNetItemEvent, 64, ++seq_, 0};
+            memcpy(d.data(), &h, sizeof h);
+            d += WaypointEdit(k % kFltPlanWpts, 1000 + k, ident);
+            ASSERT_EQ(sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                      static_cast<ssize_t>(d.size()));
+        }
+        for (int pass = 0; pass < 2000 && G_netStats.accepted < accepted + kLot; ++pass) {
+            TickAdvanceManual(kDispatchRearmTicks + 1);
+            QXS_fileDispatch();
+            FltPlanHistWriteDue(false);
+            if (G_netStats.accepted < accepted + kLot) usleep(1000);
+        }
+        ASSERT_EQ(G_netStats.accepted, accepted + kLot) << "edit " << i;
+    }
+    close(s);
+    EXPECT_LT(TicksSince(GetNowTicks(), start), 32768u) << "the burst took more than a second";
+    // The file follows within the interval after the burst.
+    TickAdvanceManual(kFltHistWriteTicks);
+    FltPlanHistWriteDue(false);
+    EXPECT_LE(writes.count() - before, 3);
+    // The file holds the newest history: the last 32 names with their altitudes.
+    const std::string file = testsupport::ReadFile(root_.Path("/home/root/map/fphist"));
+    ASSERT_EQ(file.size(), sizeof(FLT_HIST));
+    FLT_HIST stored;
+    memcpy(&stored, file.data(), sizeof stored);
+    EXPECT_EQ(memcmp(&stored, &G_fltHist, sizeof stored), 0);
+    for (int k = kEdits - kFltHistEntries; k < kEdits; ++k) {
+        char ident[9] = {};
+        std::snprintf(ident, sizeof ident, "W%04d", k);
+        bool found = false;
+        for (const FLT_HIST_ENTRY& e : stored.entries)
+            if (strncmp(e.ident, ident, 8) == 0) found = e.alt == 1000 + k;
+        EXPECT_TRUE(found) << ident;
+    }
 }
 
 // Each site logs its first five values out of range, and counts them all.
