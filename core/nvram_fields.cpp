@@ -16,9 +16,9 @@ namespace {
 // Where a fresh unit's map starts until a position is known.
 constexpr double kDefaultLatitude = 47.4502;
 constexpr double kDefaultLongitude = -122.3088;
-// Bounds of the fuel totals (gallons) and the engine times (hours): far beyond
-// any real value, close enough that their text forms fit any integer.
-constexpr double kMaxGallons = 1e6;
+// Bounds of the fuel totals (tenths of a gallon) and the engine times (hours):
+// far beyond any real value, close enough that their text forms fit any integer.
+constexpr double kMaxTenthsOfGallons = 1e6;
 constexpr double kMaxHours = 1e6;
 constexpr double kMaxLoadFactor = 1000;
 // clockMode: 10 clock or 20 timer; apVertMode: 0 OFFLINE or 4..7.
@@ -112,8 +112,8 @@ const NVField G_nvFields[] = {
     W(batTestSeconds, 0),
     W(systemMode, 0),
     // 148..587: fuel and engine settings
-    XR(galsUsed, "GALS_USED", 16, Whole, -kMaxGallons, kMaxGallons, 0),
-    XR(galsRem, "GALS_REM", 17, Whole, -kMaxGallons, kMaxGallons, 0),
+    XR(galsUsed, "GALS_USED", 16, Whole, -kMaxTenthsOfGallons, kMaxTenthsOfGallons, 0),
+    XR(galsRem, "GALS_REM", 17, Whole, -kMaxTenthsOfGallons, kMaxTenthsOfGallons, 0),
     W(knobAdjust, 0),
     R(fuelCompMode, 0, 6, 0),
     XR(hobbsTime, "HOBBS_TIME", 18, Tenths, 0, kMaxHours, 0),
