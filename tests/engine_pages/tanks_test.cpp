@@ -99,6 +99,7 @@ TEST_F(TankTable, FlightColumnByAirspeedOrRpm) {
     for (const Case& c : cases) {
         G_modules[MOD_AIR].hwMode = c.airHw;
         G_AirData.ias = c.ias;
+        G_AirData.validCount = 40;  // fresh air data
         G_instValue[RPM].value = c.rpm;
         EXPECT_EQ(Quantity(TANK_1, 350), c.quantity) << c.ias << " " << c.rpm;
     }
