@@ -1,10 +1,10 @@
 // cockpit with the AHRS emulator (tools/ahrs_sim, model ahrs500) on port 0:
 // the saved frame shows sky and ground on either side of the horizon computed
-// from the roll and pitch sent, and after 30 s of run time the emulator has
-// aiding messages with good sums; then the simulated I/O processor's keys run
+// from the roll and pitch sent; then the simulated I/O processor's keys run
 // the alignment page through the unit's leveling, iron and heading
 // calibrations, each started by the discrete the page raises, to
-// "Magnetometer calibration successful!" while the aiding keeps coming. (A
+// "Magnetometer calibration successful!", while the aiding messages (from 30 s
+// of run time on) come with good sums. (A
 // leveling that the unit lets time out, with the page's double pulse, runs
 // against the same unit model on the manual clock in
 // tests/menus/ahrs500_align_test.cpp: its 280 s are not waited out here.)
@@ -42,7 +42,7 @@ using testsupport::ReadFile;
 using testsupport::TempRoot;
 using testsupport::WriteFile;
 
-TEST(CockpitAhrs500, EmulatedUnitBanksTheTapeScreenAndTakesAiding) {
+TEST(CockpitAhrs500, EmulatedUnitBanksTheTapeScreen) {
     std::string missing;
     if (!ToolsBuilt({"ahrs_sim", "iop_sim", "nvram_tool"}, &missing)) GTEST_SKIP() << "tools/" << missing << " is not built";
     ProcessTestLock lock;
@@ -50,8 +50,7 @@ TEST(CockpitAhrs500, EmulatedUnitBanksTheTapeScreenAndTakesAiding) {
     PrepareRoot(root, 0);
     testsupport::MakeGpioPins(root);  // the alignment pin and the AHRS power
     const double roll = -15, pitch = 4;
-    // The I/O processor's supply readings let the battery supervision switch
-    // the AHRS power on, which the aiding waits for.
+    // The I/O processor's supply readings: line power, the AHRS power on.
     Child iop;
     ASSERT_TRUE(iop.Start({kTools + "iop_sim", "--root=" + root.root(), "--quiet"}, {}, root.home()));
     ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
@@ -69,27 +68,12 @@ TEST(CockpitAhrs500, EmulatedUnitBanksTheTapeScreenAndTakesAiding) {
     std::string counts;
     EXPECT_TRUE(WaitForBankedHorizon(root.Path("screenshots/latest.png"), roll, pitch, &counts))
         << "sky/ground pixels of 49:" << counts;
-    // Aiding once a second from 30 s of run time on, each with a good sum:
-    // two of them.
-    const auto aided = [&] {
-        int n = 0;
-        for (const SimLine& l : SimLines(ReadFile(simLog))) n += l.text.find("aiding: tas") != std::string::npos;
-        return n >= 2;
-    };
-    for (int i = 0; i < 1200 && !aided(); ++i) usleep(100000);
-    EXPECT_TRUE(aided()) << ReadFile(simLog).substr(0, 4000);
     c.Signal(SIGINT);
     EXPECT_TRUE(c.Wait(60000));
     sim.Signal(SIGTERM);
     EXPECT_TRUE(sim.Wait(30000));
     iop.Signal(SIGTERM);
     EXPECT_TRUE(iop.Wait(30000));
-    const std::string log = ReadFile(simLog);
-    int good = 0;
-    for (const SimLine& l : SimLines(log)) good += l.text.find("aiding: tas") != std::string::npos;
-    EXPECT_GE(good, 2) << log.substr(0, 4000);
-    EXPECT_EQ(log.find(": bad"), std::string::npos) << log.substr(0, 4000);
-    EXPECT_EQ(log.find("stray bytes"), std::string::npos) << log.substr(0, 4000);
     const std::string syslog = LogText(root);
     EXPECT_EQ(syslog.find("XBOW CRC"), std::string::npos) << syslog;
     EXPECT_EQ(syslog.find("False positive"), std::string::npos) << syslog;
@@ -188,6 +172,11 @@ TEST(CockpitAhrs500, AlignmentThroughTheKeysToSuccess) {
     }
     ASSERT_GE(firstAiding, 0) << sim.substr(0, 6000);
     ASSERT_GT(end, firstAiding) << sim.substr(0, 6000);
+    EXPECT_GE(aiding, 2) << sim.substr(0, 6000);
     EXPECT_GE(aiding, static_cast<int>((end - firstAiding) / 2)) << sim.substr(0, 6000);
-    EXPECT_EQ(sim.find(": bad"), std::string::npos);
+    EXPECT_EQ(sim.find(": bad"), std::string::npos) << sim.substr(0, 6000);
+    EXPECT_EQ(sim.find("stray bytes"), std::string::npos) << sim.substr(0, 6000);
+    const std::string syslog = LogText(root);
+    EXPECT_EQ(syslog.find("XBOW CRC"), std::string::npos) << syslog;
+    EXPECT_EQ(syslog.find("False positive"), std::string::npos) << syslog;
 }
