@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <ctime>
+
+#include "platform/paths.h"
 
 namespace {
 
@@ -26,6 +29,33 @@ void Report(ProcessLog log, const char* fmt, const char* name, int pid) {
     log(line);
 }
 
+// On a PC every root is a unit of its own, and the weather servers of two
+// roots run side by side under the same names: a root's servers are the ones
+// working in its home (the display starts them there, and they stay), so that
+// one root's start or supervision never stops or counts another's. Filled
+// with the home's resolved path, or "" for the board's root, where every
+// process is the unit's.
+void RootHome(char* out, size_t size) {
+    out[0] = '\0';
+    if (strcmp(PlatformRoot(), "/") == 0) return;
+    char home[PATH_MAX];
+    PlatformPath("/home/root", home, sizeof home);
+    char resolved[PATH_MAX];
+    // A root whose home cannot be resolved has no servers.
+    snprintf(out, size, "%s", realpath(home, resolved) != nullptr ? resolved : "/nonexistent-root-home");
+}
+
+bool WorksIn(const char* pid, const char* home) {
+    if (home[0] == '\0') return true;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%s/cwd", pid);
+    char cwd[PATH_MAX];
+    const ssize_t n = readlink(path, cwd, sizeof cwd - 1);
+    if (n <= 0) return false;  // gone, or another user's
+    cwd[n] = '\0';
+    return strcmp(cwd, home) == 0;
+}
+
 }  // namespace
 
 int FindProcess(const char* name) {
@@ -39,6 +69,8 @@ int FindProcess(const char* name) {
     // The command name in the stat line is at most 15 characters.
     char want[16];
     snprintf(want, sizeof want, "%s", name);
+    char home[PATH_MAX];
+    RootHome(home, sizeof home);
     int found = 0;
     for (int i = 0; i < n; ++i) {
         char entry[13];
@@ -66,6 +98,7 @@ int FindProcess(const char* name) {
         size_t len = static_cast<size_t>(rp - lp - 1);
         if (len != strlen(want) || strncmp(lp + 1, want, len) != 0) continue;
         if (rp[1] == ' ' && (rp[2] == 'Z' || rp[2] == 'X')) continue;  // ended, not yet reaped
+        if (!WorksIn(entry, home)) continue;  // another root's
         found = pid;
     }
     for (int i = 0; i < n; ++i) free(list[i]);

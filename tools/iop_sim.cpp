@@ -18,7 +18,8 @@
 // connects) or one per datagram on the command port "/dev/iop_sim" (a Unix
 // datagram socket, run at once; see PlatformIopSimCommand):
 //   press N [T]     key N down for T seconds (default 0.1; counted in frames
-//                   the display read), then up
+//                   the display read, and never longer than T on the clock
+//                   once it has read three of them), then up
 //   hold N T        key N down for T seconds, then up
 //   down N, up N    key N down, up
 //   turn K N        knob K (0 main/right, 1 left) by N detents, one per frame
@@ -81,6 +82,10 @@ constexpr double kFrameSeconds = 0.025;
 constexpr uint32_t kTimeBase = 32768;  // processor stamp units per second
 constexpr int kKeys = 12;
 constexpr int64_t kWindowKeyMinFrames = 3;  // shortest press of a window key
+// A timed key is down for its time counted in frames the display read, and
+// no longer than its time on the clock once the display has read this many
+// frames of it (two in a row make a key).
+constexpr int64_t kPressMinFrames = 3;
 
 volatile sig_atomic_t g_stop = 0;
 bool g_quiet = false;
@@ -112,6 +117,8 @@ struct Sim {
 
     int64_t frame = 0;          // frames sent since start
     int64_t keyUpFrame[kKeys];  // frame at which a timed key goes up; -1 none
+    int64_t keyDownFrame[kKeys] = {};  // frames sent when a timed key went down
+    double keyUpTime[kKeys] = {};      // the clock's time at which it may go up sooner
     int64_t sent = 0;                  // frames the display has been sent
     int64_t keyHeldUntil[kKeys] = {};  // a window key goes up once this many frames are sent
     bool keyUpPending[kKeys] = {};     // released in the window, still held for its shortest press
@@ -138,6 +145,12 @@ struct Sim {
     bool scriptWaitTurns = false;
     bool quit = false;
 };
+
+double MonotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 int KeyBits(const Sim& s) {
     int bits = 0;
@@ -170,11 +183,18 @@ void WarnMissingKey(const Sim& s, int key) {
         "COCKPIT_PANEL=2 ./run.sh sets both)\n", key);
 }
 
+// The press lasts its time in frames the display is sent (not dropped ones),
+// so that a display that falls behind still sees all of it; and it ends on
+// the clock after its time once the display has read enough of it to take
+// the key, so that a slow display never sees it longer than asked (past 1 s
+// a press is a held key).
 void PressKey(Sim& s, int key, double seconds) {
     if (key < 1 || key >= kKeys) return;
     WarnMissingKey(s, key);
     s.keyDown[key] = true;
-    s.keyUpFrame[key] = s.sent + FramesFor(seconds);  // frames the display is sent, not dropped ones
+    s.keyUpFrame[key] = s.sent + FramesFor(seconds);
+    s.keyDownFrame[key] = s.sent;
+    s.keyUpTime[key] = MonotonicSeconds() + seconds;
     s.keyUpPending[key] = false;
 }
 
@@ -465,12 +485,6 @@ struct LineSource {
 // then dropped, so that no key runs ahead of the display.
 constexpr double kScriptWaitSeconds = 600;
 
-double MonotonicSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 struct ScriptWait {
     enum Kind { kNone, kLog, kFile } kind = kNone;
     std::string what;
@@ -670,7 +684,9 @@ int main(int argc, char** argv) {
 
         // Timed keys, and window keys released before their shortest press.
         for (int k = 1; k < kKeys; ++k) {
-            if (s.keyUpFrame[k] >= 0 && s.sent >= s.keyUpFrame[k]) {
+            if (s.keyUpFrame[k] >= 0 &&
+                (s.sent >= s.keyUpFrame[k] ||
+                 (s.sent - s.keyDownFrame[k] >= kPressMinFrames && MonotonicSeconds() >= s.keyUpTime[k]))) {
                 s.keyDown[k] = false;
                 s.keyUpFrame[k] = -1;
             }

@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
     chmod("wx/fisb/srv/datapipe", 0666);
     // Read end kept open from here on, so that the display's non-blocking
     // open for writing finds a reader.
-    const int pipe = open("wx/fisb/srv/datapipe", O_RDONLY | O_NONBLOCK);
+    int pipe = open("wx/fisb/srv/datapipe", O_RDONLY | O_NONBLOCK);
     if (pipe < 0) return 1;
 
     char fifo[512];
@@ -319,22 +319,37 @@ int main(int argc, char** argv) {
     auto since = [](const timeval& a, const timeval& b) {
         return static_cast<double>(a.tv_sec - b.tv_sec) + (a.tv_usec - b.tv_usec) * 1e-6;
     };
+    // Reads what is in the pipe: read's result, 0 at the end of the input
+    // (no writer and nothing left).
+    const auto take = [&] {
+        uint8_t buf[4096];
+        const ssize_t n = read(pipe, buf, sizeof buf);
+        if (n > 0) {
+            counts.bytes += static_cast<unsigned long>(n);
+            stream.insert(stream.end(), buf, buf + n);
+            TakeFrames(stream, counts, products, static_cast<uint32_t>(Now(offset).tv_sec));
+            closeLogged = false;
+        }
+        return n;
+    };
     while (g_stop == 0 && (display <= 0 || kill(display, 0) == 0 || errno == EPERM)) {
         pollfd p{pipe, POLLIN, 0};
-        if (poll(&p, 1, 200) > 0) {
-            uint8_t buf[4096];
-            const ssize_t n = read(pipe, buf, sizeof buf);
-            if (n > 0) {
-                counts.bytes += static_cast<unsigned long>(n);
-                stream.insert(stream.end(), buf, buf + n);
-                TakeFrames(stream, counts, products, static_cast<uint32_t>(Now(offset).tv_sec));
-                closeLogged = false;
-            }
-            if (n == 0 && !closeLogged) {  // the display closed its end
+        if (poll(&p, 1, 200) > 0 && take() == 0) {
+            // The display closed its end (it opens the pipe with its first
+            // uplink and again after a failed write): a pause in the input,
+            // not its end. A fresh read end waits in poll for the display's
+            // next open, where the old one would report the hang-up at once.
+            if (!closeLogged) {
                 closeLogged = true;
                 Log(counts, products, "writer closed");
             }
-            if (n == 0) usleep(100000);  // no writer at the moment
+            const int fresh = open("wx/fisb/srv/datapipe", O_RDONLY | O_NONBLOCK);
+            if (fresh >= 0) {
+                close(pipe);
+                pipe = fresh;
+            } else {
+                usleep(100000);
+            }
         }
         const timeval now = Now(offset);
         if (since(now, lastWrite) >= kWriteSeconds && WriteProducts(products, writer, now)) lastWrite = now;
@@ -349,6 +364,11 @@ int main(int argc, char** argv) {
             lastLog = time(nullptr);
             Log(counts, products, "so far");
         }
+    }
+    // What the display wrote before the end counts: the rest of a frame read
+    // in part, and whole frames not read yet. Bounded by what a pipe holds,
+    // so that a display still writing cannot keep it from ending.
+    for (unsigned long before = counts.bytes; counts.bytes - before < (1ul << 20) && take() > 0;) {
     }
     WriteProducts(products, writer, Now(offset));
     Log(counts, products, "end");

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 
 #include "core/pack.h"
 #include "mapdata/mapdb.h"
+#include "platform/process.h"
 #include "tests/app/map_page_frame.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
@@ -63,6 +65,39 @@ std::string ProductRecord(const std::string& path, const char* ident) {
         if (std::strncmp(rec, ident, want) == 0 && rec[want] == ' ') return std::string(rec, strnlen(rec, kFisbTextRecord));
     }
     return "";
+}
+
+// The pids of the stand-in's runs that the display took.
+std::vector<int> ServerPids(const std::string& log) {
+    std::vector<int> pids;
+    const std::string marker = "INFO: FISB Server PID:";
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1))
+        pids.push_back(std::atoi(log.c_str() + at + marker.size()));
+    return pids;
+}
+
+// The stand-in's totals over its runs, each run's from the line it logs at
+// its end: frames, good, bad CRC, not uplinks, bytes.
+struct Totals {
+    unsigned long frames = 0, good = 0, bad = 0, other = 0, bytes = 0;
+    int runs = 0;
+};
+Totals RunTotals(const std::string& log) {
+    Totals t;
+    const std::string marker = "uatwxd-INFO: uplinks end:";
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+        unsigned long frames = 0, good = 0, bad = 0, other = 0, bytes = 0;
+        if (std::sscanf(log.c_str() + at + marker.size(), " %lu frames (%lu good, %lu bad CRC, %lu not uplinks), %lu bytes",
+                        &frames, &good, &bad, &other, &bytes) != 5)
+            continue;
+        t.frames += frames;
+        t.good += good;
+        t.bad += bad;
+        t.other += other;
+        t.bytes += bytes;
+        ++t.runs;
+    }
+    return t;
 }
 
 // The fills of a METAR flag: VFR, MVFR, IFR, LIFR.
@@ -161,30 +196,21 @@ TEST(CockpitFisbUplinks, GeneratedUplinksReachTheServerWholeAndMarkAStation) {
 
     c.Signal(SIGINT);
     EXPECT_TRUE(c.Wait(60000));
-    // The display's end of the pipe closed, or the server stopped with it:
-    // the stand-in's totals.
-    const auto ended = [&] {
-        const std::string t = ReadFile(log);
-        return t.find("uatwxd-INFO: uplinks writer closed:") != std::string::npos ||
-               t.find("uatwxd-INFO: uplinks end:") != std::string::npos;
-    };
-    for (int i = 0; i < 3000 && !ended(); ++i) usleep(20000);
-    ASSERT_TRUE(ended()) << LogText(root);
+    // Every run of the stand-in ends with the display (stopped by it, or on
+    // finding it gone) and logs its totals; the display restarts a server that
+    // has gone, so the runs together hold what reached the server.
+    const std::vector<int> runs = ServerPids(ReadFile(log));
+    ASSERT_FALSE(runs.empty());
+    for (int i = 0; i < 3000 && std::any_of(runs.begin(), runs.end(), ProcessAlive); ++i) usleep(20000);
+    ASSERT_FALSE(std::any_of(runs.begin(), runs.end(), ProcessAlive)) << LogText(root);
     const std::string text = LogText(root);
-    // The first totals line: frames, good, bad CRC, not uplinks, bytes.
-    size_t at = text.find("uatwxd-INFO: uplinks writer closed:");
-    if (at == std::string::npos) at = text.find("uatwxd-INFO: uplinks end:");
-    unsigned long frames = 0, good = 0, bad = 0, other = 0, bytes = 0;
-    ASSERT_EQ(std::sscanf(text.c_str() + text.find(':', at + 20) + 1,
-                          " %lu frames (%lu good, %lu bad CRC, %lu not uplinks), %lu bytes", &frames, &good, &bad,
-                          &other, &bytes),
-              5)
-        << text.substr(at, 120);
-    EXPECT_GE(frames, 20u) << text;
-    EXPECT_EQ(good, frames);
-    EXPECT_EQ(bad, 0u);
-    EXPECT_EQ(other, 0u);
-    EXPECT_EQ(bytes, frames * kFrameBytes);
+    const Totals t = RunTotals(text);
+    ASSERT_GT(t.runs, 0) << text;
+    EXPECT_GE(t.frames, 20u) << text;
+    EXPECT_EQ(t.good, t.frames);
+    EXPECT_EQ(t.bad, 0u);
+    EXPECT_EQ(t.other, 0u);
+    EXPECT_EQ(t.bytes, t.frames * kFrameBytes);
     EXPECT_NE(text.find("INFO: Starting FIS-B Server @"), std::string::npos);
 
     gen.Signal(SIGTERM);

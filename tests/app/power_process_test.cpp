@@ -76,8 +76,11 @@ TEST_F(PowerProcess, BatteryWarningThenTheKeyAuthorisesAndKeepsRunningAfterTheSi
     sim.Signal(SIGTERM);
     ASSERT_TRUE(sim.Wait(10000));
     ASSERT_TRUE(WaitForText(log(), "POWER: no supply readings", 60000)) << LogText(root);
-    // Longer than the 2 s to a battery decision and its 30 s countdown.
-    EXPECT_FALSE(c.Wait(40000)) << "cockpit ended without data\n" << LogText(root);
+    // Three times the 2 s to a battery decision, which would start the 30 s
+    // countdown to a power-down: none comes. (That no countdown starts or runs
+    // on without readings, over 40 s, is shown on the manual clock by
+    // PowerTest.NoReadingsMeansNoBatteryDecision.)
+    EXPECT_FALSE(c.Wait(6000)) << "cockpit ended without data\n" << LogText(root);
     const std::string text = LogText(root).substr(before);
     EXPECT_EQ(text.find("ON BAT PWR"), std::string::npos) << text;
     EXPECT_EQ(text.find("SYSTEM SHUTDOWN"), std::string::npos) << text;

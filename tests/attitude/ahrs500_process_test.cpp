@@ -1,11 +1,13 @@
 // cockpit with the AHRS emulator (tools/ahrs_sim, model ahrs500) on port 0:
 // the saved frame shows sky and ground on either side of the horizon computed
-// from the roll and pitch sent, and after 30 s of run time the emulator has
-// aiding messages with good sums; then the simulated I/O processor's keys run
-// the alignment page through a first leveling that the unit lets time out
-// (the page pulses the discrete twice while the main loop keeps running and
-// the aiding keeps coming) and a second run to "Magnetometer calibration
-// successful!".
+// from the roll and pitch sent; then the simulated I/O processor's keys run
+// the alignment page through the unit's leveling, iron and heading
+// calibrations, each started by the discrete the page raises, to
+// "Magnetometer calibration successful!", while the aiding messages (from 30 s
+// of run time on) come with good sums. (A
+// leveling that the unit lets time out, with the page's double pulse, runs
+// against the same unit model on the manual clock in
+// tests/menus/ahrs500_align_test.cpp: its 280 s are not waited out here.)
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -40,7 +42,7 @@ using testsupport::ReadFile;
 using testsupport::TempRoot;
 using testsupport::WriteFile;
 
-TEST(CockpitAhrs500, EmulatedUnitBanksTheTapeScreenAndTakesAiding) {
+TEST(CockpitAhrs500, EmulatedUnitBanksTheTapeScreen) {
     std::string missing;
     if (!ToolsBuilt({"ahrs_sim", "iop_sim", "nvram_tool"}, &missing)) GTEST_SKIP() << "tools/" << missing << " is not built";
     ProcessTestLock lock;
@@ -48,8 +50,7 @@ TEST(CockpitAhrs500, EmulatedUnitBanksTheTapeScreenAndTakesAiding) {
     PrepareRoot(root, 0);
     testsupport::MakeGpioPins(root);  // the alignment pin and the AHRS power
     const double roll = -15, pitch = 4;
-    // The I/O processor's supply readings let the battery supervision switch
-    // the AHRS power on, which the aiding waits for.
+    // The I/O processor's supply readings: line power, the AHRS power on.
     Child iop;
     ASSERT_TRUE(iop.Start({kTools + "iop_sim", "--root=" + root.root(), "--quiet"}, {}, root.home()));
     ASSERT_TRUE(WaitForPath(root.Path("/dev/qx4spi1.0"), 60000));
@@ -67,21 +68,12 @@ TEST(CockpitAhrs500, EmulatedUnitBanksTheTapeScreenAndTakesAiding) {
     std::string counts;
     EXPECT_TRUE(WaitForBankedHorizon(root.Path("screenshots/latest.png"), roll, pitch, &counts))
         << "sky/ground pixels of 49:" << counts;
-    // Aiding once a second from 30 s of run time on, each with a good sum.
-    EXPECT_TRUE(WaitForText(simLog, "good\n", 120000)) << ReadFile(simLog).substr(0, 4000);
-    sleep(3);
     c.Signal(SIGINT);
     EXPECT_TRUE(c.Wait(60000));
     sim.Signal(SIGTERM);
     EXPECT_TRUE(sim.Wait(30000));
     iop.Signal(SIGTERM);
     EXPECT_TRUE(iop.Wait(30000));
-    const std::string log = ReadFile(simLog);
-    int good = 0;
-    for (const SimLine& l : SimLines(log)) good += l.text.find("aiding: tas") != std::string::npos;
-    EXPECT_GE(good, 2) << log.substr(0, 4000);
-    EXPECT_EQ(log.find(": bad"), std::string::npos) << log.substr(0, 4000);
-    EXPECT_EQ(log.find("stray bytes"), std::string::npos) << log.substr(0, 4000);
     const std::string syslog = LogText(root);
     EXPECT_EQ(syslog.find("XBOW CRC"), std::string::npos) << syslog;
     EXPECT_EQ(syslog.find("False positive"), std::string::npos) << syslog;
@@ -91,8 +83,7 @@ TEST(CockpitAhrs500, EmulatedUnitBanksTheTapeScreenAndTakesAiding) {
 namespace {
 
 // The menu steps wait a second of frames each; the page's own log lines pace
-// the rest. The first leveling stalls in the unit and times out after 280 s,
-// within the 600 s one wait of the script may last.
+// the rest.
 constexpr const char* kKeys =
     "waitlog INFO: Software Version\n"  // the keys of the start are dropped until then
     "press 3 0.3\n"  // I AGREE
@@ -111,12 +102,6 @@ constexpr const char* kKeys =
     "press 3 0.3\n"  // START
     "waitlog AHRS: MagAlign Step: 1\n"
     "press 3 0.3\n"  // CONTINUE: leveling
-    "waitlog AHRS: MagAlign Step: 12\n"
-    "wait 6\n"       // the pulse's 4 s
-    "press 3 0.3\n"  // CONTINUE: again
-    "waitlog AHRS: MagAlign Step: 1\n"
-    "wait 1\n"
-    "press 3 0.3\n"  // CONTINUE: leveling
     "waitlog AHRS: MagAlign Step: 3\n"
     "wait 1\n"
     "press 3 0.3\n"  // CONTINUE: iron
@@ -128,7 +113,7 @@ constexpr const char* kKeys =
 
 }  // namespace
 
-TEST(CockpitAhrs500, AlignmentThroughTheKeysWithATimedOutLeveling) {
+TEST(CockpitAhrs500, AlignmentThroughTheKeysToSuccess) {
     std::string missing;
     if (!ToolsBuilt({"ahrs_sim", "iop_sim", "nvram_tool"}, &missing)) GTEST_SKIP() << "tools/" << missing << " is not built";
     ProcessTestLock lock;
@@ -138,9 +123,8 @@ TEST(CockpitAhrs500, AlignmentThroughTheKeysWithATimedOutLeveling) {
     ASSERT_TRUE(WriteFile(root.Path("keys.txt"), kKeys));
     const std::string simLog = root.Path("ahrs_sim.log");
     Child ahrs;
-    ASSERT_TRUE(ahrs.Start({kTools + "ahrs_sim", "--root=" + root.root(), "--model=ahrs500", "--stall-first",
-                            "--log=" + simLog},
-                           {}, root.home()));
+    ASSERT_TRUE(ahrs.Start({kTools + "ahrs_sim", "--root=" + root.root(), "--model=ahrs500", "--log=" + simLog}, {},
+                           root.home()));
     ASSERT_TRUE(WaitForText(simLog, "on port 0", 30000)) << ReadFile(simLog);
     Child iop;
     ASSERT_TRUE(iop.Start({kTools + "iop_sim", "--root=" + root.root(), "--script=" + root.Path("keys.txt")}, {},
@@ -161,32 +145,38 @@ TEST(CockpitAhrs500, AlignmentThroughTheKeysWithATimedOutLeveling) {
     size_t failed = 0;
     EXPECT_TRUE(InOrder(ReadFile(log),
                         {"PAGE: InitScreenConfig(17)", "AHRS: MagAlign Step: 0\n", "AHRS: MagAlign Step: 2\n",
-                         "AHRS: MagAlign Step: 12\n", "AHRS: MagAlign Step: 1\n", "AHRS: MagAlign Step: 3\n",
-                         "AHRS: MagAlign Step: 5\n", "AHRS: MagAlign Step: 7\n", "AHRS: MagAlign Step: 9\n",
-                         "AHRS: MagAlign Step: 11\n", "AHRS: MagAlign Step: 15\n"},
+                         "AHRS: MagAlign Step: 3\n", "AHRS: MagAlign Step: 5\n", "AHRS: MagAlign Step: 7\n",
+                         "AHRS: MagAlign Step: 9\n", "AHRS: MagAlign Step: 11\n", "AHRS: MagAlign Step: 15\n"},
                         &failed))
         << "item " << failed << "\n" << LogText(root);
-    // The unit saw the phases in order, the first leveling aborted by the pulse.
+    // The unit saw each phase started by the discrete and ended when it fell
+    // after the phase was done.
     const std::string sim = ReadFile(simLog);
-    EXPECT_TRUE(InOrder(sim, {"leveling calibration started (it will not finish)",
-                              "leveling calibration aborted", "leveling done", "iron done",
-                              "heading calibration ended (re-initialised)"},
+    EXPECT_TRUE(InOrder(sim, {"discrete 92 -> 1", "leveling calibration started", "leveling done",
+                              "leveling calibration ended (done)", "discrete 92 -> 1", "iron calibration started",
+                              "iron done", "iron calibration ended (done)", "discrete 92 -> 1",
+                              "heading calibration started", "heading calibration ended (re-initialised)"},
                         &failed))
         << "item " << failed << "\n" << sim.substr(0, 6000);
-    // The double pulse: its edges a second apart, and the aiding messages
-    // (sent by the main loop once a second) kept coming between them.
+    EXPECT_EQ(sim.find("aborted"), std::string::npos) << sim.substr(0, 6000);
+    // The aiding (sent by the main loop once a second from 30 s of run time
+    // on) kept coming through the calibrations.
     const std::vector<SimLine> lines = SimLines(sim);
-    size_t abort = 0;
-    while (abort < lines.size() && lines[abort].text.find("leveling calibration aborted") == std::string::npos) ++abort;
-    ASSERT_LT(abort, lines.size());
-    std::vector<double> edges;
-    for (size_t i = abort - 1; i < lines.size() && edges.size() < 5; ++i)
-        if (lines[i].text.find("discrete 92 ->") != std::string::npos) edges.push_back(lines[i].t);
-    ASSERT_EQ(edges.size(), 5u) << sim.substr(0, 6000);
-    for (size_t i = 1; i < edges.size(); ++i) EXPECT_NEAR(edges[i] - edges[i - 1], 1.0, 0.3) << i;
-    int aidingDuringPulse = 0;
-    for (const SimLine& l : lines)
-        aidingDuringPulse += l.t > edges.front() && l.t < edges.back() && l.text.find("aiding: tas") != std::string::npos;
-    EXPECT_GE(aidingDuringPulse, 2) << sim.substr(0, 6000);
-    EXPECT_EQ(sim.find(": bad"), std::string::npos);
+    double firstAiding = -1, end = -1;
+    int aiding = 0;
+    for (const SimLine& l : lines) {
+        if (l.text.find("heading calibration ended") != std::string::npos) end = l.t;
+        if (l.text.find("aiding: tas") == std::string::npos || end >= 0) continue;
+        if (firstAiding < 0) firstAiding = l.t;
+        ++aiding;
+    }
+    ASSERT_GE(firstAiding, 0) << sim.substr(0, 6000);
+    ASSERT_GT(end, firstAiding) << sim.substr(0, 6000);
+    EXPECT_GE(aiding, 2) << sim.substr(0, 6000);
+    EXPECT_GE(aiding, static_cast<int>((end - firstAiding) / 2)) << sim.substr(0, 6000);
+    EXPECT_EQ(sim.find(": bad"), std::string::npos) << sim.substr(0, 6000);
+    EXPECT_EQ(sim.find("stray bytes"), std::string::npos) << sim.substr(0, 6000);
+    const std::string syslog = LogText(root);
+    EXPECT_EQ(syslog.find("XBOW CRC"), std::string::npos) << syslog;
+    EXPECT_EQ(syslog.find("False positive"), std::string::npos) << syslog;
 }

@@ -2,19 +2,30 @@
 // the texts of every step at their rows, the count-downs and time-outs, the
 // alignment discrete read back from its file through the pulses (each edge a
 // second apart, the main loop never held), the softkey and RETURN during a
-// pulse, step 8's repeat and a whole run to success.
+// pulse, step 8's repeat and a whole run to success; and against the AHRS
+// emulator's unit model, a leveling that the unit lets time out, then a whole
+// run through the softkey.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "attitude/ahrs500.h"
 #include "attitude_pages/mag_align.h"
+#include "core/files.h"
 #include "core/gpio.h"
+#include "devices/serial.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"
 #include "panel/buttons.h"
+#include "tests/attitude/ahrs_process_support.h"
 #include "tests/attitude/attitude_fixture.h"
+#include "tests/support/cockpit_run.h"
+#include "tools/ahrs_sim/ahrs500.h"
+#include "tools/pty_link.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 
@@ -383,6 +394,136 @@ TEST_F(Ahrs500AlignTest, WholeRunToSuccess) {
     // A heading offset still invalid goes back to the start instead.
     At(11, kBit14);
     EXPECT_EQ(G_MagAlignStep, 0);
+}
+
+// The page against the emulator's AHRS500 model (tools/ahrs_sim), on the
+// manual clock: the model reads the pin file the page writes and its attitude
+// messages go through port 0's framer and parser into the status word; the
+// aiding message goes out once a second through the port's pty, as the serial
+// output task sends it, and every pass steps the pulse as the main loop does.
+class Ahrs500AlignUnitTest : public Ahrs500AlignTest {
+protected:
+    void SetUp() override {
+        Ahrs500AlignTest::SetUp();
+        ahrssim::Ahrs500Options o;
+        std::string error;
+        for (const std::string& a : {std::string("--stall-first"), "--gpio92=" + root.Path("/sys/class/gpio/gpio92/value")})
+            ASSERT_TRUE(ahrssim::ParseAhrs500Option(a, &o, &error)) << error;
+        unit_ = std::make_unique<ahrssim::Ahrs500>(o);
+        ResetSerialState();
+        pty_ = PtyLink::AtPort(root.root(), kPort, "test");
+        ASSERT_TRUE(pty_ != nullptr);
+        G_Serial[kPort].func = 36;
+        G_Serial[kPort].fpFramer = FrameAhrs500Msg;
+        G_Serial[kPort].fpMsgParse = ParseAhrs500Msg;
+        InitUartInt(kPort, 5);  // 9600
+        start_ = GetNowTicks();
+    }
+    void TearDown() override {
+        FileClose(kSlotSerial0 + kPort);
+        pty_.reset();
+        ResetSerialState();
+        Ahrs500AlignTest::TearDown();
+    }
+    // Both sides for ms milliseconds in 10-ms passes: a frame every 50 ms, the
+    // timer and the aiding on each whole second.
+    void Run(int ms) {
+        for (int i = 0; i < ms; i += 10) {
+            now_ += 10;
+            TickSetManual(start_ + static_cast<uint32_t>(now_ * kTicks1s / 1000));
+            StepAhrs500Pulse();
+            unit_->Step(now_);
+            const std::string out = unit_->Output();
+            if (!out.empty())
+                SerialRxPut(kPort, reinterpret_cast<const uint8_t*>(out.data()), static_cast<int32_t>(out.size()));
+            FrameAhrs500Msg(kPort);
+            if (now_ % 1000 == 0) {
+                TimerTick();
+                SendAhrs500Aiding(kPort);
+            }
+            if (now_ % 50 == 0) Frame();
+            char buf[512];
+            for (ssize_t n; (n = read(pty_->master(), buf, sizeof buf)) > 0;)
+                unit_->Feed(std::string_view(buf, static_cast<size_t>(n)));
+            for (const std::string& line : unit_->TakeLog()) log_ += "ahrs_sim: " + line + "\n";
+        }
+    }
+    // Runs until the page is at step, at most seconds; true when it got there.
+    bool RunTo(int32_t step, int seconds) {
+        for (int i = 0; i < seconds * 10 && G_MagAlignStep != step; ++i) Run(100);
+        return G_MagAlignStep == step;
+    }
+
+    static constexpr int32_t kPort = 0;
+    std::unique_ptr<ahrssim::Ahrs500> unit_;
+    std::unique_ptr<PtyLink> pty_;
+    uint32_t start_ = 0;
+    int64_t now_ = 0;
+    std::string log_;
+};
+
+// The first leveling stalls in the unit: after the page's 280-s count-down it
+// pulses the discrete twice, its edges a second apart on the unit's clock with
+// the aiding coming in between, and the unit takes that as the abort; CONTINUE
+// goes again, and the unit's leveling, iron and heading calibrations run to
+// "Magnetometer calibration successful!".
+TEST_F(Ahrs500AlignUnitTest, LevelingTimedOutInTheUnitThenAWholeRun) {
+    Run(2000);
+    ASSERT_NE(G_Ahrs500Run.messages, 0u) << log_;
+    Key(kKeySoftkey);  // START
+    ASSERT_TRUE(RunTo(1, 2));
+    Run(1000);
+    Key(kKeySoftkey);  // CONTINUE: leveling
+    ASSERT_TRUE(RunTo(12, 300)) << "step " << G_MagAlignStep << "\n" << log_;
+    Run(6000);  // the pulse's 4 s
+    Key(kKeySoftkey);  // CONTINUE: again
+    ASSERT_TRUE(RunTo(1, 2));
+    Run(1000);
+    Key(kKeySoftkey);  // CONTINUE: leveling
+    ASSERT_TRUE(RunTo(3, 60)) << log_;
+    Run(1000);
+    Key(kKeySoftkey);  // CONTINUE: iron
+    ASSERT_TRUE(RunTo(9, 60)) << log_;
+    Run(1000);
+    Key(kKeySoftkey);  // CONTINUE: heading
+    ASSERT_TRUE(RunTo(15, 60)) << log_;
+
+    size_t failed = 0;
+    EXPECT_TRUE(cockpitrun::InOrder(Log(),
+                                    {"AHRS: MagAlign Step: 0\n", "AHRS: MagAlign Step: 1\n", "AHRS: MagAlign Step: 2\n",
+                                     "AHRS: MagAlign Step: 12\n", "AHRS: MagAlign Step: 1\n", "AHRS: MagAlign Step: 3\n",
+                                     "AHRS: MagAlign Step: 5\n", "AHRS: MagAlign Step: 7\n", "AHRS: MagAlign Step: 9\n",
+                                     "AHRS: MagAlign Step: 11\n", "AHRS: MagAlign Step: 15\n"},
+                                    &failed))
+        << "item " << failed << "\n" << Log();
+    // The unit saw the phases in order, the first leveling aborted by the pulse.
+    EXPECT_TRUE(cockpitrun::InOrder(log_,
+                                    {"leveling calibration started (it will not finish)",
+                                     "leveling calibration aborted", "leveling done", "iron done",
+                                     "heading calibration ended (re-initialised)"},
+                                    &failed))
+        << "item " << failed << "\n" << log_;
+    // The double pulse 280 s after the discrete rose for the leveling: its
+    // edges a second apart, and the aiding messages kept coming between them.
+    const std::vector<ahrsprocess::SimLine> lines = ahrsprocess::SimLines(log_);
+    double raised = -1;
+    size_t abort = 0;
+    for (; abort < lines.size() && lines[abort].text.find("leveling calibration aborted") == std::string::npos; ++abort)
+        if (lines[abort].text.find("discrete 92 -> 1") != std::string::npos) raised = lines[abort].t;
+    ASSERT_LT(abort, lines.size());
+    std::vector<double> edges;
+    for (size_t i = abort - 1; i < lines.size() && edges.size() < 5; ++i)
+        if (lines[i].text.find("discrete 92 ->") != std::string::npos) edges.push_back(lines[i].t);
+    ASSERT_EQ(edges.size(), 5u) << log_;
+    EXPECT_NEAR(edges.front() - raised, 280, 1.5) << log_;
+    for (size_t i = 1; i < edges.size(); ++i) EXPECT_NEAR(edges[i] - edges[i - 1], 1.0, 0.05) << i;
+    int aidingDuringPulse = 0;
+    for (const ahrsprocess::SimLine& l : lines)
+        aidingDuringPulse += l.t > edges.front() && l.t < edges.back() && l.text.find("aiding: tas") != std::string::npos;
+    EXPECT_GE(aidingDuringPulse, 3) << log_;
+    EXPECT_EQ(unit_->badAiding(), 0);
+    EXPECT_EQ(log_.find("stray bytes"), std::string::npos);
+    EXPECT_EQ(G_Ahrs500Run.badChecksum, 0u);
 }
 
 }  // namespace

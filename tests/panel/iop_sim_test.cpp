@@ -109,14 +109,15 @@ protected:
         return spiFd >= 0;
     }
     // Reads one frame (waiting up to 2 s real time) and hands it to ButIO on a
-    // clock moved by 25 ms; takes the key event as the router would.
-    bool Frame() {
+    // clock moved by 25 ms (or by `ticks`); takes the key event as the router
+    // would.
+    bool Frame(uint32_t ticks = 819) {
         pollfd p{spiFd, POLLIN, 0};
         if (poll(&p, 1, 30000) <= 0) return false;
         uint8_t buf[1024];
         ssize_t n = read(spiFd, buf, sizeof buf);
         if (n <= 0) return false;
-        TickAdvanceManual(819);
+        TickAdvanceManual(ticks);
         ButIO(buf, static_cast<int32_t>(n));
         if (G_keyEvent != 0) events.push_back(G_keyEvent);
         G_keyEvent = 0;
@@ -282,6 +283,24 @@ TEST_F(WithSimulator, ABusyDisplayFindsOneFrameAtATime) {
     }
     EXPECT_EQ(events, (std::vector<int>{3, 4}));
     EXPECT_EQ(G_knobRight.detents, 2);
+}
+
+// A display that reads a frame only every 150 ms (its clock moving as much)
+// still takes a press as a press: the key goes up once its time has passed on
+// the clock and the display has read three frames of it, where its time in
+// frames alone (16 frames, 2.4 s at that pace) would make it a held key (past
+// 1 s). A hold stays a hold.
+TEST_F(WithSimulator, ASlowDisplayTakesAPressAsAPress) {
+    const std::string script = root.Path("script.txt");
+    WriteFile(script, "press 3 0.4\nhold 2 1.5\n");
+    SimProcess sim(root.root(), {"--script=" + script});
+    ASSERT_TRUE(sim.Running());
+    ASSERT_TRUE(Connect());
+    for (int i = 0; i < 200 && !Seen(18); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(Frame(4915));
+    }
+    EXPECT_EQ(events, (std::vector<int>{3, 18}));
 }
 
 TEST_F(WithSimulator, DiscreteInputNodeAndBootLoaderRequest) {

@@ -48,6 +48,8 @@ protected:
         G_NVRam.systemType = 0;
         G_NVRam.galsUsed = 0;
         G_NVRam.galsRem = 50;
+        G_fuelFlow = {};  // no reference record left by an earlier test
+        G_instLimits[FUEL_FLOW].SHIFT_ADJ = 0;  // K 0 unless a test sets it
         G_upTime = 100;  // past the start-up preload
         G_modules[MOD_ENG].netMode = NET_OFF;
         frame.fill(0);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -30,7 +31,14 @@ class ProcessTestLock {
 public:
     ProcessTestLock() {
         fd_ = open("/tmp/cockpit_process_tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ >= 0) flock(fd_, LOCK_EX);
+        if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        // Said, so that a test's time on a shared machine reads as its own
+        // time plus the wait.
+        const auto start = std::chrono::steady_clock::now();
+        flock(fd_, LOCK_EX);
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        fprintf(stderr, "process test lock: waited %lld ms for other process tests\n",
+                static_cast<long long>(waited.count()));
     }
     ~ProcessTestLock() {
         if (fd_ >= 0) close(fd_);

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/uat_sample.h"
+#include "tools/gdl90_wire.h"
 #include "tools/uat/products.h"
 #include "weather/gdl90.h"
 #include "weather/xmstatus.h"
@@ -145,6 +147,54 @@ TEST(UatwxdStub, UplinksThroughThePipeBecomeProductFilesAnnouncedByItsStatus) {
     const std::string log = testsupport::LogText(root);
     EXPECT_NE(log.find("uatwxd-INFO: uplinks end: 705 frames (704 good, 1 bad CRC, 1 not uplinks), " +
                        std::to_string(bytes.size()) + " bytes; products 8: 64 11: 2 12: 2 13: 71 63: 200 413: 224"),
+              std::string::npos)
+        << log;
+}
+
+// Frames the display wrote before the stand-in stops count in its totals,
+// even those it had not read yet: stopped (SIGSTOP) with 20 frames in the
+// pipe, then ended, it reads them before its last line.
+TEST(UatwxdStub, FramesLeftInThePipeAtItsEndCount) {
+    testsupport::TempRoot root;
+    ASSERT_EQ(mkdir(root.Path("logs").c_str(), 0777), 0);
+    const std::string fifo = root.home() + "/fisbfifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    const int announce = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(announce, 0);
+    const int offset = cockpitrun::FreeLinkOffset(73);
+    ASSERT_GT(offset, 0);
+    cockpitrun::Child stub;
+    ASSERT_TRUE(stub.Start({UATWXD_STUB_BIN, std::to_string(getpid()), "0"},
+                           {"COCKPIT_ROOT=" + root.root(), "COCKPIT_UNIT=176",
+                            "COCKPIT_PORT_OFFSET=" + std::to_string(offset)},
+                           root.home()));
+    std::string line;
+    for (int i = 0; i < kBoundMs / 10 && line.find('\n') == std::string::npos; ++i) {
+        char c[64];
+        const ssize_t n = read(announce, c, sizeof c);
+        if (n > 0) line.append(c, static_cast<size_t>(n));
+        else usleep(10000);
+    }
+    ASSERT_EQ(line, "uatwxd PID " + std::to_string(stub.pid()) + " 0\n");
+    const int pipe = open((root.home() + "/wx/fisb/srv/datapipe").c_str(), O_WRONLY);
+    ASSERT_GE(pipe, 0);
+    stub.Signal(SIGSTOP);
+    const auto stopped = [&] {
+        const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(stub.pid()) + "/stat");
+        const size_t rp = stat.rfind(')');
+        return rp != std::string::npos && rp + 2 < stat.size() && stat[rp + 2] == 'T';
+    };
+    for (int i = 0; i < kBoundMs / 10 && !stopped(); ++i) usleep(10000);
+    ASSERT_TRUE(stopped());
+    const std::vector<uint8_t> f = Frame(std::vector<uint8_t>(gdl90wire::kUplinkPayload, 0));
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(write(pipe, f.data(), f.size()), static_cast<ssize_t>(f.size()));
+    stub.Signal(SIGTERM);
+    stub.Signal(SIGCONT);
+    EXPECT_TRUE(stub.Wait(kBoundMs));
+    close(pipe);
+    close(announce);
+    const std::string log = testsupport::LogText(root);
+    EXPECT_NE(log.find("uatwxd-INFO: uplinks end: 20 frames (20 good, 0 bad CRC, 0 not uplinks), 8800 bytes"),
               std::string::npos)
         << log;
 }

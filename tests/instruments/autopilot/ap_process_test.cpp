@@ -7,6 +7,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -70,6 +71,13 @@ BoxPixels LateralBox(const std::string& path) {
     return b;
 }
 
+// The bounds of the polling loops are in time: a loaded machine makes each
+// look (a PNG read, a run of nvram_tool) slower.
+std::chrono::steady_clock::time_point Deadline(int ms) {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+bool Before(std::chrono::steady_clock::time_point end) { return std::chrono::steady_clock::now() < end; }
+
 std::string LatMode(const TempRoot& root) {
     std::string out;
     FILE* f = popen((kNvramBin + " get " + root.Path("qxsnvram1") + " apLatMode 2>/dev/null").c_str(), "r");
@@ -97,11 +105,13 @@ TEST(CockpitAutopilot, HeadingModeFromTheArrowPrompt) {
                               .c_str()),
               0);
     // The keys wait for the test's go: the left arrow, then YES to
-    // " AP MODE L:HDG? " (a push of the main knob) once the prompt stands. A
-    // held arrow repeats, so the arrow is short; the push is held long
-    // enough to outlast a slow frame.
+    // " AP MODE L:HDG? " (a push of the main knob). The arrow asks while it
+    // is still down (its first repeat, after 0.2 s; a longer press would
+    // repeat), so the push that follows it finds the prompt standing; the
+    // prompt's 3 s are on the clock, so no wait in frames, which a slow
+    // display stretches, comes between them.
     const std::string keys = root.Path("keys.txt");
-    ASSERT_TRUE(testsupport::WriteFile(keys, "waitfile /home/root/go\npress 9 0.3\nwait 2\npress 6 0.6\n"));
+    ASSERT_TRUE(testsupport::WriteFile(keys, "waitfile /home/root/go\npress 9 0.3\npress 6 0.6\n"));
     const std::vector<std::string> env = {"COCKPIT_PORT_OFFSET=" + std::to_string(offset)};
     Child sim;
     ASSERT_TRUE(sim.Start({kSimBin, "--root=" + root.root(), "--quiet", "--knobs=2", "--script=" + keys}, env,
@@ -118,7 +128,7 @@ TEST(CockpitAutopilot, HeadingModeFromTheArrowPrompt) {
     // simulated attitude (a key before that goes to the start-up screens).
     const std::string shot = root.Path("/home/root/screenshots/latest.png");
     BoxPixels before;
-    for (int i = 0; i < 600 && (before.dark < 200 || before.sky < 1000 || before.offline > 0); ++i) {
+    for (const auto end = Deadline(kBoundMs); (before.dark < 200 || before.sky < 1000 || before.offline > 0) && Before(end);) {
         usleep(100000);
         before = LateralBox(shot);
     }
@@ -131,13 +141,13 @@ TEST(CockpitAutopilot, HeadingModeFromTheArrowPrompt) {
     ASSERT_TRUE(testsupport::WriteFile(root.Path("/home/root/go"), "go\n"));
     EXPECT_TRUE(WaitForText(log, "AP MODE L:HDG?  User Ack YES", 30000)) << LogText(root);
     std::string mode;
-    for (int i = 0; i < 600 && mode != "1"; ++i) {
+    for (const auto end = Deadline(kBoundMs); mode != "1" && Before(end);) {
         usleep(100000);
         mode = LatMode(root);
     }
     EXPECT_EQ(mode, "1") << "apLatMode in the settings file";
     BoxPixels after;
-    for (int i = 0; i < 600 && after.yellow < 200; ++i) {
+    for (const auto end = Deadline(kBoundMs); after.yellow < 200 && Before(end);) {
         usleep(100000);
         after = LateralBox(shot);
     }
