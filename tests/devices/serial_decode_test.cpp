@@ -44,6 +44,7 @@ protected:
 #if defined(COCKPIT_LAYER_engine)
         ResetEngineState();
 #endif
+        for (INST_VALUE& v : G_instValue) v = INST_VALUE{};
         G_AirData = AIR_DATA{};
         FilesTest::TearDown();
     }
@@ -53,6 +54,9 @@ TEST_F(SerialDecodeEfis, PacketsBuiltHereReadBack) {
 #if defined(COCKPIT_LAYER_engine)
     ResetEngineState();
 #endif
+    // Without the engine's reset (a program below the engine), the values an
+    // earlier test left go too.
+    for (INST_VALUE& v : G_instValue) v = INST_VALUE{};
     G_AirData = AIR_DATA{};
     G_instValue[RPM].value = 24000;
     G_instValue[CHT_1].value = 3855;
