@@ -9,7 +9,7 @@
 #include "app/startup.h"
 #include "app/tasks.h"
 #include "core/dispatch.h"
-#include "core/power.h"
+#include "core/power_state.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "grl2/backend.h"

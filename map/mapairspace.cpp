@@ -8,7 +8,7 @@
 #include "grl2/grl2_prims.h"
 #include "mapdata/mapdb.h"
 #include "map/maplayers.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "mapdata/maprecords.h"
 #include "mapdata/terrain_colors.h"
 #include "map/mappan.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 
 // ---- page frame ----------------------------------------------------------
 

@@ -12,7 +12,7 @@
 #include "core/syslog.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapqueue.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 
 MAP_VECTOR5 G_mapVector5Deg[kMapCacheSlots];
 MAP_SQUARE_HDR G_mapSquareHeaders[kMapCacheSlots];

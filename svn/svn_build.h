@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "svn/svn_state.h"
 
 // The builder's cycle and the warning counters of the mesh steps.
@@ -19,7 +19,7 @@ extern int32_t G_svnStepsPerCall;  // 8 at start, then 1
 extern int32_t G_svnFirstDraw;     // 1 until the first SVN_draw
 extern float G_svnProjection[16];
 extern float G_svnLight[3], G_svnObjectLight[3];
-// G_svnAirports (map/mapstate.h), the airports ahead that the map fills: their
+// G_svnAirports (map/map_page.h), the airports ahead that the map fills: their
 // runways are built and the terrain under them is flattened to the field
 // elevation.
 

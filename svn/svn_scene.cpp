@@ -10,7 +10,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/backend.h"
 #include "grl2/drawtext.h"
 #include "grl2/palette.h"

@@ -4,7 +4,7 @@
 // drawn.
 #include <cstring>
 
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 #include "weather_pages/wxdraw.h"
 #include "weather/wxstate.h"
 

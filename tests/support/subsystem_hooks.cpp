@@ -4,7 +4,7 @@
 // (COCKPIT_LAYER_<folder> is defined for its folder and every one below it).
 #include <gtest/gtest.h>
 
-#include "core/hooks.h"
+#include "core/service_hooks.h"
 #include "core/log_sites.h"
 #include "grl2/backend.h"
 #if defined(COCKPIT_LAYER_mapdata)
@@ -14,7 +14,7 @@
 #include "devices/navdata.h"
 #endif
 #if defined(COCKPIT_LAYER_engine)
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #endif
 #if defined(COCKPIT_LAYER_attitude)
 #include "attitude/ahrs.h"
@@ -28,7 +28,7 @@
 #include "weather/wxstate.h"
 #endif
 #if defined(COCKPIT_LAYER_vpx)
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 #endif
 #if defined(COCKPIT_LAYER_engine_pages)
 #include "engine_pages/page.h"
@@ -41,7 +41,7 @@
 #include "attitude_pages/mag_align.h"
 #endif
 #if defined(COCKPIT_LAYER_map)
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #endif
 #if defined(COCKPIT_LAYER_svn)
 #include "svn/svn.h"

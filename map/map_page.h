@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "mapdata/map_geodesy.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapgeometry.h"
 #include "mapdata/mapnav.h"
 #include "mapdata/mapqueue.h"
-#include "records/mapstate.h"
-#include "records/mapview.h"
+#include "records/map_page_state.h"
+#include "records/map_view_record.h"
 
 // Sets the hooks through which the layers below call the map: the nearest
 // lists that the map database's start rebuilds, the airspace drawing of the
