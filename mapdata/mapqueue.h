@@ -25,17 +25,13 @@ float TerrainFineAt(int32_t row, int32_t col);
 int TerrainGridValid();
 
 // What the terrain loads tell the synthetic-vision scene above (its mesh is
-// stale, a new terrain centre wants a new mesh, new vector areas are cached),
-// and the box of grid cells around a position in the frame of the mesh it
-// builds. Installed by the scene at start (SVN_InstallHooks, svn/svn.h);
-// unset, nothing is told and no airport is left out of a runway search by
-// its box.
-struct GRID_BOX;
+// stale, a new terrain centre wants a new mesh, new vector areas are cached).
+// Installed by the scene at start (SVN_InstallHooks, svn/svn.h); unset,
+// nothing is told.
 struct MAP_SCENE_HOOKS {
     void (*clearBuilt)();
     void (*requestRebuild)();
     void (*vectorsChanged)();
-    void (*gridBoxAroundPoint)(GRID_BOX* box, const int32_t* position, float halfSize);
 };
 extern MAP_SCENE_HOOKS G_mapSceneHooks;
 

@@ -15,7 +15,7 @@ void SVN_RequestRebuild() { G_svn.rebuildRequest = 1; }
 void SVN_SetVectorsChanged() { G_svn.vectorsChanged = 1; }
 
 void SVN_InstallHooks() {
-    G_mapSceneHooks = MAP_SCENE_HOOKS{SVN_ClearBuilt, SVN_RequestRebuild, SVN_SetVectorsChanged, GridBoxAroundPoint};
+    G_mapSceneHooks = MAP_SCENE_HOOKS{SVN_ClearBuilt, SVN_RequestRebuild, SVN_SetVectorsChanged};
     G_svnHooks.drawAglText = SVN_DrawAglText;
 }
 
