@@ -8,7 +8,6 @@
 #include "weather_pages/wxdraw.h"
 
 void MapInstallHooks() {
-    G_mapNearestHook = MapUpdateNearest;
     G_wxAirspaceDrawer = MapDrawAirspaceBounded;
     G_regionBuilders[1].build = MapBuildStatic;
     G_uiHooks.promptYes[PROMPT_VNAV_ALT] = FltPlanConfirmVnavAlt;

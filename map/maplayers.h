@@ -68,9 +68,8 @@ void MapDrawRangeRing();
 
 // ---- airports ------------------------------------------------------------
 
-// Run-time marks the declutter writes into aptFlags.
-constexpr uint32_t kAptDrawMark = 1u << 14;
-constexpr uint32_t kAptInView = 1u << 15;
+// The declutter writes its run-time marks into aptFlags (kAptDrawMark,
+// kAptInView: mapdata/maprecords.h).
 void MapDeclutterAirports();
 // An item holding a copy of an airport record (no runways, frequencies or remarks).
 void MapItemFromAirport(MAP_ITEM* item, const MAP_AIRPORT* airport);

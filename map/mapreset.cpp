@@ -25,9 +25,7 @@ void ResetMapState() {
     ChartClose();
     G_chart = {};
     G_mapPageFlags = 0;
-    G_mapNearest = {};
-    G_svnAirports = {};
-    G_mapNearestAutoSelect = 1;
+    ResetMapNearestState();
     G_mapSelItem = G_mapGotoItem = {};
     for (MAP_ITEM& item : G_navWptItems) item = {};
     G_mapNav = {};

@@ -103,8 +103,8 @@ public:
         G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};
 #endif
 #if defined(COCKPIT_LAYER_map)
-        // The nearest lists the map database's start rebuilds, the TFR
-        // layer's airspace drawing, the MAP region, the flight-plan prompts.
+        // The TFR layer's airspace drawing, the MAP region, the flight-plan
+        // prompts.
         MapInstallHooks();
 #endif
 #if defined(COCKPIT_LAYER_svn)
