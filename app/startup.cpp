@@ -223,8 +223,7 @@ void InstallServiceHooks() {
     G_engineHooks.stageCalKeys = StageCalKeys;
     G_engineHooks.applyCalKeys = ApplyCalKeys;
     // ui: the toolkit's hooks into the menus and pages, and with them the map's
-    // (the TFR layer's airspace drawing, the MAP region, the flight-plan
-    // prompts).
+    // (the MAP region, the flight-plan prompts).
     InstallUiHooks();
     // Drivers: the device kinds of the drivers above the port set-up, and the
     // calls of the power supervisor's refresh, the engine update and the

@@ -15,9 +15,8 @@
 #include "records/map_page_state.h"
 #include "records/map_view_record.h"
 
-// Sets the hooks through which the layers below call the map: the airspace
-// drawing of the weather pages' TFR layer, the MAP region's builder and the
-// YES actions of the flight-plan prompts.
+// Sets the hooks through which the layers below call the map: the MAP
+// region's builder and the YES actions of the flight-plan prompts.
 void MapInstallHooks();
 
 // Every record of the map (database states, view switches and zoom, pan

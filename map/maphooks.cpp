@@ -5,10 +5,8 @@
 #include "mapdata/mapdb.h"
 #include "ui/toolkit_hooks.h"
 #include "ui/screen.h"
-#include "weather_pages/wxdraw.h"
 
 void MapInstallHooks() {
-    G_wxAirspaceDrawer = MapDrawAirspaceBounded;
     G_regionBuilders[1].build = MapBuildStatic;
     G_uiHooks.promptYes[PROMPT_VNAV_ALT] = FltPlanConfirmVnavAlt;
     G_uiHooks.promptYes[PROMPT_FOLLOW_PLAN] = FltPlanFollowConfirmed;

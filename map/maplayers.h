@@ -91,6 +91,9 @@ void MapDrawAirspaceBounded(MAP_AIRSPACE* record, const MAP_AIRSPACE_POINT* elem
                             const char* name);
 // One floor/ceiling label (element none: at the record's box centre).
 void MapDrawAirspaceLabel(const MAP_AIRSPACE_POINT* element, MAP_AIRSPACE* record, const char* name);
+// The XM TFR layer: each outline the weather store gives to draw now
+// (WX_NextTfrOutline, weather_pages/wxdraw.h) through the airspace drawing.
+void WX_DrawTfrs();
 
 // ---- background ----------------------------------------------------------
 

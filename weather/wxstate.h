@@ -187,7 +187,8 @@ void WX_KillFisbServer();
 // of its background picture (FISB_PaintNexrad: 0 while blocks remain).
 void WX_DrawLightning();
 void WX_DrawWinds();
-void WX_DrawTfrs();
+// WX_DrawTfrs, the XM TFR layer, is the map's (map/maplayers.h): it draws the
+// outlines of weather_pages/wxdraw.h with its airspace drawing.
 void FISB_DrawGraphics();
 void WX_DrawLegend();
 void WX_PaintNexrad(uint8_t* image);

@@ -16,6 +16,7 @@
 #include "grl2/grl2_tex.h"
 #include "grl2/lists.h"
 #include "mapdata/mapdb.h"
+#include "map/maplayers.h"
 #include "map/map_page.h"
 #include "map/map_view_writers.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -103,8 +103,7 @@ public:
         G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};
 #endif
 #if defined(COCKPIT_LAYER_map)
-        // The TFR layer's airspace drawing, the MAP region, the flight-plan
-        // prompts.
+        // The MAP region, the flight-plan prompts.
         MapInstallHooks();
 #endif
 #if defined(COCKPIT_LAYER_svn)
