@@ -235,7 +235,7 @@ void InstallServiceHooks() {
     RegisterAutopilotSerialKinds();
     G_airDataChannelHook = SampleAirdataChannel;
     G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};
-    // svn: the scene's hooks of the terrain loads and the flight instruments
+    // svn: the scene's hook of the flight instruments
     SVN_InstallHooks();
     // Weather and VP-X: the map load queue's weather marks.
     G_mapWxMarks = WX_MarkAirports;

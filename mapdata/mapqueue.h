@@ -24,16 +24,16 @@ float TerrainFineAt(int32_t row, int32_t col);
 // 1 while the terrain grid around the aircraft is loaded (it has a reference).
 int TerrainGridValid();
 
-// What the terrain loads tell the synthetic-vision scene above (its mesh is
-// stale, a new terrain centre wants a new mesh, new vector areas are cached).
-// Installed by the scene at start (SVN_InstallHooks, svn/svn.h); unset,
-// nothing is told.
-struct MAP_SCENE_HOOKS {
-    void (*clearBuilt)();
-    void (*requestRebuild)();
-    void (*vectorsChanged)();
+// What the map's loads and its queue report to the layers above, as counts
+// that only go up (ResetMapQueueState leaves them): a reader keeps the counts
+// it has acted on and acts on those that moved. The synthetic-vision scene
+// takes them at the start of each of its steps (SVN_TakeMapNews, svn/svn.h).
+struct MAP_LOAD_NEWS {
+    uint32_t gridResets;   // MapQueueReset: the grid starts again, a mesh built on it is stale
+    uint32_t newCentres;   // operation 9: the grid has a new centre, a new mesh is wanted
+    uint32_t vectorLoads;  // a vector block with contours was cached, the scene's areas are stale
 };
-extern MAP_SCENE_HOOKS G_mapSceneHooks;
+extern MAP_LOAD_NEWS G_mapLoadNews;
 
 enum MapQueueCode : int32_t {
     kMapOpMoveNorth = 1,  // row r takes row r + 600
@@ -108,5 +108,5 @@ float TerrainMaxElevation(const int32_t* position);
 // Altitude (feet) above the terrain; -1 without terrain.
 float TerrainHeightAbove(const int32_t* position, float altitude);
 
-// Back to the start state (tests): queue, grid and counters cleared.
+// Back to the start state (tests): queue and grid cleared; G_mapLoadNews runs on.
 void ResetMapQueueState();

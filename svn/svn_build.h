@@ -8,11 +8,13 @@
 #include "map/map_page.h"
 #include "svn/svn_state.h"
 
-// The builder's cycle and the warning counters of the mesh steps.
+// The builder's cycle, the warning counters of the mesh steps and the counts
+// of the map's loads the build flags have taken (SVN_TakeMapNews).
 struct SVN_BUILD_STATE {
     int32_t step;         // next step 0..7
     uint32_t frameCount;  // frames drawn with a mesh (blink phase)
     uint32_t vertexWarnings, triangleWarnings, surfaceWarnings, normalizeWarnings;
+    MAP_LOAD_NEWS newsTaken;
 };
 extern SVN_BUILD_STATE G_svnBuild;
 extern int32_t G_svnStepsPerCall;  // 8 at start, then 1
@@ -23,8 +25,9 @@ extern float G_svnLight[3], G_svnObjectLight[3];
 // runways are built and the terrain under them is flattened to the field
 // elevation.
 
-// Back to the start state (tests): mesh, flags, cycle and lists cleared; the
-// GL objects and programs are kept.
+// Back to the start state (tests): mesh, flags, cycle and lists cleared, what
+// the map's loads reported so far taken as seen; the GL objects and programs
+// are kept.
 void SVN_ResetBuild();
 
 // ---- terrain mesh -----------------------------------------------------------------

@@ -169,6 +169,7 @@ void SVN_ResetBuild() {
     s.numVectorVerts = 0;
     SVN_ResetOverlays();
     G_svnBuild = SVN_BUILD_STATE{};
+    G_svnBuild.newsTaken = G_mapLoadNews;
     G_svnStepsPerCall = 8;
     G_svnFirstDraw = 1;
 }
@@ -176,6 +177,7 @@ void SVN_ResetBuild() {
 // ---- the builder ------------------------------------------------------------------
 
 void SVN_buildScene() {
+    SVN_TakeMapNews();
     for (int32_t count = 0; count < G_svnStepsPerCall; ++count) {
         RunStep(G_svnBuild.step);
         G_svnBuild.step = (G_svnBuild.step + 1) % 8;
@@ -614,6 +616,7 @@ void SVN_DrawEnd() {
 }
 
 void SVN_draw() {
+    SVN_TakeMapNews();
     SVN_DrawBegin();
     SVN_DrawBackdrop();
     if (g_active) {
@@ -647,6 +650,7 @@ int SVN_FormatAglText(char* text, size_t size) {
 }
 
 void SVN_DrawAglText(float x, float y) {
+    SVN_TakeMapNews();
     char text[40];
     if (SVN_FormatAglText(text, sizeof text)) DrawText(31, 11.5f, 0x609, x, y, "%s", text);
 }

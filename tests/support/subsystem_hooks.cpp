@@ -107,7 +107,7 @@ public:
         MapInstallHooks();
 #endif
 #if defined(COCKPIT_LAYER_svn)
-        // The scene: its start with the graphics, the terrain loads and the flight instruments.
+        // The scene: its start with the graphics and the flight instruments.
         GRL2_SetInitHook(SVN_Init);
         SVN_InstallHooks();
 #endif
