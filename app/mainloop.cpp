@@ -43,6 +43,7 @@
 #include "menus/router.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
+#include "weather/wxstate.h"
 
 FRAME_PACING G_framePacing = {};
 uint32_t G_passCount = 0;
@@ -144,6 +145,7 @@ int MainLoopPass() {
     TaskWeather();
     SVN_MergeFlightData();
     MapQueueRun();
+    WX_MarksStep();
     DrawFrame();
     CheckFrameLimit();
     CheckSigInt();

@@ -74,7 +74,6 @@
 #include "vpx/vpx_link.h"
 #include "weather/gdl90.h"
 #include "weather/wxstate.h"
-#include "mapdata/mapqueue.h"
 
 
 int32_t G_restartArg = 0;
@@ -237,8 +236,6 @@ void InstallServiceHooks() {
     G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};
     // svn: the scene's hook of the flight instruments
     SVN_InstallHooks();
-    // Weather and VP-X: the map load queue's weather marks.
-    G_mapWxMarks = WX_MarkAirports;
 }
 
 void InitPlatform() {

@@ -21,7 +21,6 @@ uint8_t G_terrainGrid[kTerrainGridSize][kTerrainGridSize];
 uint8_t G_terrainFine[kTerrainFineSize * kTerrainFineSize];
 MAP_LOAD_NEWS G_mapLoadNews = {};
 MAP_QUEUE G_mapQueue = {};
-void (*G_mapWxMarks)() = nullptr;
 
 namespace {
 
@@ -233,7 +232,7 @@ void MapQueueRun() {
             LoadTile(op);
             break;
         case kMapOpWxMarks:
-            if (G_mapWxMarks != nullptr) G_mapWxMarks();
+            ++G_mapLoadNews.wxMarks;
             break;
         case kMapOpSetCenter:
             q.terrainValid = 1;

@@ -27,11 +27,14 @@ int TerrainGridValid();
 // What the map's loads and its queue report to the layers above, as counts
 // that only go up (ResetMapQueueState leaves them): a reader keeps the counts
 // it has acted on and acts on those that moved. The synthetic-vision scene
-// takes them at the start of each of its steps (SVN_TakeMapNews, svn/svn.h).
+// takes the first three at the start of each of its steps (SVN_TakeMapNews,
+// svn/svn.h); the weather store takes wxMarks in its marks step, which the
+// main loop runs right after MapQueueRun (WX_MarksStep, weather/wxstate.h).
 struct MAP_LOAD_NEWS {
     uint32_t gridResets;   // MapQueueReset: the grid starts again, a mesh built on it is stale
     uint32_t newCentres;   // operation 9: the grid has a new centre, a new mesh is wanted
     uint32_t vectorLoads;  // a vector block with contours was cached, the scene's areas are stale
+    uint32_t wxMarks;      // operation 8: the cached airports want their weather marks
 };
 extern MAP_LOAD_NEWS G_mapLoadNews;
 
@@ -66,10 +69,6 @@ extern MAP_QUEUE G_mapQueue;
 
 // Runs the operation at the read index, if any.
 void MapQueueRun();
-// The weather marks of the cached airports, which the weather-marks operation
-// runs; set at start by the weather store (WX_MarkAirports). Unset, the
-// operation does nothing.
-extern void (*G_mapWxMarks)();
 // Enqueue; each returns the new operation, or nothing when the ring is full.
 MAP_QUEUE_OP* MapQueueLoadTile(int32_t column, int32_t row, int32_t lon, int32_t lat);
 MAP_QUEUE_OP* MapQueueOp(int32_t code, int32_t argument);

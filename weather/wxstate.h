@@ -174,6 +174,11 @@ const char* WX_ServiceText();
 void WX_ClearAirportMarks();
 // Marks every airport of the cached map squares with its weather category.
 void WX_MarkAirports();
+// The marks' step of each main-loop pass, right after MapQueueRun: marks the
+// airports once when the queue's weather-marks operation has run since the
+// last step (G_mapLoadNews.wxMarks, mapdata/mapqueue.h), before the frame
+// shows them.
+void WX_MarksStep();
 // Discards the decoded weather of the previous source: NEXRAD cells and
 // fields, TFRs, METAR and TAF tables, lightning, the winds level and grids.
 void WX_ClearDecodedWeather();

@@ -23,9 +23,7 @@
 #include "attitude/vectornav.h"
 #endif
 #if defined(COCKPIT_LAYER_weather)
-#include "mapdata/mapqueue.h"
 #include "weather/gdl90.h"
-#include "weather/wxstate.h"
 #endif
 #if defined(COCKPIT_LAYER_vpx)
 #include "vpx/vpx_link.h"
@@ -77,9 +75,8 @@ public:
         G_airDataChannelHook = SampleAirdataChannel;
 #endif
 #if defined(COCKPIT_LAYER_weather)
-        // The weather drivers, and the map load queue's weather marks.
+        // The weather drivers.
         RegisterWeatherSerialKinds();
-        G_mapWxMarks = WX_MarkAirports;
 #endif
 #if defined(COCKPIT_LAYER_vpx)
         RegisterVpxSerialKinds();
