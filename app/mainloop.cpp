@@ -207,6 +207,7 @@ int DrawFrame() {
     GRL2_ClearFontList(&G_fontList4);
     GRL2_SetCurFontList(&G_fontList2);
 
+    SVN_UpdateAglText();  // the height read-out the altitude tape and dial print
     DrawPageContent();
 
     if (fp.pictureMark) {

@@ -234,8 +234,6 @@ void InstallServiceHooks() {
     RegisterAutopilotSerialKinds();
     G_airDataChannelHook = SampleAirdataChannel;
     G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};
-    // svn: the scene's hook of the flight instruments
-    SVN_InstallHooks();
 }
 
 void InitPlatform() {

@@ -15,8 +15,6 @@ void SVN_ClearBuilt() { G_svn.built = 0; }
 void SVN_RequestRebuild() { G_svn.rebuildRequest = 1; }
 void SVN_SetVectorsChanged() { G_svn.vectorsChanged = 1; }
 
-void SVN_InstallHooks() { G_svnHooks.drawAglText = SVN_DrawAglText; }
-
 void SVN_TakeMapNews() {
     MAP_LOAD_NEWS& taken = G_svnBuild.newsTaken;
     const MAP_LOAD_NEWS& news = G_mapLoadNews;

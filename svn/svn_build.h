@@ -84,8 +84,8 @@ void SVN_DrawPathPass();
 void SVN_DrawRunwayPass();
 void SVN_DrawEnd();  // depth test off, flush, error check, full-screen viewport
 void SVN_FirstDraw();
-void SVN_DrawAglText(float x, float y);
-// The text SVN_DrawAglText prints; 0 (nothing) while synthetic vision is off.
+// The height read-out "AGL: <height> <altitude source>" (SVN_UpdateAglText);
+// 0 (nothing) while synthetic vision is off.
 int SVN_FormatAglText(char* text, size_t size);
 
 // The scene objects, built by the object step of the scene builder after the

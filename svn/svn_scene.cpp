@@ -1,5 +1,5 @@
 // The scene builder's cycle, the sky and ground backdrop, terrain awareness,
-// the overlay lists, the renderer of the scene and the AGL text.
+// the overlay lists, the renderer of the scene and the AGL read-out.
 #include <GLES2/gl2.h>
 
 #include <cmath>
@@ -170,6 +170,7 @@ void SVN_ResetBuild() {
     SVN_ResetOverlays();
     G_svnBuild = SVN_BUILD_STATE{};
     G_svnBuild.newsTaken = G_mapLoadNews;
+    G_svnAgl = SVN_AGL_READOUT{};
     G_svnStepsPerCall = 8;
     G_svnFirstDraw = 1;
 }
@@ -649,8 +650,7 @@ int SVN_FormatAglText(char* text, size_t size) {
     return 1;
 }
 
-void SVN_DrawAglText(float x, float y) {
+void SVN_UpdateAglText() {
     SVN_TakeMapNews();
-    char text[40];
-    if (SVN_FormatAglText(text, sizeof text)) DrawText(31, 11.5f, 0x609, x, y, "%s", text);
+    G_svnAgl.shown = SVN_FormatAglText(G_svnAgl.text, sizeof G_svnAgl.text);
 }

@@ -104,9 +104,8 @@ public:
         MapInstallHooks();
 #endif
 #if defined(COCKPIT_LAYER_svn)
-        // The scene: its start with the graphics and the flight instruments.
+        // The scene: its start with the graphics.
         GRL2_SetInitHook(SVN_Init);
-        SVN_InstallHooks();
 #endif
 #if defined(COCKPIT_LAYER_setup)
         InstallCheckScreen();
