@@ -9,8 +9,10 @@ cd "$(dirname "$0")"
 . scripts/fuzz_build.sh
 cockpit_install_deps
 
-# No include runs up the layers of cmake/layers.txt.
+# No include runs up the layers of cmake/layers.txt, and the records table of
+# docs/architecture.md is the one the code gives.
 scripts/check_layers.sh
+scripts/records_table.py --check docs/architecture.md
 
 BUILD=build/test
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

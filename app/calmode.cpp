@@ -9,7 +9,7 @@
 #include "app/startup.h"
 #include "app/tasks.h"
 #include "core/dispatch.h"
-#include "core/power.h"
+#include "core/power_state.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "grl2/backend.h"
@@ -19,6 +19,7 @@
 #include "setup/calmenu.h"
 #include "setup/calpage_table.h"
 #include "setup/setup.h"
+#include "svn/svn.h"
 #include "ui/card.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
@@ -87,6 +88,9 @@ uint32_t CalibrationModePass(int32_t* passesLeft) {
 
     ClearLists();
     GRL2_SetCurFontList(&G_fontList);
+    // The scene builds nothing here, but the about page tells whether its mesh
+    // is built: a card brought in since the last pass reloaded the terrain.
+    SVN_TakeMapNews();
     CalibrationMenuPage(G_calPage == kCalPageMenu ? 1 : 0);
     DispatchCalPage(passesLeft);
     DrawSoftkeySeparator();

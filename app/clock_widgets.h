@@ -1,6 +1,6 @@
 // The clock and timer widgets: two clock boxes behind the field under edit,
 // the clock text, and the timer with its direction arrow. The pages that show
-// them reach them through the service hooks (core/hooks.h).
+// them reach them through the service hooks (core/service_hooks.h).
 #pragma once
 
 void InitClockBoxes();

@@ -5,7 +5,7 @@
 
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "records/engine_values.h"
 #include "panel/discrete.h"
 #include "setup/setup.h"

@@ -8,8 +8,8 @@
 #include "devices/bio.h"
 #include "devices/navdata.h"
 #include "engine/link.h"
-#include "mapdata/fltplan.h"
-#include "vpx/vpx.h"
+#include "mapdata/flight_plans.h"
+#include "vpx/vpx_link.h"
 #include "weather/wxstate.h"
 
 namespace {

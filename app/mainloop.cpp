@@ -13,7 +13,7 @@
 #include "core/netlink.h"
 #include "core/numeric.h"
 #include "core/nvram.h"
-#include "core/power.h"
+#include "core/power_state.h"
 #include "core/recorder.h"
 #include "core/sdcard.h"
 #include "app/splash.h"
@@ -23,11 +23,11 @@
 #include "app/tasks.h"
 #include "core/tick.h"
 #include "devices/bio.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "map/maplayers.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "platform/run_options.h"
 #include "platform/window_events.h"
 #include "setup/setup.h"
@@ -43,6 +43,7 @@
 #include "menus/router.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
+#include "weather/wxstate.h"
 
 FRAME_PACING G_framePacing = {};
 uint32_t G_passCount = 0;
@@ -144,6 +145,7 @@ int MainLoopPass() {
     TaskWeather();
     SVN_MergeFlightData();
     MapQueueRun();
+    WX_MarksStep();
     DrawFrame();
     CheckFrameLimit();
     CheckSigInt();
@@ -205,6 +207,7 @@ int DrawFrame() {
     GRL2_ClearFontList(&G_fontList4);
     GRL2_SetCurFontList(&G_fontList2);
 
+    SVN_UpdateAglText();  // the height read-out the altitude tape and dial print
     DrawPageContent();
 
     if (fp.pictureMark) {

@@ -7,7 +7,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "devices/navdata.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "ui/knobs.h"
 #include "weather/wxstate.h"
 

@@ -9,7 +9,7 @@
 #include "core/nvram.h"
 #include "app/startup.h"
 #include "mapdata/mapheader.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"

@@ -25,14 +25,14 @@
 #include "core/dispatch.h"
 #include "core/files.h"
 #include "core/gpio.h"
-#include "core/hooks.h"
+#include "core/service_hooks.h"
 #include "app/clock_widgets.h"
 #include "app/link_setup.h"
 #include "app/mainloop.h"
 #include "app/nvram_apply.h"
 #include "core/numeric.h"
 #include "core/nvram.h"
-#include "core/power.h"
+#include "core/power_state.h"
 #include "core/recorder.h"
 #include "core/sdcard.h"
 #include "core/sounds.h"
@@ -46,14 +46,14 @@
 #include "weather/wx_servers.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine_pages/page.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "mapdata/magvar.h"
 #include "mapdata/mapheader.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "menus/ui_hooks.h"
 #include "platform/host.h"
 #include "setup/setup.h"
@@ -66,15 +66,14 @@
 #include "svn/svn.h"
 #include "app/splash.h"
 #include "panel/iop.h"
-#include "panel/power.h"
+#include "panel/power_supervisor.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 #include "weather/gdl90.h"
 #include "weather/wxstate.h"
-#include "mapdata/mapqueue.h"
 
 
 int32_t G_restartArg = 0;
@@ -223,8 +222,7 @@ void InstallServiceHooks() {
     G_engineHooks.stageCalKeys = StageCalKeys;
     G_engineHooks.applyCalKeys = ApplyCalKeys;
     // ui: the toolkit's hooks into the menus and pages, and with them the map's
-    // (the nearest lists the map database's start rebuilds, the TFR layer's
-    // airspace drawing, the MAP region, the flight-plan prompts).
+    // (the MAP region, the flight-plan prompts).
     InstallUiHooks();
     // Drivers: the device kinds of the drivers above the port set-up, and the
     // calls of the power supervisor's refresh, the engine update and the
@@ -236,10 +234,6 @@ void InstallServiceHooks() {
     RegisterAutopilotSerialKinds();
     G_airDataChannelHook = SampleAirdataChannel;
     G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};
-    // svn: the scene's hooks of the terrain loads and the flight instruments
-    SVN_InstallHooks();
-    // Weather and VP-X: the map load queue's weather marks.
-    G_mapWxMarks = WX_MarkAirports;
 }
 
 void InitPlatform() {

@@ -16,7 +16,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "records/engine_values.h"
 #include "grl2/drawtext.h"
 #include "panel/iop.h"

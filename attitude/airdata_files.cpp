@@ -16,7 +16,7 @@
 #include "core/netlink.h"
 #include "core/syslog.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/drawtext.h"
 #include "panel/iop.h"
 #include "attitude/syscfg.h"

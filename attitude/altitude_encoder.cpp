@@ -16,7 +16,7 @@
 
 #include "attitude/airdata.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 
 namespace {
 constexpr int32_t kEncoderMin = -9990, kEncoderMax = 99990;

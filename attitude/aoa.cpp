@@ -19,7 +19,7 @@
 #include "core/netlink.h"
 #include "core/syslog.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/discrete.h"
 #include "panel/iop.h"
 #include "ui/messages.h"

@@ -8,7 +8,7 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine/link.h"
 #include "records/autopilot.h"
 #include "ui/knobs.h"

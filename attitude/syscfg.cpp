@@ -18,7 +18,7 @@
 #include "devices/navdata.h"
 #include "devices/serial.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/discrete.h"
 #include "ui/messages.h"
 

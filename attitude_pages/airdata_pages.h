@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine_pages/setup_page.h"
 
 // Columns of the calibration table.

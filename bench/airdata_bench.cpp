@@ -14,7 +14,7 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/iop.h"
 
 namespace {

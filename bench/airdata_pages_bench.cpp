@@ -11,7 +11,7 @@
 #include "bench/ui_setup.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"
 #include "panel/iop.h"

@@ -6,17 +6,17 @@
 
 #include "core/netlink.h"
 #include "core/nvram.h"
-#include "core/power.h"
+#include "core/power_state.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "menus/ui_hooks.h"
 #include "panel/discrete.h"
 #include "panel/iop.h"
-#include "panel/power.h"
+#include "panel/power_supervisor.h"
 #include "platform/counter.h"
 #include "ui/alerts.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "setup/cal_sentence.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "core/clock.h"
 #include "core/nvram.h"
 #include "core/tick.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/grl2.h"
 #include "panel/discrete.h"
 #include "platform/egl.h"

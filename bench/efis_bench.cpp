@@ -8,7 +8,7 @@
 #include "attitude/airdata.h"
 #include "bench/ui_setup.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/grl2.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"

@@ -11,7 +11,7 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/iop.h"
 #include "platform/paths.h"
 

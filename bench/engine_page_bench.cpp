@@ -12,7 +12,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "engine/fuel.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine_pages/page.h"
 #include "grl2/grl2.h"
 #include "menus/router.h"

@@ -10,7 +10,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "tools/fadec_sim/fadec_frame.h"
 
 namespace {

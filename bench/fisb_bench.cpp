@@ -10,8 +10,8 @@
 
 #include "core/tick.h"
 #include "grl2/grl2_tex.h"
-#include "map/mapstate.h"
-#include "map/mapview.h"
+#include "map/map_page.h"
+#include "map/map_view_writers.h"
 #include "platform/counter.h"
 #include "weather/fisb_products.h"
 #include "weather/wxhandlers.h"

@@ -9,7 +9,7 @@
 #include "bench/ui_setup.h"
 #include "grl2/lists.h"
 #include "mapdata/mapdb.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "ui/screen.h"
 #include "weather/fisb_graphics.h"
 #include "weather/wxstate.h"

@@ -8,7 +8,7 @@
 #include "bench/ui_setup.h"
 #include "devices/navdata.h"
 #include "grl2/lists.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "map/fltplan_page.h"
 #include "menus/router.h"
 

@@ -8,7 +8,7 @@
 #include "devices/navdata.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapheader.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 
 namespace {
 

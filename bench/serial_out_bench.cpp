@@ -18,7 +18,7 @@
 #include "devices/efis_out.h"
 #include "devices/gps.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "platform/paths.h"
 #include "svn/flightdata.h"
 

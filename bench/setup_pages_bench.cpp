@@ -14,7 +14,7 @@
 #include "core/syslog.h"
 #include "core/netlink.h"
 #include "engine_pages/config_pages.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"
 #include "panel/iop.h"

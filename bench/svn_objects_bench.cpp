@@ -11,7 +11,7 @@
 #include "mapdata/map_geodesy.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/maprecords.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "grl2/backend.h"
 #include "grl2/lists.h"
 #include "mapdata/mapdb.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "svn/flightdata.h"
 #include "ui/screen.h"
 #include "weather/gdl90.h"

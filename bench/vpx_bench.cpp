@@ -21,7 +21,7 @@
 #include "devices/serial.h"
 #include "grl2/lists.h"
 #include "platform/paths.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/paths.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "mapdata/mapdb.h"
 #include "mapdata/mapheader.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "weather/wxhandlers.h"
 #include "weather/wxstate.h"
 

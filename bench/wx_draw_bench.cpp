@@ -11,7 +11,7 @@
 #include "grl2/grl2_tex.h"
 #include "grl2/lists.h"
 #include "mapdata/mapdb.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "ui/screen.h"
 #include "weather_pages/wxdraw.h"
 #include "weather/wxstate.h"

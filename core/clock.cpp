@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "core/files.h"
-#include "core/hooks.h"
+#include "core/service_hooks.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/sounds.h"

@@ -8,7 +8,7 @@
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/syslog.h"
-#include "core/hooks.h"
+#include "core/service_hooks.h"
 #include "core/nvram_fields.h"
 
 NVRAM_RECORD G_NVRam;

@@ -8,7 +8,7 @@
 
 #include "core/clock.h"
 #include "core/files.h"
-#include "core/hooks.h"
+#include "core/service_hooks.h"
 #include "core/nvram.h"
 #include "core/sdcard.h"
 #include "core/syslog.h"

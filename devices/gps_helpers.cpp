@@ -10,7 +10,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/gps.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/netlink.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "mapdata/mapnav.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "records/autopilot.h"
 #include "ui/messages.h"
 #include "ui/events.h"
-#include "ui/hooks.h"
+#include "ui/toolkit_hooks.h"
 #include "ui/screen.h"
 
 namespace {

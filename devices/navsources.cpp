@@ -6,7 +6,7 @@
 #include "core/syslog.h"
 #include "devices/gps.h"
 #include "devices/navdata.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "devices/serial.h"
 
 const char* const G_NavSrcNames[kNavSrcNameCount] = {"GNAV1", "GPS1",  "NAV1",  "GNAV2", "GPS2",  "NAV2",  "GNAV3",

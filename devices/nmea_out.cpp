@@ -24,7 +24,7 @@
 #include "devices/nmea.h"
 #include "devices/serial.h"
 #include "devices/cdi_source.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "mapdata/geometry.h"
 #include "mapdata/mapnav.h"
 #include "records/flightdata.h"

@@ -1,5 +1,5 @@
 // The alarm colour of an instrument's value against its limits.
-#include "engine/instruments.h"
+#include "engine/engine.h"
 
 namespace {
 int32_t Judge(int32_t inst) {

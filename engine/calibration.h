@@ -1,6 +1,6 @@
 // The engine configuration and calibration files (cfg/ENGINE.QXD, cfg/ENGINE.QXC, cfg/EGTCHT.QXC).
 #pragma once
-#include "engine/instruments.h"
+#include "engine/engine.h"
 
 // ENGINE.QXD: stages its pairs (returns the count), writes, applies the staged
 // pairs, and loads it with the repairs and derived words.

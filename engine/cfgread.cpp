@@ -8,7 +8,7 @@
 
 #include "core/cfgfile.h"
 #include "core/syslog.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 
 uint32_t G_engFilesRefused = 0;
 

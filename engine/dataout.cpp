@@ -9,7 +9,7 @@
 
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 
 ENGINE_OUT_STATE G_engOut = {};
 

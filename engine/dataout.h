@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-// The output state; the port is G_EngOutPort (engine/instruments.h).
+// The output state; the port is G_EngOutPort (engine/engine.h).
 struct ENGINE_OUT_STATE {
     uint32_t startTick;  // tick of the port set-up
     int32_t active;      // 1 once the port set-up built the fixed lines

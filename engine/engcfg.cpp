@@ -15,7 +15,7 @@
 #include "core/syslog.h"
 #include "engine/calibration.h"
 #include "engine/cfgread.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "ui/messages.h"
 
 namespace {

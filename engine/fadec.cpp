@@ -11,7 +11,7 @@
 #include "core/tick.h"
 #include "devices/serial.h"
 #include "engine/cfgread.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/iop.h"
 #include "records/airdata.h"
 

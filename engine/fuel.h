@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/instruments.h"
+#include "engine/engine.h"
 
 // ---- fuel computer ----
 

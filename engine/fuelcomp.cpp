@@ -13,7 +13,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "engine/fuel.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 
 FUEL_RANGE G_fuelRange;
 uint8_t G_fuelOutMsg[13] = {};

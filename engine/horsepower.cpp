@@ -13,7 +13,7 @@
 #include "engine/calibration.h"
 #include "engine/cfgread.h"
 #include "engine/fuel.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "records/airdata.h"
 #include "records/flightdata.h"
 #include "ui/messages.h"

@@ -9,9 +9,9 @@
 #include "core/nvram.h"
 #include "engine/calibration.h"
 #include "core/tick.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine/link.h"
-#include "records/vpx.h"
+#include "records/vpx_mirror.h"
 
 namespace {
 constexpr uint32_t kFuelKeepTicks = 3276;

@@ -5,7 +5,7 @@
 #include "engine/fuel.h"
 #include "engine/tanks.h"
 #include "engine/dataout.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "devices/efis_out.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // output (kind 13, no framer).
 #include "core/netlink.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 
 namespace {
 int SetUpFadecPort(int32_t, int32_t kind) {

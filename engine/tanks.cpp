@@ -12,7 +12,7 @@
 #include "core/syslog.h"
 #include "engine/calibration.h"
 #include "engine/cfgread.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/iop.h"
 #include "records/airdata.h"
 #include "ui/messages.h"

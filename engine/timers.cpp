@@ -11,7 +11,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "engine/calibration.h"
 #include "engine/cfgread.h"
 #include "engine/fuel.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine/tanks.h"
 #include "panel/iop.h"
 #include "records/airdata.h"
-#include "records/vpx.h"
+#include "records/vpx_mirror.h"
 
 RPM_PULSE G_rpmPulse = {};
 void (*G_airDataChannelHook)(int32_t inst) = nullptr;

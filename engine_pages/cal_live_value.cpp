@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "attitude/airdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/drawtext.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "engine/fuel.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine_pages/page.h"
 #include "grl2/drawtext.h"
 #include "grl2/lists.h"

@@ -2,7 +2,7 @@
 // the K factor of FUEL_FLOW.
 #include "core/numeric.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine_pages/config_pages.h"
 #include "engine_pages/setup_page.h"
 #include "ui/calpage.h"

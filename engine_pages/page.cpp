@@ -10,7 +10,7 @@
 
 #include "attitude/airdata.h"
 #include "core/clock.h"
-#include "core/hooks.h"
+#include "core/service_hooks.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/bio.h"
@@ -21,9 +21,9 @@
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/palette.h"
-#include "records/mapstate.h"
+#include "records/map_page_state.h"
 #include "records/menu.h"
-#include "ui/hooks.h"
+#include "ui/toolkit_hooks.h"
 #include "ui/screen.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/lists.h"
 
 // ---- layout block entries -------------------------------------------------
@@ -153,7 +153,7 @@ int EngineTextOutlined(GRL2_DRAW_LIST* list, int colour, float size, uint32_t fl
 // text, however long the number.
 void SetValueText(int32_t inst, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// ---- arithmetic on limits from files (EngSat, EngRound: engine/instruments.h)
+// ---- arithmetic on limits from files (EngSat, EngRound: engine/engine.h)
 // Percent of MIN..MAX, rounded half away from zero and held to 0..100; 0 when
 // MAX equals MIN.
 int32_t EngPercentRounded(int32_t inst, int32_t value);

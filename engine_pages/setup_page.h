@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine_pages/cal_live_value.h"
 #include "ui/calpage.h"  // the key numbers kCalKey*
 

@@ -5,7 +5,7 @@
 
 #include "core/numeric.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine/tanks.h"
 #include "engine_pages/config_pages.h"
 #include "engine_pages/page.h"

@@ -7,10 +7,10 @@
 #include <initializer_list>
 
 #include "core/netlink.h"
-#include "core/power.h"
+#include "core/power_state.h"
 #include "engine/calibration.h"
 #include "engine_pages/config_pages.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine_pages/page.h"
 #include "engine_pages/setup_page.h"
 #include "grl2/drawtext.h"
@@ -20,7 +20,7 @@
 #include "panel/iop.h"
 #include "records/setup_mode.h"
 #include "ui/screen.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 // Positive while an auto-hidden trim or flap indicator is to be shown (the
 // once-a-second task writes it).

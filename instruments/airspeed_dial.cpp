@@ -7,7 +7,7 @@
 
 #include "attitude/airdata.h"
 #include "core/nvram.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "records/engine_values.h"
 #include "grl2/drawtext.h"
 #include "grl2/palette.h"

@@ -1,7 +1,8 @@
 // The altitude tape: baro-corrected altitude on a moving scale with rolling
 // digits, the altitude bug with the alerter, the minimums with their alert,
 // the VNAV target marker, the baro setting and a red cross while the air data
-// is invalid.
+// is invalid; the synthetic-vision height read-out, which the altimeter dial
+// prints too.
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -10,13 +11,13 @@
 #include "core/sounds.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/drawtext.h"
 #include "grl2/palette.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "instruments/efis_draw.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "records/synvision.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
@@ -214,6 +215,10 @@ void BuildAltTape() {
     JumpEnd(l);
 }
 
+void SVN_DrawAglText(float x, float y) {
+    if (G_svnAgl.shown != 0) DrawText(31, 11.5f, 0x609, x, y, "%s", G_svnAgl.text);
+}
+
 void DrawAltTape() {
     if (!AirInstrumentShown(ALTITUDE)) return;
     GRL2_FONT_LIST* saved = G_curFontList;
@@ -369,7 +374,6 @@ void DrawAltTape() {
     }
     DrawText(kColorWhite, 11, DT_TEXT_RIGHT, R - 24, B + 6, "%s", suffix);
     ChangeSkip(&G_drawList, h.altInvalid, valid ? 1 : 0);
-    if (G_svnHooks.drawAglText != nullptr)
-        G_svnHooks.drawAglText(static_cast<float>(G_efisRegion.x1 - 82), static_cast<float>(G_efisRegion.y1 - 33));
+    SVN_DrawAglText(static_cast<float>(G_efisRegion.x1 - 82), static_cast<float>(G_efisRegion.y1 - 33));
     GRL2_SetCurFontList(saved);
 }

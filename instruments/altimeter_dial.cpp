@@ -8,7 +8,7 @@
 #include "attitude/airdata.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/drawtext.h"
 #include "grl2/palette.h"
 #include "instruments/efis.h"
@@ -167,7 +167,7 @@ void DrawAltimeterDial() {
     if (SVN_IsEnabled()) {
         const SCREEN_REGION& r = G_efisRegion;
         const float y = (G_NVRam.displayOpts & 0x08) == 0 ? 447.0f : static_cast<float>(r.y1 - 13);
-        if (G_svnHooks.drawAglText != nullptr) G_svnHooks.drawAglText(static_cast<float>(r.x0 + 2), y);
+        SVN_DrawAglText(static_cast<float>(r.x0 + 2), y);
     }
     GRL2_SetCurFontList(saved);
 }

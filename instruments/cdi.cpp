@@ -12,7 +12,7 @@
 #include "core/numeric.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"
@@ -22,7 +22,7 @@
 #include "instruments/navsource.h"
 #include "mapdata/mapdb.h"
 #include "records/flightdata.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 

@@ -16,7 +16,7 @@
 #include "instruments/navinst_util.h"
 #include "mapdata/mapdb.h"
 #include "records/flightdata.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 #include "ui/screen.h"
 
 using namespace navinst;

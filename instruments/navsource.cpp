@@ -8,7 +8,7 @@
 
 #include "core/geodesy.h"
 #include "core/numeric.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 
 namespace {
 constexpr uint32_t kGpsValid = 1u << 0, kGpsWptId = 1u << 1, kGpsVdevValid = 1u << 2, kGpsWptPos = 1u << 5,

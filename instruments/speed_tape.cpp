@@ -6,7 +6,7 @@
 
 #include "attitude/airdata.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "records/engine_values.h"
 #include "grl2/drawtext.h"
 #include "grl2/palette.h"

@@ -7,7 +7,7 @@
 #include "attitude/airdata.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/drawtext.h"
 #include "grl2/palette.h"
 #include "instruments/autopilot/autopilot.h"

@@ -8,7 +8,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/drawtext.h"
 #include "grl2/lists.h"
 #include "grl2/palette.h"

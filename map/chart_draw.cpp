@@ -10,7 +10,7 @@
 #include "grl2/texture.h"
 #include "map/chart.h"
 #include "map/mappan.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "weather/traffic.h"
 
 namespace {

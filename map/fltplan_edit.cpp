@@ -13,14 +13,14 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "instruments/autopilot/autopilot.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapheader.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "records/flightdata.h"
-#include "ui/hooks.h"
+#include "ui/toolkit_hooks.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "mapdata/map_geodesy.h"
 #include "mapdata/mapdb.h"
 #include "map/maplayers.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "ui/screen.h"
 #include "weather/wxstate.h"
 

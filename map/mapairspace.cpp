@@ -1,5 +1,6 @@
 // The airspace layer: outlines of segments, circles and arcs in the colour,
-// pen and line style of each airspace class, with floor and ceiling labels.
+// pen and line style of each airspace class, with floor and ceiling labels;
+// the XM TFRs are drawn with it.
 #include <cmath>
 #include <cstdint>
 
@@ -8,7 +9,8 @@
 #include "grl2/grl2_prims.h"
 #include "mapdata/mapdb.h"
 #include "map/maplayers.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
+#include "weather_pages/wxdraw.h"
 
 namespace {
 
@@ -200,6 +202,13 @@ void MapDrawAirspaceBounded(MAP_AIRSPACE* rec, const MAP_AIRSPACE_POINT* element
 void MapDrawAirspace(MAP_AIRSPACE* rec, const MAP_AIRSPACE_POINT* elements, const char* name) {
     if (rec == nullptr) return;
     MapDrawAirspaceBounded(rec, elements, rec->numPoints, name);
+}
+
+void WX_DrawTfrs() {
+    WX_TFR_WALK walk = WX_StartTfrWalk();
+    WX_TFR_OUTLINE outline;
+    while (WX_NextTfrOutline(&walk, &outline))
+        MapDrawAirspaceBounded(outline.record, outline.elements, outline.available, outline.label);
 }
 
 void MapDrawAirspaces() {

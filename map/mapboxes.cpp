@@ -19,7 +19,7 @@
 #include "instruments/navinst.h"
 #include "mapdata/mapdb.h"
 #include "map/maplayers.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "ui/knobs.h"
 #include "ui/screen.h"
 

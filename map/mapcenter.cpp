@@ -9,8 +9,8 @@
 #include "devices/navdata.h"
 #include "mapdata/mapcache.h"
 #include "mapdata/mapdb.h"
-#include "map/mapstate.h"
-#include "map/mapview.h"
+#include "map/map_page.h"
+#include "map/map_view_writers.h"
 #include "records/flightdata.h"
 
 namespace {

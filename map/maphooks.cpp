@@ -1,15 +1,12 @@
 // The map's calls that the layers below it make through their hooks.
 #include "map/maplayers.h"
-#include "map/mapstate.h"
-#include "map/mapview.h"
+#include "map/map_page.h"
+#include "map/map_view_writers.h"
 #include "mapdata/mapdb.h"
-#include "ui/hooks.h"
+#include "ui/toolkit_hooks.h"
 #include "ui/screen.h"
-#include "weather_pages/wxdraw.h"
 
 void MapInstallHooks() {
-    G_mapNearestHook = MapUpdateNearest;
-    G_wxAirspaceDrawer = MapDrawAirspaceBounded;
     G_regionBuilders[1].build = MapBuildStatic;
     G_uiHooks.promptYes[PROMPT_VNAV_ALT] = FltPlanConfirmVnavAlt;
     G_uiHooks.promptYes[PROMPT_FOLLOW_PLAN] = FltPlanFollowConfirmed;

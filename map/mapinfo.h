@@ -7,7 +7,7 @@
 #include "grl2/lists.h"
 #include "mapdata/mapdb.h"
 #include "map/maplayers.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 
 // The airport's remark texts (one per 310-byte slot, not always terminated in
 // it) and the display lines they are wrapped into.

@@ -11,7 +11,7 @@
 #include "map/mapinfo.h"
 #include "mapdata/navtypes.h"
 #include "map/maplayers.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "weather/wxstate.h"
 
 namespace {

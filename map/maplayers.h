@@ -11,7 +11,7 @@
 #include "mapdata/maprecords.h"
 #include "mapdata/terrain_colors.h"
 #include "map/mappan.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 
 // ---- page frame ----------------------------------------------------------
 
@@ -68,9 +68,8 @@ void MapDrawRangeRing();
 
 // ---- airports ------------------------------------------------------------
 
-// Run-time marks the declutter writes into aptFlags.
-constexpr uint32_t kAptDrawMark = 1u << 14;
-constexpr uint32_t kAptInView = 1u << 15;
+// The declutter writes its run-time marks into aptFlags (kAptDrawMark,
+// kAptInView: mapdata/maprecords.h).
 void MapDeclutterAirports();
 // An item holding a copy of an airport record (no runways, frequencies or remarks).
 void MapItemFromAirport(MAP_ITEM* item, const MAP_AIRPORT* airport);
@@ -92,6 +91,9 @@ void MapDrawAirspaceBounded(MAP_AIRSPACE* record, const MAP_AIRSPACE_POINT* elem
                             const char* name);
 // One floor/ceiling label (element none: at the record's box centre).
 void MapDrawAirspaceLabel(const MAP_AIRSPACE_POINT* element, MAP_AIRSPACE* record, const char* name);
+// The XM TFR layer: each outline the weather store gives to draw now
+// (WX_NextTfrOutline, weather_pages/wxdraw.h) through the airspace drawing.
+void WX_DrawTfrs();
 
 // ---- background ----------------------------------------------------------
 

@@ -1,10 +1,10 @@
-// The map pan cursor (its record G_mapPan is in records/mapstate.h) and the
+// The map pan cursor (its record G_mapPan is in records/map_page_state.h) and the
 // own-ship symbol (instruments/ownship.h).
 #pragma once
 #include <cstdint>
 
 #include "instruments/ownship.h"
-#include "records/mapstate.h"
+#include "records/map_page_state.h"
 
 // Shows the pan cursor at the own-ship point of the current orientation.
 void MapPanStart();

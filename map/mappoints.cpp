@@ -6,7 +6,7 @@
 #include "grl2/grl2_text.h"
 #include "mapdata/mapdb.h"
 #include "map/maplayers.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "records/flightdata.h"
 #include "ui/screen.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "map/chart.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "mapdata/magvar.h"
 #include "mapdata/mapcache.h"
 #include "mapdata/mapdb.h"
@@ -11,8 +11,8 @@
 #include "map/maplayers.h"
 #include "map/mappan.h"
 #include "mapdata/mapqueue.h"
-#include "map/mapstate.h"
-#include "map/mapview.h"
+#include "map/map_page.h"
+#include "map/map_view_writers.h"
 
 void ResetMapState() {
     ResetFltHistState();
@@ -25,9 +25,7 @@ void ResetMapState() {
     ChartClose();
     G_chart = {};
     G_mapPageFlags = 0;
-    G_mapNearest = {};
-    G_svnAirports = {};
-    G_mapNearestAutoSelect = 1;
+    ResetMapNearestState();
     G_mapSelItem = G_mapGotoItem = {};
     for (MAP_ITEM& item : G_navWptItems) item = {};
     G_mapNav = {};

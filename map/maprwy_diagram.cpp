@@ -8,7 +8,7 @@
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
 #include "map/mapinfo.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "ui/screen.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "mapdata/mapdb.h"
 #include "mapdata/mapqueue.h"
 #include "map/maplayers.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "ui/knobs.h"
 #include "ui/screen.h"
 #include "weather/wxstate.h"

@@ -10,7 +10,7 @@
 #include "core/files.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // count and the first 32 bytes of each waypoint.
 #include <cstring>
 
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "records/nav.h"
 
 void NetBuildPlanBlock(int32_t plan, uint8_t* out) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "mapdata/source_select.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "mapdata/mapnav.h"
 #include "records/nav.h"
 

@@ -12,7 +12,7 @@
 #include "core/netlink.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapheader.h"
 #include "records/flightdata.h"

@@ -10,7 +10,7 @@
 #include "core/nvram.h"
 #include "records/angles.h"
 #include "records/autopilot.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "records/flightdata.h"
 #include "records/nav.h"
 

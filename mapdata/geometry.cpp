@@ -9,6 +9,28 @@ int GridBoxesDisjoint(const GRID_BOX* a, const GRID_BOX* b) {
     return a->minCol > b->maxCol || a->maxCol < b->minCol || a->minRow > b->maxRow || a->maxRow < b->minRow ? 1 : 0;
 }
 
+int16_t SvnSaturate16(double x) {
+    if (x != x) return 0;
+    if (!(x > -32769.0)) return INT16_MIN;
+    if (!(x < 32768.0)) return INT16_MAX;
+    return static_cast<int16_t>(x);
+}
+
+void GridBoxAroundPoint(GRID_BOX* box, const int32_t* position, float halfSize) {
+    constexpr float kUnitToDeg = 3.814697265625e-06f;  // 2^-18
+    // Column and row in the scene's arithmetic: degrees in single precision,
+    // then 120 cells a degree (rows grow southwards).
+    const double lon = static_cast<float>(position[1]) * kUnitToDeg;
+    const double lat = static_cast<float>(position[0]) * kUnitToDeg;
+    const int16_t col = SvnSaturate16(SvnNearest(static_cast<float>(lon * 120.0)));
+    const int16_t row = SvnSaturate16(SvnNearest(static_cast<float>(-(lat * 120.0))));
+    const double k = static_cast<double>(SvnSaturate16(halfSize));
+    box->minCol = SvnSaturate16(col - k);
+    box->minRow = SvnSaturate16(row - k);
+    box->maxCol = SvnSaturate16(col + k);
+    box->maxRow = SvnSaturate16(row + k);
+}
+
 int SamePoint(const int32_t* a, const int32_t* b) {
     if (a == nullptr || b == nullptr) return 1;
     return a[0] == b[0] && a[1] == b[1] ? 1 : 0;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "mapdata/mapdb.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 
 namespace {
 

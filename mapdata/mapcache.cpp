@@ -12,7 +12,7 @@
 #include "core/syslog.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapqueue.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 
 MAP_VECTOR5 G_mapVector5Deg[kMapCacheSlots];
 MAP_SQUARE_HDR G_mapSquareHeaders[kMapCacheSlots];
@@ -83,7 +83,7 @@ void MapLoadVectorSquare(int32_t lon, int32_t lat, int32_t, const MAP_HEADER* he
         VectorError(4, "MAP: bvcr %d/\n", static_cast<int>(8 * points), 0);
     block->numContours = contours;
     block->numPoints = points;
-    if (contours > 0 && G_mapSceneHooks.vectorsChanged != nullptr) G_mapSceneHooks.vectorsChanged();
+    if (contours > 0) ++G_mapLoadNews.vectorLoads;
 }
 
 int MapCheckVector(VECTOR_BLOCK* block, int32_t set) {

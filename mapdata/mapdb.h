@@ -27,9 +27,6 @@ constexpr int32_t kMapSystemVersion = 16;
 // Finds, opens and checks the three files and brings the map into service at
 // its start position; the result of the default airport's load (1 found).
 int MapInit();
-// The map's rebuild of its nearest-airport lists, which MapInit runs once the
-// square cache is filled (set by the map at start); unset, none.
-extern void (*G_mapNearestHook)();
 int MapOpenFile(const char* path, int slot);
 // Exactly length bytes, else the buffer zeroed and 0.
 uint32_t MapReadFile(int slot, uint32_t length, void* buffer);

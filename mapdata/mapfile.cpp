@@ -17,6 +17,7 @@
 #include "mapdata/mapqueue.h"
 #include "mapdata/mapgeometry.h"
 #include "mapdata/mapnav.h"
+#include "mapdata/nearest.h"
 
 MAP_HEADER G_mapHeader = {};
 VECTOR_HEADER G_vectorHeader = {};
@@ -26,7 +27,6 @@ int32_t G_mapNonUs = 0;
 int32_t G_mapLonScale = 262144, G_mapLonScaleInv = 262144;
 // The character position of the FIND page's identifier entry.
 int32_t G_mapFindCursor = 0;
-void (*G_mapNearestHook)() = nullptr;
 
 uint32_t MapHeaderVersion() { return static_cast<uint32_t>(G_mapHeader.version); }
 
@@ -224,7 +224,7 @@ int MapInit() {
 
         if (G_mapHeader.identCount > static_cast<uint32_t>(kIdentMax)) G_mapHeader.identCount = 0;
         MapBuildIdentIndex();
-        if (G_mapNearestHook != nullptr) G_mapNearestHook();
+        MapUpdateNearest();
     } else {
         SysLog("Map File Mismatch -- file = %d, system = %d\n", static_cast<int>(G_mapHeader.version),
                static_cast<int>(kMapSystemVersion));

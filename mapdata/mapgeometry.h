@@ -1,4 +1,4 @@
-// The moving map's geometry over its view record (records/mapview.h): the
+// The moving map's geometry over its view record (records/map_view_record.h): the
 // fixed-point projection and its inverse, the view box and the terrain tile
 // test, the conversions of a position to the terrain grid and the background
 // texture, the own-ship position, and the map region's tests of a point or a
@@ -10,7 +10,7 @@
 
 #include "grl2/lists.h"
 #include "mapdata/maprecords.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 
 struct MAP_XY {
     int32_t x, y;

@@ -537,18 +537,16 @@ int MapLoadRunwayWaypoint(const char* name, const int32_t* position, MAP_ITEM* i
     if (name[0] != 'R' || name[1] != 'W' || name[2] < '0' || name[2] > '9') return -1;
     char wanted[8] = {};
     std::strncpy(wanted, name + 2, sizeof wanted - 1);
-    // Without the scene's grid both boxes stay one cell and meet: no airport is left out.
-    auto* const aroundPoint = G_mapSceneHooks.gridBoxAroundPoint;
-    GRID_BOX box = {};
-    if (aroundPoint != nullptr) aroundPoint(&box, position, 1.0f);
+    GRID_BOX box;
+    GridBoxAroundPoint(&box, position, 1.0f);
     for (int32_t s = 0; s < kMapCacheSlots; ++s) {
         const MAP_SQUARE& slot = G_mapCache[s];
         const uint32_t airports = slot.numAirports < kSqAirports ? slot.numAirports : kSqAirports;
         for (uint32_t a = 0; a < airports; ++a) {
             const MAP_AIRPORT& apt = slot.airports[a];
             const int32_t aptPos[2] = {apt.lat, apt.lon};
-            GRID_BOX aptBox = {};
-            if (aroundPoint != nullptr) aroundPoint(&aptBox, aptPos, 1.0f);
+            GRID_BOX aptBox;
+            GridBoxAroundPoint(&aptBox, aptPos, 1.0f);
             if (GridBoxesDisjoint(&box, &aptBox) || apt.numRunways == 0) continue;
             for (uint32_t k = 0; k < apt.numRunways; ++k) {
                 const uint32_t w = static_cast<uint32_t>(apt.firstRunway) + k;

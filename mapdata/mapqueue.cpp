@@ -19,9 +19,8 @@
 
 uint8_t G_terrainGrid[kTerrainGridSize][kTerrainGridSize];
 uint8_t G_terrainFine[kTerrainFineSize * kTerrainFineSize];
-MAP_SCENE_HOOKS G_mapSceneHooks = {};
+MAP_LOAD_NEWS G_mapLoadNews = {};
 MAP_QUEUE G_mapQueue = {};
-void (*G_mapWxMarks)() = nullptr;
 
 namespace {
 
@@ -213,7 +212,7 @@ int32_t MapQueueCount() {
 
 void MapQueueReset() {
     G_mapQueue = MAP_QUEUE{};
-    if (G_mapSceneHooks.clearBuilt != nullptr) G_mapSceneHooks.clearBuilt();
+    ++G_mapLoadNews.gridResets;
 }
 
 void MapQueueRun() {
@@ -233,12 +232,12 @@ void MapQueueRun() {
             LoadTile(op);
             break;
         case kMapOpWxMarks:
-            if (G_mapWxMarks != nullptr) G_mapWxMarks();
+            ++G_mapLoadNews.wxMarks;
             break;
         case kMapOpSetCenter:
             q.terrainValid = 1;
             G_mapView.texChanged = 1;
-            if (G_mapSceneHooks.requestRebuild != nullptr) G_mapSceneHooks.requestRebuild();
+            ++G_mapLoadNews.newCentres;
             q.refLat = static_cast<int32_t>(static_cast<int64_t>(op->latDeg) * 262144 + 655360);
             q.refLon = static_cast<int32_t>(static_cast<int64_t>(op->lonDeg) * 262144 - 655360);
             break;
@@ -298,6 +297,7 @@ void MapQueueScheduleTerrain(int32_t lon5, int32_t lat5, int32_t oldLon5, int32_
 }
 
 void ResetMapQueueState() {
+    // G_mapLoadNews runs on: its readers compare it with what they have seen.
     G_mapQueue = MAP_QUEUE{};
     std::memset(G_terrainGrid, 0, sizeof G_terrainGrid);
 }

@@ -24,20 +24,19 @@ float TerrainFineAt(int32_t row, int32_t col);
 // 1 while the terrain grid around the aircraft is loaded (it has a reference).
 int TerrainGridValid();
 
-// What the terrain loads tell the synthetic-vision scene above (its mesh is
-// stale, a new terrain centre wants a new mesh, new vector areas are cached),
-// and the box of grid cells around a position in the frame of the mesh it
-// builds. Installed by the scene at start (SVN_InstallHooks, svn/svn.h);
-// unset, nothing is told and no airport is left out of a runway search by
-// its box.
-struct GRID_BOX;
-struct MAP_SCENE_HOOKS {
-    void (*clearBuilt)();
-    void (*requestRebuild)();
-    void (*vectorsChanged)();
-    void (*gridBoxAroundPoint)(GRID_BOX* box, const int32_t* position, float halfSize);
+// What the map's loads and its queue report to the layers above, as counts
+// that only go up (ResetMapQueueState leaves them): a reader keeps the counts
+// it has acted on and acts on those that moved. The synthetic-vision scene
+// takes the first three at the start of each of its steps (SVN_TakeMapNews,
+// svn/svn.h); the weather store takes wxMarks in its marks step, which the
+// main loop runs right after MapQueueRun (WX_MarksStep, weather/wxstate.h).
+struct MAP_LOAD_NEWS {
+    uint32_t gridResets;   // MapQueueReset: the grid starts again, a mesh built on it is stale
+    uint32_t newCentres;   // operation 9: the grid has a new centre, a new mesh is wanted
+    uint32_t vectorLoads;  // a vector block with contours was cached, the scene's areas are stale
+    uint32_t wxMarks;      // operation 8: the cached airports want their weather marks
 };
-extern MAP_SCENE_HOOKS G_mapSceneHooks;
+extern MAP_LOAD_NEWS G_mapLoadNews;
 
 enum MapQueueCode : int32_t {
     kMapOpMoveNorth = 1,  // row r takes row r + 600
@@ -70,10 +69,6 @@ extern MAP_QUEUE G_mapQueue;
 
 // Runs the operation at the read index, if any.
 void MapQueueRun();
-// The weather marks of the cached airports, which the weather-marks operation
-// runs; set at start by the weather store (WX_MarkAirports). Unset, the
-// operation does nothing.
-extern void (*G_mapWxMarks)();
 // Enqueue; each returns the new operation, or nothing when the ring is full.
 MAP_QUEUE_OP* MapQueueLoadTile(int32_t column, int32_t row, int32_t lon, int32_t lat);
 MAP_QUEUE_OP* MapQueueOp(int32_t code, int32_t argument);
@@ -112,5 +107,5 @@ float TerrainMaxElevation(const int32_t* position);
 // Altitude (feet) above the terrain; -1 without terrain.
 float TerrainHeightAbove(const int32_t* position, float altitude);
 
-// Back to the start state (tests): queue, grid and counters cleared.
+// Back to the start state (tests): queue and grid cleared; G_mapLoadNews runs on.
 void ResetMapQueueState();

@@ -53,6 +53,10 @@ static_assert(offsetof(MAP_AIRPORT, aptFlags) == 101);
 // Airport flag bits.
 constexpr uint32_t kAptTowered = 1u << 2;
 constexpr uint32_t kAptPrivate = 1u << 3;
+// Run-time marks the map's declutter writes (MapDeclutterAirports): drawn at
+// the zoom (the nearest list takes only these), and inside the view.
+constexpr uint32_t kAptDrawMark = 1u << 14;
+constexpr uint32_t kAptInView = 1u << 15;
 
 struct MAP_RUNWAY {
     int32_t lat1, lon1, lat2, lon2;  // thresholds, 0 none

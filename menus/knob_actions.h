@@ -1,7 +1,7 @@
 // What a knob does when it is turned, pushed or held pushed, and what the
 // arrow keys of two-knob panels do, for each knob function. The screen-event
 // router calls these; the CHECK-screen pages, the flight-plan page and the
-// VP-X page call them the same way, through G_uiHooks (ui/hooks.h). Main loop
+// VP-X page call them the same way, through G_uiHooks (ui/toolkit_hooks.h). Main loop
 // only.
 #pragma once
 #include <cstdint>

@@ -7,4 +7,4 @@
 // Sends event code with its arguments from the current state; flag is the
 // apply word of NET_EV_NAV_SOURCES, NET_EV_MAP_SOURCE and NET_EV_AP_MODES.
 void NetSendEvent(NetEventCode code, int32_t flag);
-// The pages below the menus send it through G_uiHooks.netSendEvent (ui/hooks.h).
+// The pages below the menus send it through G_uiHooks.netSendEvent (ui/toolkit_hooks.h).

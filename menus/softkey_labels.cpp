@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "core/nvram.h"
-#include "core/power.h"
+#include "core/power_state.h"
 #include "core/recorder.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "records/engine_values.h"
 #include "instruments/autopilot/autopilot.h"
 #include "menus/menu_table.h"
@@ -19,7 +19,7 @@
 #include "ui/knobs.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace menu {
 

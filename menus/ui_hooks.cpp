@@ -4,13 +4,13 @@
 #include "devices/navdata.h"
 #include "engine_pages/page.h"
 #include "instruments/instruments.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "mapdata/mapnav.h"
 #include "menus/knob_actions.h"
 #include "menus/link_events.h"
 #include "menus/softkey_labels.h"
 #include "setup/setup.h"
-#include "ui/hooks.h"
+#include "ui/toolkit_hooks.h"
 #include "ui/screen.h"
 
 void InstallUiHooks() {

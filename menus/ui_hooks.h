@@ -1,7 +1,7 @@
 // Ties the screen toolkit to the menus and pages above it.
 #pragma once
 
-// Fills G_uiHooks (ui/hooks.h) and the page builders of G_regionBuilders
+// Fills G_uiHooks (ui/toolkit_hooks.h) and the page builders of G_regionBuilders
 // (ui/screen.h; the start-up screen's slot is the program top's): the knob
 // actions, the link events and the menu labels of the menus, and what each
 // layer below installs itself (the navigation prompts' actions, the card's map

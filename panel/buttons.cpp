@@ -2,12 +2,12 @@
 
 #include <bit>
 
-#include "core/power.h"
+#include "core/power_state.h"
 #include "core/sdcard.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "records/engine_values.h"
-#include "records/mapstate.h"
+#include "records/map_page_state.h"
 #include "panel/iop.h"
 #include "ui/knobs.h"
 #include "ui/screen.h"

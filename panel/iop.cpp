@@ -15,7 +15,7 @@
 #include "platform/devnodes.h"
 #include "panel/buttons.h"
 #include "ui/knobs.h"
-#include "records/vpx.h"
+#include "records/vpx_mirror.h"
 
 ANALOG_CHANNEL G_analogChannels[kAnalogChannelCount];
 int32_t G_analogReadMode = 0;

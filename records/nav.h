@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "records/fltplan.h"
+#include "records/fltplan_records.h"
 
 constexpr int kNavSourceSize = 362;  // one NAV_SOURCE record, also a display-link item
 

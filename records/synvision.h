@@ -1,13 +1,17 @@
 // Synthetic vision as the pages below the scene see it: whether it is on (a
-// setting) and the services of the scene they call, which the scene installs
-// at start (SVN_InstallHooks, svn/svn.h). Unset, a page draws without them.
+// setting) and the height read-out the scene writes for the instruments.
 #pragma once
+#include <cstdint>
 
 // 1 while synthetic vision is switched on (bit 0 of G_NVRam.svnFlags).
 int SVN_IsEnabled();
 
-struct SVN_HOOKS {
-    // Prints "AGL: <height> <altitude source>" at (x, y) while synthetic vision is on.
-    void (*drawAglText)(float x, float y);
+// The scene's height read-out, which the altitude tape and the altimeter dial
+// print (SVN_DrawAglText, instruments/efis.h): "AGL: <height> <altitude
+// source>", written by the scene each frame before the pages draw
+// (SVN_UpdateAglText, svn/svn.h).
+struct SVN_AGL_READOUT {
+    int32_t shown;  // 0: nothing to print (synthetic vision off)
+    char text[40];
 };
-extern SVN_HOOKS G_svnHooks;
+extern SVN_AGL_READOUT G_svnAgl;

@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "core/nvram.h"
-#include "core/power.h"
+#include "core/power_state.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "grl2/drawtext.h"
 #include "panel/buttons.h"
 #include "panel/iop.h"
-#include "panel/power.h"
+#include "panel/power_supervisor.h"
 #include "setup/calpage_table.h"
 #include "ui/calpage_util.h"
 #include "setup/diagnostics.h"

@@ -18,7 +18,7 @@
 #include "devices/nmea.h"
 #include "devices/serial.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine/tanks.h"
 #include "panel/iop.h"
 #include "attitude/syscfg.h"

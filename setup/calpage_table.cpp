@@ -5,11 +5,11 @@
 #include "core/netlink.h"
 #include "devices/protocols.h"
 #include "engine_pages/config_pages.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "setup/config_pages.h"
 #include "setup/setup_pages.h"
 #include "ui/card.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/bio.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine_pages/page.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"

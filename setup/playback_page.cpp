@@ -4,7 +4,7 @@
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "setup/setup.h"
 #include "ui/screen.h"
 

@@ -8,7 +8,7 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine_pages/cal_live_value.h"
 #include "records/engine_values.h"
 #include "grl2/drawtext.h"

@@ -13,7 +13,7 @@
 #include "core/sdcard.h"
 #include "core/syslog.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2_text.h"
 #include "panel/buttons.h"
@@ -27,7 +27,7 @@
 #include "ui/messages.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 using namespace setuppage;
 

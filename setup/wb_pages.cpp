@@ -11,7 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "records/engine_values.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"

@@ -18,7 +18,7 @@
 #include "mapdata/magvar.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapqueue.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "svn/svn.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The synthetic-vision accessors: build flags, the hooks the layers below
-// call, the rebuild test of the scene builder, and the state dump.
+// The synthetic-vision accessors: build flags and what the map's loads
+// reported to them, the rebuild test of the scene builder, and the state dump.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "mapdata/mapqueue.h"
 #include "svn/svn.h"
+#include "svn/svn_build.h"
 #include "svn/svn_state.h"
 
 int SVN_IsBuilt() { return G_svn.built != 0 ? 1 : 0; }
@@ -14,9 +15,13 @@ void SVN_ClearBuilt() { G_svn.built = 0; }
 void SVN_RequestRebuild() { G_svn.rebuildRequest = 1; }
 void SVN_SetVectorsChanged() { G_svn.vectorsChanged = 1; }
 
-void SVN_InstallHooks() {
-    G_mapSceneHooks = MAP_SCENE_HOOKS{SVN_ClearBuilt, SVN_RequestRebuild, SVN_SetVectorsChanged, GridBoxAroundPoint};
-    G_svnHooks.drawAglText = SVN_DrawAglText;
+void SVN_TakeMapNews() {
+    MAP_LOAD_NEWS& taken = G_svnBuild.newsTaken;
+    const MAP_LOAD_NEWS& news = G_mapLoadNews;
+    if (news.gridResets != taken.gridResets) SVN_ClearBuilt();
+    if (news.newCentres != taken.newCentres) SVN_RequestRebuild();
+    if (news.vectorLoads != taken.vectorLoads) SVN_SetVectorsChanged();
+    taken = news;
 }
 
 int SVN_NeedRebuild() {

@@ -5,26 +5,29 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "svn/svn_state.h"
 
-// The builder's cycle and the warning counters of the mesh steps.
+// The builder's cycle, the warning counters of the mesh steps and the counts
+// of the map's loads the build flags have taken (SVN_TakeMapNews).
 struct SVN_BUILD_STATE {
     int32_t step;         // next step 0..7
     uint32_t frameCount;  // frames drawn with a mesh (blink phase)
     uint32_t vertexWarnings, triangleWarnings, surfaceWarnings, normalizeWarnings;
+    MAP_LOAD_NEWS newsTaken;
 };
 extern SVN_BUILD_STATE G_svnBuild;
 extern int32_t G_svnStepsPerCall;  // 8 at start, then 1
 extern int32_t G_svnFirstDraw;     // 1 until the first SVN_draw
 extern float G_svnProjection[16];
 extern float G_svnLight[3], G_svnObjectLight[3];
-// G_svnAirports (map/mapstate.h), the airports ahead that the map fills: their
+// G_svnAirports (map/map_page.h), the airports ahead that the map fills: their
 // runways are built and the terrain under them is flattened to the field
 // elevation.
 
-// Back to the start state (tests): mesh, flags, cycle and lists cleared; the
-// GL objects and programs are kept.
+// Back to the start state (tests): mesh, flags, cycle and lists cleared, what
+// the map's loads reported so far taken as seen; the GL objects and programs
+// are kept.
 void SVN_ResetBuild();
 
 // ---- terrain mesh -----------------------------------------------------------------
@@ -81,8 +84,8 @@ void SVN_DrawPathPass();
 void SVN_DrawRunwayPass();
 void SVN_DrawEnd();  // depth test off, flush, error check, full-screen viewport
 void SVN_FirstDraw();
-void SVN_DrawAglText(float x, float y);
-// The text SVN_DrawAglText prints; 0 (nothing) while synthetic vision is off.
+// The height read-out "AGL: <height> <altitude source>" (SVN_UpdateAglText);
+// 0 (nothing) while synthetic vision is off.
 int SVN_FormatAglText(char* text, size_t size);
 
 // The scene objects, built by the object step of the scene builder after the

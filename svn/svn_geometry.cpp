@@ -8,7 +8,7 @@
 
 #include "core/geodesy.h"
 #include "mapdata/mapqueue.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "svn/svn_state.h"
 
 namespace {
@@ -45,13 +45,6 @@ void Destination(double distance, double bearing, const int32_t* start, int32_t*
 
 }  // namespace
 
-int16_t SvnSaturate16(double x) {
-    if (x != x) return 0;
-    if (!(x > -32769.0)) return INT16_MIN;
-    if (!(x < 32768.0)) return INT16_MAX;
-    return static_cast<int16_t>(x);
-}
-
 // ---- the mesh frame -----------------------------------------------------------
 
 float SVN_GridCol(const SVN_MESH* mesh, const int32_t* position) {
@@ -82,16 +75,6 @@ void GridBoxAddPosition(GRID_BOX* box, const int32_t* position) {
     int16_t col, row;
     PositionCell(position, &col, &row);
     BoxAddCell(box, col, row);
-}
-
-void GridBoxAroundPoint(GRID_BOX* box, const int32_t* position, float halfSize) {
-    int16_t col, row;
-    PositionCell(position, &col, &row);
-    const double k = static_cast<double>(SvnSaturate16(halfSize));
-    box->minCol = SvnSaturate16(col - k);
-    box->minRow = SvnSaturate16(row - k);
-    box->maxCol = SvnSaturate16(col + k);
-    box->maxRow = SvnSaturate16(row + k);
 }
 
 void GridBoxAddCell(GRID_BOX* box, const int16_t* cell) { BoxAddCell(box, cell[0], cell[1]); }

@@ -13,7 +13,7 @@
 #include "devices/navdata.h"
 #include "grl2/palette.h"
 #include "instruments/autopilot/autopilot.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "svn/flightdata.h"
 #include "svn/svn_build.h"
 #include "svn/svn_hits.h"

@@ -8,7 +8,7 @@
 
 #include "core/syslog.h"
 #include "mapdata/mapqueue.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 

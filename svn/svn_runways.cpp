@@ -13,7 +13,7 @@
 #include "mapdata/mapdb.h"
 #include "mapdata/mapheader.h"
 #include "mapdata/maprecords.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "svn/flightdata.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"

@@ -1,5 +1,5 @@
 // The scene builder's cycle, the sky and ground backdrop, terrain awareness,
-// the overlay lists, the renderer of the scene and the AGL text.
+// the overlay lists, the renderer of the scene and the AGL read-out.
 #include <GLES2/gl2.h>
 
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/backend.h"
 #include "grl2/drawtext.h"
 #include "grl2/palette.h"
@@ -169,6 +169,8 @@ void SVN_ResetBuild() {
     s.numVectorVerts = 0;
     SVN_ResetOverlays();
     G_svnBuild = SVN_BUILD_STATE{};
+    G_svnBuild.newsTaken = G_mapLoadNews;
+    G_svnAgl = SVN_AGL_READOUT{};
     G_svnStepsPerCall = 8;
     G_svnFirstDraw = 1;
 }
@@ -176,6 +178,7 @@ void SVN_ResetBuild() {
 // ---- the builder ------------------------------------------------------------------
 
 void SVN_buildScene() {
+    SVN_TakeMapNews();
     for (int32_t count = 0; count < G_svnStepsPerCall; ++count) {
         RunStep(G_svnBuild.step);
         G_svnBuild.step = (G_svnBuild.step + 1) % 8;
@@ -614,6 +617,7 @@ void SVN_DrawEnd() {
 }
 
 void SVN_draw() {
+    SVN_TakeMapNews();
     SVN_DrawBegin();
     SVN_DrawBackdrop();
     if (g_active) {
@@ -646,7 +650,7 @@ int SVN_FormatAglText(char* text, size_t size) {
     return 1;
 }
 
-void SVN_DrawAglText(float x, float y) {
-    char text[40];
-    if (SVN_FormatAglText(text, sizeof text)) DrawText(31, 11.5f, 0x609, x, y, "%s", text);
+void SVN_UpdateAglText() {
+    SVN_TakeMapNews();
+    G_svnAgl.shown = SVN_FormatAglText(G_svnAgl.text, sizeof G_svnAgl.text);
 }

@@ -300,16 +300,7 @@ void Mat4Perspective(float* m, float fovyDeg, float aspect, float nearZ, float f
 
 // ---- scene geometry routines -------------------------------------------------------
 
-// Nearest integer with halves away from zero, saturated to int32 (NaN gives 0).
-// Inline: the mesh and the areas call it for every grid point they place.
-inline int32_t SvnNearest(double x) {
-    const double r = x >= 0 ? x + 0.5 : x - 0.5;
-    if (!(r > -2147483649.0)) return x != x ? 0 : INT32_MIN;  // NaN gives 0
-    if (!(r < 2147483648.0)) return INT32_MAX;
-    return static_cast<int32_t>(r);
-}
-// Truncation toward zero saturated to int16 (NaN gives 0).
-int16_t SvnSaturate16(double x);
+// SvnNearest, SvnSaturate16 and GridBoxAroundPoint: mapdata/geometry.h.
 
 // Grid column and row of a position (latitude, longitude) in a mesh's frame,
 // and its scene x.
@@ -320,7 +311,6 @@ float SVN_SceneX(const SVN_MESH* mesh, const int32_t* position);
 void GridBoxReset(GRID_BOX* box);
 void GridBoxFromPosition(GRID_BOX* box, const int32_t* position);
 void GridBoxAddPosition(GRID_BOX* box, const int32_t* position);
-void GridBoxAroundPoint(GRID_BOX* box, const int32_t* position, float halfSize);
 // The same on a cell (column, row) and on two and three positions, and the
 // diagnostic prints of a box and a cell on standard output.
 void GridBoxAddCell(GRID_BOX* box, const int16_t* cell);

@@ -16,7 +16,7 @@
 #include "core/syslog.h"
 #include "mapdata/mapdb.h"
 #include "map/mapinfo.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "platform/paths.h"
 #include "tools/chartlib.h"
 #include "tools/mapdb/mapwriter.h"

@@ -31,7 +31,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/grl2.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/hooks.h"
+#include "core/service_hooks.h"
 #include "core/nvram.h"
 #include "core/nvram_fields.h"
 #include "instruments/autopilot/autopilot.h"

@@ -8,7 +8,7 @@
 #include "core/gpio.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
-#include "core/power.h"
+#include "core/power_state.h"
 #include "core/sounds.h"
 #include "core/syslog.h"
 #include "core/tick.h"
@@ -16,9 +16,9 @@
 #include "records/bio.h"
 #include "records/discretes.h"
 #include "records/engine_values.h"
-#include "ui/hooks.h"
+#include "ui/toolkit_hooks.h"
 #include "ui/softkeys.h"
-#include "records/vpx.h"
+#include "records/vpx_mirror.h"
 
 ALERT G_alerts[kAlertSlots];
 int32_t G_currentAlert = -1;

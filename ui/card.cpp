@@ -27,7 +27,7 @@
 #include "records/keys.h"
 #include "records/mapfiles.h"
 #include "records/setup_mode.h"
-#include "ui/hooks.h"
+#include "ui/toolkit_hooks.h"
 #include "ui/screen.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"

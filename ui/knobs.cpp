@@ -6,7 +6,7 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 #include "records/menu.h"
 #include "records/nav.h"
 #include "records/setup_mode.h"

@@ -14,7 +14,7 @@
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/grl2_text.h"
-#include "ui/hooks.h"
+#include "ui/toolkit_hooks.h"
 #include "ui/softkeys.h"
 
 MSG_ENTRY G_msgRing[kMsgRingSize];

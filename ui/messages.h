@@ -80,7 +80,7 @@ enum : int32_t {
     kPromptKinds = 10,
 };
 // Asks the question of kind unless the change is already made; YES runs the
-// kind's action of G_uiHooks.promptYes (ui/hooks.h) with the words it needs.
+// kind's action of G_uiHooks.promptYes (ui/toolkit_hooks.h) with the words it needs.
 void PromptChange(int32_t kind, const int32_t* words, int32_t count);
 
 // Offers a key event to the active confirmation: 1 when it took the event (the

@@ -9,11 +9,11 @@
 #include "core/numeric.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"
 #include "records/menu.h"
-#include "ui/hooks.h"
+#include "ui/toolkit_hooks.h"
 #include "ui/softkeys.h"
 
 SCREEN_REGION G_efisRegion = {};

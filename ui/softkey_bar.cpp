@@ -4,10 +4,10 @@
 
 #include "core/datastore.h"
 #include "core/nvram.h"
-#include "core/power.h"
+#include "core/power_state.h"
 #include "core/sdcard.h"
 #include "core/tick.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 #include "records/setup_mode.h"
 #include "ui/alerts.h"
 #include "grl2/drawtext.h"

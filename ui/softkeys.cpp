@@ -12,9 +12,9 @@
 #include "records/engine_values.h"
 #include "records/nav.h"
 #include "records/setup_mode.h"
-#include "ui/hooks.h"
+#include "ui/toolkit_hooks.h"
 #include "ui/screen.h"
-#include "records/vpx.h"
+#include "records/vpx_mirror.h"
 
 char G_softkeyLabels[kSoftkeyLabels][kSoftkeyLabelLen];
 int32_t G_softkeyRefresh = 0;

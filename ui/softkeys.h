@@ -33,7 +33,7 @@ void FormatSoftkeyLabel(int n, const char* fmt, ...) __attribute__((format(print
 
 // Rebuilds the labels for G_pageId: the fixed ones of the start-up screen and
 // the set-up mode here, those of the pages of the menu tree and the CHECK
-// screens by the menus (G_uiHooks.menuLabels, ui/hooks.h: by G_menuPath and
+// screens by the menus (G_uiHooks.menuLabels, ui/toolkit_hooks.h: by G_menuPath and
 // the state they show, and the knob labels).
 void UpdateSoftkeys();
 // Draws the bar, the knob lists, the messages and the active confirmation into

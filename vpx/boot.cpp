@@ -19,7 +19,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace {
 

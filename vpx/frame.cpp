@@ -20,7 +20,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 #include "vpx/vpx_internal.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/files.h"
 #include "core/syslog.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace {
 

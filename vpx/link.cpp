@@ -7,7 +7,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "panel/buttons.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 #include "vpx/vpx_internal.h"
 #include "vpx/vpx_loader.h"
 

@@ -7,7 +7,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "devices/serial.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 #include "vpx/vpx_internal.h"
 
 namespace {

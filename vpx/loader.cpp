@@ -7,7 +7,7 @@
 #include "core/syslog.h"
 #include "devices/serial.h"
 #include "ui/messages.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 #include "vpx/vpx_loader.h"
 
 namespace {

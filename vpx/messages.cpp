@@ -9,9 +9,9 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "ui/messages.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 #include "vpx/vpx_internal.h"
 
 const VPX_SLOT G_vpxSlots[kVpxDevices] = {

@@ -6,9 +6,9 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "records/flightdata.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 #include "vpx/vpx_internal.h"
 
 namespace {

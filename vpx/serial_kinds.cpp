@@ -1,7 +1,7 @@
 // The VP-X controller's device kind (23) in the port set-up's table: its
 // framer and parser, and the port the link uses.
 #include "devices/serial.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace {
 int SetUpVpxPort(int32_t port, int32_t) {

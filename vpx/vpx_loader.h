@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 // True from the erase until the whole image verified: the controller must
 // then stay in its boot loader.

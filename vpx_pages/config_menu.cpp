@@ -15,7 +15,7 @@
 #include "ui/calpage.h"
 #include "attitude/syscfg.h"
 #include "vpx_pages/config_page.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 int32_t G_vpxCfgPage = -1;
 

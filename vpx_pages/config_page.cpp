@@ -11,7 +11,7 @@
 #include "ui/messages.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace vpxcfg {
 

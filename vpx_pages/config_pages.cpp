@@ -6,7 +6,7 @@
 #include "ui/messages.h"
 #include "ui/calpage.h"
 #include "vpx_pages/config_page.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace vpxcfg {
 

@@ -2,7 +2,7 @@
 // configuration acknowledgement.
 #include <cstdint>
 
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "ui/softkeys.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 #include "vpx/vpx_internal.h"
 #include "vpx/vpx_loader.h"
 

@@ -9,7 +9,7 @@
 #include "panel/buttons.h"
 #include "ui/calpage.h"
 #include "vpx_pages/config_page.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace vpxcfg {
 

@@ -8,18 +8,18 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/grl2_text.h"
 #include "grl2/lists.h"
 #include "panel/buttons.h"
 #include "records/setup_mode.h"
-#include "ui/hooks.h"
+#include "ui/toolkit_hooks.h"
 #include "ui/knobs.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/tick.h"
 #include "grl2/grl2_tex.h"
 #include "mapdata/mapgeometry.h"
-#include "records/mapstate.h"
+#include "records/map_page_state.h"
 #include "weather/fisb_products.h"
 #include "weather/wxstate.h"
 

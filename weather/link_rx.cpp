@@ -5,7 +5,7 @@
 
 #include "core/netlink.h"
 #include "core/tick.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 #include "weather/traffic.h"
 #include "weather/wxstate.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/log_sites.h"
 #include "core/syslog.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 #include "weather/wxstation.h"
 
 namespace {

@@ -1,11 +1,15 @@
 // Airport weather marks: the flight category of each cached airport's METAR
-// and the presence of its TAF, as bits of the airport record's flags.
+// and the presence of its TAF, as bits of the airport record's flags; made
+// when the map load queue's weather-marks operation has run.
 #include <cctype>
 
 #include "mapdata/mapdb.h"
+#include "mapdata/mapqueue.h"
 #include "weather/wxstate.h"
 
 namespace {
+uint32_t g_marksTaken = 0;  // the queue's count of weather-marks operations acted on
+
 // The worst category of the decoded flags.
 uint32_t WorstCategory(uint32_t flags) {
     if ((flags & kMetarLifr) != 0) return kMetarLifr;
@@ -45,6 +49,12 @@ void WX_MarkAirports() {
         f = hasTaf ? f | kTafPresent : f & ~kTafPresent;
         a.aptFlags = f;
     });
+}
+
+void WX_MarksStep() {
+    if (G_mapLoadNews.wxMarks == g_marksTaken) return;
+    g_marksTaken = G_mapLoadNews.wxMarks;
+    WX_MarkAirports();
 }
 
 void WX_ClearAirportMarks() {

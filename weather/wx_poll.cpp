@@ -8,7 +8,7 @@
 #include "core/clock.h"
 #include "core/pack.h"
 #include "core/tick.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 #include "platform/paths.h"
 #include "weather/fisb.h"
 #include "weather/wxhandlers.h"

@@ -3,7 +3,7 @@
 
 #include "core/netlink.h"
 #include "core/tick.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 #include "weather/wxstate.h"
 
 int32_t WX_StationEntry(int32_t station, const WX_STATION_TABLE* table) {

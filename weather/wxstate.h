@@ -174,6 +174,11 @@ const char* WX_ServiceText();
 void WX_ClearAirportMarks();
 // Marks every airport of the cached map squares with its weather category.
 void WX_MarkAirports();
+// The marks' step of each main-loop pass, right after MapQueueRun: marks the
+// airports once when the queue's weather-marks operation has run since the
+// last step (G_mapLoadNews.wxMarks, mapdata/mapqueue.h), before the frame
+// shows them.
+void WX_MarksStep();
 // Discards the decoded weather of the previous source: NEXRAD cells and
 // fields, TFRs, METAR and TAF tables, lightning, the winds level and grids.
 void WX_ClearDecodedWeather();
@@ -187,7 +192,8 @@ void WX_KillFisbServer();
 // of its background picture (FISB_PaintNexrad: 0 while blocks remain).
 void WX_DrawLightning();
 void WX_DrawWinds();
-void WX_DrawTfrs();
+// WX_DrawTfrs, the XM TFR layer, is the map's (map/maplayers.h): it draws the
+// outlines of weather_pages/wxdraw.h with its airspace drawing.
 void FISB_DrawGraphics();
 void WX_DrawLegend();
 void WX_PaintNexrad(uint8_t* image);

@@ -10,7 +10,7 @@
 #include "instruments/autopilot/ap_math.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "records/flightdata.h"
 
 namespace {

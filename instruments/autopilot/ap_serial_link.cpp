@@ -16,7 +16,7 @@
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/autopilot/trutrak_protocol.h"
 #include "ui/events.h"
-#include "ui/hooks.h"
+#include "ui/toolkit_hooks.h"
 
 namespace {
 

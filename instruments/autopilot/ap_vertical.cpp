@@ -20,7 +20,7 @@
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "records/flightdata.h"
 #include "ui/softkeys.h"
 

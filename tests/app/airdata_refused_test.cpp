@@ -24,13 +24,14 @@
 #include "core/nvram.h"
 #include "devices/efis_out.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/drawtext.h"
 #include "panel/iop.h"
 #include "panel/iop_frame.h"
-#include "panel/power.h"
+#include "panel/power_supervisor.h"
 #include "records/discretes.h"
 #include "svn/flightdata.h"
+#include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"
 #include "tests/instruments/efis_fixture.h"
@@ -175,6 +176,7 @@ TEST_F(RefusedAirData, EitherRefusedFileShowsTheFailurePictures) {
         Start(c.qxd, c.qxc, 1000);
         ASSERT_TRUE(AirDataFilesRefused());
         Layout(2);
+        SVN_UpdateAglText();  // as the frame does before the pages draw
         Frame();
         const grl2test::Frame f = Render();
         // The crosses at a tenth of a diagonal: the speed tape's from (22, 42)

@@ -6,7 +6,7 @@
 #include "app/datastore_hooks.h"
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/discrete.h"
 #include "svn/flightdata.h"
 

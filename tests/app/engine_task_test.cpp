@@ -14,7 +14,7 @@
 #include "core/tick.h"
 #include "devices/serial.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine/tanks.h"
 #include "panel/iop.h"
 

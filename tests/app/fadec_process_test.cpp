@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/netlink.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
 

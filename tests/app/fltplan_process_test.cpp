@@ -16,7 +16,7 @@
 
 #include "core/netlink.h"
 #include "devices/navdata.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "tests/app/link_fixture.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/saved_frame.h"

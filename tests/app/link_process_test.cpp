@@ -22,7 +22,7 @@
 
 #include "core/clock.h"
 #include "core/netlink.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "tests/app/link_fixture.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"

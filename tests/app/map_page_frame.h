@@ -17,7 +17,7 @@
 #include "grl2/palette.h"
 #include "mapdata/map_geodesy.h"
 #include "mapdata/mapdb.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "tools/mapdb/mapwriter.h"
 
 namespace mappageframe {

@@ -20,7 +20,7 @@
 
 #include "mapdata/map_geodesy.h"
 #include "mapdata/mapdb.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
 #include "tools/mapdb/mapwriter.h"

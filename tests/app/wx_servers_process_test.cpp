@@ -14,7 +14,7 @@
 #include "app/tasks.h"
 #include "core/clock.h"
 #include "core/netlink.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/threads.h"

@@ -9,7 +9,7 @@
 #include "attitude/airdata.h"
 #include "core/files.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "tests/core/files_fixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/iop.h"
 #include "svn/svn.h"
 #include "tests/support/test_support.h"

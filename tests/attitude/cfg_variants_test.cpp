@@ -16,7 +16,7 @@
 #include "engine/calibration.h"
 #include "engine/cfgread.h"
 #include "engine/fuel.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine/tanks.h"
 #include "tests/attitude/attitude_fixture.h"
 

@@ -15,7 +15,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "attitude/syscfg.h"
 #include "tests/support/test_support.h"
 #include "ui/messages.h"

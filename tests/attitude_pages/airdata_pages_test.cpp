@@ -17,7 +17,7 @@
 #include "attitude/airdata.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"
 #include "panel/iop.h"

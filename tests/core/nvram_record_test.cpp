@@ -9,7 +9,7 @@
 
 #include "core/clock.h"
 #include "core/netlink.h"
-#include "core/hooks.h"
+#include "core/service_hooks.h"
 #include "core/nvram.h"
 #include "core/nvram_fields.h"
 #include "core/syslog.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mapdata/mapdb.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "tests/devices/arinc_fixture.h"
 #include "tools/mapdb/mapwriter.h"
 #include "ui/softkeys.h"

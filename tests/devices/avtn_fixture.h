@@ -13,7 +13,7 @@
 #include "devices/navdata.h"
 #include "devices/protocols.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "platform/paths.h"
 #include "svn/flightdata.h"
 #include "tests/core/files_fixture.h"

@@ -17,7 +17,7 @@
 #include "core/nvram.h"
 #include "devices/efis_out.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "platform/paths.h"
 #include "tests/core/files_fixture.h"
 #include "tools/pty_link.h"

@@ -16,7 +16,7 @@
 #include "devices/gps.h"
 #include "devices/nmea.h"
 #include "devices/serial.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "svn/flightdata.h"
 #include "tests/core/files_fixture.h"
 

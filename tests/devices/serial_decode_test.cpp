@@ -7,7 +7,7 @@
 #include "attitude/airdata.h"
 #include "devices/efis_out.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "tests/core/files_fixture.h"
 #include "tools/serial_decode.h"
 

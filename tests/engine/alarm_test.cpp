@@ -1,7 +1,7 @@
 // Alarm colours of instrument values against their limits.
 #include <gtest/gtest.h>
 
-#include "engine/instruments.h"
+#include "engine/engine.h"
 
 namespace {
 class Alarm : public ::testing::Test {

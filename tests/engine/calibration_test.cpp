@@ -7,7 +7,7 @@
 
 #include "core/syslog.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/files.h"
 #include "devices/serial.h"
 #include "engine/dataout.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "tests/core/files_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/iop.h"
 #include "tests/support/test_support.h"
 #include "tools/fadec_sim/fadec_frame.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 
 namespace {
 class Records : public ::testing::Test {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/nvram.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "records/engine_values.h"
 
 namespace {

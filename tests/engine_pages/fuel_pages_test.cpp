@@ -7,7 +7,7 @@
 #include "engine/calibration.h"
 #include "engine_pages/config_pages.h"
 #include "engine/fuel.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "setup/setup_pages.h"
 #include "tests/setup/config_pages_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "engine/fuel.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "tests/engine_pages/engine_page_fixture.h"
 #include "tests/support/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine_pages/config_pages.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/iop.h"
 #include "tests/setup/config_pages_fixture.h"
 

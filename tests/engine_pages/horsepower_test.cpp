@@ -14,7 +14,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "engine/fuel.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "svn/flightdata.h"
 #include "tests/engine_pages/engine_page_fixture.h"
 #include "tests/support/test_support.h"

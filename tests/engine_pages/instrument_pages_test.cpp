@@ -13,7 +13,7 @@
 
 #include "core/nvram.h"
 #include "engine_pages/config_pages.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine_pages/setup_page.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"

@@ -18,7 +18,7 @@
 #include "engine/calibration.h"
 #include "engine/cfgread.h"
 #include "engine/fuel.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine/tanks.h"
 #include "panel/iop.h"
 #include "tests/engine_pages/engine_page_fixture.h"

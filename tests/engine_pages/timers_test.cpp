@@ -11,7 +11,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "engine_pages/config_pages.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "tests/setup/config_pages_fixture.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"

@@ -12,7 +12,7 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "engine/calibration.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/iop.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -12,7 +12,7 @@
 #include "attitude/airdata.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/iop.h"
 #include "setup/cal_sentence.h"
 #include "attitude/syscfg.h"

@@ -21,7 +21,7 @@
 #include "grl2/grl2.h"
 #include "grl2/lists.h"
 #include "map/chart.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/backend.h"
 #include "grl2/grl2.h"
 #include "grl2/palette.h"

@@ -21,7 +21,7 @@
 #include "core/tick.h"
 #include "engine/calibration.h"
 #include "engine/fuel.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine/tanks.h"
 #include "engine_pages/page.h"
 #include "panel/iop.h"

@@ -9,7 +9,7 @@
 
 #include "core/nvram.h"
 #include "core/tick.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/buttons.h"
 #include "panel/iop.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -14,11 +14,11 @@
 #include "core/tick.h"
 #include "core/xfer.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "instruments/autopilot/autopilot.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 #include "weather/wxstate.h"
 
 namespace {

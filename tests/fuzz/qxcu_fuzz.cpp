@@ -13,7 +13,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/autopilot/qxcu.h"
 #include "instruments/instruments.h"

@@ -14,7 +14,7 @@
 #include "core/nvram.h"
 #include "devices/navdata.h"
 #include "instruments/autopilot/autopilot.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "mapdata/mapcache.h"
 #include "mapdata/mapqueue.h"
 #include "svn/flightdata.h"

@@ -17,7 +17,7 @@
 
 #include "core/nvram.h"
 #include "mapdata/mapqueue.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"

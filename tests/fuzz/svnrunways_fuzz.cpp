@@ -16,7 +16,7 @@
 #include "mapdata/mapdb.h"
 #include "mapdata/mapheader.h"
 #include "mapdata/mapqueue.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_runways.h"

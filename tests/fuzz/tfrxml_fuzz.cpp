@@ -8,7 +8,7 @@
 
 #include "grl2/grl2.h"
 #include "map/maplayers.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "weather/wxhandlers.h"
 #include "weather/wxstate.h"

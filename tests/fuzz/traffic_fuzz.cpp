@@ -12,7 +12,7 @@
 #include "grl2/backend.h"
 #include "grl2/lists.h"
 #include "mapdata/mapdb.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "svn/flightdata.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/port_feed.h"

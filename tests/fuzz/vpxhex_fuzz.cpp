@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "tests/fuzz/fuzz_support.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::BeginInput();

@@ -20,7 +20,7 @@
 #include "core/netlink.h"
 #include "core/tick.h"
 #include "core/xfer.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "platform/paths.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "weather/wxpoll.h"

@@ -9,7 +9,7 @@
 
 #include "mapdata/mapdb.h"
 #include "mapdata/mapheader.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "weather/wxhandlers.h"
 #include "weather/wxstate.h"

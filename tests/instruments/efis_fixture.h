@@ -20,7 +20,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/grl2.h"
 #include "grl2/palette.h"
 #include "instruments/autopilot/autopilot.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "devices/navdata.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "instruments/navsource.h"
 
 namespace {

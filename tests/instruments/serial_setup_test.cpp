@@ -19,7 +19,7 @@
 #include "core/nvram.h"
 #include "devices/protocols.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "platform/paths.h"
 #include "instruments/autopilot/autopilot.h"
 #include "tests/core/files_fixture.h"

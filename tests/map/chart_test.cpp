@@ -24,7 +24,7 @@
 #include "grl2/lists.h"
 #include "grl2/palette.h"
 #include "map/chart.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "svn/flightdata.h"
 #include "tests/support/test_support.h"
 #include "tools/chartlib.h"

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "core/syslog.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "tests/support/test_support.h"
 
 namespace {

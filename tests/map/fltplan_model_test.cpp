@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "devices/navdata.h"
-#include "mapdata/fltplan.h"
-#include "map/mapstate.h"
+#include "mapdata/flight_plans.h"
+#include "map/map_page.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "instruments/autopilot/autopilot.h"
-#include "mapdata/fltplan.h"
-#include "map/mapstate.h"
+#include "mapdata/flight_plans.h"
+#include "map/map_page.h"
 #include "svn/flightdata.h"
 #include "tests/support/test_support.h"
 

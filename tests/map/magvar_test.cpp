@@ -10,7 +10,7 @@
 
 #include "core/syslog.h"
 #include "mapdata/magvar.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "mapdata/map_geodesy.h"
 #include "mapdata/mapdb.h"
-#include "map/mapstate.h"
-#include "map/mapview.h"
+#include "map/map_page.h"
+#include "map/map_view_writers.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/syslog.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/saved_frame.h"
 #include "tests/support/test_support.h"

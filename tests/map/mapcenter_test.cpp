@@ -10,8 +10,8 @@
 #include "attitude/ahrs.h"
 #include "core/netlink.h"
 #include "devices/navdata.h"
-#include "map/mapstate.h"
-#include "map/mapview.h"
+#include "map/map_page.h"
+#include "map/map_view_writers.h"
 #include "svn/flightdata.h"
 #include "tests/map/mapdb_fixture.h"
 

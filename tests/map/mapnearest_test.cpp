@@ -14,7 +14,7 @@
 #include "instruments/instruments.h"
 #include "mapdata/mapcache.h"
 #include "map/maplayers.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "svn/flightdata.h"
 #include "tests/map/mapdb_fixture.h"
 #include "ui/knobs.h"

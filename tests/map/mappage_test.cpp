@@ -2,7 +2,7 @@
 // request or every 16384 ticks; panels every 15th call or on request; the
 // stages' switches; the insets; the map file warning.
 #include "core/netlink.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "ui/messages.h"
 #include "tests/map/maplayers_fixture.h"
 

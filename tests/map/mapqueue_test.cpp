@@ -8,7 +8,7 @@
 
 #include "mapdata/mapcache.h"
 #include "mapdata/mapqueue.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "svn/svn_state.h"
 #include "tests/map/mapdb_fixture.h"
 

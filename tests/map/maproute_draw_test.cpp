@@ -7,7 +7,7 @@
 
 #include "core/geodesy.h"
 #include "devices/navdata.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "mapdata/map_geodesy.h"
 #include "mapdata/mapheader.h"
 #include "tests/grl2/grl2_test_util.h"

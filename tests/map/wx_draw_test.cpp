@@ -6,7 +6,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/netlink.h"
@@ -126,6 +130,95 @@ protected:
 
     int32_t saved_[2] = {};
 };
+
+// The XM TFRs the map's layer draws: each record in view once without time
+// windows, else once per window from a day before it begins to five minutes
+// after it ends, flagged not active until five minutes before its start; the
+// elements of a record follow those of every record before it, in view or not.
+TEST_F(WxDrawTest, TfrOutlinesByTheirTimeWindows) {
+    constexpr uint32_t kNow = 1718100000, kHour = 3600;
+    WX_TFR_BLOCK& b = G_Wx.tfr;
+    G_Wx.Time.sec = static_cast<int32_t>(kNow);
+    G_mapView.viewBox = MAP_BBOX{-100, -100, 100, 100};
+    const MAP_BBOX inside{-10, -10, 10, 10}, outside{200, 200, 300, 300};
+    struct Rec {
+        MAP_BBOX box;
+        uint16_t points;
+        std::vector<std::pair<uint32_t, uint32_t>> windows;  // start, end
+    };
+    const Rec recs[] = {
+        {inside, 3, {}},
+        {outside, 4, {{kNow - kHour, kNow + kHour}}},
+        {inside, 5,
+         {{kNow - kHour, kNow + kHour},           // active
+          {kNow + 2 * kHour, kNow + 3 * kHour},   // ahead within a day: not active
+          {kNow + 200, kNow + kHour},             // within five minutes of its start: active
+          {kNow + 2 * 86400, kNow + 3 * 86400},   // more than a day ahead
+          {kNow - kHour, kNow - 60},              // ended a minute ago
+          {kNow - kHour, kNow - 600}}},           // ended ten minutes ago
+    };
+    b.recordCount = 0;
+    for (const Rec& r : recs) {
+        WX_TFR_RECORD& rec = b.records[b.recordCount++];
+        rec = WX_TFR_RECORD{};
+        rec.airspace.box = r.box;
+        rec.airspace.cls = 'T';
+        rec.airspace.numPoints = r.points;
+        rec.airspace.label2 = kTfrNotActive;
+        std::snprintf(rec.type, sizeof rec.type, "TYPE%u", b.recordCount);
+        rec.windowCount = static_cast<uint32_t>(r.windows.size());
+        for (size_t w = 0; w < r.windows.size(); ++w) {
+            rec.windowStart[w] = r.windows[w].first;
+            rec.windowEnd[w] = r.windows[w].second;
+        }
+    }
+    b.pointCount = 10;
+    struct Seen {
+        const MAP_AIRSPACE* record;
+        bool notActive;
+        const MAP_AIRSPACE_POINT* elements;
+        uint32_t available;
+        std::string label;
+    };
+    const int32_t zoom = MapZoom;
+    for (int32_t z : {6, 7}) {
+        MapZoom = z;
+        std::vector<Seen> seen;
+        for (bool valid : {false, true}) {
+            b.valid = valid ? 1 : 0;
+            WX_TFR_WALK walk = WX_StartTfrWalk();
+            WX_TFR_OUTLINE o;
+            while (WX_NextTfrOutline(&walk, &o))
+                seen.push_back({o.record, (o.record->label2 & kTfrNotActive) != 0, o.elements, o.available,
+                                o.label != nullptr ? o.label : "-"});
+        }
+        const std::string first = z > 6 ? "TYPE1" : "-", third = z > 6 ? "TYPE3" : "-";
+        const MAP_AIRSPACE* r0 = &b.records[0].airspace;
+        const MAP_AIRSPACE* r2 = &b.records[2].airspace;
+        const std::vector<std::tuple<const MAP_AIRSPACE*, bool, std::string>> want = {
+            {r0, false, first}, {r2, false, third}, {r2, true, third}, {r2, false, third}, {r2, false, third}};
+        ASSERT_EQ(seen.size(), want.size()) << z;
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(seen[i].record, std::get<0>(want[i])) << z << " " << i;
+            EXPECT_EQ(seen[i].notActive, std::get<1>(want[i])) << z << " " << i;
+            EXPECT_EQ(seen[i].label, std::get<2>(want[i])) << z << " " << i;
+        }
+        EXPECT_EQ(seen[0].elements, &b.points[0]);
+        EXPECT_EQ(seen[0].available, 10u);
+        EXPECT_EQ(seen[1].elements, &b.points[7]);  // after 3 + 4
+        EXPECT_EQ(seen[1].available, 3u);
+    }
+    MapZoom = zoom;
+    // Elements beyond the block's points: the record is given without them.
+    b.pointCount = 2;
+    WX_TFR_WALK walk = WX_StartTfrWalk();
+    WX_TFR_OUTLINE o;
+    ASSERT_TRUE(WX_NextTfrOutline(&walk, &o));
+    EXPECT_EQ(o.available, 2u);
+    ASSERT_TRUE(WX_NextTfrOutline(&walk, &o));
+    EXPECT_EQ(o.elements, nullptr);
+    EXPECT_EQ(o.available, 0u);
+}
 
 }  // namespace
 

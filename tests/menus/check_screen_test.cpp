@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/nvram.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/grl2.h"
 #include "grl2/grl2_tex.h"
 #include "grl2/lists.h"

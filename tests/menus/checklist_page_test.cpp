@@ -14,7 +14,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/bio.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/grl2.h"
 #include "grl2/lists.h"
 #include "grl2/palette.h"

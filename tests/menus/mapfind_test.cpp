@@ -13,7 +13,7 @@
 #include "grl2/grl2.h"
 #include "grl2/grl2_text.h"
 #include "map/maplayers.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "tests/map/mapdb_fixture.h"
 #include "menus/knob_actions.h"
 #include "ui/knobs.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "devices/navdata.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "tests/ui/ui_fixture.h"
 
 using uitest::UiTest;

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "attitude/vectornav.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "tests/menus/router_fixture.h"
 #include "ui/alerts.h"
 #include "menus/menu_table.h"

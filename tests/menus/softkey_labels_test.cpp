@@ -7,15 +7,15 @@
 #include "attitude/airdata.h"
 #include "core/clock.h"
 #include "core/recorder.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "menus/config_pages.h"
 #include "menus/softkey_labels.h"
 #include "instruments/autopilot/autopilot.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "setup/setup.h"
 #include "tests/ui/ui_fixture.h"
 #include "grl2/grl2.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 using uitest::UiTest;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/grl2.h"
 #include "grl2/lists.h"
 #include "grl2/palette.h"

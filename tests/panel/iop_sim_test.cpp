@@ -24,7 +24,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "platform/counter.h"
 #include "platform/devnodes.h"
 #include "platform/paths.h"

@@ -12,7 +12,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "platform/counter.h"
 #include "tests/support/test_support.h"
 #include "panel/buttons.h"

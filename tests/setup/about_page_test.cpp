@@ -23,7 +23,7 @@
 #include "grl2/lists.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapheader.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "platform/paths.h"
 #include "setup/check_pages.h"
 #include "setup/setup.h"
@@ -32,7 +32,7 @@
 #include "tests/grl2/grl2_test_util.h"
 #include "tests/support/test_support.h"
 #include "ui/screen.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 #include "weather/wxstate.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"
 #include "grl2/palette.h"

@@ -27,7 +27,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "grl2/backend.h"
 #include "grl2/grl2_text.h"
 #include "grl2/lists.h"

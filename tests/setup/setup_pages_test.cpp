@@ -10,7 +10,7 @@
 
 #include "attitude/airdata.h"
 #include "core/files.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "engine_pages/cal_live_value.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/power.h"
+#include "core/power_state.h"
 #include "engine/calibration.h"
 #include "engine_pages/config_pages.h"
 #include "engine_pages/page.h"

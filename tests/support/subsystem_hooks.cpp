@@ -4,7 +4,7 @@
 // (COCKPIT_LAYER_<folder> is defined for its folder and every one below it).
 #include <gtest/gtest.h>
 
-#include "core/hooks.h"
+#include "core/service_hooks.h"
 #include "core/log_sites.h"
 #include "grl2/backend.h"
 #if defined(COCKPIT_LAYER_mapdata)
@@ -14,7 +14,7 @@
 #include "devices/navdata.h"
 #endif
 #if defined(COCKPIT_LAYER_engine)
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #endif
 #if defined(COCKPIT_LAYER_attitude)
 #include "attitude/ahrs.h"
@@ -23,12 +23,10 @@
 #include "attitude/vectornav.h"
 #endif
 #if defined(COCKPIT_LAYER_weather)
-#include "mapdata/mapqueue.h"
 #include "weather/gdl90.h"
-#include "weather/wxstate.h"
 #endif
 #if defined(COCKPIT_LAYER_vpx)
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 #endif
 #if defined(COCKPIT_LAYER_engine_pages)
 #include "engine_pages/page.h"
@@ -41,7 +39,7 @@
 #include "attitude_pages/mag_align.h"
 #endif
 #if defined(COCKPIT_LAYER_map)
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #endif
 #if defined(COCKPIT_LAYER_svn)
 #include "svn/svn.h"
@@ -77,9 +75,8 @@ public:
         G_airDataChannelHook = SampleAirdataChannel;
 #endif
 #if defined(COCKPIT_LAYER_weather)
-        // The weather drivers, and the map load queue's weather marks.
+        // The weather drivers.
         RegisterWeatherSerialKinds();
-        G_mapWxMarks = WX_MarkAirports;
 #endif
 #if defined(COCKPIT_LAYER_vpx)
         RegisterVpxSerialKinds();
@@ -103,14 +100,12 @@ public:
         G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};
 #endif
 #if defined(COCKPIT_LAYER_map)
-        // The nearest lists the map database's start rebuilds, the TFR
-        // layer's airspace drawing, the MAP region, the flight-plan prompts.
+        // The MAP region, the flight-plan prompts.
         MapInstallHooks();
 #endif
 #if defined(COCKPIT_LAYER_svn)
-        // The scene: its start with the graphics, the terrain loads and the flight instruments.
+        // The scene: its start with the graphics.
         GRL2_SetInitHook(SVN_Init);
-        SVN_InstallHooks();
 #endif
 #if defined(COCKPIT_LAYER_setup)
         InstallCheckScreen();

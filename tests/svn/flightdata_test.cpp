@@ -16,8 +16,8 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "mapdata/mapdb.h"
-#include "map/mapstate.h"
-#include "map/mapview.h"
+#include "map/map_page.h"
+#include "map/map_view_writers.h"
 #include "svn/svn.h"
 #include "tests/support/test_support.h"
 

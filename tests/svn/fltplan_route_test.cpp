@@ -10,7 +10,7 @@
 #include "core/netlink.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "svn/flightdata.h"
 #include "tests/map/mapdb_fixture.h"
 

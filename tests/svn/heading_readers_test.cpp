@@ -12,7 +12,7 @@
 #include "instruments/autopilot/qxcu.h"
 #include "instruments/navinst.h"
 #include "mapdata/magvar.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "platform/paths.h"
 #include "tests/instruments/efis_fixture.h"
 #include "tests/svn/heading_snapshot.h"

@@ -9,9 +9,9 @@
 
 #include "core/clock.h"
 #include "core/files.h"
-#include "core/power.h"
+#include "core/power_state.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "instruments/autopilot/qxcu.h"
 #include "platform/paths.h"
 #include "svn/flightdata.h"

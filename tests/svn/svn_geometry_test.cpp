@@ -17,6 +17,7 @@
 #include "mapdata/mapqueue.h"
 #include "platform/paths.h"
 #include "svn/svn.h"
+#include "svn/svn_build.h"
 #include "svn/svn_state.h"
 #include "tests/support/test_support.h"
 
@@ -448,6 +449,34 @@ TEST(SvnState, RebuildTestAndBuildDone) {
     G_mapQueue.terrainValid = 0;
     EXPECT_EQ(TerrainGridValid(), 0);
     EXPECT_EQ(SVN_IsEnabled(), 0);  // no scene drawn yet
+}
+
+// What the map's loads report reaches the flags when the scene takes it, once;
+// a scene that starts again drops what it had not taken.
+TEST(SvnState, MapLoadNewsReachTheFlagsOnce) {
+    SVN_STATE& s = G_svn;
+    SVN_ResetBuild();
+    s.built = 1;
+    MapQueueReset();  // the grid starts again: the mesh is stale
+    MapQueueSetCenter(-70, 40);
+    MapQueueRun();  // the grid's new centre: a new mesh is wanted
+    EXPECT_EQ(s.built, 1u);
+    SVN_TakeMapNews();
+    EXPECT_EQ(s.built, 0u);
+    EXPECT_EQ(s.rebuildRequest, 1u);
+    EXPECT_EQ(s.vectorsChanged, 0u);
+    s.built = 1;
+    s.rebuildRequest = 0;
+    SVN_TakeMapNews();
+    EXPECT_EQ(s.built, 1u);
+    EXPECT_EQ(s.rebuildRequest, 0u);
+    MapQueueReset();
+    SVN_ResetBuild();
+    s.built = 1;
+    SVN_TakeMapNews();
+    EXPECT_EQ(s.built, 1u);
+    ResetMapQueueState();
+    SVN_ResetBuild();
 }
 
 TEST(SvnState, FinePlaneCells) {

@@ -11,7 +11,7 @@
 #include "core/syslog.h"
 #include "devices/navdata.h"
 #include "grl2/palette.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "mapdata/mapqueue.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"

@@ -10,7 +10,7 @@
 
 #include "core/nvram.h"
 #include "core/syslog.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"

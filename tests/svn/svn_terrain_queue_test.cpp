@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "mapdata/mapqueue.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "mapdata/terrain_colors.h"
 #include "svn/flightdata.h"
 #include "svn/svn.h"

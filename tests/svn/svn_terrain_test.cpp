@@ -12,7 +12,7 @@
 #include "core/syslog.h"
 #include "grl2/grl2.h"
 #include "mapdata/mapqueue.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_hgt.h"

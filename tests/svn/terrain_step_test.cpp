@@ -14,7 +14,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "mapdata/mapqueue.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "svn/svn_state.h"
 #include "svn/svn.h"
 #include "tests/support/test_support.h"

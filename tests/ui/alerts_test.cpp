@@ -13,11 +13,11 @@
 #include "core/files.h"
 #include "core/gpio.h"
 #include "core/sounds.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/discrete.h"
 #include "tests/support/fake_runner.h"
 #include "tests/ui/ui_fixture.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 using uitest::UiTest;
 

@@ -13,7 +13,7 @@
 #include "core/files.h"
 #include "core/sounds.h"
 #include "core/sdcard.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "panel/buttons.h"
 #include "platform/paths.h"
 #include "setup/setup.h"

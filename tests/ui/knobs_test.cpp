@@ -6,7 +6,7 @@
 #include "attitude/airdata.h"
 #include "core/files.h"
 #include "devices/serial.h"
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "instruments/autopilot/autopilot.h"
 #include "platform/paths.h"
 #include "setup/setup.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "tests/vpx/vpx_fixture.h"
 
 using namespace vpxtest;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "panel/buttons.h"
 #include "svn/flightdata.h"
 #include "tests/vpx/vpx_fixture.h"

@@ -1,7 +1,7 @@
 // What the VP-X's messages leave in the mirror: currents and states, status
 // codes and the circuit alert, the starter message, the trim and flap curves,
 // labels and enables, acknowledgements and the version answer.
-#include "engine/instruments.h"
+#include "engine/engine.h"
 #include "tests/vpx/vpx_fixture.h"
 #include "ui/alerts.h"
 

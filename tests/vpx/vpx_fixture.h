@@ -16,7 +16,7 @@
 #include "platform/counter.h"
 #include "tests/support/test_support.h"
 #include "ui/messages.h"
-#include "vpx/vpx.h"
+#include "vpx/vpx_link.h"
 
 namespace vpxtest {
 

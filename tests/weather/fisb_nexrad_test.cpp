@@ -7,7 +7,7 @@
 
 #include "grl2/grl2_tex.h"
 #include "mapdata/mapdb.h"
-#include "map/mapstate.h"
+#include "map/map_page.h"
 #include "platform/counter.h"
 #include "tests/weather/wxstore_fixture.h"
 #include "tests/weather/fisb_fixture.h"

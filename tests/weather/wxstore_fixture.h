@@ -13,7 +13,7 @@
 #include "core/netlink.h"
 #include "core/tick.h"
 #include "mapdata/mapdb.h"
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 #include "tests/map/mapdb_fixture.h"
 #include "weather/wxhandlers.h"
 #include "weather/wxpoll.h"

@@ -18,7 +18,7 @@
 #include "devices/navdata.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/instruments.h"
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "svn/flightdata.h"
 #include "tests/support/test_support.h"
 

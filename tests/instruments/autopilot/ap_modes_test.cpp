@@ -2,8 +2,8 @@
 // bug synchronisation.
 #include <filesystem>
 
-#include "core/power.h"
-#include "engine/instruments.h"
+#include "core/power_state.h"
+#include "engine/engine.h"
 #include "panel/buttons.h"
 #include "tests/instruments/autopilot/ap_fixture.h"
 #include "ui/knobs.h"

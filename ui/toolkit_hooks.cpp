@@ -1,5 +1,5 @@
 // The toolkit's hooks, each a stand-in that does nothing until installed.
-#include "ui/hooks.h"
+#include "ui/toolkit_hooks.h"
 
 namespace {
 void NoKnob(int32_t) {}

@@ -1,4 +1,4 @@
-// The flight plans (their records: records/fltplan.h): the model over the
+// The flight plans (their records: records/fltplan_records.h): the model over the
 // plans in G_Nav, the display link blocks, the route builder, vertical
 // navigation, the waypoint history, the page's edits and the autopilot's uses
 // of a plan.
@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/geodesy.h"
-#include "records/fltplan.h"
+#include "records/fltplan_records.h"
 
 // ---- the model ----
 

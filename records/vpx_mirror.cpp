@@ -1,5 +1,5 @@
 // The mirror of the VP-X controller and its small lookups.
-#include "records/vpx.h"
+#include "records/vpx_mirror.h"
 
 VPX_STATE G_Vpx;
 uint8_t (&G_vpxMsg)[kVpxFrameSize] = G_Vpx.msg;

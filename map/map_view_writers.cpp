@@ -1,7 +1,7 @@
 // The map view's writers: the zoom and orientation, the own-ship points of
 // the map region and the FIS-B NEXRAD resolution that follows the zoom. Main
 // loop only.
-#include "map/mapview.h"
+#include "map/map_view_writers.h"
 
 #include <cmath>
 

@@ -1,23 +1,22 @@
 // What the rest of the program uses of the moving map: the per-frame calls,
-// the nearest lists, the information and FIND pages and the flight-plan
-// page's key handler; with the headers of the map's records, its navigation
-// and the flight plans it shows.
+// the information and FIND pages and the flight-plan page's key handler; with
+// the headers of the map's records, its nearest lists, its navigation and the
+// flight plans it shows.
 #pragma once
 #include <cstdint>
 
-#include "mapdata/fltplan.h"
+#include "mapdata/flight_plans.h"
 #include "mapdata/map_geodesy.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapgeometry.h"
 #include "mapdata/mapnav.h"
 #include "mapdata/mapqueue.h"
-#include "records/mapstate.h"
-#include "records/mapview.h"
+#include "mapdata/nearest.h"
+#include "records/map_page_state.h"
+#include "records/map_view_record.h"
 
-// Sets the hooks through which the layers below call the map: the nearest
-// lists that the map database's start rebuilds, the airspace drawing of the
-// weather pages' TFR layer, the MAP region's builder and the YES actions of
-// the flight-plan prompts.
+// Sets the hooks through which the layers below call the map: the MAP
+// region's builder and the YES actions of the flight-plan prompts.
 void MapInstallHooks();
 
 // Every record of the map (database states, view switches and zoom, pan
@@ -30,25 +29,6 @@ void ChartDrawOwnShip();
 // Ends panning 10 s after the last cursor move (every 6554 ticks while active).
 void MapPanTimeout();
 
-// A short airport list: the nearest airports the map shows (G_mapNearest,
-// magnetic bearings) and the airports ahead whose runways synthetic vision
-// draws (G_svnAirports, true bearings). An entry is in use when its
-// airportLoaded word is set.
-constexpr int kAptListMax = 8;
-struct MAP_APT_LIST {
-    int32_t shown;     // 1 while the NEAREST AIRPORTS panel is shown (G_mapNearest only)
-    int32_t selected;  // highlighted entry, 0..count-1
-    int32_t count;     // 0..8
-    MAP_ITEM items[kAptListMax];
-    uint32_t dist[kAptListMax];  // tenths of a nautical mile, ascending
-    int32_t brg[kAptListMax];    // tenths of a degree, 0..3599
-};
-extern MAP_APT_LIST G_mapNearest;
-extern MAP_APT_LIST G_svnAirports;
-// 1 until the first rebuild of the lists that gets past its map checks.
-extern int32_t G_mapNearestAutoSelect;
-// Rebuilds both lists from the cached squares around the own position.
-void MapUpdateNearest();
 // YES actions of the flight-plan prompts. The VNAV one sets the altitude bug
 // to its first value (none without a value) and tells the other display the
 // bug (link event 10).

@@ -1,3 +1,3 @@
-#include "core/hooks.h"
+#include "core/service_hooks.h"
 
 SERVICE_HOOKS G_serviceHooks = {};

@@ -1,4 +1,4 @@
-#include "core/power.h"
+#include "core/power_state.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
 // The moving map's view as the map writes it: the own-ship points of the map
 // region, the zoom and orientation, the static part of the map region. The
-// view record is in records/mapview.h, the geometry over it (projection, view
+// view record is in records/map_view_record.h, the geometry over it (projection, view
 // box, terrain grid and texture conversions) in mapdata/mapgeometry.h.
 #pragma once
 #include <cstdint>
 
 #include "mapdata/mapgeometry.h"
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 
 // The own-ship points of a map region: track-up at the centre x and 0.817 of
 // the bottom y, north-up at the centre; the engine strip raises them by 98 and

@@ -1,4 +1,4 @@
-#include "panel/power.h"
+#include "panel/power_supervisor.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "core/gpio.h"
 #include "core/numeric.h"
 #include "core/nvram.h"
-#include "core/power.h"
+#include "core/power_state.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "records/engine_values.h"

@@ -5,7 +5,7 @@
 // fltPlan area at the end of G_Nav. Packed, little-endian: plans 0..3 travel
 // on the display link (items 29..32) as the first 32 bytes of each waypoint,
 // with the valid word, current leg and waypoint count. Written by the route
-// builder, the link and the flight-plan page's edits (mapdata/fltplan.h).
+// builder, the link and the flight-plan page's edits (mapdata/flight_plans.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Power state, heartbeat and backlight: the records the power supervisor
-// (panel/power.h) writes and the softkey bar and the key decoder read, the
+// (panel/power_supervisor.h) writes and the softkey bar and the key decoder read, the
 // heartbeat file to the outside power supervisor, and the display backlight.
 #pragma once
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Power supervision: the supply voltages from the I/O processor's analog
 // channels, battery operation with its warnings and the orderly power-down,
 // the battery icon and the cooling fan. The records it writes (G_powerState,
-// the warning text, the icon level) are core's (core/power.h).
+// the warning text, the icon level) are core's (core/power_state.h).
 #pragma once
 #include <cstdint>
 

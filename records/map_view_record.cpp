@@ -1,5 +1,5 @@
 // The moving map's view record and its start state.
-#include "records/mapview.h"
+#include "records/map_view_record.h"
 
 int32_t MapZoom = 0;
 // The terrain layer starts on (its softkey is not saved).

@@ -1,12 +1,12 @@
 // VP-X electrical system link: the controller's frames, the commands the
 // display sends, the link watch and the controller's settings file
 // (cfg/QXSVPX.QXC). The mirror of the controller (G_Vpx) and the frame layout
-// are in records/vpx.h.
+// are in records/vpx_mirror.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "records/vpx.h"
+#include "records/vpx_mirror.h"
 
 // Frame counts of the run (the display's own diagnostics).
 struct VPX_COUNTERS {
