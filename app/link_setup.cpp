@@ -16,7 +16,7 @@ namespace {
 void Same(int32_t type, void* record) { NetSetItemData(type, record, record); }
 
 void RefreshBeforeSend(int32_t type) {
-    if (type == 3) NetRefreshEngValues();
+    if (type == kNetItemEngValues) NetRefreshEngValues();
     if (type >= 29 && type <= 32) NetBuildPlanBlock(type - 29, G_netPlanBuf);
 }
 }  // namespace

@@ -10,7 +10,7 @@
 void MapInstallHooks() {
     G_mapNearestHook = MapUpdateNearest;
     G_wxAirspaceDrawer = MapDrawAirspaceBounded;
-    G_regionBuilders[1].build = MapBuildStatic;
+    G_regionBuilders[kRegionSlotMap].build = MapBuildStatic;
     G_uiHooks.promptYes[PROMPT_VNAV_ALT] = FltPlanConfirmVnavAlt;
     G_uiHooks.promptYes[PROMPT_FOLLOW_PLAN] = FltPlanFollowConfirmed;
     G_uiHooks.promptYes[PROMPT_HOLD_CURRENT] = FltPlanHoldConfirmed;

@@ -88,7 +88,7 @@ void PageConfigKey(int32_t key) {
         } else {
             G_menuPath = 4225;
             router::Knob0(KNOB_PAGELST);
-            G_pageId = 30;
+            G_pageId = kPagePageConfigEfis;
         }
         G_configCursor = 0;
         break;

@@ -572,7 +572,7 @@ void AuxKeyAction(int32_t keyEvent) {
     case KNOB_ZOOM:
         if (!G_mapRegion.active) break;
         if (!G_mapPan.active) MapPanStart();
-        G_menuPath = 62;
+        G_menuPath = kMenuMapNearest;
         break;
     case KNOB_DIRECT:
         if (keyEvent == 9) MapFindCursorMove(-1);
