@@ -239,7 +239,10 @@ constexpr int32_t kNetItemAirData = 1, kNetItemAhrs = 2, kNetItemEngValues = 3, 
 constexpr int32_t kNetItemEvent = 9;
 constexpr int32_t kNetItemNavSrc0 = 14, kNetItemMapRoute = 17, kNetItemTis = 19, kNetItemBio = 23,
                   kNetItemVpx = 24, kNetItemAdsb = 25, kNetItemTcas = 26, kNetItemXmStatus = 27,
-                  kNetItemFisbStatus = 28, kNetItemFltPlan0 = 29, kNetItemDateTime = 33, kNetItemCallsigns = 43;
+                  kNetItemFisbStatus = 28, kNetItemFltPlan0 = 29, kNetItemFltPlanLast = 32, kNetItemDateTime = 33,
+                  kNetItemCallsigns = 43;
+// The flight-plan items 29..32, built into one block just before each is sent.
+constexpr bool NetFltPlanItem(int32_t type) { return type >= kNetItemFltPlan0 && type <= kNetItemFltPlanLast; }
 
 // Event codes of the event message; arguments as each sender fills them. The
 // codes not listed are not sent and are ignored on receipt.

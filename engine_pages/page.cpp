@@ -291,9 +291,9 @@ void LayoutEngineGauges() {
     const int32_t page = G_pageId;
     BuildDialGauge(RPM);
     BuildDialGauge(MANIFOLD);
-    if (page != 31 && page != 35) {
+    if (page != kPagePageConfigEms && page != kPageKnobConfigEms) {
         if (G_engineCfg.engineType == ENGINE_SUBARU) {
-            if (page != 9) {
+            if (page != kPageEfisEmsUnoffered) {
                 PlaceAndBuildBar(CARB_TEMP);
                 GroupLabel("GEARBX", Anchor(G_instGauge[CARB_TEMP])[kAnX], LabelY(CARB_TEMP));
                 PlaceAndBuildBar(COOL_TEMP);
@@ -308,7 +308,7 @@ void LayoutEngineGauges() {
         PlaceAndBuildBar(OIL_PSI);
         PlaceAndBuildBar(OIL_TEMP);
         GroupLabel("OIL", Midpoint(G_instGauge[OIL_PSI].x, G_instGauge[OIL_TEMP].layout[3]), LabelY(OIL_PSI));
-        if (page != 9) {
+        if (page != kPageEfisEmsUnoffered) {
             PlaceAndBuildBar(VOLTS);
             if (G_instLimits[VOLTS].ENABLE == 1 && G_instLimits[BACKVOLTS].ENABLE == 1) PlaceAndBuildBar(BACKVOLTS);
             PlaceAndBuildBar(AMPS_SHUNT);
@@ -336,7 +336,7 @@ void LayoutEngineGauges() {
                        static_cast<float>(EngSat(2 * int64_t{G_instGauge[TANK_1].y} - a1[kAnY])), "%s",
                        tanks == 1 ? "TANK" : "TANKS");
     }
-    if (page != 31 && page != 35 && page != 9) {
+    if (page != kPagePageConfigEms && page != kPageKnobConfigEms && page != kPageEfisEmsUnoffered) {
         PlaceEgtChtBars();
         BuildEgtChtGraph();
     }
@@ -506,7 +506,7 @@ void DrawEngineRegion() {
     const int32_t page = G_pageId;
     if (G_engLayout == 1) {
         UpdateEngineReadouts();
-        if (page != 31 && page != 35) {
+        if (page != kPagePageConfigEms && page != kPageKnobConfigEms) {
             UpdateBarGaugeValues();
             g_barsUpdated = true;
             DrawEgtChtBars();
@@ -536,7 +536,7 @@ void DrawEngineRegion() {
         UpdateEngineReadouts();
         UpdateBarGaugeValues();
         g_barsUpdated = true;
-        if (page != 9) DrawEgtChtBars();
+        if (page != kPageEfisEmsUnoffered) DrawEgtChtBars();
         DrawFuelComputerBox();
         UpdateTankTexts();
     }

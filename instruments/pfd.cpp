@@ -29,7 +29,10 @@ EFIS_HANDLES G_efisHandles;
 
 namespace {
 
-bool RoundGaugePage(int32_t page) { return page == 4 || page == 14 || page == 32 || page == 36; }
+bool RoundGaugePage(int32_t page) {
+    return page == kPageSixPack || page == kPageCheckSixPack || page == kPagePageConfigSixPack ||
+           page == kPageKnobConfigSixPack;
+}
 bool Offline(int module) { return G_modules[module].hwMode == OFFLINE; }
 bool DgSelected() { return G_Nav.crsSel == 4 && G_Nav.brgSel == 4; }
 

@@ -217,15 +217,15 @@ void KnobLabel(const KNOB& knob) {
     case KNOB_MIN: FormatSoftkeyLabel(n, "MIN:%d", ToDisplayUnits(AIRSPEED, nv.apMinSpd * 10) / 10); return;
     case KNOB_MAX: FormatSoftkeyLabel(n, "MAX:%d", ToDisplayUnits(AIRSPEED, nv.apMaxSpd * 10) / 10); return;
     case KNOB_ROLL_ALT:
-        if (path == 4522) FormatGain(n, "ROLL", Gain(0, 1));
-        if (path == 4523) FormatGain(n, "ALT", Gain(1, 1));
+        if (path == kMenuApLateral) FormatGain(n, "ROLL", Gain(0, 1));
+        if (path == kMenuApVertical) FormatGain(n, "ALT", Gain(1, 1));
         return;
     case KNOB_LOC_GS:
-        if (path == 4522) FormatGain(n, "LOC", Gain(0, 3));
-        if (path == 4523) FormatGain(n, "GS", Gain(3, 3));
+        if (path == kMenuApLateral) FormatGain(n, "LOC", Gain(0, 3));
+        if (path == kMenuApVertical) FormatGain(n, "GS", Gain(3, 3));
         return;
     case KNOB_FDGAIN:
-        if (path == 4523) FormatGain(n, "FD", Gain(4, 3));
+        if (path == kMenuApVertical) FormatGain(n, "FD", Gain(4, 3));
         return;
     case KNOB_PAN_VER: SetSoftkeyLabel(n, knob0 ? "<-UP/DN->" : " "); return;
     case KNOB_PAN_LAT: SetSoftkeyLabel(n, knob0 ? "<-LFT/RHT->" : " "); return;

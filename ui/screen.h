@@ -59,7 +59,15 @@ constexpr int32_t kPageStartup = 40;
 // RETURN alone.
 constexpr int32_t kPageSetupSelect = 51, kPageSetupCopySave = 52, kPageSetupSelectSave = 53, kPageSetupZeroSave = 54,
                   kPageSetupSave = 55, kPageSetupReturn = 61;
+constexpr int32_t kPageListedOnly = 19;  // in the frame's page lists; no layout builds it
 constexpr bool CheckScreenPage(int32_t page) { return page >= kPageCheckFirst && page <= kPageCheckLast; }
+// The pages laid out around a map of the full height: the map pages 7 and 8,
+// their CHECK screens and their configuration overlays (the map's own tapes
+// and the instruments' map insets go with this layout).
+constexpr bool MapLayoutPage(int32_t page) {
+    return page == kPageMapEngine || page == kPageMap || page == kPageCheckMap || page == kPageCheckMapEms ||
+           page == kPagePageConfigMap || page == kPageKnobConfigMap;
+}
 // The pages whose softkeys follow the menu tree: the flight pages, the
 // alignment page, page 20 and the configuration overlays.
 constexpr bool MenuTreePage(int32_t page) {
