@@ -640,8 +640,8 @@ bool FltPlanPageDraw(int32_t event) {
     GRL2_FONT_LIST* previous = G_curFontList;
     GRL2_SetCurFontList(&G_fontList2);
     if (event == 0 && G_menuPath == kEdit && GetNowTicks() - g_page.lastKeyTick > kEditTimeoutTicks) ToState(kView);
-    // What the knob actions do with an event left to them is drawn with the
-    // next frame.
+    // An event left to the knob actions is the router's; the page is drawn
+    // again by the frame's own call (event 0), which clears the text lists first.
     if (!FltPlanPageKey(event)) {
         GRL2_SetCurFontList(previous);
         return false;

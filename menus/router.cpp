@@ -77,13 +77,13 @@ void OpenCheckScreen() {
 
 void BackToSavedPage() {
     G_pageId = G_savedPageId;
-    G_menuPath = 0;
+    G_menuPath = kMenuTop;
     UpdateKnobMasks();
     InitScreenConfig();
 }
 
 void UpToTopLevel() {
-    G_menuPath = 0;
+    G_menuPath = kMenuTop;
     UpdateKnobMasks();
     G_NVRam.clockMode = static_cast<uint8_t>(G_clockMode);
     SaveNow();
@@ -130,7 +130,7 @@ void TimerOrMap(int32_t held) {
     if (held)
         ResetTimer();
     else if (G_mapRegion.active)
-        G_menuPath = 6;
+        G_menuPath = kMenuMap;
     else
         router::OpenTimer();
 }
@@ -256,7 +256,7 @@ void OpenFuel(int32_t) {
 }
 
 void OpenEgtCht(int32_t) {
-    G_menuPath = 33;
+    G_menuPath = kMenuEgtCht;
     UpdateKnobMasks();
 }
 
@@ -344,7 +344,7 @@ void ResetPeaks(int32_t) {
 }
 
 void FadecReturn(int32_t) {
-    G_menuPath = 0;
+    G_menuPath = kMenuTop;
     UpdateKnobMasks();
     G_pageId = G_savedPageId;
     InitScreenConfig();
@@ -422,7 +422,7 @@ void FlightSoftkey(int32_t key, int32_t held) {
         G_alertAckTick = GetNowTicks();
     } else if (!MenuKey(path, 1, held)) {
         G_pageId = G_savedPageId;
-        G_menuPath = 0;
+        G_menuPath = kMenuTop;
         UpdateKnobMasks();
         SetGpio(92, 0);
         InitScreenConfig();
@@ -517,7 +517,7 @@ bool CheckScreenEvent(int32_t event, bool refresh) {
             case kMenuMaintLogCopy:
             case kMenuMaintSignOff: G_menuPath = kMenuMaintAdmin; break;
             default:
-                G_menuPath = 0;
+                G_menuPath = kMenuTop;
                 UpdateKnobMasks();
                 G_pageId = G_savedPageId;
                 InitScreenConfig();
