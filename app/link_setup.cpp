@@ -16,8 +16,8 @@ namespace {
 void Same(int32_t type, void* record) { NetSetItemData(type, record, record); }
 
 void RefreshBeforeSend(int32_t type) {
-    if (type == 3) NetRefreshEngValues();
-    if (type >= 29 && type <= 32) NetBuildPlanBlock(type - 29, G_netPlanBuf);
+    if (type == kNetItemEngValues) NetRefreshEngValues();
+    if (NetFltPlanItem(type)) NetBuildPlanBlock(type - kNetItemFltPlan0, G_netPlanBuf);
 }
 }  // namespace
 
@@ -27,19 +27,19 @@ void InstallLinkHooks() {
         NetRxNavSrc, NetRxTraffic, NetRxSystem, NetRxWx,     NetRxVpx,    NetRxWx,
     };
     for (int32_t id = 0; id < MODULE_COUNT; ++id) NetSetRxHandler(id, kHandlers[id]);
-    Same(1, &G_AirData);
-    Same(2, &G_Ahrs);
-    Same(8, &G_AoaState);
-    for (int n = 0; n < 4; ++n) Same(14 + n, G_Nav.src[n]);
-    Same(19, &G_trafficTis);
-    Same(23, &G_Bio);
-    Same(24, G_Vpx.msg);
-    Same(25, &G_trafficAdsb);
-    Same(26, &G_trafficTcas);
-    Same(27, &G_Wx.xmStatus);
-    Same(28, &G_Wx.fisbStatus);
-    for (int n = 0; n < 4; ++n) NetSetItemData(29 + n, G_netPlanBuf, &G_Nav.fltPlan.plans[n]);
-    Same(43, &G_adsbCallsigns);
+    Same(kNetItemAirData, &G_AirData);
+    Same(kNetItemAhrs, &G_Ahrs);
+    Same(kNetItemAoa, &G_AoaState);
+    for (int n = 0; n < 4; ++n) Same(kNetItemNavSrc0 + n, G_Nav.src[n]);
+    Same(kNetItemTis, &G_trafficTis);
+    Same(kNetItemBio, &G_Bio);
+    Same(kNetItemVpx, G_Vpx.msg);
+    Same(kNetItemAdsb, &G_trafficAdsb);
+    Same(kNetItemTcas, &G_trafficTcas);
+    Same(kNetItemXmStatus, &G_Wx.xmStatus);
+    Same(kNetItemFisbStatus, &G_Wx.fisbStatus);
+    for (int n = 0; n < 4; ++n) NetSetItemData(kNetItemFltPlan0 + n, G_netPlanBuf, &G_Nav.fltPlan.plans[n]);
+    Same(kNetItemCallsigns, &G_adsbCallsigns);
     Same(kNetRemoteAhrsItem, &G_AhrsRemote);
     NetSetTxRefresh(RefreshBeforeSend);
 }

@@ -55,13 +55,30 @@ void ResetMainLoopState() {
 
 namespace {
 
+// The pages that show the round gauges, the tapes, the engine page and the
+// discrete inputs' labels.
+constexpr std::initializer_list<int32_t> kRoundGaugePages = {kPageSixPack, kPageCheckSixPack, kPagePageConfigSixPack,
+                                                             kPageKnobConfigSixPack};
+constexpr std::initializer_list<int32_t> kTapePages = {
+    kPageEfis,      kPageEfisMap,  kPageEfisEms,    kPageEfisMapEms,     kPageEfisEmsUnoffered, kPageCheckEfisEms,
+    kPageCheckEfis, kPageMagAlign, kPageListedOnly, kPagePageConfigEfis, kPageKnobConfigEfis};
+constexpr std::initializer_list<int32_t> kEnginePages = {
+    kPageEms,      kPageEfisEms,     kPageEfisMapEms, kPageMapEngine,  kPageEfisEmsUnoffered, kPageCheckEfisEms,
+    kPageCheckEms, kPageCheckMapEms, kPageListedOnly, kPageUnselected, kPagePageConfigEms,    kPageKnobConfigEms};
+constexpr std::initializer_list<int32_t> kInputLabelPages = {
+    kPageEms,        kPageEfis,             kPageEfisEms,      kPageSixPack,   kPageEfisMap,
+    kPageEfisMapEms, kPageEfisEmsUnoffered, kPageCheckEfisEms, kPageCheckEfis, kPageListedOnly};
+
 bool PageIn(int32_t page, std::initializer_list<int32_t> pages) {
     for (int32_t p : pages)
         if (p == page) return true;
     return false;
 }
 
-bool MapPage(int32_t page) { return PageIn(page, {5, 6, 7, 8, 15, 16, 33, 37}); }
+bool MapPage(int32_t page) {
+    return PageIn(page, {kPageEfisMap, kPageEfisMapEms, kPageMapEngine, kPageMap, kPageCheckMap, kPageCheckMapEms,
+                         kPagePageConfigMap, kPageKnobConfigMap});
+}
 
 // Headless frame capture (run.sh on a PC).
 uint32_t g_captureInterval = 0;  // ticks, 0 off
@@ -248,16 +265,16 @@ void DrawPageContent() {
         if (MapPage(page)) MapPageDraw();
         // Whichever screen is built is updated; each instrument gates itself by
         // its module, so no screen freezes for want of one.
-        if (PageIn(page, {4, 14, 32, 36})) DrawRoundGauges();
-        if (PageIn(page, {2, 3, 5, 6, 9, 10, 13, 17, 19, 30, 34})) DrawTapePfd();
-        if ((G_modules[MOD_ENG].hwMode != OFFLINE && PageIn(page, {1, 3, 6, 7, 9, 10, 12, 16, 19, 20, 31, 35})) ||
-            (PageIn(page, {4, 14}) && (G_NVRam.displayOpts & 0x08) != 0))
+        if (PageIn(page, kRoundGaugePages)) DrawRoundGauges();
+        if (PageIn(page, kTapePages)) DrawTapePfd();
+        if ((G_modules[MOD_ENG].hwMode != OFFLINE && PageIn(page, kEnginePages)) ||
+            (PageIn(page, {kPageSixPack, kPageCheckSixPack}) && (G_NVRam.displayOpts & 0x08) != 0))
             DrawEnginePage();
-        if (page >= 10 && page <= 16) CheckScreenDraw();
-        if (page == 17) AhrsMagAlignPage();
-        if (PageIn(page, {30, 31, 32, 33})) DrawPageConfigPage();
-        if (PageIn(page, {34, 35, 36, 37})) DrawKnobConfigPage();
-        if (G_inputBits != 0 && PageIn(page, {1, 2, 3, 4, 5, 6, 9, 10, 13, 19})) DrawInputLabels();
+        if (CheckScreenPage(page)) CheckScreenDraw();
+        if (page == kPageMagAlign) AhrsMagAlignPage();
+        if (page >= kPagePageConfigFirst && page <= kPagePageConfigLast) DrawPageConfigPage();
+        if (page >= kPageKnobConfigFirst && page <= kPageKnobConfigLast) DrawKnobConfigPage();
+        if (G_inputBits != 0 && PageIn(page, kInputLabelPages)) DrawInputLabels();
         if (page >= kPageEfisMap && page <= kPageMap) MapPageHook(0);
     }
     CheckBioAlerts();

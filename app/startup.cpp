@@ -26,7 +26,6 @@
 #include "core/files.h"
 #include "core/gpio.h"
 #include "core/service_hooks.h"
-#include "app/clock_widgets.h"
 #include "app/link_setup.h"
 #include "app/mainloop.h"
 #include "app/nvram_apply.h"
@@ -205,11 +204,8 @@ void InstallServiceHooks() {
         WX_KillXmServer();
         WX_KillFisbServer();
     };
-    G_serviceHooks.initClockBoxes = InitClockBoxes;
-    G_serviceHooks.drawClock = DrawClock;
-    G_serviceHooks.drawTimer = DrawTimer;
     G_serviceHooks.startupText = [](const char* text) { DrawText(31, 17, DT_TEXT_CENTER, 320, 420, "%s", text); };
-    G_regionBuilders[kRegionBuilders - 1].build = DrawLiabilityScreen;
+    G_regionBuilders[kRegionSlotStartup].build = DrawLiabilityScreen;
     GRL2_SetInitHook(SVN_Init);
     // Instruments: the autopilot and its control head, for the drivers and the
     // map navigation below them.
@@ -423,7 +419,7 @@ int CockpitMain(int argc, char** argv) {
     if (G_enterCal) {
         G_keyEvent = 0;
         G_knobRight.detents = 0;
-        G_pageId = 51;
+        G_pageId = kPageSetupSelect;
         RequestSoftkeyUpdate();
         RunCalibrationMode();
         G_enterCal = 0;

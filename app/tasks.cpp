@@ -41,7 +41,7 @@
 #include "ui/alerts.h"
 #include "ui/card.h"
 #include "panel/discrete.h"
-#include "menus/link_events.h"
+#include "netevent/netevent.h"
 #include "panel/power_supervisor.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
@@ -275,7 +275,7 @@ void TaskSystem() {
     }
     if (G_timeChanged) {
         G_timeChanged = 0;
-        QXS_fileBroadcast(33);
+        QXS_fileBroadcast(kNetItemDateTime);
         NetSendEvent(NET_EV_TIME_ZONE, 1);
     }
     if (!G_enterCal && IntervalDue(now, G_taskState.alertTick, kTicks500ms)) {
@@ -315,12 +315,12 @@ void TaskAhrs() {
     }
     if (Transmits(m)) {
         if (G_Ahrs.validCount > 0 && IntervalDue(now, m.tick[0], kTicks67ms)) {
-            QXS_fileBroadcast(2);
+            QXS_fileBroadcast(kNetItemAhrs);
             m.tick[0] = now;  // what sending item 2 does; kept here as well
         }
         if (IntervalDue(now, m.tick[1], kTicks250ms)) {
             m.tick[1] = now;
-            QXS_fileBroadcast(7);
+            QXS_fileBroadcast(kNetItemAhrsCfg);
         }
     }
 }
@@ -345,13 +345,13 @@ void TaskAir() {
     if (G_NetLinkOn != 0 && IntervalDue(now, m.tick[0], kTicks67ms)) {
         m.tick[0] = now;
         if (m.netMode == NET_TXD) {
-            if (!AirDataFilesRefused()) QXS_fileBroadcast(1);  // failed air data are not sent as good
+            if (!AirDataFilesRefused()) QXS_fileBroadcast(kNetItemAirData);  // failed air data are not sent as good
             if (IntervalDue(now, m.tick[1], kTicks250ms)) {
                 m.tick[1] = now;
-                QXS_fileBroadcast(6);
+                QXS_fileBroadcast(kNetItemAirCfg);
             }
         }
-        if (G_modules[MOD_AOA].netMode == NET_TXD) QXS_fileBroadcast(8);
+        if (G_modules[MOD_AOA].netMode == NET_TXD) QXS_fileBroadcast(kNetItemAoa);
     }
 }
 
@@ -397,7 +397,7 @@ void TaskEngine() {
     }
     if (Transmits(m) && IntervalDue(now, m.tick[0], kTicks200ms)) {
         m.tick[0] = now;
-        QXS_fileBroadcast(3);
+        QXS_fileBroadcast(kNetItemEngValues);
         memset(&G_netEvent, 0, sizeof G_netEvent);
         G_netEvent.msg.code = NET_EV_INST_VALUE;
         G_netEvent.msg.arg[0] = COOL_TEMP;
@@ -407,7 +407,7 @@ void TaskEngine() {
         QXS_fileBroadcast(kNetItemEvent);
         if (IntervalDue(now, m.tick[1], kTicks250ms)) {
             m.tick[1] = now;
-            QXS_fileBroadcast(4);
+            QXS_fileBroadcast(kNetItemEngTimes);
         }
     }
 }
@@ -424,12 +424,12 @@ void TaskTraffic() {
     if (Transmits(m) && IntervalDue(now, m.tick[0], kTicks200ms)) {
         m.tick[0] = now;
         if (kind == 2) {
-            QXS_fileBroadcast(26);
+            QXS_fileBroadcast(kNetItemTcas);
         } else if (kind == 1) {
-            QXS_fileBroadcast(25);
-            QXS_fileBroadcast(43);
+            QXS_fileBroadcast(kNetItemAdsb);
+            QXS_fileBroadcast(kNetItemCallsigns);
         } else {
-            QXS_fileBroadcast(19);
+            QXS_fileBroadcast(kNetItemTis);
         }
     }
 }
@@ -481,7 +481,7 @@ void TaskNavSrc() {
             }
             if (mod.netMode == NET_TXD && IntervalDue(now, mod.tick[0], kTicks100ms)) {
                 mod.tick[0] = now;
-                QXS_fileBroadcast(14 + s);
+                QXS_fileBroadcast(kNetItemNavSrc0 + s);
             }
         }
     }
@@ -499,7 +499,7 @@ void TaskNavSrc() {
     FltPlanHistWriteDue(false);  // the other display's waypoint edits, a burst in one write
     if (G_mapNav.gotoActive && G_mapNav.routeActive && IntervalDue(now, map.tick[0], kTicks100ms)) {
         map.tick[0] = now;
-        QXS_fileBroadcast(17);
+        QXS_fileBroadcast(kNetItemMapRoute);
     }
     if (apDue) ApNavUpdate();
     for (int s = 0; s < 5; ++s) G_Nav.srcChanged[s] = 0;

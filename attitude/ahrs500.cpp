@@ -165,7 +165,7 @@ void ParseAhrs500Msg(uint8_t* msg, int32_t length, int32_t port) {
     a.validCount = kAhrsValidCount;
     if (port >= 0 && port < kSerialPortCount) G_Serial[port].msgParsed = 1;
     if (G_autopilotHooks.attitudeUpdate != nullptr) G_autopilotHooks.attitudeUpdate();
-    if (G_NetLinkOn != 0 && G_modules[MOD_AHRS].netMode == NET_TXD) QXS_fileBroadcast(2);
+    if (G_NetLinkOn != 0 && G_modules[MOD_AHRS].netMode == NET_TXD) QXS_fileBroadcast(kNetItemAhrs);
 }
 
 void BuildAhrs500Aiding(uint8_t out[kAhrs500AidingSize]) {

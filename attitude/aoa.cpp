@@ -290,7 +290,7 @@ void CaptureAoaCal(int32_t event) {
     if (step == 6) {
         WriteAoaCal();
         s.aoaCapture = 0;
-        G_menuPath = 425;
+        G_menuPath = kMenuAoa;
         return;
     }
     if (step < 1 || step > 4) return;

@@ -99,11 +99,11 @@ bool IsAdjustKnob(const KNOB& k) { return k.function == KNOB_PADJ || k.function 
 void NetRxAir(const uint8_t* datagram, int32_t) {
     if (G_modules[MOD_AIR].netState != 2 || !NetCheckHeader(datagram)) return;
     const int32_t type = NetItemType(datagram);
-    if (type != 1 && type != 6) return;
+    if (type != kNetItemAirData && type != kNetItemAirCfg) return;
     NET_ITEM* item = &G_netItems[type];
     if (!Receives(MOD_AIR) || !NetFromSource(item) || !NetIsNewer(datagram, item)) return;
     const uint8_t* p = NetPayload(datagram);
-    if (type == 6) {
+    if (type == kNetItemAirCfg) {
         int32_t word;
         memcpy(&word, p, sizeof word);
         if (!NetSettingOk(NetSite::Item, 6, offsetof(NVRAM_RECORD, airItemWord), word)) return;
@@ -148,7 +148,7 @@ void NetRxAhrs(const uint8_t* datagram, int32_t) {
     const int32_t type = NetItemType(datagram);
     const uint8_t* p = NetPayload(datagram);
     const bool rcv = G_modules[MOD_AHRS].netMode == NET_RCV;
-    if (type == 2) {
+    if (type == kNetItemAhrs) {
         NET_ITEM* item = &G_netItems[2];
         if (!rcv) {
             // A display with its own attitude cross-checks it with the other's.
@@ -163,7 +163,7 @@ void NetRxAhrs(const uint8_t* datagram, int32_t) {
         }
         return;
     }
-    if (type != 7) return;
+    if (type != kNetItemAhrsCfg) return;
     if (rcv && NetFromSource(&G_netItems[7])) {
         if (!NetIsNewer(datagram, &G_netItems[7]) || !CfgWordsOk(p)) return;
         uint8_t* nv = reinterpret_cast<uint8_t*>(&G_NVRam) + offsetof(NVRAM_RECORD, pitchAdj);

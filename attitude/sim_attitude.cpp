@@ -17,5 +17,5 @@ void SetSimAttitude() {
     G_Ahrs.heading = r > -2e9 && r < 2e9 ? static_cast<int32_t>(r) : 0;
     G_Ahrs.validCount = 40;
     G_Ahrs.loadFactor = 100;
-    if (G_NetLinkOn && G_modules[MOD_AHRS].netMode == NET_TXD) QXS_fileBroadcast(2);
+    if (G_NetLinkOn && G_modules[MOD_AHRS].netMode == NET_TXD) QXS_fileBroadcast(kNetItemAhrs);
 }

@@ -51,7 +51,7 @@ float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 int32_t Limit(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void BroadcastIfSource() {
-    if (G_NetLinkOn != 0 && G_modules[MOD_AHRS].netMode == NET_TXD) QXS_fileBroadcast(2);
+    if (G_NetLinkOn != 0 && G_modules[MOD_AHRS].netMode == NET_TXD) QXS_fileBroadcast(kNetItemAhrs);
 }
 
 // The GPS track as the substitutes take it: degrees, 0 when not a number.

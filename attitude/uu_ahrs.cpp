@@ -160,7 +160,7 @@ void Attitude(const uint8_t* pkt, int32_t n, bool crcOk, uint16_t given, uint16_
     a.validCount = kAhrsValidCount;
     if (port >= 0 && port < kSerialPortCount) G_Serial[port].msgParsed = 1;
     if (G_autopilotHooks.attitudeUpdate != nullptr) G_autopilotHooks.attitudeUpdate();
-    if (G_NetLinkOn != 0 && G_modules[MOD_AHRS].netMode == NET_TXD) QXS_fileBroadcast(2);
+    if (G_NetLinkOn != 0 && G_modules[MOD_AHRS].netMode == NET_TXD) QXS_fileBroadcast(kNetItemAhrs);
 }
 
 void WriteBadCrc(uint16_t given, uint16_t calc) { printf("Bad 525 CRC! file=%4x  calc=%4x \n", given, calc); }

@@ -348,7 +348,7 @@ void ParseAttitude(const char* text, int32_t length, int32_t port, uint32_t now)
 
     a.validCount = kAhrsValidCount;
     if (port >= 0 && port < kSerialPortCount) G_Serial[port].msgParsed = 1;
-    if (G_NetLinkOn != 0 && G_modules[MOD_AHRS].netMode == NET_TXD && G_NVRam.systemMode <= 2) QXS_fileBroadcast(2);
+    if (G_NetLinkOn != 0 && G_modules[MOD_AHRS].netMode == NET_TXD && G_NVRam.systemMode <= 2) QXS_fileBroadcast(kNetItemAhrs);
 }
 
 // ---------------------------------------------------------------------------

@@ -102,9 +102,8 @@ void InitTimer();
 void TimerTick();
 
 // The jump and position handles of the clock widgets' two boxes in the
-// page's list (0 while not built). The widgets themselves are drawn by the
-// program's top (app/clock_widgets.h), reached by the pages through the
-// service hooks.
+// page's list (0 while not built). The widgets themselves are the screen
+// toolkit's (ui/clock_widgets.h), which the pages call.
 extern int G_clockBox1Jump, G_clockBox2Jump, G_clockBox1Pos, G_clockBox2Pos;
 
 // Back to the start: source 5 (INIT), no candidates, first-detection flags

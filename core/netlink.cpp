@@ -300,7 +300,7 @@ void NetSetItemData(int32_t itemType, void* txData, void* rxData) {
     if (itemType < 0 || itemType >= kNetItemCount) return;
     g_itemData[itemType] = ItemData{txData, rxData};
     if (CoreData(itemType) != nullptr) return;
-    if (itemType < 29 || itemType > 32) G_netItems[itemType].txData = txData;
+    if (!NetFltPlanItem(itemType)) G_netItems[itemType].txData = txData;
     G_netItems[itemType].rxData = rxData;
 }
 
@@ -497,13 +497,13 @@ int QXS_fileBroadcast(int32_t itemType) {
     if (itemType < 0 || itemType >= kNetItemTypes) return 0;
     NET_ITEM& item = G_netItems[itemType];
     const uint32_t now = GetNowTicks();
-    if (itemType == 2) G_modules[MOD_AHRS].tick[0] = now;
-    if (itemType == 7) BuildAhrsCfgBuf();
+    if (itemType == kNetItemAhrs) G_modules[MOD_AHRS].tick[0] = now;
+    if (itemType == kNetItemAhrsCfg) BuildAhrsCfgBuf();
     if (itemType == kNetItemEvent) {
         G_netEvent.sentCode = G_netEvent.msg.code;
         G_netEvent.sentTick = now;
     }
-    if ((itemType == 3 || (itemType >= 29 && itemType <= 32)) && g_txRefresh) g_txRefresh(itemType);
+    if ((itemType == kNetItemEngValues || NetFltPlanItem(itemType)) && g_txRefresh) g_txRefresh(itemType);
 
     NET_HEADER h{6, 3, 1, static_cast<uint8_t>(itemType), item.len, item.txSeq, 0};
     memcpy(g_packet, &h, sizeof h);

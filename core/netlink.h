@@ -227,8 +227,22 @@ void NetRxVpx(const uint8_t* datagram, int32_t length);
 // display's own address. 1 when sent.
 int QXS_fileBroadcast(int32_t itemType);
 
-// The link item that carries the events.
+// The link items by type (the item table of core/netlink.cpp gives each one's
+// length and module): the air data, the attitude, the engine values and
+// times, the air-data and attitude settings, the angle of attack, the events,
+// the navigation-source records 0..2 (14..16) and the map's route (17), the
+// TIS traffic, the CO monitor record, the VP-X frames, the ADS-B and TCAS
+// traffic, the two weather servers' status, the flight plans 0..3 (29..32),
+// the date and time, the traffic call signs.
+constexpr int32_t kNetItemAirData = 1, kNetItemAhrs = 2, kNetItemEngValues = 3, kNetItemEngTimes = 4,
+                  kNetItemAirCfg = 6, kNetItemAhrsCfg = 7, kNetItemAoa = 8;
 constexpr int32_t kNetItemEvent = 9;
+constexpr int32_t kNetItemNavSrc0 = 14, kNetItemMapRoute = 17, kNetItemTis = 19, kNetItemBio = 23,
+                  kNetItemVpx = 24, kNetItemAdsb = 25, kNetItemTcas = 26, kNetItemXmStatus = 27,
+                  kNetItemFisbStatus = 28, kNetItemFltPlan0 = 29, kNetItemFltPlanLast = 32, kNetItemDateTime = 33,
+                  kNetItemCallsigns = 43;
+// The flight-plan items 29..32, built into one block just before each is sent.
+constexpr bool NetFltPlanItem(int32_t type) { return type >= kNetItemFltPlan0 && type <= kNetItemFltPlanLast; }
 
 // Event codes of the event message; arguments as each sender fills them. The
 // codes not listed are not sent and are ignored on receipt.

@@ -20,11 +20,5 @@ struct SERVICE_HOOKS {
     // A line drawn on the screen while the program starts (the end of a
     // settings upgrade).
     void (*startupText)(const char* text);
-    // The clock and timer widgets, drawn by the pages that show them (the
-    // engine page, the flight screens): the two clock boxes built into the page's list, the clock
-    // text and the timer at a screen position.
-    void (*initClockBoxes)();
-    void (*drawClock)(int x, int y);
-    void (*drawTimer)(int x, int y);
 };
 extern SERVICE_HOOKS G_serviceHooks;

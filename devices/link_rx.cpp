@@ -118,15 +118,17 @@ void NetRxNavSrc(const uint8_t* datagram, int32_t) {
     if (!NetCheckHeader(datagram)) return;
     const int32_t type = NetItemType(datagram);
     const uint8_t* p = NetPayload(datagram);
-    if (type >= 14 && type <= 16) {
-        if (!Receives(type - 10) || !NetIsNewer(datagram, &G_netItems[type]) || !SourceOk(type, p)) return;
-        TakeSource(type - 14, p);
-        G_Nav.srcChanged[type - 14] = 1;
-    } else if (type == 17) {
-        if (!NetIsNewer(datagram, &G_netItems[17])) return;
+    if (type >= kNetItemNavSrc0 && type < kNetItemMapRoute) {
+        if (!Receives(MOD_NAVSRC1 + type - kNetItemNavSrc0) || !NetIsNewer(datagram, &G_netItems[type]) ||
+            !SourceOk(type, p))
+            return;
+        TakeSource(type - kNetItemNavSrc0, p);
+        G_Nav.srcChanged[type - kNetItemNavSrc0] = 1;
+    } else if (type == kNetItemMapRoute) {
+        if (!NetIsNewer(datagram, &G_netItems[kNetItemMapRoute])) return;
         if (G_mapNav.gotoActive && G_mapNav.routeActive && TicksSince(now, G_mapNav.startTick) < kOwnRouteTicks)
             return;
-        if (!SourceOk(17, p)) return;
+        if (!SourceOk(kNetItemMapRoute, p)) return;
         TakeSource(3, p);
         const NAV_SOURCE* s = NavSource(3);
         for (int k = 0; k < s->routeCount; ++k)
@@ -134,12 +136,12 @@ void NetRxNavSrc(const uint8_t* datagram, int32_t) {
         G_mapNav.gotoActive = 1;
         G_mapNav.routeActive = 0;  // the route is the other display's: not sent back
         G_Nav.srcChanged[3] = 1;
-    } else if (type >= 29 && type <= 31) {
+    } else if (type >= kNetItemFltPlan0 && type < kNetItemFltPlanLast) {
         // A source's own plan is rebuilt on every display from its record; a
         // received one is taken only for a source on no port of this display's
         // range (never, as the ports are assigned).
-        if (G_Nav.srcPort[type - 29] > 5 && !recentEdit) CopyPlan(p, type - 29);
-    } else if (type == 32) {
+        if (G_Nav.srcPort[type - kNetItemFltPlan0] > 5 && !recentEdit) CopyPlan(p, type - kNetItemFltPlan0);
+    } else if (type == kNetItemFltPlanLast) {
         if (!G_mapNav.routeActive && !recentEdit) CopyPlan(p, 3);
     }
 }

@@ -9,7 +9,7 @@
 #include "mapdata/source_select.h"
 #include "records/autopilot.h"
 #include "ui/messages.h"
-#include "ui/events.h"
+#include "netevent/netevent.h"
 #include "ui/toolkit_hooks.h"
 #include "ui/screen.h"
 

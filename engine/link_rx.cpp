@@ -61,13 +61,15 @@ void NetRxEngine(const uint8_t* datagram, int32_t) {
     const MODULE_CFG& m = G_modules[MOD_ENG];
     if (m.netState != 2 || !NetCheckHeader(datagram)) return;
     const int32_t type = NetItemType(datagram);
-    if (type != 3 && type != 4) return;
+    if (type != kNetItemEngValues && type != kNetItemEngTimes) return;
     if (m.netMode != NET_RCV || !NetIsNewer(datagram, &G_netItems[type])) return;
     const uint8_t* p = NetPayload(datagram);
-    if (type == 4) {
+    if (type == kNetItemEngTimes) {
         // The engine times are settings, checked before the block is taken.
-        if (!NetSettingsBlockOk(NetSite::Item, 4, p, offsetof(NVRAM_RECORD, hobbsTime), G_netItems[4].len)) return;
-        memcpy(reinterpret_cast<uint8_t*>(&G_NVRam) + offsetof(NVRAM_RECORD, hobbsTime), p, G_netItems[4].len);
+        if (!NetSettingsBlockOk(NetSite::Item, kNetItemEngTimes, p, offsetof(NVRAM_RECORD, hobbsTime),
+                                G_netItems[kNetItemEngTimes].len)) return;
+        memcpy(reinterpret_cast<uint8_t*>(&G_NVRam) + offsetof(NVRAM_RECORD, hobbsTime), p,
+               G_netItems[kNetItemEngTimes].len);
         G_instValue[HOBBS_TIME].value = Hundredths(G_NVRam.hobbsTime);
         G_instValue[TACH_TIME].value = Hundredths(G_NVRam.tachTime);
         G_instValue[TODAY_TIME].value = Hundredths(G_NVRam.todayTime);

@@ -183,7 +183,7 @@ void PlaceBarGauge(int32_t n) {
     const bool compact = CompactEngine();
     const bool elec = Electrical(n);
     int32_t x = G_instPosTable[layout][n].x, y = G_instPosTable[layout][n].y;
-    if (G_pageId == 9) {
+    if (G_pageId == kPageEfisEmsUnoffered) {
         x -= 178;
     } else if (compact) {
         x += 30;
@@ -357,7 +357,7 @@ void UpdateBarPointer(int32_t n) {
 void UpdateBarGaugeValues() {
     static constexpr int32_t kList[] = {FUEL_FLOW, FUEL_PSI, OIL_TEMP, OIL_PSI, VOLTS,
                                         AMPS_SHUNT, BACKVOLTS, AMPS_HALL, CARB_TEMP, COOL_TEMP};
-    const int count = G_pageId == 9 ? 4 : 10;
+    const int count = G_pageId == kPageEfisEmsUnoffered ? 4 : 10;
     for (int i = 0; i < count; ++i) {
         const int32_t n = kList[i];
         const INST_LIMITS& l = G_instLimits[n];

@@ -393,7 +393,7 @@ void DrawEgtChtBars() {
             default: break;
         }
     }
-    if (peak && G_menuPath == 33) G_softkeyRefresh = 1;
+    if (peak && G_menuPath == kMenuEgtCht) G_softkeyRefresh = 1;
 }
 
 void DrawEgtNormalBar(int32_t c) {

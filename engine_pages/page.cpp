@@ -10,7 +10,7 @@
 
 #include "attitude/airdata.h"
 #include "core/clock.h"
-#include "core/service_hooks.h"
+#include "ui/clock_widgets.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/bio.h"
@@ -117,7 +117,7 @@ void TempReadout(const char* label, int32_t inst, const int32_t* box) {
 }
 
 bool MapListShown() {
-    return G_menuPath == 62 || G_menuPath == 622 || (G_mapPageFlags & 0x02) != 0;
+    return G_menuPath == kMenuMapNearest || G_menuPath == kMenuMapNearestInfo || (G_mapPageFlags & 0x02) != 0;
 }
 
 }  // namespace
@@ -258,7 +258,7 @@ void BuildEngineRegion() {
     const int32_t page = G_pageId;
     if (PageIs(page, {1, 31, 35})) {
         G_engLayout = 1;
-        if (G_serviceHooks.initClockBoxes) G_serviceHooks.initClockBoxes();
+        InitClockBoxes();
     } else if (PageIs(page, {2, 3, 6, 7, 9, 10, 12, 16, 20})) {
         G_engLayout = 0;
     } else if (PageIs(page, {4, 14})) {
@@ -291,9 +291,9 @@ void LayoutEngineGauges() {
     const int32_t page = G_pageId;
     BuildDialGauge(RPM);
     BuildDialGauge(MANIFOLD);
-    if (page != 31 && page != 35) {
+    if (page != kPagePageConfigEms && page != kPageKnobConfigEms) {
         if (G_engineCfg.engineType == ENGINE_SUBARU) {
-            if (page != 9) {
+            if (page != kPageEfisEmsUnoffered) {
                 PlaceAndBuildBar(CARB_TEMP);
                 GroupLabel("GEARBX", Anchor(G_instGauge[CARB_TEMP])[kAnX], LabelY(CARB_TEMP));
                 PlaceAndBuildBar(COOL_TEMP);
@@ -308,7 +308,7 @@ void LayoutEngineGauges() {
         PlaceAndBuildBar(OIL_PSI);
         PlaceAndBuildBar(OIL_TEMP);
         GroupLabel("OIL", Midpoint(G_instGauge[OIL_PSI].x, G_instGauge[OIL_TEMP].layout[3]), LabelY(OIL_PSI));
-        if (page != 9) {
+        if (page != kPageEfisEmsUnoffered) {
             PlaceAndBuildBar(VOLTS);
             if (G_instLimits[VOLTS].ENABLE == 1 && G_instLimits[BACKVOLTS].ENABLE == 1) PlaceAndBuildBar(BACKVOLTS);
             PlaceAndBuildBar(AMPS_SHUNT);
@@ -336,7 +336,7 @@ void LayoutEngineGauges() {
                        static_cast<float>(EngSat(2 * int64_t{G_instGauge[TANK_1].y} - a1[kAnY])), "%s",
                        tanks == 1 ? "TANK" : "TANKS");
     }
-    if (page != 31 && page != 35 && page != 9) {
+    if (page != kPagePageConfigEms && page != kPageKnobConfigEms && page != kPageEfisEmsUnoffered) {
         PlaceEgtChtBars();
         BuildEgtChtGraph();
     }
@@ -506,7 +506,7 @@ void DrawEngineRegion() {
     const int32_t page = G_pageId;
     if (G_engLayout == 1) {
         UpdateEngineReadouts();
-        if (page != 31 && page != 35) {
+        if (page != kPagePageConfigEms && page != kPageKnobConfigEms) {
             UpdateBarGaugeValues();
             g_barsUpdated = true;
             DrawEgtChtBars();
@@ -517,11 +517,11 @@ void DrawEngineRegion() {
         DrawTrimGauges();
         if (AirInstrumentShown(OAT)) DrawOatBox();
         const SCREEN_REGION& r = G_engRegion;
-        if (G_serviceHooks.drawClock) G_serviceHooks.drawClock(r.x0 + 3, r.y0 + 3);
+        DrawClock(r.x0 + 3, r.y0 + 3);
         if (G_clockMode == 20) {
             if (G_clockBox1Jump > 0) ChangeSkip(&G_drawList2, G_clockBox1Jump, 1);
             if (G_clockBox2Jump > 0) ChangeSkip(&G_drawList2, G_clockBox2Jump, 1);
-            if (G_serviceHooks.drawTimer) G_serviceHooks.drawTimer(r.x0 + 1, r.y0 + 15);
+            DrawTimer(r.x0 + 1, r.y0 + 15);
         }
     } else if (MapListShown()) {
         if ((G_mapPageFlags & 0x01) != 0) {
@@ -536,7 +536,7 @@ void DrawEngineRegion() {
         UpdateEngineReadouts();
         UpdateBarGaugeValues();
         g_barsUpdated = true;
-        if (page != 9) DrawEgtChtBars();
+        if (page != kPageEfisEmsUnoffered) DrawEgtChtBars();
         DrawFuelComputerBox();
         UpdateTankTexts();
     }
@@ -562,5 +562,5 @@ void InstallEnginePageHooks() {
         PlaceTrimGauges();
         PlaceFlapGauge();
     };
-    G_regionBuilders[3].build = BuildEngineRegion;
+    G_regionBuilders[kRegionSlotEng].build = BuildEngineRegion;
 }

@@ -35,11 +35,16 @@ bool PageIn(int32_t page, std::initializer_list<int32_t> pages) {
 
 // The flight pages that place the indicators in the EFIS region, the compact
 // ones beside the attitude, and the CHECK-screen pages.
-constexpr std::initializer_list<int32_t> kEfisPages = {2, 3, 7, 8, 9, 30, 33, 34, 37};
-constexpr std::initializer_list<int32_t> kCompactPages = {4, 14, 32, 36};
-constexpr std::initializer_list<int32_t> kCheckPages = {10, 11, 12, 13, 15, 16, 31, 35};
+constexpr std::initializer_list<int32_t> kEfisPages = {
+    kPageEfis,           kPageEfisEms,       kPageMapEngine,      kPageMap,          kPageEfisEmsUnoffered,
+    kPagePageConfigEfis, kPagePageConfigMap, kPageKnobConfigEfis, kPageKnobConfigMap};
+constexpr std::initializer_list<int32_t> kCompactPages = {kPageSixPack, kPageCheckSixPack, kPagePageConfigSixPack,
+                                                          kPageKnobConfigSixPack};
+constexpr std::initializer_list<int32_t> kCheckPages = {kPageCheckEfisEms, kPageCheckFull,     kPageCheckEms,
+                                                        kPageCheckEfis,    kPageCheckMap,      kPageCheckMapEms,
+                                                        kPagePageConfigEms, kPageKnobConfigEms};
 // The pages that show the indicators one and a half times as large.
-bool LargePage(int32_t page) { return page == 1 || page == 31 || page == 35; }
+bool LargePage(int32_t page) { return page == kPageEms || page == kPagePageConfigEms || page == kPageKnobConfigEms; }
 
 bool EngineOffline() { return G_modules[MOD_ENG].hwMode == OFFLINE; }
 
@@ -57,9 +62,9 @@ int32_t RawAtDisplay(int32_t n, int32_t value) {
 bool IndicatorHidden() {
     const int32_t page = G_pageId;
     if (G_powerState != 0) return true;
-    if (page == 5 || page == 6) return true;
-    if (G_checkRegion.active && G_checkPage > 23 && page != 14) return true;
-    if ((page == 2 || page == 3) && G_trimFlapShow <= 0) return true;
+    if (page == kPageEfisMap || page == kPageEfisMapEms) return true;
+    if (G_checkRegion.active && G_checkPage > 23 && page != kPageCheckSixPack) return true;
+    if ((page == kPageEfis || page == kPageEfisEms) && G_trimFlapShow <= 0) return true;
     return false;
 }
 
@@ -139,7 +144,7 @@ void PlaceTrimGauges() {
         g.rawSpan = EngSat(int64_t{g.rawMax} - g.rawMin);
         if (n == ELEV_TRIM) {
             std::memcpy(g.layout, G_trimTemplate.w, sizeof g.layout);
-            if (page == 1) GaugeScale(n, 150.0f);
+            if (page == kPageEms) GaugeScale(n, 150.0f);
             GaugeTranslate(n);
         }
     }
@@ -256,7 +261,7 @@ void PlaceFlapGauge() {
         g.y = G_instPosTable[row][FLAP_ANG].y;
     }
     std::memcpy(g.layout, G_flapTemplate.w, sizeof g.layout);
-    if (page == 1) GaugeScale(FLAP_ANG, 150.0f);
+    if (page == kPageEms) GaugeScale(FLAP_ANG, 150.0f);
     GaugeTranslate(FLAP_ANG);
 }
 
@@ -274,7 +279,7 @@ void DrawFlapGauge() {
     if (bar > span) bar = span;
 
     const bool large = LargePage(page);
-    const int32_t d = large ? -5 : (page == 4 || page == 14) ? 87 : 0;
+    const int32_t d = large ? -5 : (page == kPageSixPack || page == kPageCheckSixPack) ? 87 : 0;
     const int32_t* anchor = &b[large ? kLbAnchor1 : kLbAnchor0];
     EngineText(ALARM_WHITE, LayoutSize(11.5f, large ? 1 : 0), DT_TEXT_CENTER, static_cast<float>(anchor[kAnX]),
                static_cast<float>(EngSat(int64_t{g.y} - 12 + d)), "FLAP");

@@ -43,7 +43,7 @@ struct Frame {
 };
 
 bool MapInsetPage(int32_t page) {
-    return page == 7 || page == 8 || page == 15 || page == 16 || page == 33 || page == 37;
+    return MapLayoutPage(page);
 }
 bool BugOn() { return (G_Nav.flags & 0x20) != 0; }
 bool Metres() { return (G_instLimits[ALTITUDE].UNITS & 1) != 0; }

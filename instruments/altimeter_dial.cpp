@@ -158,7 +158,7 @@ void DrawAltimeterDial() {
     }
     ChangeSkip(&G_drawList, h.altDialInvalid, ad.validCount < 1 ? 0 : 1);
 
-    if ((G_Nav.flags & 0x20) != 0 && G_pageId != 14) {
+    if ((G_Nav.flags & 0x20) != 0 && G_pageId != kPageCheckSixPack) {
         GRL2_PenWidth(&G_drawList3, 1.0f);
         BugBox(cx, cy, R, cy - 0.2f * R, cy + 0.1f * R, "ALT SET", AltBugDisplayValue(G_Nav.altBug, 20), efis::KnobFunction(5));
         BugBox(cx, cy, R, cy + 0.15f * R, cy + 0.45f * R, "MIN SET", AltBugDisplayValue(G_Nav.minsBug, 10),

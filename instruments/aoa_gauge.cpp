@@ -32,7 +32,10 @@ bool MapInsetPage() {
         default: return false;
     }
 }
-bool RoundGaugePage() { return G_pageId == 4 || G_pageId == 14 || G_pageId == 32 || G_pageId == 36; }
+bool RoundGaugePage() {
+    return G_pageId == kPageSixPack || G_pageId == kPageCheckSixPack || G_pageId == kPagePageConfigSixPack ||
+           G_pageId == kPageKnobConfigSixPack;
+}
 
 // Left x and top y of the ladder on this page.
 struct Place {

@@ -193,7 +193,7 @@ void BuildAttitudeWindow() {
     JumpEnd(l);
     // Page 9 asks the map for its own ship under the window; with no map
     // region on that page the map refuses the point and logs it.
-    if (G_pageId == 9) DrawAirplane(0, static_cast<int32_t>(cx), r.y1 + 15);
+    if (G_pageId == kPageEfisEmsUnoffered) DrawAirplane(0, static_cast<int32_t>(cx), r.y1 + 15);
 
     GRL2_DRAW_LIST* l2 = &G_drawList2;
     h.bankMarkJump = GRL2_Jump(l2, GRL2_SKIP);

@@ -66,7 +66,10 @@ void Field(char* out, size_t size, const char* in, size_t n) {
 }
 
 bool EngineStrip() { return G_engRegion.active != 0; }
-bool LowPanels() { return !EngineStrip() && G_pageId != 17 && G_pageId != 30 && G_pageId != 34; }
+bool LowPanels() {
+    return !EngineStrip() && G_pageId != kPageMagAlign && G_pageId != kPagePageConfigEfis &&
+           G_pageId != kPageKnobConfigEfis;
+}
 
 float RowY(float base, int row) { return base - 15.0f * static_cast<float>(row); }
 
@@ -395,7 +398,7 @@ void DrawGpsCrsPanel() {
     GRL2_SetColorIndex(&G_drawList3, 17);
     GRL2_Rect(&G_drawList3, vx - 2, row3 - 2, static_cast<float>(e2) + 2, row3 + 12, GRL2_MODE_LINE_LOOP);
     SourceRow(p, RowY(o, 4), "CRS/%s", 17, false);
-    if (compact || (G_pageId == 9 && EngineStrip())) return;
+    if (compact || (G_pageId == kPageEfisEmsUnoffered && EngineStrip())) return;
     const float dx = static_cast<float>(r.x0 + 180);
     const float low = LowPanels() ? 60.0f : 0.0f;
     DistanceRow(dx, static_cast<float>(r.y1 - 30) + low, s, "DTW    ");
@@ -414,7 +417,7 @@ void DrawNavBrgPanel() {
     const SCREEN_REGION& r = G_efisRegion;
     if (r.variant != kRegionFull) return;
     FontScope font;
-    const float x = static_cast<float>(r.cx + (G_pageId == 9 ? 120 : 75));
+    const float x = static_cast<float>(r.cx + (G_pageId == kPageEfisEmsUnoffered ? 120 : 75));
     const float base = static_cast<float>(r.y1 - 15);
     const bool second = (nf & 0x800) != 0;
     Row(x, RowY(base, 0), 5, second ? "FRQA " : "FRQ ", s->freqMhz != 0, "%03d.%02d", Wrap(s->freqMhz, 1000),
@@ -442,7 +445,7 @@ void DrawGpsBrgPanel() {
     const SCREEN_REGION& r = G_efisRegion;
     if (r.variant != kRegionFull) return;
     FontScope font;
-    const float x = static_cast<float>(r.cx + (G_pageId == 9 ? 120 : 75));
+    const float x = static_cast<float>(r.cx + (G_pageId == kPageEfisEmsUnoffered ? 120 : 75));
     const float o = static_cast<float>(r.y1 + (LowPanels() ? 45 : -15));
     char id[9];
     Field(id, sizeof id, s->wptId, 8);

@@ -312,7 +312,7 @@ int DrawMapHeadingBox(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
         y = oy - R;
         textTop = y + 7;
     } else {
-        y = static_cast<float>(G_mapRegion.y0 + ((G_pageId == 7 || G_pageId == 8) ? 36 : 48));
+        y = static_cast<float>(G_mapRegion.y0 + ((G_pageId == kPageMapEngine || G_pageId == kPageMap) ? 36 : 48));
         shape = kReadoutOutline;
         textTop = y - 30;
     }

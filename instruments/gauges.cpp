@@ -123,7 +123,7 @@ void BuildSlipIndicator() {
         GRL2_SetColorIndex(l, 53);
         GRL2_RoundRect(l, c, yr - 20, 80, 11, GRL2_MODE_TRIFAN);
     } else {
-        yr = static_cast<float>(G_pageId == 9 ? G_efisRegion.y0 + 50 : G_efisRegion.y1);
+        yr = static_cast<float>(G_pageId == kPageEfisEmsUnoffered ? G_efisRegion.y0 + 50 : G_efisRegion.y1);
         c = static_cast<float>(G_efisRegion.cx);
     }
     GRL2_PenWidth(l, 1);

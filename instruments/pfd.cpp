@@ -6,7 +6,7 @@
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
 #include "core/clock.h"
-#include "core/service_hooks.h"
+#include "ui/clock_widgets.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
@@ -29,7 +29,10 @@ EFIS_HANDLES G_efisHandles;
 
 namespace {
 
-bool RoundGaugePage(int32_t page) { return page == 4 || page == 14 || page == 32 || page == 36; }
+bool RoundGaugePage(int32_t page) {
+    return page == kPageSixPack || page == kPageCheckSixPack || page == kPagePageConfigSixPack ||
+           page == kPageKnobConfigSixPack;
+}
 bool Offline(int module) { return G_modules[module].hwMode == OFFLINE; }
 bool DgSelected() { return G_Nav.crsSel == 4 && G_Nav.brgSel == 4; }
 
@@ -42,16 +45,14 @@ int32_t PanelKind(int32_t sel) {
     return 0;
 }
 
-void BuildClockBoxes() {
-    if (G_serviceHooks.initClockBoxes != nullptr) G_serviceHooks.initClockBoxes();
-}
+void BuildClockBoxes() { InitClockBoxes(); }
 void DrawClockAndTimer() {
     const SCREEN_REGION& r = G_efisRegion;
-    if (G_serviceHooks.drawClock != nullptr) G_serviceHooks.drawClock(r.x0 + 3, r.y0 + 3);
+    DrawClock(r.x0 + 3, r.y0 + 3);
     if (G_clockMode == 20) {
         for (int jump : {G_clockBox1Jump, G_clockBox2Jump})
             if (jump > 0) ChangeSkip(&G_drawList2, jump, 1);
-        if (G_serviceHooks.drawTimer != nullptr) G_serviceHooks.drawTimer(r.x0 + 1, r.y0 + 15);
+        DrawTimer(r.x0 + 1, r.y0 + 15);
     }
 }
 
@@ -63,7 +64,7 @@ ROUND_GAUGE_LAYOUT RoundGaugeLayout() {
     const float x0 = static_cast<float>(r.x0), x1 = static_cast<float>(r.x1);
     const float y0 = static_cast<float>(r.y0), y1 = static_cast<float>(r.y1);
     const float h = y0 + (y1 - y0) * 0.25f;
-    if (G_pageId == 14) {
+    if (G_pageId == kPageCheckSixPack) {
         g.columns = 2;
         g.col[0] = x0 + 50 + h;
         g.r = 0.95f * h;
@@ -110,7 +111,7 @@ bool Built(int32_t screen) {
 void BuildRoundGauges() {
     const ROUND_GAUGE_LAYOUT g = RoundGaugeLayout();
     const float R = g.r;
-    const bool p14 = G_pageId == 14;
+    const bool p14 = G_pageId == kPageCheckSixPack;
     BuildAirspeedDial(g.col[0], g.row[0], R);
     BuildTurnCoordinator(g.col[0], g.row[1], R);
     if (p14) {
@@ -161,7 +162,7 @@ void BuildTapePfd() {
 // moves its tapes.
 void DrawRoundGauges() {
     if (!Built(2)) return;
-    const bool p14 = G_pageId == 14;
+    const bool p14 = G_pageId == kPageCheckSixPack;
     if (!Offline(MOD_AIR)) DrawAirspeedDial();
     DrawTurnCoordinator();
     if (!p14) {
@@ -190,7 +191,7 @@ void DrawTapePfd() {
     if (!Built(1)) return;
     const SCREEN_REGION& r = G_efisRegion;
     DrawAttitudeWindow();
-    if (G_pageId != 9) DrawCompassArc();
+    if (G_pageId != kPageEfisEmsUnoffered) DrawCompassArc();
     if (!Offline(MOD_AHRS)) {
         DrawGMeter();
         DrawSlipBall();
@@ -252,4 +253,4 @@ void ResetInstrumentState() {
     ResetNavInstState();
 }
 
-void InstallEfisRegion() { G_regionBuilders[0].build = BuildEfisRegion; }
+void InstallEfisRegion() { G_regionBuilders[kRegionSlotEfis].build = BuildEfisRegion; }

@@ -27,7 +27,7 @@ struct Frame {
 };
 
 bool MapInsetPage(int32_t page) {
-    return page == 7 || page == 8 || page == 15 || page == 16 || page == 33 || page == 37;
+    return MapLayoutPage(page);
 }
 
 Frame SpeedFrame() {

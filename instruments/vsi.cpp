@@ -27,7 +27,7 @@ struct Frame {
 };
 
 bool MapInsetPage(int32_t page) {
-    return page == 7 || page == 8 || page == 15 || page == 16 || page == 33 || page == 37;
+    return MapLayoutPage(page);
 }
 bool Metres() { return (G_instLimits[ALTITUDE].UNITS & 1) != 0; }
 
@@ -158,7 +158,7 @@ void DrawVsiTape() {
 
 void DrawVsiDigits() {
     const AIR_DATA& ad = G_AirData;
-    if (!AirInstrumentShown(ALTITUDE) || G_pageId == 14 || ad.validCount < 1) return;
+    if (!AirInstrumentShown(ALTITUDE) || G_pageId == kPageCheckSixPack || ad.validCount < 1) return;
     const bool m = Metres();
     int64_t v = ad.vs;
     if (m) {
@@ -248,7 +248,7 @@ void DrawVsiBug() {
     ChangeTransRot(&G_drawList, h.vsiNeedle, cx - 320, cy - 240, a);
     ChangeTransRot(&G_drawList, h.vsiShadow, cx - 319, cy - 239, a);
     ChangeSkip(&G_drawList, h.vsiDialInvalid, G_AirData.validCount < 1 ? 0 : 1);
-    if ((G_Nav.flags & 0x20) != 0 && G_pageId != 14) {
+    if ((G_Nav.flags & 0x20) != 0 && G_pageId != kPageCheckSixPack) {
         GRL2_FONT_LIST* saved = G_curFontList;
         GRL2_SetCurFontList(&G_fontList3);
         GRL2_DRAW_LIST* l = &G_drawList3;

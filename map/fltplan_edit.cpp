@@ -20,7 +20,7 @@
 #include "mapdata/mapheader.h"
 #include "map/map_page.h"
 #include "records/flightdata.h"
-#include "ui/toolkit_hooks.h"
+#include "netevent/netevent.h"
 
 namespace {
 
@@ -553,7 +553,7 @@ void FltPlanFollowConfirmed(const int32_t* values, int32_t count) {
 
 void FltPlanConfirmVnavAlt(const int32_t* values, int32_t count) {
     if (values != nullptr && count >= 1) G_Nav.altBug = values[0];
-    G_uiHooks.netSendEvent(NET_EV_ALT_BUG, 0);
+    NetSendEvent(NET_EV_ALT_BUG, 0);
 }
 
 void FltPlanHoldConfirmed(const int32_t* values, int32_t count) {

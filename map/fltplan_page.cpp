@@ -26,9 +26,9 @@
 #include "map/maplayers.h"
 #include "map/mappan.h"
 #include "map/map_page.h"
-#include "ui/toolkit_hooks.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
+#include "records/keys.h"
 #include "records/menu.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
@@ -38,7 +38,7 @@ FLT_PLAN_ROW G_fltPlanRows[kFltPlanRows] = {};
 namespace {
 
 constexpr int kPageRect = 11;  // row of G_screenRects: (384, 0)-(640, 460)
-constexpr int32_t kView = 53, kEdit = 535, kEntry = 5354, kChart = 633;
+constexpr int32_t kView = kMenuFltPlan, kEdit = kMenuFltPlanEdit, kEntry = kMenuFltPlanEntry, kChart = kMenuChart;
 constexpr uint32_t kEditTimeoutTicks = 1474560;  // 45 s
 constexpr float kRowPitch = 57.0f, kRowTop = 30.0f;
 constexpr int kHidden = 61, kBoxBg = 62, kWhite = 31, kOlive = 15, kMagenta = 17, kOrange = 22, kRed = 2;
@@ -407,18 +407,18 @@ void StartEdit() {
     plan->editField = 0;
 }
 
-void ViewKnobPush() {
-    if (G_mapPan.active) {
-        if (G_mapPan.x != G_mapPan.ackX || G_mapPan.y != G_mapPan.ackY) {
-            MapPanAck();
-            MapSelectAtCursor();
-        } else {
-            MapInfoClose();
-            G_mapPan.active = 0;
-        }
+// Knob 0 pushed with the pan cursor shown; without it the push is the knob
+// action's (false).
+bool ViewKnobPush() {
+    if (!G_mapPan.active) return false;
+    if (G_mapPan.x != G_mapPan.ackX || G_mapPan.y != G_mapPan.ackY) {
+        MapPanAck();
+        MapSelectAtCursor();
     } else {
-        G_uiHooks.knobPush(0);
+        MapInfoClose();
+        G_mapPan.active = 0;
     }
+    return true;
 }
 
 void ChartReturn() {
@@ -442,19 +442,14 @@ void ChartStep(int32_t step) {
     if (step < 0) SetKnobFunction(&G_knobRight, KNOB_PAN_VER);
 }
 
-// Events every state hands to the knobs' and keys' own actions.
-bool CommonEvent(int32_t event) {
-    switch (event) {
-    case 7: G_uiHooks.knobPush(1); return true;
-    case 23: G_uiHooks.knobPushAction(1); return true;
-    case 200:
-    case -200: G_uiHooks.knobRotate(1); return true;
-    default: return false;
-    }
+// The knob 1 events, which every state leaves to the knob actions.
+bool KnobOneEvent(int32_t event) {
+    return event == kKeyKnob1Push || event == kKeyKnob1Held || event == kKeyKnob1Turn || event == -kKeyKnob1Turn;
 }
 
-void ViewKey(int32_t event, bool chart) {
-    if (CommonEvent(event)) return;
+// Each state's keys return false for what they leave to the knob actions.
+bool ViewKey(int32_t event, bool chart) {
+    if (KnobOneEvent(event)) return false;
     switch (event) {
     case 1:
     case 17:
@@ -465,50 +460,50 @@ void ViewKey(int32_t event, bool chart) {
             GetNextScreen();
             InitScreenConfig();
         }
-        return;
+        return true;
     case 2:
     case 18:
         if (!chart) NextSource();
-        return;
+        return true;
     case 3:
     case 19:
         if (chart)
             ChartStep(-1);
         else
             AutopilotPrompt();
-        return;
+        return true;
     case 4:
     case 20:
         if (chart)
             ChartStep(1);
         else
             ShowChart();
-        return;
+        return true;
     case 5:
     case 21:
         if (!chart) StartEdit();
-        return;
-    case 6: ViewKnobPush(); return;
+        return true;
+    case 6: return ViewKnobPush();
     case 8:
     case 9:
     case 10:
-    case 11: G_uiHooks.auxKeyAction(event); return;
-    case 22: G_uiHooks.knobPushAction(0); return;
+    case 11:
+    case 22:
     case 100:
-    case -100: G_uiHooks.knobRotate(0); return;
-    default: return;
+    case -100: return false;
+    default: return true;
     }
 }
 
-void EditKey(int32_t event) {
-    if (CommonEvent(event)) return;
+bool EditKey(int32_t event) {
+    if (KnobOneEvent(event)) return false;
     FLT_PLAN* plan = FltPlanGet(G_Nav.fltPlan.activePlan);
-    if (plan == nullptr) return;
+    if (plan == nullptr) return true;
     const bool intfp = G_Nav.fltPlan.activePlan == kIntfp;
     const int32_t rows = FltPlanPageRows();
     switch (event) {
     case 1:
-    case 17: ToState(kView); return;
+    case 17: ToState(kView); return true;
     case 2:
     case 18:
         if (intfp) {
@@ -518,26 +513,26 @@ void EditKey(int32_t event) {
         } else {
             FltPlanCopyToIntfp();
         }
-        return;
+        return true;
     case 3:
     case 19:
         if (intfp && FltPlanDirectTo()) {
             G_menuPath = kView;
             SetKnobFunction(&G_knobRight, KNOB_NONE);
         }
-        return;
+        return true;
     case 4:
     case 20:
-        if (!intfp) return;
+        if (!intfp) return true;
         if (FltPlanStartInsert(rows))
             G_menuPath = kEntry;
         else if (Count(plan) >= kFltPlanWpts)
             PlanFullMessage();
-        return;
+        return true;
     case 5:
     case 21:
         if (intfp) FltPlanRemove();
-        return;
+        return true;
     default: break;
     }
     switch (event) {
@@ -563,39 +558,40 @@ void EditKey(int32_t event) {
             FltPlanEditValue(plan, G_knobRight.detents != 0 ? G_knobRight.detents : (event > 0 ? 1 : -1));
         }
         break;
-    default: return;
+    default: return true;
     }
     Stamp();
+    return true;
 }
 
-void EntryKey(int32_t event) {
-    if (CommonEvent(event)) return;
+bool EntryKey(int32_t event) {
+    if (KnobOneEvent(event)) return false;
     FLT_PLAN& edit = G_fltPlanEdit;
     switch (event) {
     case 1:
-    case 17: ToState(kEdit); return;
+    case 17: ToState(kEdit); return true;
     case 4:
     case 20:
         FltPlanSaveEntry();
         G_menuPath = kEdit;
         SetKnobFunction(&G_knobRight, KNOB_NONE);
-        return;
+        return true;
     case 6:
         edit.charPos = (edit.charPos + 1) % 5;
         FltPlanEditIdentChar(&edit, 100);
-        return;
+        return true;
     case 8:
         if (edit.charPos < 4) edit.charPos += 1;
         FltPlanEditIdentChar(&edit, 100);
-        return;
+        return true;
     case 9:
         if (edit.charPos > 0) edit.charPos -= 1;
         FltPlanEditIdentChar(&edit, 100);
-        return;
-    case 22: G_uiHooks.knobPushAction(0); return;
+        return true;
+    case 22: return false;
     case 100:
-    case -100: FltPlanEditIdentChar(&edit, event); return;
-    default: return;
+    case -100: FltPlanEditIdentChar(&edit, event); return true;
+    default: return true;
     }
 }
 
@@ -619,27 +615,37 @@ int32_t FltPlanPageBuild() {
     return group;
 }
 
-void FltPlanPageKey(int32_t event) {
-    if (event == 0) return;
+bool FltPlanPageKey(int32_t event) {
+    if (event == 0) return true;
     const bool chartWasOpen = G_chart.open != 0;
+    bool taken = false;
     switch (G_menuPath) {
-    case kEdit: EditKey(event); break;
-    case kEntry: EntryKey(event); break;
-    case kChart: ViewKey(event, true); break;
-    default: ViewKey(event, false); break;
+    case kEdit: taken = EditKey(event); break;
+    case kEntry: taken = EntryKey(event); break;
+    case kChart: taken = ViewKey(event, true); break;
+    default: taken = ViewKey(event, false); break;
     }
+    if (!taken) return false;
     // A chart page that could not be read closed the chart: its state and
     // keys go with it, back to the plan as RETURN leaves it.
     if (G_menuPath == kChart && chartWasOpen && !G_chart.open) ChartReturn();
     UpdateSoftkeys();
     G_softkeyRefresh = 1;
+    return true;
 }
 
-void FltPlanPageDraw(int32_t event) {
+void FltPlanPageLeaveChart() { ChartReturn(); }
+
+bool FltPlanPageDraw(int32_t event) {
     GRL2_FONT_LIST* previous = G_curFontList;
     GRL2_SetCurFontList(&G_fontList2);
     if (event == 0 && G_menuPath == kEdit && GetNowTicks() - g_page.lastKeyTick > kEditTimeoutTicks) ToState(kView);
-    FltPlanPageKey(event);
+    // An event left to the knob actions is the router's; the page is drawn
+    // again by the frame's own call (event 0), which clears the text lists first.
+    if (!FltPlanPageKey(event)) {
+        GRL2_SetCurFontList(previous);
+        return false;
+    }
 
     const GRL2_RECT& a = Area();
     const int32_t shown = G_Nav.fltPlan.activePlan;
@@ -668,6 +674,7 @@ void FltPlanPageDraw(int32_t event) {
         for (int32_t r = 0; r < rows && first + r < count; ++r) DrawRow(plan, first + r, r);
     }
     GRL2_SetCurFontList(previous);
+    return true;
 }
 
 void FltPlanEditIdentChar(FLT_PLAN* plan, int32_t direction) {

@@ -20,10 +20,17 @@ extern FLT_PLAN_ROW G_fltPlanRows[kFltPlanRows];
 // Builds the page's static frame into G_drawList2 (once per screen layout);
 // returns the handle of its jump group, which the CHECK screen shows or hides.
 int32_t FltPlanPageBuild();
-// Handles the event (0: none) and draws the page for this frame.
-void FltPlanPageDraw(int32_t event);
+// Handles the event (0: none) and draws the page for this frame; an event the
+// page leaves to the knob actions is neither handled nor drawn: false.
+bool FltPlanPageDraw(int32_t event);
 // The key and knob handler of the page (declared with the map's calls too).
-void FltPlanPageKey(int32_t event);
+// Returns false, having done nothing, for a knob push, turn or arrow key the
+// page's state leaves to the knob actions of the menus (the router runs them);
+// true for the rest.
+bool FltPlanPageKey(int32_t event);
+// Leaves the chart state as RETURN does: back to the plan, the map restored
+// (the router's step after a knob action closed an unreadable chart).
+void FltPlanPageLeaveChart();
 // Identifier entry on the selected waypoint of plan: the next identifier that
 // exists with a different character at charPos (direction 100 forwards).
 void FltPlanEditIdentChar(FLT_PLAN* plan, int32_t direction);

@@ -75,8 +75,8 @@ void MapInfoPageStep(int32_t count);
 // sets the pending search); the cursor stepped over the five characters.
 void MapInfoScroll(int32_t count);
 void MapFindCursorMove(int32_t count);
-// The key and knob handler of the flight-plan page.
-void FltPlanPageKey(int32_t keyEvent);
+// The key and knob handler of the flight-plan page (map/fltplan_page.h).
+bool FltPlanPageKey(int32_t keyEvent);
 
 // The map-centre update of the GPS step: takes the GPS input position of the
 // flight-data snapshot as the own-ship position while the map source has a

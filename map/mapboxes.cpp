@@ -247,7 +247,7 @@ void TrackUpLabel(int32_t colour) {
 void NorthUpScale() {
     const SCREEN_REGION& r = G_mapRegion;
     const int32_t page = G_pageId;
-    const bool tapePage = page == 7 || page == 8 || page == 15 || page == 16 || page == 33 || page == 37;
+    const bool tapePage = MapLayoutPage(page);
     const int32_t shift = tapePage && MapTapesShown() ? 90 : 0;
     const float left = static_cast<float>(r.x1 - 75 - shift), right = static_cast<float>(r.x1 - 1 - shift);
     const float top = static_cast<float>(r.y0);
@@ -262,7 +262,8 @@ void NorthUpScale() {
     MapFormatRange(PixelsToTenthsNm(static_cast<int64_t>(right - left)), true, text, sizeof text);
     DrawText(31, 19.0f, kRingFlags, (left + right) / 2, top + 22, "%s", text);
 
-    const bool wide = page == 7 || page == 8 || page == 33 || page == 37;
+    const bool wide =
+        page == kPageMapEngine || page == kPageMap || page == kPagePageConfigMap || page == kPageKnobConfigMap;
     const float ax = static_cast<float>(r.x0 + (wide ? 150 : 20)), ay = static_cast<float>(r.y0 + (wide ? 60 : 80));
     const float arrow[] = {0, -30, 10, 5, 0, 0, -10, 5};
     GRL2_Translate(list, ax, ay);

@@ -7,7 +7,7 @@
 #include "ui/screen.h"
 
 void MapInstallHooks() {
-    G_regionBuilders[1].build = MapBuildStatic;
+    G_regionBuilders[kRegionSlotMap].build = MapBuildStatic;
     G_uiHooks.promptYes[PROMPT_VNAV_ALT] = FltPlanConfirmVnavAlt;
     G_uiHooks.promptYes[PROMPT_FOLLOW_PLAN] = FltPlanFollowConfirmed;
     G_uiHooks.promptYes[PROMPT_HOLD_CURRENT] = FltPlanHoldConfirmed;

@@ -182,13 +182,13 @@ void MapInfoOpen() {
     const int32_t kind = G_mapSelItem.itemKind;
     if (kind < 1 || kind > 3 || !MapUsable()) return;
     G_mapPageFlags |= kMapInfoOpen;
-    G_menuPath = G_menuPath == 63 ? 632 : 622;
+    G_menuPath = G_menuPath == kMenuMapFind ? kMenuMapFindInfo : kMenuMapNearestInfo;
     MapInfoLoadDetails();
     G_mapInfo.page = 0;
 }
 
 void MapInfoClose() {
-    G_menuPath = 6;
+    G_menuPath = kMenuMap;
     UpdateKnobMasks();
     G_mapNearest.shown = 0;
     G_mapPageFlags &= ~(kMapInfoOpen | kMapFindOpen | kMapChartShown);
@@ -207,7 +207,7 @@ void MapInfoScroll(int32_t detents) {
 namespace {
 void ShowWeatherPage(int32_t pages, int32_t kind) {
     if (pages == 0 || !MapUsable()) return;
-    G_menuPath = G_menuPath == 62 ? 622 : 632;
+    G_menuPath = G_menuPath == kMenuMapNearest ? kMenuMapNearestInfo : kMenuMapFindInfo;
     G_mapInfo.page = G_mapInfo.firstPage[kind];
 }
 }  // namespace
@@ -217,7 +217,7 @@ void MapInfoShowTaf() { ShowWeatherPage(G_mapInfo.tafPages, 4); }
 
 void MapFindDestination() {
     if (MapUsable()) {
-        G_menuPath = 63;
+        G_menuPath = kMenuMapFind;
         SetKnobFunction(&G_knobRight, KNOB_DIRECT);
         G_mapPageFlags |= kMapFindOpen;
         // Loaded aside: a route without an airport keeps the selected item

@@ -40,8 +40,8 @@ void MapPanAck() {
 
 void MapPanTimeout() {
     if (G_mapPan.active == 0 || GetNowTicks() - G_mapPan.moveTick <= kMapPanTimeoutTicks) return;
-    if (G_menuPath == 62) {
-        G_menuPath = 6;
+    if (G_menuPath == kMenuMapNearest) {
+        G_menuPath = kMenuMap;
         UpdateKnobMasks();
         G_mapNearest.shown = 0;
         G_mapPageFlags = static_cast<decltype(G_mapPageFlags)>(G_mapPageFlags & ~kPanelFlags);
@@ -104,7 +104,7 @@ void MapSelectAtCursor() {
     G_mapNearest.selected = 0;
     G_mapInfo.page = 0;
     G_mapNearest.shown = 1;
-    G_menuPath = 62;
+    G_menuPath = kMenuMapNearest;
     SetKnobFunction(&G_knobRight, KNOB_NRST);
     G_mapRegion.redraw = 2;
     MapLoadNearestDrawnAirport();

@@ -381,7 +381,7 @@ void FltPlanUpdate() {
             const int32_t count = plan->count < 0 ? 0 : plan->count > kFltPlanWpts ? kFltPlanWpts : plan->count;
             for (int32_t i = 0; i < count; ++i) FltPlanComputeLegs(plan, &plan->wp[i]);
             FltPlanVnavUpdate();
-            if (local && n <= 3) QXS_fileBroadcast(29 + n);
+            if (local && n <= 3) QXS_fileBroadcast(kNetItemFltPlan0 + n);
         }
     }
 

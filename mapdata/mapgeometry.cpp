@@ -185,7 +185,7 @@ int MapSegmentInView(float x0, float y0, float x1, float y1) {
 
 int MapTapesShown() {
     const int32_t page = G_pageId;
-    const bool mapPage = page == 7 || page == 8 || page == 15 || page == 16 || page == 33 || page == 37;
+    const bool mapPage = MapLayoutPage(page);
     return mapPage && G_modules[MOD_AIR].hwMode != OFFLINE && G_mapAir == 1 ? 1 : 0;
 }
 

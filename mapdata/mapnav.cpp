@@ -15,7 +15,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "mapdata/source_select.h"
-#include "ui/toolkit_hooks.h"
+#include "netevent/netevent.h"
 #include "records/autopilot.h"
 #include "records/navphase.h"
 #include "mapdata/flight_plans.h"
@@ -62,9 +62,9 @@ NAV_SOURCE* Intfp() { return NavSource(kIntfp); }
 int16_t Tenths3600(int32_t tenths) { return static_cast<int16_t>((tenths % 3600 + 3600) % 3600); }
 
 void SendNavEvents() {
-    G_uiHooks.netSendEvent(NET_EV_NAV_SOURCES, 1);
+    NetSendEvent(NET_EV_NAV_SOURCES, 1);
     G_mapNav.startTick = GetNowTicks();
-    G_uiHooks.netSendEvent(NET_EV_MAP_SOURCE, 1);
+    NetSendEvent(NET_EV_MAP_SOURCE, 1);
 }
 
 // In the simulated-GPS modes a target far away moves the aircraft there.
@@ -281,7 +281,7 @@ void MapNavUpdate() {
 void MapClearNav(const int32_t*, int32_t count) {
     // The YES of the map's own prompt tells the other display; the link's
     // event handler clears without sending it back.
-    if (count != 0) G_uiHooks.netSendEvent(NET_EV_CLEAR_ROUTE, 0);
+    if (count != 0) NetSendEvent(NET_EV_CLEAR_ROUTE, 0);
     G_mapNav.gotoActive = 0;
     G_mapNav.routeActive = 0;
     G_mapNav.armed = 0;

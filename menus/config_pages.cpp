@@ -13,6 +13,7 @@
 #include "grl2/grl2_prims.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
+#include "menus/menu_table.h"
 #include "menus/router.h"
 #include "menus/router_internal.h"
 #include "ui/screen.h"
@@ -78,17 +79,17 @@ void PageConfigKey(int32_t key) {
     case 1: LeaveOverlay(); break;
     case 2: G_configCursor = (G_configCursor + 1) % kPageRows; break;
     case 4: {
-        G_menuPath = 42254;
+        G_menuPath = kMenuKnobConfig;
         UpdateKnobMasks();
         router::Knob0(KNOB_KNOBLST);
         G_knobConfigSel = 0;
         const int32_t page = G_pageId;
-        if (page >= 30 && page <= 33) {
-            G_pageId = page + 4;
+        if (page >= kPagePageConfigFirst && page <= kPagePageConfigLast) {
+            G_pageId = page + (kPageKnobConfigFirst - kPagePageConfigFirst);
         } else {
-            G_menuPath = 4225;
+            G_menuPath = kMenuPageConfig;
             router::Knob0(KNOB_PAGELST);
-            G_pageId = 30;
+            G_pageId = kPagePageConfigEfis;
         }
         G_configCursor = 0;
         break;
@@ -121,11 +122,13 @@ void KnobConfigKey(int32_t key) {
         if (G_knobConfigSel == 0 && G_knobLeft.present) {
             G_knobConfigSel = 1;
         } else {
-            G_menuPath = 4225;
+            G_menuPath = kMenuPageConfig;
             UpdateKnobMasks();
             router::Knob0(KNOB_PAGELST);
             const int32_t page = G_pageId;
-            G_pageId = page >= 34 && page <= 37 ? page - 4 : 30;
+            G_pageId = page >= kPageKnobConfigFirst && page <= kPageKnobConfigLast
+                           ? page - (kPageKnobConfigFirst - kPagePageConfigFirst)
+                           : kPagePageConfigEfis;
         }
         G_configCursor = 0;
         break;
@@ -143,10 +146,13 @@ void KnobConfigKey(int32_t key) {
 
 void OpenPageConfig() {
     const int32_t page = G_pageId;
-    G_menuPath = 4225;
+    G_menuPath = kMenuPageConfig;
     Knob0(KNOB_PAGELST);
     G_savedPageId = page;
-    G_pageId = page == 1 ? 31 : page == 4 ? 32 : (page == 7 || page == 8) ? 33 : 30;
+    G_pageId = page == kPageEms                             ? kPagePageConfigEms
+               : page == kPageSixPack                       ? kPagePageConfigSixPack
+               : (page == kPageMapEngine || page == kPageMap) ? kPagePageConfigMap
+                                                            : kPagePageConfigEfis;
     G_configCursor = 0;
     InitScreenConfig();
 }

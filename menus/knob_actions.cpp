@@ -30,6 +30,7 @@
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "menus/config_pages.h"
+#include "menus/menu_table.h"
 #include "menus/router.h"
 #include "menus/router_internal.h"
 #include "ui/screen.h"
@@ -328,15 +329,15 @@ void TurnByFunction(KNOB* knob, int32_t count) {
         SendEvent(NET_EV_AP_SPEED_LIMITS, G_NVRam.apMinSpd, G_NVRam.apMaxSpd);
         break;
     case KNOB_ROLL_ALT:
-        if (G_menuPath == 4522) AdjustGain(kRollGain, count);
-        if (G_menuPath == 4523) AdjustGain(kAltGain, count);
+        if (G_menuPath == kMenuApLateral) AdjustGain(kRollGain, count);
+        if (G_menuPath == kMenuApVertical) AdjustGain(kAltGain, count);
         break;
     case KNOB_LOC_GS:
-        if (G_menuPath == 4522) AdjustGain(kLocGain, count);
-        if (G_menuPath == 4523) AdjustGain(kGsGain, count);
+        if (G_menuPath == kMenuApLateral) AdjustGain(kLocGain, count);
+        if (G_menuPath == kMenuApVertical) AdjustGain(kGsGain, count);
         break;
     case KNOB_FDGAIN:
-        if (G_menuPath == 4523) AdjustGain(kFdGain, count);
+        if (G_menuPath == kMenuApVertical) AdjustGain(kFdGain, count);
         break;
     case KNOB_PAN_VER: ChartScroll(true); break;
     case KNOB_PAN_LAT: ChartScroll(false); break;
@@ -436,7 +437,7 @@ void KnobPush(int32_t knobNum) {
     switch (G_menuPath) {
     case 3: {
         const int32_t page = G_pageId;
-        if (page >= 1 && page <= 9 && page != 4)
+        if (page >= kPageEms && page <= kPageLastFlight && page != kPageSixPack)
             router::OpenPageConfig();
         else
             KnobPushSelect(0);
@@ -572,7 +573,7 @@ void AuxKeyAction(int32_t keyEvent) {
     case KNOB_ZOOM:
         if (!G_mapRegion.active) break;
         if (!G_mapPan.active) MapPanStart();
-        G_menuPath = 62;
+        G_menuPath = kMenuMapNearest;
         break;
     case KNOB_DIRECT:
         if (keyEvent == 9) MapFindCursorMove(-1);

@@ -1,8 +1,8 @@
 // What a knob does when it is turned, pushed or held pushed, and what the
 // arrow keys of two-knob panels do, for each knob function. The screen-event
-// router calls these; the CHECK-screen pages, the flight-plan page and the
-// VP-X page call them the same way, through G_uiHooks (ui/toolkit_hooks.h). Main loop
-// only.
+// router calls these: on the flight pages directly, on the CHECK screens for
+// the events the sub-page's key handler leaves (the checklists, the flight-plan
+// page, the VP-X page answer "not handled" for those). Main loop only.
 #pragma once
 #include <cstdint>
 

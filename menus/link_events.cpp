@@ -1,7 +1,7 @@
-// The system module of the display link: the events between displays (item
-// 9), the date and time (33) and the CO monitor record (23); and the sender
-// of the events that are built from the current state.
-#include "menus/link_events.h"
+// The system module of the display link, receiving: the events between
+// displays (item 9), the date and time (33) and the CO monitor record (23).
+// Sending the events is netevent/'s.
+#include "core/netlink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -207,121 +207,66 @@ void Waypoint(const NET_EVENT_MSG& m) {
     FltPlanMarkChanged(plan);
 }
 
-void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
+void FuelTotals(const NET_EVENT_MSG& m) {
+    if (G_modules[MOD_ENG].netMode == NET_RCV) return;
+    if (!NetFuelTotalsOk(NetSite::Event, m.code, m.arg[0], m.arg[1])) return;
+    G_NVRam.galsUsed = m.arg[0];
+    G_NVRam.galsRem = m.arg[1];
+    G_instValue[FUEL_COMP].value = m.arg[0];
+    G_instValue[FUEL_COMP].auxValue = m.arg[1];
+    WriteNVRam(1);
+}
+
+void GMeter(const NET_EVENT_MSG& m) {
+    if (!Setting(m, NV(gMeterMin), m.arg[0]) || !Setting(m, NV(gMeterMax), m.arg[1])) return;
+    G_NVRam.gMeterMin = m.arg[0];
+    G_NVRam.gMeterMax = m.arg[1];
+    WriteNVRam(1);
+}
+
+void EgtPeak(const NET_EVENT_MSG& m) {
+    if (!InRange(m, "egtPeakDetect", m.arg[0], 0, 1)) return;
+    G_egtPeakDetect = m.arg[0];
+    if (G_egtPeakDetect == 1) {
+        G_egtPeak = EGT_PEAK_ORDER{};
+        G_egtPeak.reserved = 9999;
+        memset(G_egtPeakCyl, 0, sizeof G_egtPeakCyl);
+    }
+    InitScreenConfig();
+}
+
+void ApSpeedLimits(const NET_EVENT_MSG& m) {
+    // Each a byte of its field; the lowest speed never above the highest,
+    // as the autopilot's speed protection takes them.
+    if (!Setting(m, NV(apMinSpd), m.arg[0]) || !Setting(m, NV(apMaxSpd), m.arg[1]) ||
+        !InRange(m, "apMinSpd", m.arg[0], 0, m.arg[1]))
+        return;
+    G_NVRam.apMinSpd = static_cast<uint8_t>(m.arg[0]);
+    G_NVRam.apMaxSpd = static_cast<uint8_t>(m.arg[1]);
+    G_softkeyRefresh = 1;
+    WriteNVRam(1);
+}
+
+void FlightPlanAutopilot(const NET_EVENT_MSG& m) {
+    if (!InRange(m, "plan", m.arg[0], 0, kFltPlanCount - 1)) return;
+    if (m.arg[1] == 1)
+        FltPlanSetApFollow(m.arg[0]);
+    else if (m.arg[1] == 2)
+        FltPlanSetApHold(m.arg[0]);
+}
+
+void TimeZone(const NET_EVENT_MSG& m) {
+    if (!Setting(m, NV(timeZone), m.arg[0])) return;
+    G_timeZone = static_cast<int8_t>(m.arg[0]);
+    G_NVRam.timeZone = static_cast<int8_t>(m.arg[0]);
+    WriteNVRam(1);
+}
+
+// The autopilot link's state from the display that has the autopilot port:
+// engaged (38), trim (39), the whole state (62).
+void AutopilotLink(const NET_EVENT_MSG& m) {
     const uint32_t now = GetNowTicks();
     switch (m.code) {
-    case NET_EV_ALERT_ACK:
-        if (m.arg[0] == G_currentAlert && G_currentAlert >= 0)
-            AckAlert(2);
-        else if (InRange(m, "alert", m.arg[0], 0, kAlertSlots - 1))
-            ClearAlertSlot(m.arg[0]);
-        break;
-    case NET_EV_BARO:
-        if (G_modules[MOD_AIR].netMode == NET_RCV || G_upTime <= kBaroHoldSeconds) break;
-        if (!Setting(m, NV(baro), m.arg[0])) break;
-        SetBaro(m.arg[0], 1);
-        if (ControlHead()) QXCU_SendBaro();
-        break;
-    case NET_EV_FUEL_TOTALS:
-        if (G_modules[MOD_ENG].netMode == NET_RCV) break;
-        if (!NetFuelTotalsOk(NetSite::Event, m.code, m.arg[0], m.arg[1])) break;
-        G_NVRam.galsUsed = m.arg[0];
-        G_NVRam.galsRem = m.arg[1];
-        G_instValue[FUEL_COMP].value = m.arg[0];
-        G_instValue[FUEL_COMP].auxValue = m.arg[1];
-        WriteNVRam(1);
-        break;
-    case NET_EV_COURSE: Course(m); break;
-    case NET_EV_HDG_BUG:
-        if (!Setting(m, NV(hdgBug), m.arg[0])) break;
-        SetHdgBug(m.arg[0], 1);
-        if (ControlHead()) QXCU_SendHdgBug();
-        break;
-    case NET_EV_ALT_BUG:
-        if (!Setting(m, NV(altBug), m.arg[0])) break;
-        SetAltBug(m.arg[0], 1);
-        if (ControlHead()) QXCU_SendAltBug();
-        break;
-    case NET_EV_SPD_BUG:
-        if (Setting(m, NV(spdBug), m.arg[0])) SetSpdBug(m.arg[0], 1);
-        break;
-    case NET_EV_STARTUP_ACCEPTED:
-        if (G_pageId == kPageStartup) {
-            G_keyEvent = 3;
-        } else if (Primary()) {
-            SendAllBugs();
-            SendNavSelections();
-        }
-        break;
-    case NET_EV_GMETER:
-        if (!Setting(m, NV(gMeterMin), m.arg[0]) || !Setting(m, NV(gMeterMax), m.arg[1])) break;
-        G_NVRam.gMeterMin = m.arg[0];
-        G_NVRam.gMeterMax = m.arg[1];
-        WriteNVRam(1);
-        break;
-    case NET_EV_EGT_PEAK:
-        if (!InRange(m, "egtPeakDetect", m.arg[0], 0, 1)) break;
-        G_egtPeakDetect = m.arg[0];
-        if (G_egtPeakDetect == 1) {
-            G_egtPeak = EGT_PEAK_ORDER{};
-            G_egtPeak.reserved = 9999;
-            memset(G_egtPeakCyl, 0, sizeof G_egtPeakCyl);
-        }
-        InitScreenConfig();
-        break;
-    case NET_EV_CLEAR_ROUTE: MapClearNav(nullptr, 0); break;
-    case NET_EV_NAV_SOURCES: NavSources(m); break;
-    case NET_EV_MAP_SOURCE: MapSource(m); break;
-    case NET_EV_DIM: {
-        // Percent to the level in 64 bits: any percent a datagram carries fits.
-        const int64_t level = int64_t{m.arg[0]} * 1000 / 100;
-        if (!Setting(m, NV(dimLevel), static_cast<double>(level))) break;
-        SetDim(static_cast<int32_t>(level), 1);
-        if (ControlHead()) QXCU_SendDim();
-        break;
-    }
-    case NET_EV_VS_BUG:
-        if (!Setting(m, NV(vsBug), m.arg[0])) break;
-        SetVsBug(m.arg[0], 1);
-        if (ControlHead()) QXCU_SendVsBug();
-        break;
-    case NET_EV_MINIMUMS:
-        if (Setting(m, NV(minsBug), m.arg[0])) SetMinimums(m.arg[0], 1);
-        break;
-    case NET_EV_AP_SPEED_LIMITS:
-        // Each a byte of its field; the lowest speed never above the highest,
-        // as the autopilot's speed protection takes them.
-        if (!Setting(m, NV(apMinSpd), m.arg[0]) || !Setting(m, NV(apMaxSpd), m.arg[1]) ||
-            !InRange(m, "apMinSpd", m.arg[0], 0, m.arg[1]))
-            break;
-        G_NVRam.apMinSpd = static_cast<uint8_t>(m.arg[0]);
-        G_NVRam.apMaxSpd = static_cast<uint8_t>(m.arg[1]);
-        G_softkeyRefresh = 1;
-        WriteNVRam(1);
-        break;
-    case NET_EV_AP_LAT_GAINS:
-    case NET_EV_AP_ALT_GAINS:
-    case NET_EV_AP_VS_GAINS:
-    case NET_EV_AP_APPROACH_GAINS:
-    case NET_EV_AP_PITCH_GAINS: Gains(m); break;
-    case NET_EV_INST_VALUE: InstValue(datagram, m); break;
-    case NET_EV_FPL_WAYPOINT: Waypoint(m); break;
-    case NET_EV_FPL_AP:
-        if (!InRange(m, "plan", m.arg[0], 0, kFltPlanCount - 1)) {
-            break;
-        } else if (m.arg[1] == 1) {
-            FltPlanSetApFollow(m.arg[0]);
-        } else if (m.arg[1] == 2) {
-            FltPlanSetApHold(m.arg[0]);
-        }
-        break;
-    case NET_EV_TIME_ZONE:
-        if (!Setting(m, NV(timeZone), m.arg[0])) break;
-        G_timeZone = static_cast<int8_t>(m.arg[0]);
-        G_NVRam.timeZone = static_cast<int8_t>(m.arg[0]);
-        WriteNVRam(1);
-        break;
-    case NET_EV_AP_MODES: ApModes(m); break;
     case NET_EV_AP_ENGAGE:
         if (!InRange(m, "apEngaged", m.arg[0], 0, 2)) break;
         if (TruTrakFindPort()) {
@@ -346,6 +291,83 @@ void Event(const uint8_t* datagram, const NET_EVENT_MSG& m) {
         G_Autopilot.apLinkAlive = m.arg[3];
         G_Autopilot.apMsgTick = now;
         break;
+    default: break;
+    }
+}
+
+// An event another display sent (item 9), checked and applied by its code.
+void ApplyReceivedEvent(const uint8_t* datagram, const NET_EVENT_MSG& m) {
+    switch (m.code) {
+    case NET_EV_ALERT_ACK:
+        if (m.arg[0] == G_currentAlert && G_currentAlert >= 0)
+            AckAlert(2);
+        else if (InRange(m, "alert", m.arg[0], 0, kAlertSlots - 1))
+            ClearAlertSlot(m.arg[0]);
+        break;
+    case NET_EV_BARO:
+        if (G_modules[MOD_AIR].netMode == NET_RCV || G_upTime <= kBaroHoldSeconds) break;
+        if (!Setting(m, NV(baro), m.arg[0])) break;
+        SetBaro(m.arg[0], 1);
+        if (ControlHead()) QXCU_SendBaro();
+        break;
+    case NET_EV_FUEL_TOTALS: FuelTotals(m); break;
+    case NET_EV_COURSE: Course(m); break;
+    case NET_EV_HDG_BUG:
+        if (!Setting(m, NV(hdgBug), m.arg[0])) break;
+        SetHdgBug(m.arg[0], 1);
+        if (ControlHead()) QXCU_SendHdgBug();
+        break;
+    case NET_EV_ALT_BUG:
+        if (!Setting(m, NV(altBug), m.arg[0])) break;
+        SetAltBug(m.arg[0], 1);
+        if (ControlHead()) QXCU_SendAltBug();
+        break;
+    case NET_EV_SPD_BUG:
+        if (Setting(m, NV(spdBug), m.arg[0])) SetSpdBug(m.arg[0], 1);
+        break;
+    case NET_EV_STARTUP_ACCEPTED:
+        if (G_pageId == kPageStartup) {
+            G_keyEvent = 3;
+        } else if (Primary()) {
+            SendAllBugs();
+            SendNavSelections();
+        }
+        break;
+    case NET_EV_GMETER: GMeter(m); break;
+    case NET_EV_EGT_PEAK: EgtPeak(m); break;
+    case NET_EV_CLEAR_ROUTE: MapClearNav(nullptr, 0); break;
+    case NET_EV_NAV_SOURCES: NavSources(m); break;
+    case NET_EV_MAP_SOURCE: MapSource(m); break;
+    case NET_EV_DIM: {
+        // Percent to the level in 64 bits: any percent a datagram carries fits.
+        const int64_t level = int64_t{m.arg[0]} * 1000 / 100;
+        if (!Setting(m, NV(dimLevel), static_cast<double>(level))) break;
+        SetDim(static_cast<int32_t>(level), 1);
+        if (ControlHead()) QXCU_SendDim();
+        break;
+    }
+    case NET_EV_VS_BUG:
+        if (!Setting(m, NV(vsBug), m.arg[0])) break;
+        SetVsBug(m.arg[0], 1);
+        if (ControlHead()) QXCU_SendVsBug();
+        break;
+    case NET_EV_MINIMUMS:
+        if (Setting(m, NV(minsBug), m.arg[0])) SetMinimums(m.arg[0], 1);
+        break;
+    case NET_EV_AP_SPEED_LIMITS: ApSpeedLimits(m); break;
+    case NET_EV_AP_LAT_GAINS:
+    case NET_EV_AP_ALT_GAINS:
+    case NET_EV_AP_VS_GAINS:
+    case NET_EV_AP_APPROACH_GAINS:
+    case NET_EV_AP_PITCH_GAINS: Gains(m); break;
+    case NET_EV_INST_VALUE: InstValue(datagram, m); break;
+    case NET_EV_FPL_WAYPOINT: Waypoint(m); break;
+    case NET_EV_FPL_AP: FlightPlanAutopilot(m); break;
+    case NET_EV_TIME_ZONE: TimeZone(m); break;
+    case NET_EV_AP_MODES: ApModes(m); break;
+    case NET_EV_AP_ENGAGE:
+    case NET_EV_AP_TRIM:
+    case NET_EV_AP_LINK: AutopilotLink(m); break;
     case 11: case 19: case 32: case 40: case 41: case 42: case 43: case 44:
     case 46: case 47: case 48: case 49:
         break;
@@ -364,17 +386,17 @@ void NetRxSystem(const uint8_t* datagram, int32_t) {
         memcpy(&G_netEvent.msg, p, sizeof G_netEvent.msg);
         G_softkeyRefresh = 1;
         const NET_EVENT_MSG m = G_netEvent.msg;
-        Event(datagram, m);
+        ApplyReceivedEvent(datagram, m);
         memset(&G_netEvent.msg, 0, sizeof G_netEvent.msg);
-    } else if (type == 33) {
-        if (!NetRecordOk(NetSite::Item, 33, p, sizeof(DATE_TIME), kDateRanges)) return;
+    } else if (type == kNetItemDateTime) {
+        if (!NetRecordOk(NetSite::Item, kNetItemDateTime, p, sizeof(DATE_TIME), kDateRanges)) return;
         DATE_TIME t;
         memcpy(&t, p, sizeof t);
         G_dateTime = t;
         SetSysTime(DateTimeToTime(G_dateTime), 1);
         G_softkeyRefresh = 1;
-    } else if (type == 23) {
-        if (G_BioSource != 2 || !NetRecordOk(NetSite::Item, 23, p, sizeof G_Bio, kBioRanges)) return;
+    } else if (type == kNetItemBio) {
+        if (G_BioSource != 2 || !NetRecordOk(NetSite::Item, kNetItemBio, p, sizeof G_Bio, kBioRanges)) return;
         memcpy(&G_Bio, p, sizeof G_Bio);
         G_BioRemoteHold = 40;
         if (G_bioPresent == 0) {
@@ -383,89 +405,4 @@ void NetRxSystem(const uint8_t* datagram, int32_t) {
         }
         G_softkeyRefresh = 1;
     }
-}
-
-void NetSendEvent(NetEventCode code, int32_t flag) {
-    memset(&G_netEvent, 0, sizeof G_netEvent);
-    NET_EVENT_MSG& m = G_netEvent.msg;
-    m.code = code;
-    switch (code) {
-    case NET_EV_ALERT_ACK: m.arg[0] = G_currentAlert; break;
-    case NET_EV_BARO: m.arg[0] = G_AirData.baro; break;
-    case NET_EV_FUEL_TOTALS:
-        m.arg[0] = static_cast<int32_t>(G_NVRam.galsUsed);
-        m.arg[1] = static_cast<int32_t>(G_NVRam.galsRem);
-        break;
-    case NET_EV_COURSE: {
-        const int32_t sel = G_Nav.crsSel;
-        const int32_t kind = GetCdiSourceKind();
-        if (sel >= 0 && sel <= 3) m.arg[0] = kind == 2 ? NavSource(sel)->obs : NavSource(sel)->obsCourse;
-        m.arg[1] = sel;
-        m.arg[2] = kind;
-        break;
-    }
-    case NET_EV_HDG_BUG: m.arg[0] = G_Nav.hdgBug; break;
-    case NET_EV_ALT_BUG: m.arg[0] = G_Nav.altBug; break;
-    case NET_EV_OLD_TIME_ZONE:
-    case NET_EV_TIME_ZONE: m.arg[0] = G_timeZone; break;
-    case NET_EV_SPD_BUG: m.arg[0] = G_Nav.spdBug; break;
-    case NET_EV_GMETER:
-        m.arg[0] = G_NVRam.gMeterMin;
-        m.arg[1] = G_NVRam.gMeterMax;
-        break;
-    case NET_EV_EGT_PEAK: m.arg[0] = G_egtPeakDetect; break;
-    case NET_EV_NAV_SOURCES:
-        m.arg[0] = G_Nav.crsSel;
-        m.arg[1] = G_Nav.brgSel;
-        m.apply = flag;
-        break;
-    case NET_EV_MAP_SOURCE:
-        m.arg[0] = G_Nav.mapGps;
-        m.arg[1] = G_Nav.mapSrc;
-        m.apply = flag;
-        break;
-    case NET_EV_DIM: m.arg[0] = GetDimLevel() * 100 / 1000; break;
-    case NET_EV_VS_BUG: m.arg[0] = G_NVRam.vsBug; break;
-    case NET_EV_MINIMUMS: m.arg[0] = G_Nav.minsBug; break;
-    case NET_EV_AP_SPEED_LIMITS:
-        m.arg[0] = G_NVRam.apMinSpd;
-        m.arg[1] = G_NVRam.apMaxSpd;
-        break;
-    case NET_EV_AP_LAT_GAINS:
-    case NET_EV_AP_ALT_GAINS:
-    case NET_EV_AP_VS_GAINS:
-    case NET_EV_AP_APPROACH_GAINS:
-    case NET_EV_AP_PITCH_GAINS: {
-        const int c = code - NET_EV_AP_LAT_GAINS;
-        m.arg[0] = G_NVRam.apGains[ApGainIndex(c, 1)];
-        m.arg[1] = G_NVRam.apGains[ApGainIndex(c, 2)];
-        m.arg[2] = G_NVRam.apGains[ApGainIndex(c, 3)];
-        m.arg[3] = G_NVRam.apGains[ApGainIndex(c, 0)];
-        break;
-    }
-    case NET_EV_INST_VALUE:
-        m.arg[0] = COOL_TEMP;
-        m.arg[1] = G_instValue[COOL_TEMP].value;
-        m.arg[2] = G_instValue[COOL_TEMP].auxValue;
-        m.arg[3] = G_instValue[COOL_TEMP].sensorValid;
-        break;
-    case NET_EV_AP_MODES:
-        m.arg[0] = G_NVRam.apLatMode;
-        m.arg[1] = G_NVRam.apVertMode;
-        m.apply = flag;
-        break;
-    case NET_EV_AP_ENGAGE:
-        m.arg[0] = G_Autopilot.apEngaged;
-        G_Autopilot.apEventTick = GetNowTicks();
-        break;
-    case NET_EV_AP_TRIM: m.arg[0] = G_Autopilot.apTrim; break;
-    case NET_EV_AP_LINK:
-        m.arg[0] = G_Autopilot.present;
-        m.arg[1] = G_Autopilot.apEngaged;
-        m.arg[2] = G_Autopilot.apTrim;
-        m.arg[3] = G_Autopilot.apLinkAlive;
-        break;
-    default: break;
-    }
-    QXS_fileBroadcast(kNetItemEvent);
 }

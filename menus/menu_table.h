@@ -10,6 +10,11 @@
 #include <cstdint>
 #include <span>
 
+// The menu paths that the menus' own code compares or sets outside the table:
+// the autopilot's LATERAL and VERTICAL gain menus, the PAGE CONFIG and KNOB
+// CONFIG overlays (the shared paths are named in records/menu.h).
+constexpr int32_t kMenuApLateral = 4522, kMenuApVertical = 4523, kMenuPageConfig = 4225, kMenuKnobConfig = 42254;
+
 namespace menu {
 
 // Sets softkey label n (1..7) from the state it shows.

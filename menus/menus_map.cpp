@@ -61,7 +61,7 @@ void ShowChart() {
     if (!G_chart.open) return;
     if (ChartShowPage(G_chart.page)) {
         SetChartFlag();
-        G_menuPath = 633;
+        G_menuPath = kMenuChart;
         Knob0(KNOB_PAN_VER);
     }
     ChartUploadPage();
@@ -83,7 +83,7 @@ void DirectTo() {
     G_mapPageFlags &= ~(kMapInfoOpen | kMapFindOpen | kMapChartShown);
     PromptChange(PROMPT_INTERNAL_NAV, nullptr, 0);
     MapRedraw();
-    G_menuPath = 6;
+    G_menuPath = kMenuMap;
     UpdateKnobMasks();
     InitScreenConfig();
 }
@@ -103,7 +103,7 @@ void OpenNearest(int32_t) {
     G_mapNearest.selected = 0;
     G_mapInfo.page = 0;
     G_mapNearest.shown = 1;
-    G_menuPath = 62;
+    G_menuPath = kMenuMapNearest;
     Knob0(KNOB_NRST);
     G_mapRegion.redraw = 2;
 }
@@ -142,7 +142,7 @@ void Chart(int32_t) { ShowChart(); }
 
 void StopNav(int32_t) {
     if (G_mapPan.active) PanOff();
-    G_menuPath = 6;
+    G_menuPath = kMenuMap;
     UpdateKnobMasks();
     G_mapNearest.shown = 0;
     PromptChange(PROMPT_STOP_NAV, nullptr, 0);
@@ -155,7 +155,7 @@ void Goto(int32_t) { DirectTo(); }
 void InfoReturn(int32_t) {
     MapInfoClose();
     if (G_mapPan.active) {
-        G_menuPath = 62;
+        G_menuPath = kMenuMapNearest;
         PanStamp();
     }
 }
@@ -196,7 +196,7 @@ void ChartNext(int32_t) {
 // ---- map settings, path 64 ----
 
 void MapUp(int32_t) {
-    G_menuPath = 6;
+    G_menuPath = kMenuMap;
     UpdateKnobMasks();
 }
 

@@ -25,6 +25,7 @@
 #include "records/engine_values.h"
 #include "instruments/autopilot/autopilot.h"
 #include "map/chart.h"
+#include "map/fltplan_page.h"
 #include "map/mappan.h"
 #include "map/map_page.h"
 #include "map/map_view_writers.h"
@@ -56,9 +57,11 @@ bool MapUsable() { return G_mapFileState == 0 && G_mapReady != 0; }
 void OpenCheckScreen() {
     G_savedPageId = G_pageId;
     // The CHECK screen of each flight page 0..9.
-    static constexpr int32_t kCheckPageOf[10] = {11, 12, 13, 10, 14, 13, 10, 16, 15, 10};
+    static constexpr int32_t kCheckPageOf[10] = {
+        kPageCheckFull, kPageCheckEms,     kPageCheckEfis,   kPageCheckEfisEms, kPageCheckSixPack,
+        kPageCheckEfis, kPageCheckEfisEms, kPageCheckMapEms, kPageCheckMap,     kPageCheckEfisEms};
     const int32_t page = G_pageId;
-    G_pageId = page >= 0 && page <= kPageLastFlight ? kCheckPageOf[page] : 11;
+    G_pageId = page >= 0 && page <= kPageLastFlight ? kCheckPageOf[page] : kPageCheckFull;
     if (ModuleInstalled(MOD_VPX)) {
         Knob0(KNOB_VPX);
         G_checkPage = kCheckPageVpx;
@@ -74,13 +77,13 @@ void OpenCheckScreen() {
 
 void BackToSavedPage() {
     G_pageId = G_savedPageId;
-    G_menuPath = 0;
+    G_menuPath = kMenuTop;
     UpdateKnobMasks();
     InitScreenConfig();
 }
 
 void UpToTopLevel() {
-    G_menuPath = 0;
+    G_menuPath = kMenuTop;
     UpdateKnobMasks();
     G_NVRam.clockMode = static_cast<uint8_t>(G_clockMode);
     SaveNow();
@@ -106,7 +109,7 @@ using router::SaveNow;
 using router::SendEvent;
 using router::UpToTopLevel;
 
-constexpr int32_t kPageFadec = 12;  // the CHECK screen that shows the FADEC status
+constexpr int32_t kPageFadec = kPageCheckEms;  // the CHECK screen that shows the FADEC status
 
 bool MapPageWithLayers(int32_t page) { return page == kPageMapEngine || page == kPageMap; }
 
@@ -127,7 +130,7 @@ void TimerOrMap(int32_t held) {
     if (held)
         ResetTimer();
     else if (G_mapRegion.active)
-        G_menuPath = 6;
+        G_menuPath = kMenuMap;
     else
         router::OpenTimer();
 }
@@ -253,7 +256,7 @@ void OpenFuel(int32_t) {
 }
 
 void OpenEgtCht(int32_t) {
-    G_menuPath = 33;
+    G_menuPath = kMenuEgtCht;
     UpdateKnobMasks();
 }
 
@@ -341,7 +344,7 @@ void ResetPeaks(int32_t) {
 }
 
 void FadecReturn(int32_t) {
-    G_menuPath = 0;
+    G_menuPath = kMenuTop;
     UpdateKnobMasks();
     G_pageId = G_savedPageId;
     InitScreenConfig();
@@ -419,7 +422,7 @@ void FlightSoftkey(int32_t key, int32_t held) {
         G_alertAckTick = GetNowTicks();
     } else if (!MenuKey(path, 1, held)) {
         G_pageId = G_savedPageId;
-        G_menuPath = 0;
+        G_menuPath = kMenuTop;
         UpdateKnobMasks();
         SetGpio(92, 0);
         InitScreenConfig();
@@ -462,6 +465,40 @@ void FlightPageEvent(int32_t event) {
         AuxKeyAction(event);
 }
 
+// A knob push, hold or turn or an arrow key that a CHECK screen's sub-page
+// left: what the knob's function does with it, as on the flight pages (the
+// pan cursor's push is the flight-plan page's own).
+void CheckScreenKnobAction(int32_t event) {
+    switch (event) {
+    case kKeyKnob0Push:
+    case kKeyKnob1Push: KnobPush(event - kKeyKnob0Push); break;
+    case kKeyKnob0Held:
+    case kKeyKnob1Held: KnobPushAction(event - kKeyKnob0Held); break;
+    case kKeyKnob0Turn:
+    case -kKeyKnob0Turn: KnobRotate(0); break;
+    case kKeyKnob1Turn:
+    case -kKeyKnob1Turn: KnobRotate(1); break;
+    default:
+        if (event >= kKeyArrowFirst && event <= kKeyArrowLast) {
+            AuxKeyAction(event);
+            G_keyEvent = 0;  // the arrow key is taken
+        }
+        break;
+    }
+}
+
+// An event on a CHECK screen: the sub-page takes it, or leaves it to the knob
+// action.
+void CheckScreenInput(int32_t event) {
+    if (CheckScreenKey(event)) return;
+    const bool chartWasOpen = G_chart.open != 0;
+    CheckScreenKnobAction(event);
+    // A chart page that could not be read closed the chart (path 633 on a
+    // CHECK screen is the flight-plan page's chart): the page leaves its chart
+    // state, as after its own keys.
+    if (G_menuPath == kMenuChart && chartWasOpen && !G_chart.open) FltPlanPageLeaveChart();
+}
+
 // The CHECK screens; returns whether the labels are refreshed.
 bool CheckScreenEvent(int32_t event, bool refresh) {
     if (event == kKeySoftkey1 || event == kKeySoftkey1Held) {
@@ -470,17 +507,17 @@ bool CheckScreenEvent(int32_t event, bool refresh) {
             AckAlert(2);
         } else {
             switch (G_menuPath) {
-            case 633:
-            case 535:
+            case kMenuChart:
+            case kMenuFltPlanEdit:
                 FltPlanPageKey(kKeySoftkey1);
                 refresh = false;
                 break;
-            case 523: G_menuPath = 52; break;
-            case 5232:
-            case 5233:
-            case 5235: G_menuPath = 523; break;
+            case kMenuMaintAdmin: G_menuPath = kMenuMaint; break;
+            case kMenuMaintDataCopy:
+            case kMenuMaintLogCopy:
+            case kMenuMaintSignOff: G_menuPath = kMenuMaintAdmin; break;
             default:
-                G_menuPath = 0;
+                G_menuPath = kMenuTop;
                 UpdateKnobMasks();
                 G_pageId = G_savedPageId;
                 InitScreenConfig();
@@ -488,23 +525,23 @@ bool CheckScreenEvent(int32_t event, bool refresh) {
             }
         }
     } else if (Softkey(event) || HeldSoftkey(event)) {  // softkeys 2 to 5
-        CheckScreenKey(event);
+        CheckScreenInput(event);
         refresh = false;
     } else if (event == kKeyKnob0Push) {
-        if (G_menuPath == 523) ToggleRecordMode();
-        CheckScreenKey(kKeyKnob0Push);
+        if (G_menuPath == kMenuMaintAdmin) ToggleRecordMode();
+        CheckScreenInput(kKeyKnob0Push);
     } else if ((event >= kKeyKnob1Push && event <= kKeyArrowLast) || event == kKeyKnob0Held ||
                event == kKeyKnob1Held) {
-        CheckScreenKey(event);  // the diagonals go nowhere
+        CheckScreenInput(event);  // the diagonals go nowhere
     }
     // One call per batch of detents, whatever its size.
     if (G_knobRight.detents != 0) {
-        CheckScreenKey(G_knobRight.detents > 0 ? 100 : -100);
+        CheckScreenInput(G_knobRight.detents > 0 ? kKeyKnob0Turn : -kKeyKnob0Turn);
         G_knobRight.detents = 0;
         refresh = true;
     }
     if (G_knobLeft.detents != 0) {
-        CheckScreenKey(G_knobLeft.detents > 0 ? 200 : -200);
+        CheckScreenInput(G_knobLeft.detents > 0 ? kKeyKnob1Turn : -kKeyKnob1Turn);
         G_knobLeft.detents = 0;
         refresh = true;
     }
@@ -569,7 +606,7 @@ void HandleScreenEvent() {
         }
         // A chart page that could not be read closed the chart: the chart's
         // keys go with it, as after a chart that fails to open.
-        if (G_menuPath == 633 && chartWasOpen && !G_chart.open) {
+        if (G_menuPath == kMenuChart && chartWasOpen && !G_chart.open) {
             router::LeaveChart();
             refresh = true;
         }

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "records/menu.h"
-#include "ui/events.h"
+#include "netevent/netevent.h"
 
 // Handles the pending key event and the knob detents, then clears them.
 void HandleScreenEvent();

@@ -77,22 +77,22 @@ void FlightPageLabels() {
 void FlightPlanPageLabels(int32_t path) {
     UpdateKnobLabels();
     switch (path) {
-    case 633:
+    case kMenuChart:
         Set4(" ", "PREV", "NEXT", " ");
         SetSoftkeyLabel(6, "");
         break;
-    case 53: {
+    case kMenuFltPlan: {
         const bool following = G_Nav.crsSel == G_Nav.fltPlan.activePlan && G_NVRam.apVertMode == 7 && G_NVRam.apLatMode == 2;
         Set4("SRCSEL", following ? "SUSPEND" : "ACTIVATE", "CHART", "EDIT");
         break;
     }
-    case 535:
+    case kMenuFltPlanEdit:
         if (G_Nav.fltPlan.activePlan <= 2)
             Set6("XFR INTFP", " ", " ", " ", "<-(SEL)->", nullptr);
         else
             Set6("FLY LEG", "-D->", "INSERT", "REMOVE", "<-(SEL)->", nullptr);
         break;
-    case 5354:
+    case kMenuFltPlanEntry:
         Set6(" ", " ", "SAVE", " ", "<-(NEXT)->", nullptr);
         break;
     default:
@@ -102,24 +102,24 @@ void FlightPlanPageLabels(int32_t path) {
 
 void MaintenanceLabels(int32_t path) {
     switch (path) {
-    case 52:
+    case kMenuMaint:
         Set6("BALANCE", "ADMIN", "PREV", "NEXT", "(ABOUT)", " ");
         break;
-    case 523: {
+    case kMenuMaintAdmin: {
         const uint8_t mode = G_NVRam.systemMode;
         Set6("DATA LOGS", "SYS LOGS", "CALIBRATION", "UPDATE",
              mode == 0 ? "START REC" : mode == 1 ? "STOP REC" : mode == 2 ? "NEXT" : "", " ");
         break;
     }
-    case 5232:
+    case kMenuMaintDataCopy:
         Set4(" ", " ", "START", "CANCEL");
         FormatSoftkeyLabel(6, "%.1f Hrs", G_dataCopyMinutes / 60.0);
         SetSoftkeyLabel(7, " ");
         break;
-    case 5233:
+    case kMenuMaintLogCopy:
         Set6(" ", " ", "START", "CANCEL", " ", " ");
         break;
-    case 5235:
+    case kMenuMaintSignOff:
         Set6(" ", "YES", "CANCEL", " ", " ", " ");
         break;
     default:
@@ -217,15 +217,15 @@ void KnobLabel(const KNOB& knob) {
     case KNOB_MIN: FormatSoftkeyLabel(n, "MIN:%d", ToDisplayUnits(AIRSPEED, nv.apMinSpd * 10) / 10); return;
     case KNOB_MAX: FormatSoftkeyLabel(n, "MAX:%d", ToDisplayUnits(AIRSPEED, nv.apMaxSpd * 10) / 10); return;
     case KNOB_ROLL_ALT:
-        if (path == 4522) FormatGain(n, "ROLL", Gain(0, 1));
-        if (path == 4523) FormatGain(n, "ALT", Gain(1, 1));
+        if (path == kMenuApLateral) FormatGain(n, "ROLL", Gain(0, 1));
+        if (path == kMenuApVertical) FormatGain(n, "ALT", Gain(1, 1));
         return;
     case KNOB_LOC_GS:
-        if (path == 4522) FormatGain(n, "LOC", Gain(0, 3));
-        if (path == 4523) FormatGain(n, "GS", Gain(3, 3));
+        if (path == kMenuApLateral) FormatGain(n, "LOC", Gain(0, 3));
+        if (path == kMenuApVertical) FormatGain(n, "GS", Gain(3, 3));
         return;
     case KNOB_FDGAIN:
-        if (path == 4523) FormatGain(n, "FD", Gain(4, 3));
+        if (path == kMenuApVertical) FormatGain(n, "FD", Gain(4, 3));
         return;
     case KNOB_PAN_VER: SetSoftkeyLabel(n, knob0 ? "<-UP/DN->" : " "); return;
     case KNOB_PAN_LAT: SetSoftkeyLabel(n, knob0 ? "<-LFT/RHT->" : " "); return;

@@ -6,19 +6,12 @@
 #include "instruments/instruments.h"
 #include "map/map_page.h"
 #include "mapdata/mapnav.h"
-#include "menus/knob_actions.h"
-#include "menus/link_events.h"
 #include "menus/softkey_labels.h"
 #include "setup/setup.h"
 #include "ui/toolkit_hooks.h"
 #include "ui/screen.h"
 
 void InstallUiHooks() {
-    G_uiHooks.knobRotate = KnobRotate;
-    G_uiHooks.knobPush = KnobPush;
-    G_uiHooks.knobPushAction = KnobPushAction;
-    G_uiHooks.auxKeyAction = AuxKeyAction;
-    G_uiHooks.netSendEvent = NetSendEvent;
     G_uiHooks.menuLabels = UpdateMenuLabels;
     // What each layer below puts in the toolkit: the prompts' YES actions,
     // the start on a new card, the trim and flap gauges, the region builders.

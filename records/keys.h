@@ -26,6 +26,9 @@ constexpr int32_t kKeyKnob0Held = 22;
 constexpr int32_t kKeyKnob1Held = 23;
 constexpr int32_t kKeySoftkeys3And5 = 30;  // softkeys 3 and 5 held together
 constexpr int32_t kKeySoftkeys4And5 = 31;  // softkeys 4 and 5 held together
+// What the key handlers of the pages that take the knobs (the CHECK screens)
+// receive for a batch of knob 0 or knob 1 detents: + clockwise, - the other way.
+constexpr int32_t kKeyKnob0Turn = 100, kKeyKnob1Turn = 200;
 
 // The pending input event; set only while it is 0, cleared by the router.
 extern int32_t G_keyEvent;

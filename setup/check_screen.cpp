@@ -21,7 +21,6 @@
 #include "setup/check_pages.h"
 #include "setup/playback_page.h"
 #include "setup/setup.h"
-#include "ui/toolkit_hooks.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "records/menu.h"
@@ -38,26 +37,27 @@ constexpr int kPageGroups[] = {kChecklistGroup, kWbGroup,      kWbConfigGroup, k
 
 constexpr int kRed = 2, kBlack = 0, kGreen = 5, kGrey = 8, kYellow = 14, kOverlay = 53;
 constexpr float kPen = 1.5f;
-constexpr int32_t kKnobTurn0 = 100, kKnobTurn1 = 200;
 
-void ChecklistKey(int32_t event);
+bool ChecklistKey(int32_t event);
 
 // The sub-pages: which group is shown, whether the aircraft picture is, what
-// draws the page each frame and what takes its keys (null: nothing).
+// draws the page each frame and what takes its keys (null: nothing). A key
+// function returns false for an event it leaves to the knob actions.
 struct SUB_PAGE {
     int32_t first, last;
     int group;
     bool picture;
     void (*draw)();
-    void (*key)(int32_t event);
+    bool (*key)(int32_t event);
 };
 constexpr SUB_PAGE kSubPages[] = {
     {0, 19, kChecklistGroup, false, ChecklistPageDraw, ChecklistKey},
-    {kCheckPageMaint, kCheckPageMaint, kMaintGroup, false, [] { MaintenancePage(0); }, MaintenancePage},
-    {21, 21, kWbGroup, true, [] { WbPage(0); }, WbPage},
-    {22, 22, kWbConfigGroup, false, [] { WbConfigPage(0); }, WbConfigPage},
-    {23, 23, kChecklistGroup, false, AboutPage, [](int32_t) { AboutPage(); }},
-    {kCheckPageVpx, kCheckPageVpx, kVpxGroup, false, VPX_DrawStatusPage, [](int32_t) { VPX_PageKey(); }},
+    {kCheckPageMaint, kCheckPageMaint, kMaintGroup, false, [] { MaintenancePage(0); },
+     [](int32_t e) { MaintenancePage(e); return true; }},
+    {21, 21, kWbGroup, true, [] { WbPage(0); }, [](int32_t e) { WbPage(e); return true; }},
+    {22, 22, kWbConfigGroup, false, [] { WbConfigPage(0); }, [](int32_t e) { WbConfigPage(e); return true; }},
+    {23, 23, kChecklistGroup, false, AboutPage, [](int32_t) { AboutPage(); return true; }},
+    {kCheckPageVpx, kCheckPageVpx, kVpxGroup, false, VPX_DrawStatusPage, VPX_PageKey},
     {kCheckPageFadec, kCheckPageFadec, kFadecGroup, false, DrawFadecStatusPage, nullptr},
     {kCheckPageFlightPlan, kCheckPageFlightPlan, kFltPlanGroup, false, [] { FltPlanPageDraw(0); }, FltPlanPageDraw},
     {27, 27, kPlaybackGroup, false, [] { DrawPlaybackMenu(0); }, DrawPlaybackMenu},
@@ -90,10 +90,10 @@ int32_t LastFlightMinutes() {
 }
 
 void OpenMaintenance() {
-    G_pageId = G_modules[MOD_ENG].hwMode != OFFLINE ? 12 : 11;
+    G_pageId = G_modules[MOD_ENG].hwMode != OFFLINE ? kPageCheckEms : kPageCheckFull;
     InitScreenConfig();
     G_checkPage = kCheckPageMaint;
-    G_menuPath = 52;
+    G_menuPath = kMenuMaint;
     G_dataCopyMinutes = LastFlightMinutes();
     RequestSoftkeyUpdate();
     MaintenancePage(0);
@@ -103,38 +103,37 @@ void OpenFlightPlan() {
     UpdateKnobMasks();
     InitScreenConfig();
     G_checkPage = kCheckPageFlightPlan;
-    G_menuPath = 53;
+    G_menuPath = kMenuFltPlan;
     G_Nav.fltPlan.activePlan = G_Nav.crsSel;
     FltPlanMarkChanged(G_Nav.fltPlan.activePlan);
     RequestSoftkeyUpdate();
     FltPlanPageDraw(0);
 }
 
-void ChecklistKey(int32_t event) {
+// The checklists take the softkeys; the knob pushes, turns and arrow keys are
+// the knob actions'.
+bool ChecklistKey(int32_t event) {
     switch (event) {
-    case 2: OpenMaintenance(); return;
-    case 3: OpenFlightPlan(); return;
+    case 2: OpenMaintenance(); return true;
+    case 3: OpenFlightPlan(); return true;
     case 4:
     case 5:
         G_checkPage = StepChecklist(G_checkPage, event == 4 ? -1 : 1);
         ChecklistPageDraw();
-        return;
-    case 6:
-    case 7: G_uiHooks.knobPush(event - 6); return;
-    case 22:
-    case 23: G_uiHooks.knobPushAction(event - 22); return;
+        return true;
+    case kKeyKnob0Push:
+    case kKeyKnob1Push:
+    case kKeyKnob0Held:
+    case kKeyKnob1Held:
     case 8:
     case 9:
     case 10:
     case 11:
-        G_uiHooks.auxKeyAction(event);
-        G_keyEvent = 0;
-        return;
-    case kKnobTurn0:
-    case -kKnobTurn0: G_uiHooks.knobRotate(0); return;
-    case kKnobTurn1:
-    case -kKnobTurn1: G_uiHooks.knobRotate(1); return;
-    default: ChecklistPageDraw(); return;
+    case kKeyKnob0Turn:
+    case -kKeyKnob0Turn:
+    case kKeyKnob1Turn:
+    case -kKeyKnob1Turn: return false;
+    default: ChecklistPageDraw(); return true;
     }
 }
 
@@ -261,10 +260,10 @@ void BuildCheckStatic() {
     JumpEnd(l);
 }
 
-void CheckScreenKey(int32_t event) {
+bool CheckScreenKey(int32_t event) {
     if (event == -999) InitScreenConfig();
     const SUB_PAGE* s = FindSubPage(G_checkPage);
-    if (s != nullptr && s->key != nullptr) s->key(event);
+    return s == nullptr || s->key == nullptr || s->key(event);
 }
 
 void CheckScreenDraw() {
@@ -281,4 +280,4 @@ void CheckScreenDraw() {
     if (s != nullptr) s->draw();
 }
 
-void InstallCheckScreen() { G_regionBuilders[2].build = BuildCheckScreen; }
+void InstallCheckScreen() { G_regionBuilders[kRegionSlotCheck].build = BuildCheckScreen; }

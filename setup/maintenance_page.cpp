@@ -33,7 +33,8 @@ MAINT_NOTICE G_maintNotice = {};
 namespace {
 
 // Menu paths of the page.
-constexpr int32_t kPathList = 52, kPathAdmin = 523, kPathDataCopy = 5232, kPathLogCopy = 5233, kPathSignOff = 5235;
+constexpr int32_t kPathList = kMenuMaint, kPathAdmin = kMenuMaintAdmin, kPathDataCopy = kMenuMaintDataCopy,
+                  kPathLogCopy = kMenuMaintLogCopy, kPathSignOff = kMenuMaintSignOff;
 constexpr int32_t kPathBalance = 522;
 // Handles of G_checkHandles the page moves or switches.
 constexpr int32_t kNoticeNoCard = 1, kNoticeAreYouSure = 2;
@@ -238,7 +239,7 @@ void DrawNotice() {
 }  // namespace
 
 void MaintenancePage(int32_t event) {
-    if (G_pageId < 11 || G_pageId > 13) return;
+    if (G_pageId < kPageCheckFull || G_pageId > kPageCheckEfis) return;
     GRL2_FONT_LIST* previous = G_curFontList;
     GRL2_SetCurFontList(&G_fontList2);
     if (event != 0 && !HandleEvent(event)) {

@@ -174,7 +174,7 @@ void NavPanelTestPage(int32_t x, int32_t y) {
         MODULE_CFG& m = G_modules[MOD_NAVSRC1 + s];
         if (TicksSince(now, m.tick[0]) > kSendTicks) {
             m.tick[0] = now;
-            QXS_fileBroadcast(14 + s);
+            QXS_fileBroadcast(kNetItemNavSrc0 + s);
         }
     }
     Show(static_cast<float>(x), static_cast<float>(y));

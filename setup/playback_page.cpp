@@ -24,11 +24,14 @@ void DrawPlaybackFrame() {
     JumpEnd(&G_drawList2);
 }
 
-void DrawPlaybackMenu(int32_t keyEvent) {
+bool DrawPlaybackMenu(int32_t keyEvent) {
     GRL2_FONT_LIST* previous = G_curFontList;
     GRL2_SetCurFontList(&G_fontList2);
-    FltPlanPageKey(keyEvent);
-    const GRL2_RECT& r = G_screenRects[kLeftArea];
-    DrawText(31, 27, 138, (r.x0 + r.x1) / 2.0f, r.y0 + 5.0f, "PLAYBACK MENU");
+    const bool taken = FltPlanPageKey(keyEvent);
+    if (taken) {
+        const GRL2_RECT& r = G_screenRects[kLeftArea];
+        DrawText(31, 27, 138, (r.x0 + r.x1) / 2.0f, r.y0 + 5.0f, "PLAYBACK MENU");
+    }
     GRL2_SetCurFontList(previous);
+    return taken;
 }

@@ -7,5 +7,6 @@
 // G_checkHandles): the left screen area cleared, a line under the title.
 void DrawPlaybackFrame();
 // Passes the key event to the flight-plan page and draws "PLAYBACK MENU"
-// over the left area (in G_fontList2; the current text list is kept).
-void DrawPlaybackMenu(int32_t keyEvent);
+// over the left area (in G_fontList2; the current text list is kept). An event
+// the flight-plan page leaves to the knob actions is not drawn: false.
+bool DrawPlaybackMenu(int32_t keyEvent);

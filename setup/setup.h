@@ -25,5 +25,7 @@ void BuildCheckScreen();
 void InstallCheckScreen();
 // The key and knob handler of the CHECK screens (pages 10 to 16): softkeys,
 // knob pushes, arrow keys, knob 0 turns as +100/-100, knob 1 as +200/-200,
-// and -999 on entry (which first rebuilds the layout).
-void CheckScreenKey(int32_t event);
+// and -999 on entry (which first rebuilds the layout). Returns false, having
+// done nothing, for a knob push, turn or arrow key the sub-page leaves to the
+// knob actions of the menus (the router runs them); true for the rest.
+bool CheckScreenKey(int32_t event);

@@ -355,7 +355,7 @@ void DrawConfigPage(int32_t sel) {
     }
 }
 
-bool WbPageShown() { return G_pageId >= 11 && G_pageId <= 13; }
+bool WbPageShown() { return G_pageId >= kPageCheckFull && G_pageId <= kPageCheckEfis; }
 
 }  // namespace
 

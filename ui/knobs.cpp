@@ -114,7 +114,7 @@ void SetKnobFunction(KNOB* knob, int32_t f) {
     knob->allowedMask |= Bit(f);
     knob->function = f;
     if ((f >= KNOB_BARO && f <= KNOB_ZOOM) || f == KNOB_WINDS) knob->savedFunction = f;
-    if (f >= KNOB_BARO && f <= KNOB_ZOOM && (G_menuPath == 0 || G_menuPath == 6)) {
+    if (f >= KNOB_BARO && f <= KNOB_ZOOM && (G_menuPath == kMenuTop || G_menuPath == kMenuMap)) {
         uint8_t funcs = G_NVRam.knobFuncs;
         if (knob->knobNum == 1)
             funcs = static_cast<uint8_t>((funcs & 0x0F) | (f << 4));

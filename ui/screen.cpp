@@ -133,7 +133,7 @@ bool SetLayout(int32_t page) {
             Place(eng, 4, kRegionCompact);
             G_mapRegion.redraw = 1;
         } else {
-            G_pageId = 8;
+            G_pageId = kPageMap;
             MapRedraw();
         }
         return true;
@@ -141,7 +141,7 @@ bool SetLayout(int32_t page) {
         clearAll();
         Place(map, 0, kRegionFull);
         MapRedraw();
-        if (G_menuPath == 0) G_menuPath = 6;
+        if (G_menuPath == kMenuTop) G_menuPath = kMenuMap;
         return true;
     case 10:
         clearAll();
@@ -250,7 +250,7 @@ void InitScreenConfig() {
     for (int slot = 0; slot < kRegionBuilders; ++slot) {
         const REGION_BUILDER& b = G_regionBuilders[slot];
         ComputeGeometry(b.region);
-        const bool run = slot == kRegionBuilders - 1 ? G_pageId == kPageStartup : b.region->active != 0;
+        const bool run = slot == kRegionSlotStartup ? G_pageId == kPageStartup : b.region->active != 0;
         if (!run) continue;
         addToLine(b.logName);
         for (GRL2_DRAW_LIST* d : {&G_drawList, &G_drawList2}) {
@@ -264,7 +264,7 @@ void InitScreenConfig() {
 
     UpdateSoftkeys();
     DrawSoftkeySeparator();
-    if (G_pageId == 5 && EngineInstalled()) G_uiHooks.placeTrimFlap();
+    if (G_pageId == kPageEfisMap && EngineInstalled()) G_uiHooks.placeTrimFlap();
     GRL2_PushDrawList(&G_drawList);
     GRL2_PushFontList(&G_fontList);
     GRL2_PushDrawList(&G_drawList2);

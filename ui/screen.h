@@ -35,18 +35,39 @@ extern const GRL2_RECT G_screenRects[kScreenRectRows];
 extern int32_t G_pageId;
 constexpr int32_t kPageEms = 1, kPageEfis = 2, kPageEfisEms = 3, kPageSixPack = 4, kPageEfisMap = 5,
                   kPageEfisMapEms = 6, kPageMapEngine = 7, kPageMap = 8, kPageLastFlight = 9;
+constexpr int32_t kPageEfisEmsUnoffered = 9;  // laid out like 3 with its own instrument places
+// The CHECK screens by the layout of the flight page they open over (the
+// router's table): EFIS and ENG beside the CHECK region (10), the CHECK region
+// alone (11), with ENG (12), with EFIS (13), over the six-pack page (14), with
+// the map (15), with the map and ENG (16).
 constexpr int32_t kPageCheckFirst = 10, kPageCheckLast = 16;
+constexpr int32_t kPageCheckEfisEms = 10, kPageCheckFull = 11, kPageCheckEms = 12, kPageCheckEfis = 13,
+                  kPageCheckSixPack = 14, kPageCheckMap = 15, kPageCheckMapEms = 16;
 constexpr int32_t kPageMagAlign = 17;
 constexpr int32_t kPageUnselected = 20;
+// The PAGE CONFIG and KNOB CONFIG overlays, each over the layout of the EFIS
+// pages, the engine page, the six-pack page or the map pages.
 constexpr int32_t kPagePageConfigFirst = 30, kPagePageConfigLast = 33;
+constexpr int32_t kPagePageConfigEfis = 30, kPagePageConfigEms = 31, kPagePageConfigSixPack = 32,
+                  kPagePageConfigMap = 33;
 constexpr int32_t kPageKnobConfigFirst = 34, kPageKnobConfigLast = 37;
+constexpr int32_t kPageKnobConfigEfis = 34, kPageKnobConfigEms = 35, kPageKnobConfigSixPack = 36,
+                  kPageKnobConfigMap = 37;
 constexpr int32_t kPageStartup = 40;
 // The set-up mode's softkey sets: 51 RETURN NEXT PREV SELECT, 52 with COPY and
 // SAVE, 53 with SELECT and SAVE, 54 with ZERO and SAVE, 55 RETURN and SAVE, 61
 // RETURN alone.
 constexpr int32_t kPageSetupSelect = 51, kPageSetupCopySave = 52, kPageSetupSelectSave = 53, kPageSetupZeroSave = 54,
                   kPageSetupSave = 55, kPageSetupReturn = 61;
+constexpr int32_t kPageListedOnly = 19;  // in the frame's page lists; no layout builds it
 constexpr bool CheckScreenPage(int32_t page) { return page >= kPageCheckFirst && page <= kPageCheckLast; }
+// The pages laid out around a map of the full height: the map pages 7 and 8,
+// their CHECK screens and their configuration overlays (the map's own tapes
+// and the instruments' map insets go with this layout).
+constexpr bool MapLayoutPage(int32_t page) {
+    return page == kPageMapEngine || page == kPageMap || page == kPageCheckMap || page == kPageCheckMapEms ||
+           page == kPagePageConfigMap || page == kPageKnobConfigMap;
+}
 // The pages whose softkeys follow the menu tree: the flight pages, the
 // alignment page, page 20 and the configuration overlays.
 constexpr bool MenuTreePage(int32_t page) {
@@ -70,6 +91,8 @@ struct REGION_BUILDER {
 // The five builder slots in their calling order: EFIS, MAP, CHECK, ENG (each
 // while its region is active) and the start-up screen (on page 40).
 constexpr int kRegionBuilders = 5;
+constexpr int kRegionSlotEfis = 0, kRegionSlotMap = 1, kRegionSlotCheck = 2, kRegionSlotEng = 3,
+              kRegionSlotStartup = 4;
 extern REGION_BUILDER G_regionBuilders[kRegionBuilders];
 
 // Rebuilds the layout and the static display lists for G_pageId (page 7

@@ -2,9 +2,8 @@
 #include "ui/toolkit_hooks.h"
 
 namespace {
-void NoKnob(int32_t) {}
-void NoEvent(NetEventCode, int32_t) {}
+void NoLabels(int32_t) {}
 void NoCall() {}
 }  // namespace
 
-UI_HOOKS G_uiHooks = {NoKnob, NoKnob, NoKnob, NoKnob, NoEvent, NoKnob, NoCall, NoCall, {}};
+UI_HOOKS G_uiHooks = {NoLabels, NoCall, NoCall, {}};

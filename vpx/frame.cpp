@@ -118,7 +118,7 @@ void VpxSend(uint8_t major, uint8_t minor, uint8_t destination, const uint8_t* p
         return;
     }
     std::memcpy(G_Vpx.msg, frame, kVpxFrameSize);
-    QXS_fileBroadcast(24);
+    QXS_fileBroadcast(kNetItemVpx);
 }
 
 void VPX_FrameRx(int32_t port) {
@@ -175,7 +175,7 @@ void VPX_ParseMsg(uint8_t* frame, int32_t length, int32_t) {
     }
     ++G_vpxCounters.good;
     G_Vpx.lastRxTick = GetNowTicks();
-    if (G_modules[MOD_VPX].netState == 1) QXS_fileBroadcast(24);
+    if (G_modules[MOD_VPX].netState == 1) QXS_fileBroadcast(kNetItemVpx);
     const uint8_t index = static_cast<uint8_t>(msg[2] - 0x10);
     const uint8_t minor = msg[3];
     if (index <= 5 && minor < kDispatch[index].count && kDispatch[index].handlers[minor] != nullptr) {

@@ -135,10 +135,12 @@ int32_t VPX_SoftwareLoadPage(int32_t x, int32_t y);
 // ---- Status page (CHECK sub-page 24) -----------------------------------
 
 // The panel's static frame in G_drawList2 (G_checkHandles[14]), its drawing
-// each frame and its keys (the pending G_keyEvent).
+// each frame and its keys: VPX_PageKey takes the softkeys (the pending
+// G_keyEvent is cleared) and returns false, having done nothing else, for the
+// knob pushes, turns and arrow keys it leaves to the knob actions.
 void VPX_BuildStatusFrame();
 void VPX_DrawStatusPage();
-void VPX_PageKey();
+bool VPX_PageKey(int32_t event);
 // The CHECK sub-page on entry from the engine speed (the VP-X page's way back
 // to the checklists, and the CHECK screen's entry without a VP-X).
 void SelectChecklistByRpm();

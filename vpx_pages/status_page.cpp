@@ -15,7 +15,6 @@
 #include "grl2/lists.h"
 #include "panel/buttons.h"
 #include "records/setup_mode.h"
-#include "ui/toolkit_hooks.h"
 #include "ui/knobs.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
@@ -266,10 +265,8 @@ void VPX_DrawStatusPage() {
     GRL2_SetCurFontList(previous);
 }
 
-void VPX_PageKey() {
-    const int32_t event = G_keyEvent;
+bool VPX_PageKey(int32_t event) {
     G_keyEvent = 0;
-    bool handled = true;
     switch (event) {
     case kKeySoftkey1:
     case kKeySoftkey1Held:
@@ -291,30 +288,13 @@ void VPX_PageKey() {
         SetKnobFunction(&G_knobRight, KNOB_DIM);
         SelectChecklistByRpm();
         break;
-    case kKeyKnob0Push: G_uiHooks.knobPush(0); break;
-    case kKeyKnob0Held: G_uiHooks.knobPushAction(0); break;
-    case kKeyKnob1Push: G_uiHooks.knobPush(1); break;
-    case kKeyKnob1Held: G_uiHooks.knobPushAction(1); break;
-    case 8:
-    case 9:
-    case 10:
-    case 11: G_uiHooks.auxKeyAction(event); break;
-    default: handled = false; break;  // 12 to 16 and the rest do nothing
+    // The knob pushes, turns and arrow keys are the knob actions' (knob 0 jogs
+    // or switches the selected output); 12 to 16 and the rest do nothing.
+    default: return false;
     }
-    if (G_knobRight.detents != 0) {
-        G_uiHooks.knobRotate(0);
-        G_knobRight.detents = 0;
-        handled = true;
-    }
-    if (G_knobLeft.detents != 0) {
-        G_uiHooks.knobRotate(1);
-        G_knobLeft.detents = 0;
-        handled = true;
-    }
-    if (handled) {
-        UpdateSoftkeys();
-        G_softkeyRefresh = 1;
-    }
+    UpdateSoftkeys();
+    G_softkeyRefresh = 1;
+    return true;
 }
 
 void SelectChecklistByRpm() {

@@ -46,19 +46,19 @@ constexpr NET_FIELD_RANGE kStatusRanges[] = {
 };
 
 bool BlockOk(int32_t type, const uint8_t* payload) {
-    if (type == 43) return true;  // call signs: texts, read with their length
+    if (type == kNetItemCallsigns) return true;  // call signs: texts, read with their length
     const size_t length = G_netItems[type].len;
-    if (type == 19 && !NetRecordOk(NetSite::Item, type, payload, length, kTisCount)) return false;
+    if (type == kNetItemTis && !NetRecordOk(NetSite::Item, type, payload, length, kTisCount)) return false;
     return NetRecordOk(NetSite::Item, type, payload, length, kTrafficRanges);
 }
 
 // The block of a traffic item and the source kind it carries (0 TIS, 1 ADS-B, 2 TCAS).
 uint8_t* TrafficBlock(int32_t type, int32_t* kind) {
     switch (type) {
-    case 19: *kind = 0; return reinterpret_cast<uint8_t*>(&G_trafficTis);
-    case 25: *kind = 1; return reinterpret_cast<uint8_t*>(&G_trafficAdsb);
-    case 43: *kind = 1; return reinterpret_cast<uint8_t*>(&G_adsbCallsigns);
-    case 26: *kind = 2; return reinterpret_cast<uint8_t*>(&G_trafficTcas);
+    case kNetItemTis: *kind = 0; return reinterpret_cast<uint8_t*>(&G_trafficTis);
+    case kNetItemAdsb: *kind = 1; return reinterpret_cast<uint8_t*>(&G_trafficAdsb);
+    case kNetItemCallsigns: *kind = 1; return reinterpret_cast<uint8_t*>(&G_adsbCallsigns);
+    case kNetItemTcas: *kind = 2; return reinterpret_cast<uint8_t*>(&G_trafficTcas);
     default: return nullptr;
     }
 }

@@ -34,7 +34,7 @@ float TextWidth(const char* text) {
 // The strip's top: 17 pixels above the region's bottom, or at the bottom of the
 // screen area on the round-gauge pages while their engine gauges are hidden.
 float StripTop() {
-    const bool roundPage = G_pageId == 4 || G_pageId == 14;
+    const bool roundPage = G_pageId == kPageSixPack || G_pageId == kPageCheckSixPack;
     if (roundPage && (G_NVRam.displayOpts & 0x08) == 0) return 443.0f;
     return static_cast<float>(G_efisRegion.y1) - 17.0f;
 }

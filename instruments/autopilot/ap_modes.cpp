@@ -15,7 +15,7 @@
 #include "instruments/autopilot/autopilot.h"
 #include "mapdata/flight_plans.h"
 #include "panel/buttons.h"
-#include "ui/events.h"
+#include "netevent/netevent.h"
 #include "ui/softkeys.h"
 
 const char G_apModeNames[8][16] = {"OFFLINE", "HDGBUG", "HNAV", "HARM", "ALTBUG", "VNAV", "VARM", "VFPL"};

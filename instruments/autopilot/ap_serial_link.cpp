@@ -15,8 +15,7 @@
 #include "devices/serial.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/autopilot/trutrak_protocol.h"
-#include "ui/events.h"
-#include "ui/toolkit_hooks.h"
+#include "netevent/netevent.h"
 
 namespace {
 
@@ -133,8 +132,8 @@ void ParsePtfsa(const char (*fields)[20], int32_t count) {
     ap.apLinkAlive = 1;
     ap.apMsgTick = GetNowTicks();
     ap.apDataFlag = 1;
-    G_uiHooks.netSendEvent(NET_EV_AP_ENGAGE, 0);
-    G_uiHooks.netSendEvent(NET_EV_AP_TRIM, 0);
+    NetSendEvent(NET_EV_AP_ENGAGE, 0);
+    NetSendEvent(NET_EV_AP_TRIM, 0);
 }
 
 void TruTrakRequestEngage(int32_t state) {
@@ -163,7 +162,7 @@ void TruTrakRequestEngage(int32_t state) {
         // A state from the link outside 0..2 still engages, and as a state
         // the key can disengage again.
         ap.apEngaged = state >= 0 && state <= 2 ? state : 1;
-        G_uiHooks.netSendEvent(NET_EV_AP_ENGAGE, 0);
+        NetSendEvent(NET_EV_AP_ENGAGE, 0);
     }
 }
 
@@ -177,13 +176,13 @@ void TruTrakWatchdog() {
             ap.apDataFlag = 0;
             PlayLinkSound(kSoundApDisengage);
             SysLog("WARNING: Autopilot Serial Disconnect Detected @%s\n", GetTimeString(4));
-            G_uiHooks.netSendEvent(NET_EV_AP_ENGAGE, 0);
-            G_uiHooks.netSendEvent(NET_EV_AP_TRIM, 0);
+            NetSendEvent(NET_EV_AP_ENGAGE, 0);
+            NetSendEvent(NET_EV_AP_TRIM, 0);
         }
     }
     if (GetNowTicks() - ap.apEventTick > kEventGap) {
-        G_uiHooks.netSendEvent(NET_EV_AP_ENGAGE, 0);
-        G_uiHooks.netSendEvent(NET_EV_AP_TRIM, 0);
-        G_uiHooks.netSendEvent(NET_EV_AP_LINK, 0);
+        NetSendEvent(NET_EV_AP_ENGAGE, 0);
+        NetSendEvent(NET_EV_AP_TRIM, 0);
+        NetSendEvent(NET_EV_AP_LINK, 0);
     }
 }

@@ -27,7 +27,7 @@
 #include "records/flightdata.h"
 #include "ui/knobs.h"
 #include "instruments/setters.h"
-#include "ui/events.h"
+#include "netevent/netevent.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 

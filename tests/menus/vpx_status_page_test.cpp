@@ -15,6 +15,7 @@
 #include "grl2/grl2.h"
 #include "grl2/lists.h"
 #include "grl2/palette.h"
+#include "menus/router.h"
 #include "panel/buttons.h"
 #include "setup/check_pages.h"
 #include "setup/setup.h"
@@ -107,8 +108,18 @@ protected:
     bool Shown(const std::string& text) const { return Find(text) != nullptr; }
     static void Key(int32_t event) {
         G_keyEvent = event;
-        VPX_PageKey();
+        VPX_PageKey(event);
         EXPECT_EQ(G_keyEvent, 0);
+    }
+    // The knob turned on the CHECK screen showing the page: the router hands
+    // the turn to the page, which leaves it to the knob action.
+    static void Turn(int32_t detents) {
+        const int32_t page = G_pageId;
+        G_pageId = kPageCheckFirst;
+        G_checkPage = kCheckPageVpx;
+        G_knobRight.detents = detents;
+        HandleScreenEvent();
+        G_pageId = page;
     }
     // The dot of the k'th list row (left column).
     static grl2test::Rgb Dot(const grl2test::Frame& f, int row) { return f.At(kLeft + 13, kTop + 132 + 13 * row + 6); }
@@ -387,12 +398,10 @@ TEST_F(StatusPageTest, KnobSwitchesTheSelectedOutputAndCheckReturnsToTheChecklis
     Use(5, "STROBES");
     G_vpxSelDevice = 5;
     SetKnobFunction(&G_knobRight, KNOB_VPX);
-    G_knobRight.detents = 2;
-    Key(0);
+    Turn(2);
     EXPECT_EQ(G_knobRight.detents, 0);
     EXPECT_EQ(G_softkeyRefresh, 1);
-    G_knobRight.detents = -1;
-    Key(0);
+    Turn(-1);
     const std::vector<Bytes> sent = vpxtest::SentFrames();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(Bytes(sent[0].begin() + 2, sent[0].end() - 1), (Bytes{0x13, 0x00, 0x00, 0x01, 0x00, 0x02, 0x05, 0x01}));

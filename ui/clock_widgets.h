@@ -1,6 +1,6 @@
 // The clock and timer widgets: two clock boxes behind the field under edit,
 // the clock text, and the timer with its direction arrow. The pages that show
-// them reach them through the service hooks (core/service_hooks.h).
+// them (the flight screens, the engine page) call them.
 #pragma once
 
 void InitClockBoxes();

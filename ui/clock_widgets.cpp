@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/clock_widgets.h"
+#include "ui/clock_widgets.h"
 
 #include "core/clock.h"
 #include "grl2/drawtext.h"
