@@ -220,8 +220,6 @@ void InstallServiceHooks() {
     G_shutdownCleanup = ShutdownCleanup;
     // engine: the engine pages' state goes back with the engine's.
     G_engineHooks.resetPages = ResetEnginePagesState;
-    G_engineHooks.stageCalKeys = StageCalKeys;
-    G_engineHooks.applyCalKeys = ApplyCalKeys;
     // ui: the toolkit's hooks into the menus and pages, and with them the map's
     // (the nearest lists the map database's start rebuilds, the TFR layer's
     // airspace drawing, the MAP region, the flight-plan prompts).

@@ -163,10 +163,6 @@ void ResetEngineState();
 // the program's top (and by the subsystems' tests); unset, nothing is asked.
 struct ENGINE_HOOKS {
     void (*resetPages)();  // the pages' state back to its start (ResetEnginePagesState)
-    // The SYSTEM configuration's calibration keys of a set (attitude/syscfg.h):
-    // staged from the set's file (count of pairs), then applied.
-    int (*stageCalKeys)(int32_t set);
-    void (*applyCalKeys)(int32_t set);
 };
 extern ENGINE_HOOKS G_engineHooks;
 // Capacity in tenths of a gallon of tanks 1 and 2 together, and of tanks 3

@@ -19,7 +19,6 @@
 #if defined(COCKPIT_LAYER_attitude)
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
-#include "attitude/syscfg.h"
 #include "attitude/vectornav.h"
 #endif
 #if defined(COCKPIT_LAYER_weather)
@@ -69,11 +68,9 @@ public:
         RegisterEngineSerialKinds();
 #endif
 #if defined(COCKPIT_LAYER_attitude)
-        // The device kinds of the attitude drivers, the engine's calibration
-        // keys and the air data channel of the engine update.
+        // The device kinds of the attitude drivers and the air data channel
+        // of the engine update.
         RegisterAttitudeSerialKinds();
-        G_engineHooks.stageCalKeys = StageCalKeys;
-        G_engineHooks.applyCalKeys = ApplyCalKeys;
         G_airDataChannelHook = SampleAirdataChannel;
 #endif
 #if defined(COCKPIT_LAYER_weather)
