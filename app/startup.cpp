@@ -218,8 +218,6 @@ void InstallServiceHooks() {
     InstallLinkHooks();
     InstallDatastoreHooks();
     G_shutdownCleanup = ShutdownCleanup;
-    // engine: the engine pages' state goes back with the engine's.
-    G_engineHooks.resetPages = ResetEnginePagesState;
     // ui: the toolkit's hooks into the menus and pages, and with them the map's
     // (the nearest lists the map database's start rebuilds, the TFR layer's
     // airspace drawing, the MAP region, the flight-plan prompts).

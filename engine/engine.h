@@ -156,15 +156,9 @@ constexpr int kEgtPeakCylSize = 144;
 extern EGT_PEAK G_egtPeakCyl[kEgtPeakCyls];
 static_assert(sizeof(EGT_PEAK) * kEgtPeakCyls == kEgtPeakCylSize);
 // Every instrument table, the engine configuration and the engine monitor's
-// state back to their start, as at load (tests); then the engine pages'
-// state through G_engineHooks.
+// state back to their start, as at load (tests; the engine pages' state is
+// ResetEnginePagesState, engine_pages/page.h).
 void ResetEngineState();
-// What the engine module asks of the engine pages above it, set at start by
-// the program's top (and by the subsystems' tests); unset, nothing is asked.
-struct ENGINE_HOOKS {
-    void (*resetPages)();  // the pages' state back to its start (ResetEnginePagesState)
-};
-extern ENGINE_HOOKS G_engineHooks;
 // Capacity in tenths of a gallon of tanks 1 and 2 together, and of tanks 3
 // and 4 (the MAX limits of the TANK instruments), saturated.
 int32_t GetMainTanksSize();

@@ -16,6 +16,7 @@
 #include "engine/calibration.h"
 #include "engine/engine.h"
 #include "engine/tanks.h"
+#include "engine_pages/page.h"
 #include "panel/iop.h"
 
 namespace {
@@ -37,6 +38,7 @@ public:
     void TearDown() override {
         ResetNetState();
         ResetEngineState();
+        ResetEnginePagesState();
         ResetIopState();
         ResetTaskState();
         ResetSerialState();
@@ -47,6 +49,7 @@ public:
         ResetNetState();
         ResetTaskState();
         ResetEngineState();
+        ResetEnginePagesState();
         ResetIopState();
         ResetSerialState();
         InitAnalogChannels();

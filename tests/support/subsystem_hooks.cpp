@@ -82,9 +82,7 @@ public:
         RegisterVpxSerialKinds();
 #endif
 #if defined(COCKPIT_LAYER_engine_pages)
-        // The engine pages' state goes back with the engine's; the ENG
-        // region and the trim and flap gauges.
-        G_engineHooks.resetPages = ResetEnginePagesState;
+        // The ENG region and the trim and flap gauges.
         InstallEnginePageHooks();
 #endif
 #if defined(COCKPIT_LAYER_instruments)
