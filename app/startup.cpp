@@ -230,7 +230,6 @@ void InstallServiceHooks() {
     RegisterWeatherSerialKinds();
     RegisterVpxSerialKinds();
     RegisterAutopilotSerialKinds();
-    G_airDataChannelHook = SampleAirdataChannel;
     G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};
     // svn: the scene's hooks of the terrain loads and the flight instruments
     SVN_InstallHooks();

@@ -362,6 +362,9 @@ void TaskEngine() {
         m.tick[2] = now;
         if (m.netState == 0 || m.netState == 1) {
             UpdateInstruments();
+            // Without an air-data module the OAT input is still this
+            // display's: read with the engine values.
+            if (G_modules[MOD_AIR].hwMode == OFFLINE) SampleAirdataChannel(OAT);
             UpdateFuelEndurance();
         } else if (m.netState == 2) {
             if (G_modules[MOD_VPX].hwMode != OFFLINE) {

@@ -50,13 +50,11 @@ void FuelCompFromTotals();
 void RefreshFuelComputer();
 
 // The engine task's steps. UpdateInstruments: one pass over instruments 10..47
-// by the system mode and the engine module's netState; returns 1.
+// by the system mode and the engine module's netState; returns 1. (While the
+// air-data module is off line, the engine task samples the OAT after it:
+// SampleAirdataChannel, attitude/airdata.h.)
 int UpdateInstruments();
 void UpdateInstrument(int32_t inst);
-// The air data's sampling of one channel (attitude/), which UpdateInstruments
-// runs for the OAT while the air-data module is off line; installed at start
-// (unset: skipped).
-extern void (*G_airDataChannelHook)(int32_t inst);
 // Clears the engine values after the engine data stopped (records 10..40 and
 // 47, FUEL_COMP back to the stored totals; with a FADEC in use only what the
 // FADEC supplies).

@@ -6,6 +6,7 @@
 
 #include "attitude/airdata.h"
 #include "core/files.h"
+#include "core/netlink.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
@@ -91,6 +92,7 @@ void AutoCalPage(int32_t port, int32_t x, int32_t y) {
     SampleVoltages();
     SampleAirData();
     UpdateInstruments();
+    if (G_modules[MOD_AIR].hwMode == OFFLINE) SampleAirdataChannel(OAT);  // as the engine task does
 
     DrawReadings(ALTITUDE, "ALTITUDE:", fx, fy + 40.0f);
     DrawReadings(AIRSPEED, "AIRSPEED:", fx, fy + 70.0f);

@@ -124,6 +124,7 @@ protected:
         TickAdvanceManual(1638);
         SampleAirData();
         UpdateInstruments();
+        if (G_modules[MOD_AIR].hwMode == OFFLINE) SampleAirdataChannel(OAT);  // as the engine task does
         SVN_UpdateAirData();
         SVN_MergeFlightData();
         // No terrain data: the sea at 0 ft, so the height above it is the altitude.

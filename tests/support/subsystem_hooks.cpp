@@ -18,7 +18,6 @@
 #endif
 #if defined(COCKPIT_LAYER_attitude)
 #include "attitude/ahrs.h"
-#include "attitude/airdata.h"
 #include "attitude/vectornav.h"
 #endif
 #if defined(COCKPIT_LAYER_weather)
@@ -68,10 +67,8 @@ public:
         RegisterEngineSerialKinds();
 #endif
 #if defined(COCKPIT_LAYER_attitude)
-        // The device kinds of the attitude drivers and the air data channel
-        // of the engine update.
+        // The device kinds of the attitude drivers.
         RegisterAttitudeSerialKinds();
-        G_airDataChannelHook = SampleAirdataChannel;
 #endif
 #if defined(COCKPIT_LAYER_weather)
         // The weather drivers, and the map load queue's weather marks.
