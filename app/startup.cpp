@@ -200,7 +200,6 @@ int ShutdownCleanup() {
 
 void InstallServiceHooks() {
     G_serviceHooks.apDefaults = ApSetDefaults;
-    G_serviceHooks.clockSecond = AhrsAlignSecond;
     G_serviceHooks.clockYear = [](int32_t year) { MagvarSetYear(static_cast<double>(year)); };
     G_serviceHooks.clockJump = [] {
         WX_KillXmServer();

@@ -287,6 +287,7 @@ void TaskSystem() {
         if (job.active) FileCopyStep(&job);
     if (G_newSecond) {
         G_newSecond = 0;
+        AhrsAlignSecond();  // the clock's second, seen in the pass that stepped it
         OncePerSecond();
     }
     // The VP-X link watch, in flight and in the set-up mode (whose pages read

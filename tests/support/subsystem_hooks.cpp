@@ -90,8 +90,7 @@ public:
         InstallEfisRegion();
 #endif
 #if defined(COCKPIT_LAYER_attitude_pages)
-        // The alignment's second and the VectorNav's magnetometer calibration.
-        G_serviceHooks.clockSecond = AhrsAlignSecond;
+        // The VectorNav's magnetometer calibration.
         G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};
 #endif
 #if defined(COCKPIT_LAYER_map)
