@@ -108,5 +108,4 @@ static_assert(sizeof(AHRS_CFG) == kAhrsCfgBlockSize && offsetof(AHRS_CFG, PITCH_
 // The drivers' parts reached from here (driver placeholders until they exist).
 void SendAhrs500Aiding(int32_t port);
 void SendUuAiding(int32_t port);
-void Ahrs500MagAlignPage();
 void ResetUuPacketCount();
