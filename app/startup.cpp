@@ -371,7 +371,7 @@ void FinishStartup() {
     // Wake-up of every ARINC adapter port that serves a navigation source.
     for (int n = 0; n < 5; ++n) {
         int32_t port = NavSource(n)->port;
-        if (port < 0 || port > 4 || G_Serial[port].func != 5) continue;
+        if (port < 0 || port > 4 || G_Serial[port].func != kSerialKindArinc) continue;
         SerialPrintf(port, "x");
         BlockingDelay(655);
         SerialPrintf(port, "R");

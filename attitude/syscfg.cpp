@@ -278,19 +278,19 @@ void DeriveModuleRoles() {
                     G_Ahrs.kind = G_AhrsModel;
                     int32_t kind;
                     switch (G_AhrsModel) {
-                        case 0: kind = 36; break;  // Crossbow-based AHRS
-                        case 1: kind = 28; break;  // Dynon
-                        case 2: kind = 1; break;   // second Crossbow-based AHRS
-                        case 4: kind = 32; break;  // Levil
-                        case 5: kind = 35; break;  // the system's own AHRS
+                        case 0: kind = kSerialKindXbowAhrs58211; break;  // Crossbow-based AHRS
+                        case 1: kind = kSerialKindDynonAhrs; break;
+                        case 2: kind = kSerialKindXbowAhrs58212; break;  // second Crossbow-based AHRS
+                        case 4: kind = kSerialKindLevilAhrs; break;
+                        case 5: kind = kSerialKindQxsAhrs58210; break;  // the system's own AHRS
                         default:
-                            kind = 36;
+                            kind = kSerialKindXbowAhrs58211;
                             G_AhrsModel = 0;
                             break;
                     }
                     G_Serial[0].func = kind;
                 } else {
-                    G_Serial[0].func = 0;
+                    G_Serial[0].func = kSerialKindDisabled;
                 }
             }
         } else {
@@ -408,8 +408,9 @@ void ApplySystemConfig() {
     DeriveModuleRoles();
     // Serial port 1: a GPS at 4800 baud is plain NMEA; NMEA at 9600 is the own GPS.
     SERIAL_PORT& p1 = G_Serial[1];
-    if (p1.baud == 6 && (p1.func == 14 || p1.func == 19)) p1.func = 2;
-    if (p1.baud == 5 && p1.func == 2) p1.func = 19;
+    if (p1.baud == 6 && (p1.func == kSerialKindNmeaAvtn || p1.func == kSerialKindQxsGps58301))
+        p1.func = kSerialKindNmea4800;
+    if (p1.baud == 5 && p1.func == kSerialKindNmea4800) p1.func = kSerialKindQxsGps58301;
     // LOG_ENABLE 0 is logging off and stays 0, as does a negative interval; a
     // file without the key keeps the interval the unit had (5 s from start).
     if (G_logInterval < 0) G_logInterval = 0;

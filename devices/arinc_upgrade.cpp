@@ -19,7 +19,6 @@ ARINC_UPGRADE_STATE G_arincUpgrade;
 
 namespace {
 
-constexpr int32_t kKindArinc = 5, kKindArincTcas = 26, kKindDownload = 11;
 constexpr int32_t kBaud19200 = 3;
 constexpr int32_t kNoBlock = 4;
 constexpr uint32_t kRestartPause = 655;    // 20 ms between "x" and "R"
@@ -31,8 +30,8 @@ struct UpgradeTarget {
     const char* path;
 };
 constexpr UpgradeTarget kTargets[] = {
-    {kCalPageArincUpgrade, kKindArinc, "ARINC.HEX", "/media/card/ARINC.HEX"},
-    {kCalPageArincTcasUpgrade, kKindArincTcas, "ARINCTCAS.HEX", "/media/card/ARINCTCAS.HEX"},
+    {kCalPageArincUpgrade, kSerialKindArinc, "ARINC.HEX", "/media/card/ARINC.HEX"},
+    {kCalPageArincTcasUpgrade, kSerialKindArincTcas, "ARINCTCAS.HEX", "/media/card/ARINCTCAS.HEX"},
 };
 
 ARINC_UPGRADE_STATE& S() { return G_arincUpgrade; }
@@ -93,7 +92,7 @@ void Enter(const UpgradeTarget& t) {
     s.savedBaud = p.baud;
     s.savedFramer = p.fpFramer;
     s.savedParser = p.fpMsgParse;
-    p.func = kKindDownload;
+    p.func = kSerialKindArincDownload;
     p.baud = kBaud19200;
     p.fpFramer = SerialFrameRaw;
     p.fpMsgParse = SerialParseRaw;

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int32_t kTestKind = 7;       // " TEST "
 constexpr int32_t kBaud9600 = 5;
 constexpr uint32_t kMonitorTicks = 1638;  // 50 ms
 
@@ -43,7 +42,7 @@ void TakePort(int32_t port) {
     SERIAL_PORT& p = G_Serial[port];
     g_autoCal = {1, port, p.func, p.baud, p.fpFramer, p.fpMsgParse, FileIsOpen(kSlotSerial0 + port) != 0,
                  GetNowTicks()};
-    p.func = kTestKind;
+    p.func = kSerialKindTest;
     p.baud = kBaud9600;
     p.fpFramer = SerialFrameNmea;
     p.fpMsgParse = ParseCalSentence;
