@@ -198,7 +198,6 @@ int ShutdownCleanup() {
 
 void InstallServiceHooks() {
     G_serviceHooks.apDefaults = ApSetDefaults;
-    G_serviceHooks.clockSecond = AhrsAlignSecond;
     G_serviceHooks.clockYear = [](int32_t year) { MagvarSetYear(static_cast<double>(year)); };
     G_serviceHooks.clockJump = [] {
         WX_KillXmServer();
@@ -213,10 +212,6 @@ void InstallServiceHooks() {
     InstallLinkHooks();
     InstallDatastoreHooks();
     G_shutdownCleanup = ShutdownCleanup;
-    // engine: the engine pages' state goes back with the engine's.
-    G_engineHooks.resetPages = ResetEnginePagesState;
-    G_engineHooks.stageCalKeys = StageCalKeys;
-    G_engineHooks.applyCalKeys = ApplyCalKeys;
     // ui: the toolkit's hooks into the menus and pages, and with them the map's
     // (the MAP region, the flight-plan prompts).
     InstallUiHooks();
@@ -228,7 +223,6 @@ void InstallServiceHooks() {
     RegisterWeatherSerialKinds();
     RegisterVpxSerialKinds();
     RegisterAutopilotSerialKinds();
-    G_airDataChannelHook = SampleAirdataChannel;
     G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};
 }
 
@@ -367,7 +361,7 @@ void FinishStartup() {
     // Wake-up of every ARINC adapter port that serves a navigation source.
     for (int n = 0; n < 5; ++n) {
         int32_t port = NavSource(n)->port;
-        if (port < 0 || port > 4 || G_Serial[port].func != 5) continue;
+        if (port < 0 || port > 4 || G_Serial[port].func != kSerialKindArinc) continue;
         SerialPrintf(port, "x");
         BlockingDelay(655);
         SerialPrintf(port, "R");

@@ -65,7 +65,10 @@ bool DueAtLeast820(uint32_t now, uint32_t stamp) { return now - stamp >= kTicks2
 bool Transmits(const MODULE_CFG& m) { return G_NetLinkOn != 0 && m.netMode == NET_TXD; }
 
 bool IsNavKind(int32_t func) {
-    static constexpr int32_t kNavKinds[] = {2, 4, 5, 6, 8, 14, 19, 22, 30, 34, 44};
+    static constexpr int32_t kNavKinds[] = {kSerialKindNmea4800,    kSerialKindSl30,       kSerialKindArinc,
+                                            kSerialKindAvtnChelton, kSerialKindAvtnArnav,  kSerialKindNmeaAvtn,
+                                            kSerialKindQxsGps58301, kSerialKindAvtnAvtn,   kSerialKindAvtnIcarus,
+                                            kSerialKindNmeaIcarus,  kSerialKindQxsGps58302};
     for (int32_t k : kNavKinds)
         if (k == func) return true;
     return false;
@@ -83,46 +86,47 @@ void SerialOutputs(uint32_t now) {
         if (port == 1 && G_NVRam.serialDebugOn != 0) continue;
         SERIAL_PORT& p = G_Serial[port];
         switch (p.func) {
-            case 1:
-            case 36:
+            case kSerialKindXbowAhrs58212:
+            case kSerialKindXbowAhrs58211:
                 if (CheckAhrsAidingReport() && PortDue(p, now, kTicks1s)) SendAhrsAiding(port);
-                if (p.func == 1 && G_AhrsStatus.powerOff && IntervalDue(now, G_AhrsStatus.powerOffTime, kTicks500ms)) {
+                if (p.func == kSerialKindXbowAhrs58212 && G_AhrsStatus.powerOff &&
+                    IntervalDue(now, G_AhrsStatus.powerOffTime, kTicks500ms)) {
                     SysLog("INFO: Enable AHRS Power\n");
                     SetGpio(180, 1);
                     G_AhrsStatus.powerOff = 0;
                 }
                 break;
-            case 35:
+            case kSerialKindQxsAhrs58210:
                 if (PortDue(p, now, kTicks100ms)) SendAhrsAiding(port);
                 break;
-            case 5:
+            case kSerialKindArinc:
                 if (PortDue(p, now, kTicks100ms)) SendArincFrame(port);
                 break;
-            case 8:
+            case kSerialKindAvtnArnav:
                 if (G_modules[MOD_ENG].hwMode != OFFLINE && PortDue(p, now, kTicks1s))
                     SerialWrite(port, G_fuelOutMsg, sizeof G_fuelOutMsg);
                 break;
-            case 14:
-            case 22:
+            case kSerialKindNmeaAvtn:
+            case kSerialKindAvtnAvtn:
                 if (PortDue(p, now, kTicks1s)) SendAviationData(port);
                 break;
-            case 3:
-            case 15:
-            case 16:
-            case 17:
-            case 18:
-            case 30:
-            case 34:
+            case kSerialKindTrafficIcarus:
+            case kSerialKindTrafficShadinAlt:
+            case kSerialKindGarminAt:
+            case kSerialKindMagellan:
+            case kSerialKindNorthstar:
+            case kSerialKindAvtnIcarus:
+            case kSerialKindNmeaIcarus:
                 if (G_modules[MOD_AIR].hwMode != OFFLINE && PortDue(p, now, kTicks1s)) SendAltitudeEncoder(port);
                 break;
-            case 6:
+            case kSerialKindAvtnChelton:
                 // Rebuilt every 0.25 s, sent every 0.125 s.
                 if (PortDue(p, now, kTicks125ms)) SendEfisOutput();
                 break;
-            case 13:
+            case kSerialKindOpTech:
                 if (PortDue(p, now, kTicks50ms)) SendEngineDataLines();
                 break;
-            case 23:
+            case kSerialKindVpx:
                 if (G_modules[MOD_VPX].hwMode != OFFLINE && PortDue(p, now, kTicks50ms)) {
                     if (IntervalDue(now, p.outTick2, kTicks200ms)) {
                         p.outTick2 = now;
@@ -132,15 +136,15 @@ void SerialOutputs(uint32_t now) {
                     }
                 }
                 break;
-            case 31:
+            case kSerialKindQxPilot:
                 if (PortDue(p, now, kTicks200ms)) SendNmeaRmc(port);
                 break;
-            case 25:
-            case 33:
-            case 40:
-                if (PortDue(p, now, kTicks200ms) && p.func != 33) GDL90_PeriodicOutput(port);
+            case kSerialKindAdsb57k:
+            case kSerialKindAdsb115k:
+            case kSerialKindAdsb38k:
+                if (PortDue(p, now, kTicks200ms) && p.func != kSerialKindAdsb115k) GDL90_PeriodicOutput(port);
                 break;
-            case 26:
+            case kSerialKindArincTcas:
                 if (PortDue(p, now, kTicks1s)) SerialWrite(port, reinterpret_cast<const uint8_t*>("RUN"), 3);
                 break;
             default:
@@ -287,6 +291,7 @@ void TaskSystem() {
         if (job.active) FileCopyStep(&job);
     if (G_newSecond) {
         G_newSecond = 0;
+        AhrsAlignSecond();  // the clock's second, seen in the pass that stepped it
         OncePerSecond();
     }
     // The VP-X link watch, in flight and in the set-up mode (whose pages read
@@ -362,6 +367,9 @@ void TaskEngine() {
         m.tick[2] = now;
         if (m.netState == 0 || m.netState == 1) {
             UpdateInstruments();
+            // Without an air-data module the OAT input is still this
+            // display's: read with the engine values.
+            if (G_modules[MOD_AIR].hwMode == OFFLINE) SampleAirdataChannel(OAT);
             UpdateFuelEndurance();
         } else if (m.netState == 2) {
             if (G_modules[MOD_VPX].hwMode != OFFLINE) {

@@ -9,6 +9,7 @@
 #include "attitude/vectornav.h"
 #include "core/clock.h"
 #include "core/gpio.h"
+#include "core/netlink.h"
 #include "core/numeric.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
@@ -95,6 +96,10 @@ void PutAhrsCfg(const AHRS_CFG& cfg) {
     std::memcpy(reinterpret_cast<uint8_t*>(&G_NVRam) + kNVAhrsBlockOffset, &cfg, sizeof cfg);
 }
 static_assert(sizeof(AHRS_CFG) == kNVAhrsBlockSize);
+
+void AhrsAlignSecond() {
+    if (G_modules[MOD_AHRS].netMode != NET_RCV) G_Ahrs.alignProgress = static_cast<uint16_t>(G_Ahrs.alignProgress + 1);
+}
 
 void ApplyAhrsOffsets(AHRS_DATA* rec, const uint8_t* cfgBlock) {
     AHRS_CFG cfg;

@@ -40,8 +40,9 @@ static_assert(offsetof(AHRS_CFG, HEADING_ADJ) == 4 && offsetof(AHRS_CFG, ROLL_AD
 AHRS_CFG GetAhrsCfg();
 void PutAhrsCfg(const AHRS_CFG& cfg);
 
-// The clock's second step: counts alignProgress while this display does not
-// receive the attitude from another one.
+// One second of the clock (the system task's once-per-second step): counts
+// alignProgress while this display does not receive the attitude from another
+// one.
 void AhrsAlignSecond();
 extern int32_t G_AhrsModel;  // AHRS model 0..5 (SYSTEM key AHRS_TYPE)
 extern int32_t G_AhrsPort;
@@ -107,5 +108,4 @@ static_assert(sizeof(AHRS_CFG) == kAhrsCfgBlockSize && offsetof(AHRS_CFG, PITCH_
 // The drivers' parts reached from here (driver placeholders until they exist).
 void SendAhrs500Aiding(int32_t port);
 void SendUuAiding(int32_t port);
-void Ahrs500MagAlignPage();
 void ResetUuPacketCount();

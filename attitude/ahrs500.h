@@ -1,7 +1,7 @@
 // The Crossbow AHRS500 on a serial port (device kind 36, AHRS model 0, 9600
 // baud): its 26-byte attitude messages into G_Ahrs, the 32-byte air-data
-// aiding message once a second, and the magnetometer alignment page driven
-// through the alignment discrete (GPIO 92). Main loop only.
+// aiding message once a second, and the alignment discrete (GPIO 92) that the
+// magnetometer alignment page drives. Main loop only.
 //
 // Attitude message, big-endian, signed 16-bit values unless noted:
 //   0-1 preamble AA 55      2-3 roll        4-5 pitch       6-7 heading
@@ -45,27 +45,21 @@ void BuildAhrs500Aiding(uint8_t out[kAhrs500AidingSize]);
 // Builds and writes the aiding message (SendAhrsAiding for model 0).
 void SendAhrs500Aiding(int32_t port);
 
-// The alignment page (Ahrs500MagAlignPage, declared with the attitude record):
-// the body lines of a step, at most three, each with its row.
-constexpr int kAhrs500LineSize = 128;
-struct AHRS500_LINE {
-    float y;
-    char text[kAhrs500LineSize];
-};
-int Ahrs500MagAlignLines(int32_t step, int32_t status, bool repeat, int32_t timerSecs, AHRS500_LINE lines[3]);
-bool Ahrs500AlignRepeat();
-
 // The alignment pulse on GPIO 92 (0, then 1 a second later, then 0 a second
 // after that; twice in a row for the leveling time-out) runs on the clock:
-// StepAhrs500Pulse, called on every main-loop pass and by the page, writes
-// each edge when it falls due. While a pulse runs, the page's own writes to
-// the pin wait for its end and its softkey is not taken; leaving the page
-// ends it with the pin at 0.
+// StepAhrs500Pulse, called on every main-loop pass and by the alignment page
+// (attitude_pages/ahrs500_align.h), writes each edge when it falls due. While a
+// pulse runs, the page's own writes to the pin wait for its end and its
+// softkey is not taken; leaving the page ends it with the pin at 0.
 bool Ahrs500PulseRunning();
+// Starts the pulse (times 2: twice in a row) unless one runs; its first edge
+// is written now.
+void StartAhrs500Pulse(int times);
 void StepAhrs500Pulse();
 void EndAhrs500Pulse();
 // The pin write of the page: now, or at the end of a running pulse.
 void SetAhrs500AlignPin(int value);
 
-// Driver and page state as at program start (tests).
+// The driver's state and the pulse as at program start (tests; the page's is
+// ResetAhrs500AlignPage).
 void ResetAhrs500State();

@@ -18,10 +18,8 @@
 #include "engine/calibration.h"
 #include "engine/engine.h"
 #include "records/engine_values.h"
-#include "grl2/drawtext.h"
 #include "panel/iop.h"
 #include "records/flightdata.h"
-#include "ui/screen.h"
 
 
 namespace {
@@ -207,22 +205,6 @@ void InitAirData() {
     InitAirdataScaling();
     if (G_modules[MOD_AIR].netMode != NET_RCV) PrimeAirData();
     InitAoa();
-}
-
-void DrawOatBox() {
-    const SCREEN_REGION* r = &G_efisRegion;
-    if (G_pageId == 7 || G_pageId == 8 || G_pageId == 33 || G_pageId == 37)
-        r = &G_mapRegion;
-    else if (G_pageId == kPageEms)
-        r = &G_engRegion;
-    const char unit = G_NVRam.oatUnits != 0 ? 'C' : 'F';
-    const float x = static_cast<float>(r->x1 - 2), y = static_cast<float>(r->y0 + 2);
-    if (G_instValue[OAT].sensorValid == 1) {
-        const int32_t t = RoundSafe(ToDisplayUnits(OAT, G_instValue[OAT].value) * 0.1);
-        DrawText(31, 16.0f, DT_RIGHT, x, y, "OAT % 3d %c", static_cast<int>(t), unit);
-    } else {
-        DrawText(31, 16.0f, DT_RIGHT, x, y, "OAT --- %c", unit);
-    }
 }
 
 // ---- Derived values ----

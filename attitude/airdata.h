@@ -81,8 +81,6 @@ void SampleAirspeed();
 void ClearVsHistory();
 // Settles the filters at start.
 void PrimeAirData();
-// The OAT readout of the flight, map and engine pages.
-void DrawOatBox();
 // The altitude-encoder sentence of the port's device kind.
 void SendAltitudeEncoder(int32_t port);
 

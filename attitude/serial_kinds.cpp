@@ -13,8 +13,9 @@ int SetUpAhrsPort(int32_t port, int32_t) {
 
 void RegisterAttitudeSerialKinds() {
     SERIAL_KIND_DRIVER* k = G_serialDrivers.kinds;
-    k[1] = {FrameAhrs525Msg, nullptr, SetUpAhrsPort};  // the 'UU' framer dispatches its packets itself
-    k[28] = {FrameDynonMsg, ParseDynonMsg, SetUpAhrsPort};
-    k[35] = {FrameVnMsg, ParseVnMsg, SetUpAhrsPort};
-    k[36] = {FrameAhrs500Msg, ParseAhrs500Msg, SetUpAhrsPort};
+    // The 'UU' framer dispatches its packets itself.
+    k[kSerialKindXbowAhrs58212] = {FrameAhrs525Msg, nullptr, SetUpAhrsPort};
+    k[kSerialKindDynonAhrs] = {FrameDynonMsg, ParseDynonMsg, SetUpAhrsPort};
+    k[kSerialKindQxsAhrs58210] = {FrameVnMsg, ParseVnMsg, SetUpAhrsPort};
+    k[kSerialKindXbowAhrs58211] = {FrameAhrs500Msg, ParseAhrs500Msg, SetUpAhrsPort};
 }

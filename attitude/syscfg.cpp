@@ -100,40 +100,6 @@ constexpr const char* kLimitFields[14] = {
 };
 constexpr int kYellowHigh = 2, kYellowLow = 3;
 
-// Calibration key sets: instruments staged, and instruments read back.
-constexpr int32_t kCalSystem[] = {BATVOLTS, VOLTS, BACKVOLTS};
-constexpr int32_t kCalAirStaged[] = {ALTITUDE, SENSORTEMP, WINGPRES, AIRSPEED, OAT};
-constexpr int32_t kCalAirRead[] = {ALTITUDE, SENSORTEMP, WINGPRES, AIRSPEED, OAT, BATVOLTS, VOLTS, BACKVOLTS};
-constexpr int32_t kCalEngine[] = {MANIFOLD,  FUEL_PSI, FUEL_FLOW, AMPS_SHUNT, AMPS_HALL,    OIL_PSI,  OIL_TEMP,
-                                  CARB_TEMP, ELEV_TRIM, AIL_TRIM, FLAP_ANG,   THRMCPL_TEMP, COOL_TEMP};
-
-struct InstList {
-    const int32_t* inst;
-    int count;
-};
-
-template <size_t N>
-constexpr InstList List(const int32_t (&a)[N]) {
-    return {a, static_cast<int>(N)};
-}
-
-bool CalLists(int32_t set, InstList* staged, InstList* read) {
-    switch (set) {
-        case CFG_SET_SYSTEM:
-            *staged = *read = List(kCalSystem);
-            return true;
-        case CFG_SET_AIRDATA:
-            *staged = List(kCalAirStaged);
-            *read = List(kCalAirRead);
-            return true;
-        case CFG_SET_ENGINE:
-            *staged = *read = List(kCalEngine);
-            return true;
-        default:
-            return false;
-    }
-}
-
 // A decimal value held to the int32 range.
 int32_t ParseValue(const char* text) {
     const long long v = std::strtoll(text, nullptr, 10);
@@ -249,43 +215,6 @@ void ApplyVoltageLimits() {
     }
 }
 
-// Matches "NAME.FIELD" against one instrument; stores the value when it is
-// one of its calibration keys. Returns whether the key was NUM_CAL_PTS.
-bool ApplyCalPair(int32_t inst, const char* key, const char* value) {
-    const size_t len = std::strlen(G_instKeys[inst]);
-    if (std::strncmp(key, G_instKeys[inst], len) != 0 || key[len] != '.') return false;
-    const char* field = key + len + 1;
-    INST_CAL& cal = G_instCal[inst];
-    const int32_t v = ParseValue(value);
-    if (std::strcmp(field, "NUM_CAL_PTS") == 0) {
-        cal.NUM_CAL_PTS = v;
-        return true;
-    }
-    if (std::strcmp(field, "TEMP_CAL_AD_VALUE") == 0) {
-        cal.TEMP_CAL_AD_VALUE = v;
-    } else if (std::strcmp(field, "HI_TEMP_SLOPE") == 0) {
-        cal.HI_TEMP_SLOPE = v;
-    } else if (std::strcmp(field, "LOW_TEMP_SLOPE") == 0) {
-        cal.LOW_TEMP_SLOPE = v;
-    } else {
-        // DISPLAY_VALUE_n / AD_VALUE_n, n = 1..24 written without leading zeros.
-        char expect[32];
-        for (int n = 1; n <= kCalMaxPoints; ++n) {
-            snprintf(expect, sizeof expect, "DISPLAY_VALUE_%d", n);
-            if (std::strcmp(field, expect) == 0) {
-                cal.points[n - 1].DISPLAY_VALUE = v;
-                break;
-            }
-            snprintf(expect, sizeof expect, "AD_VALUE_%d", n);
-            if (std::strcmp(field, expect) == 0) {
-                cal.points[n - 1].AD_VALUE = v;
-                break;
-            }
-        }
-    }
-    return false;
-}
-
 bool Message(bool ok, const char* ext) {
     if (ok)
         ShowMessage(6, 320, 240, 32768, "Writing %s.%s ... DONE", "SYSTEM", ext);
@@ -349,19 +278,19 @@ void DeriveModuleRoles() {
                     G_Ahrs.kind = G_AhrsModel;
                     int32_t kind;
                     switch (G_AhrsModel) {
-                        case 0: kind = 36; break;  // Crossbow-based AHRS
-                        case 1: kind = 28; break;  // Dynon
-                        case 2: kind = 1; break;   // second Crossbow-based AHRS
-                        case 4: kind = 32; break;  // Levil
-                        case 5: kind = 35; break;  // the system's own AHRS
+                        case 0: kind = kSerialKindXbowAhrs58211; break;  // Crossbow-based AHRS
+                        case 1: kind = kSerialKindDynonAhrs; break;
+                        case 2: kind = kSerialKindXbowAhrs58212; break;  // second Crossbow-based AHRS
+                        case 4: kind = kSerialKindLevilAhrs; break;
+                        case 5: kind = kSerialKindQxsAhrs58210; break;  // the system's own AHRS
                         default:
-                            kind = 36;
+                            kind = kSerialKindXbowAhrs58211;
                             G_AhrsModel = 0;
                             break;
                     }
                     G_Serial[0].func = kind;
                 } else {
-                    G_Serial[0].func = 0;
+                    G_Serial[0].func = kSerialKindDisabled;
                 }
             }
         } else {
@@ -414,38 +343,6 @@ void ApplyCfgKeys(int32_t set) {
     }
 }
 
-int StageCalKeys(int32_t set) {
-    InstList staged, read;
-    if (!CalLists(set, &staged, &read)) return 0;
-    ClearCfgPairs();
-    int n = 0;
-    char key[kCfgTextSize];
-    for (int i = 0; i < staged.count; ++i) {
-        const int32_t inst = staged.inst[i];
-        INST_CAL& cal = G_instCal[inst];
-        const char* name = G_instKeys[inst];
-        snprintf(key, sizeof key, "%s.%s", name, "NUM_CAL_PTS");
-        StageCfgPair(n++, key, "%d", static_cast<int>(cal.NUM_CAL_PTS));
-        if (cal.TEMP_CAL_AD_VALUE != 0) {
-            snprintf(key, sizeof key, "%s.%s", name, "TEMP_CAL_AD_VALUE");
-            StageCfgPair(n++, key, "%d", static_cast<int>(cal.TEMP_CAL_AD_VALUE));
-            snprintf(key, sizeof key, "%s.%s", name, "HI_TEMP_SLOPE");
-            StageCfgPair(n++, key, "%d", static_cast<int>(cal.HI_TEMP_SLOPE));
-            snprintf(key, sizeof key, "%s.%s", name, "LOW_TEMP_SLOPE");
-            StageCfgPair(n++, key, "%d", static_cast<int>(cal.LOW_TEMP_SLOPE));
-        }
-        if (cal.NUM_CAL_PTS < 0) cal.NUM_CAL_PTS = 0;
-        if (cal.NUM_CAL_PTS > kCalMaxPoints) cal.NUM_CAL_PTS = kCalMaxPoints;
-        for (int p = 1; p <= cal.NUM_CAL_PTS; ++p) {
-            snprintf(key, sizeof key, "%s.%s%d", name, "DISPLAY_VALUE_", p);
-            StageCfgPair(n++, key, "%d", static_cast<int>(cal.points[p - 1].DISPLAY_VALUE));
-            snprintf(key, sizeof key, "%s.%s%d", name, "AD_VALUE_", p);
-            StageCfgPair(n++, key, "%d", static_cast<int>(cal.points[p - 1].AD_VALUE));
-        }
-    }
-    return n;
-}
-
 void ApplyCalKeys(int32_t set) {
     switch (set) {
         case CFG_SET_EGTCHT:
@@ -460,20 +357,9 @@ void ApplyCalKeys(int32_t set) {
         default:
             break;
     }
-    InstList staged, read;
-    if (!CalLists(set, &staged, &read)) return;
-    bool voltageCurves = false;
-    for (int i = 0; i < read.count; ++i) {
-        const int32_t inst = read.inst[i];
-        for (int p = 0; p < G_cfgNumPairs; ++p) {
-            if (ApplyCalPair(inst, G_cfgKeys[p], G_cfgValues[p]) && set == CFG_SET_AIRDATA &&
-                (inst == BATVOLTS || inst == VOLTS || inst == BACKVOLTS))
-                voltageCurves = true;
-        }
-        BuildCalCurve(inst);
-    }
-    if (voltageCurves) {
-        // Old air-data files still hold the voltage curves: move them.
+    // Sets 0, 2 and 3: the instrument curves. Old air-data files still hold
+    // the voltage curves: move them.
+    if (ApplyCalCurveKeys(set)) {
         SysLog("Rewriting AIRDATA.QXC & SYSTEM.QXC\n");
         SaveAirdataCal();
         WriteSystemCal();
@@ -522,8 +408,9 @@ void ApplySystemConfig() {
     DeriveModuleRoles();
     // Serial port 1: a GPS at 4800 baud is plain NMEA; NMEA at 9600 is the own GPS.
     SERIAL_PORT& p1 = G_Serial[1];
-    if (p1.baud == 6 && (p1.func == 14 || p1.func == 19)) p1.func = 2;
-    if (p1.baud == 5 && p1.func == 2) p1.func = 19;
+    if (p1.baud == 6 && (p1.func == kSerialKindNmeaAvtn || p1.func == kSerialKindQxsGps58301))
+        p1.func = kSerialKindNmea4800;
+    if (p1.baud == 5 && p1.func == kSerialKindNmea4800) p1.func = kSerialKindQxsGps58301;
     // LOG_ENABLE 0 is logging off and stays 0, as does a negative interval; a
     // file without the key keeps the interval the unit had (5 s from start).
     if (G_logInterval < 0) G_logInterval = 0;

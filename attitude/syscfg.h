@@ -1,6 +1,7 @@
 // SYSTEM configuration (cfg/SYSTEM.QXD: installed modules, network roles, AHRS
-// model, serial port functions, logging, discrete inputs, panel type) and the
-// calibration keys shared by SYSTEM.QXC, AIRDATA.QXC and ENGINE.QXC.
+// model, serial port functions, logging, discrete inputs, panel type), the
+// SYSTEM.QXC calibration file, and the applying of every calibration file's
+// keys.
 #pragma once
 #include <cstdint>
 
@@ -38,9 +39,11 @@ extern const CFG_KEY_DESC G_systemKeys[kSystemKeyCount];
 int StageSystemKeys(int32_t set);
 // Applies the staged pairs of a key set (3 SYSTEM, 2 air data, 0 engine).
 void ApplyCfgKeys(int32_t set);
-// Stages the calibration keys of set 0, 2 or 3; returns the pair count.
-int StageCalKeys(int32_t set);
-// Applies the staged calibration keys of a set and rebuilds the curves.
+// Applies the staged calibration keys of a set: sets 0, 2 and 3 to the
+// instrument curves (ApplyCalCurveKeys, engine/calibration.h; voltage curves
+// found in an air-data file are moved to SYSTEM.QXC), 5 the EGT and CHT
+// curves, 6 the tanks, 16 the AOA. The staging of sets 0, 2 and 3 is
+// StageCalKeys (engine/calibration.h).
 void ApplyCalKeys(int32_t set);
 
 // Write SYSTEM.QXD and SYSTEM.QXC with their message on the screen; false

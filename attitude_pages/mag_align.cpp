@@ -1,6 +1,7 @@
 #include "attitude_pages/mag_align.h"
 
 #include "attitude/ahrs.h"
+#include "attitude_pages/ahrs500_align.h"
 
 void AhrsMagAlignPage() {
     if (G_Ahrs.kind == 0)

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Every frame, by AHRS kind and model: the AHRS500's alignment
-// (attitude/ahrs500_align.cpp), the 'UU'-packet unit's, the VectorNav's
+// (attitude_pages/ahrs500_align.cpp), the 'UU'-packet unit's, the VectorNav's
 // calibration.
 void AhrsMagAlignPage();
 void UuMagAlignPage();

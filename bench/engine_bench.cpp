@@ -68,12 +68,13 @@ static void BM_UpdateInstruments(benchmark::State& state) {
     InitAnalogChannels();
     G_modules[MOD_ENG].netState = 0;
     G_NVRam.systemMode = SYSMODE_NORMAL;
-    G_airDataChannelHook = SampleAirdataChannel;  // the OAT of an off-line air-data module, as the program installs it
     int32_t raw = 0;
     for (auto _ : state) {
         for (int32_t ch = 0; ch < kAnalogChannelCount; ++ch) G_analogChannels[ch].value = (raw + ch * 97) & 4095;
         raw += 13;
         benchmark::DoNotOptimize(UpdateInstruments());
+        // The OAT of an off-line air-data module, as the engine task samples it.
+        if (G_modules[MOD_AIR].hwMode == OFFLINE) SampleAirdataChannel(OAT);
     }
 }
 BENCHMARK(BM_UpdateInstruments);

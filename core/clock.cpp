@@ -83,7 +83,6 @@ void SecondStep(uint32_t now) {
     g_secondTick = now;
     G_upTime += 1;
     TimerTick();
-    if (G_serviceHooks.clockSecond != nullptr) G_serviceHooks.clockSecond();
 }
 
 int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }

@@ -8,9 +8,6 @@ struct SERVICE_HOOKS {
     // Writes the autopilot's defaults into the settings record (called by the
     // factory reset of the record).
     void (*apDefaults)();
-    // The clock's once-per-second step besides the count-down timer (the
-    // attitude's alignment counter).
-    void (*clockSecond)();
     // The year of the clock, for the magnetic model (at start and whenever the
     // clock is set).
     void (*clockYear)(int32_t year);

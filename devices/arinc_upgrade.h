@@ -1,9 +1,10 @@
 // The ARINC adapter software load (set-up pages 51 and 56, below the files
-// menu): the page takes the adapter's port over at 19200 baud with the raw
-// framer, wakes the boot loader with 'x' until it answers "B<digit>", checks
-// the card's Intel HEX file whole, then sends it in blocks of 256 bytes, one
-// block for each reply that leaves the flow on (XON), until the boot loader's
-// '!'. Afterwards the port is given back and the adapter restarted ("x", "R").
+// menu; the page is setup/arinc_upgrade_page.cpp): the page takes the
+// adapter's port over at 19200 baud with the raw framer, wakes the boot
+// loader with 'x' until it answers "B<digit>", checks the card's Intel HEX
+// file whole, then sends it in blocks of 256 bytes, one block for each reply
+// that leaves the flow on (XON), until the boot loader's '!'. Afterwards the
+// port is given back and the adapter restarted ("x", "R").
 #pragma once
 #include <cstdint>
 
@@ -38,6 +39,17 @@ struct ARINC_UPGRADE_STATE {
 };
 extern ARINC_UPGRADE_STATE G_arincUpgrade;
 void ResetArincUpgradeState();
+
+// The page's operations (setup/arinc_upgrade_page.cpp, on each frame): Enter
+// takes the port of the page's adapter over and starts the record afresh
+// (kUpgradeNoPort without one); Step runs one step of the load; Start begins
+// at step 0; Stop closes the file and goes back to step 0; Leave closes the
+// file and gives the port back (unless the restart already did).
+void ArincUpgradeEnter(int32_t page);
+void ArincUpgradeStep();
+void ArincUpgradeStart();
+void ArincUpgradeStop();
+void ArincUpgradeLeave();
 
 // Scans a boot-loader reply in order: XOFF clears *resume, XON sets it, '!'
 // clears it and ends the transfer (true). Other bytes are ignored.

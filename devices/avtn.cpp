@@ -175,7 +175,7 @@ int32_t AvtnSlotOfPort(int32_t port) {
         if (G_Nav.srcPort[n] == port) return n;
     for (int32_t n = 0; n < 3; ++n) {
         const int32_t p = G_Nav.srcPort[n];
-        if (p >= 1 && p <= 4 && G_Serial[p].func == 5) return n;
+        if (p >= 1 && p <= 4 && G_Serial[p].func == kSerialKindArinc) return n;
     }
     return -1;
 }

@@ -61,9 +61,9 @@ void AssignNavSources() {
     Family a, g, n;
     for (int port = 1; port <= 4; ++port) {
         const int32_t kind = G_Serial[port].func;
-        if (kind == 5) a.Add(port);
+        if (kind == kSerialKindArinc) a.Add(port);
         else if (IsGpsKind(kind)) g.Add(port);
-        else if (kind == 4) n.Add(port);
+        else if (kind == kSerialKindSl30) n.Add(port);
     }
     const int A1 = a.port[0], A2 = a.port[1], A3 = a.port[2];
     const int G1 = g.port[0], G2 = g.port[1], G3 = g.port[2];

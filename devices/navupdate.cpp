@@ -261,8 +261,8 @@ void UpdateNavSource(int32_t port) {
     NavPathResult r;
     if (IsNmeaKind(p.func)) r = UpdateNmeaSource(slot, port, s);
     else if (IsAvtnKind(p.func)) r = UpdateAvtnSource(slot, port, s);
-    else if (p.func == 5) r = UpdateArincSource(slot, port, s);
-    else if (p.func == 4) r = UpdateSl30Source(slot, port, s);
+    else if (p.func == kSerialKindArinc) r = UpdateArincSource(slot, port, s);
+    else if (p.func == kSerialKindSl30) r = UpdateSl30Source(slot, port, s);
     if (!r.endSteps) return;
 
     if (r.wptChanged && G_Nav.mapSrc == slot) MapLoadAirportFromFltPlan(&G_mapSelItem, slot);

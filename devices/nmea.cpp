@@ -205,7 +205,7 @@ void ChecksumFailed(int32_t port, const char* name) {
 void RelaySl30Command(const char* s, int32_t n) {
     if (!CalcNmeaVorCrc(s, n)) return;
     for (int32_t port = 1; port <= 4; ++port)
-        if (G_Serial[port].func == 4) SerialWrite(port, reinterpret_cast<const uint8_t*>(s), n);
+        if (G_Serial[port].func == kSerialKindSl30) SerialWrite(port, reinterpret_cast<const uint8_t*>(s), n);
 }
 
 template <typename R>

@@ -3,11 +3,6 @@
 #pragma once
 #include <cstdint>
 
-// The set-up page that loads new software into the ARINC adapter (page 51) or
-// the ARINC TCAS adapter (page 56), its first line at y; RETURN goes back to
-// the files menu.
-void ArincUpgradePage(int32_t y, int32_t page);
-
 void ParseNmeaMsg(uint8_t* msg, int32_t length, int32_t port);
 void ParseSl30Msg(uint8_t* msg, int32_t length, int32_t port);
 void ParseArincMsg(uint8_t* msg, int32_t length, int32_t port);

@@ -186,14 +186,14 @@ int SerialWrite(int32_t port, const uint8_t* data, int32_t length) {
     // Only the UART ports have a device; the spare records are never written.
     if (port < 0 || port >= kSerialUartCount || data == nullptr || length <= 0) return 0;
     SERIAL_PORT& p = G_Serial[port];
-    if (p.func == 0) return 0;
+    if (p.func == kSerialKindDisabled) return 0;
     const int n = FileWrite(kSlotSerial0 + port, data, static_cast<size_t>(length));  // port n: slot 4 + n
     if (p.txLogOn) AppendCapture(p.txLogPath, &p.txLogOn, data, static_cast<size_t>(length));
     return n;
 }
 
 int SerialPrintf(int32_t port, const char* fmt, ...) {
-    if (port < 0 || port >= kSerialUartCount || G_Serial[port].func == 0) return 0;
+    if (port < 0 || port >= kSerialUartCount || G_Serial[port].func == kSerialKindDisabled) return 0;
     char* text = G_SerialRx[port].txBuf;
     va_list ap;
     va_start(ap, fmt);

@@ -12,6 +12,25 @@ constexpr int kSerialNoPort = 5;
 constexpr int kSerialRingSize = 16384;
 constexpr int kSerialMsgMax = 1024;
 constexpr int kSerialKindCount = 49;   // device kinds 0..48
+// The device kinds (a port's func), named after their display names in
+// G_SerialFuncNames.
+constexpr int32_t kSerialKindDisabled = 0, kSerialKindXbowAhrs58212 = 1, kSerialKindNmea4800 = 2,
+                  kSerialKindTrafficIcarus = 3, kSerialKindSl30 = 4, kSerialKindArinc = 5,
+                  kSerialKindAvtnChelton = 6, kSerialKindTest = 7, kSerialKindAvtnArnav = 8,
+                  kSerialKindFadecSbc100 = 9, kSerialKindFadecSbc250 = 10, kSerialKindArincDownload = 11,
+                  kSerialKindQxsCal = 12, kSerialKindOpTech = 13, kSerialKindNmeaAvtn = 14,
+                  kSerialKindTrafficShadinAlt = 15, kSerialKindGarminAt = 16, kSerialKindMagellan = 17,
+                  kSerialKindNorthstar = 18, kSerialKindQxsGps58301 = 19, kSerialKindTraffic = 20,
+                  kSerialKindRemoteNav = 21, kSerialKindAvtnAvtn = 22, kSerialKindVpx = 23,
+                  kSerialKindCoGuard = 24, kSerialKindAdsb57k = 25, kSerialKindArincTcas = 26,
+                  kSerialKindQxcu = 27, kSerialKindDynonAhrs = 28, kSerialKindSbgAhrs = 29,
+                  kSerialKindAvtnIcarus = 30, kSerialKindQxPilot = 31, kSerialKindLevilAhrs = 32,
+                  kSerialKindAdsb115k = 33, kSerialKindNmeaIcarus = 34, kSerialKindQxsAhrs58210 = 35,
+                  kSerialKindXbowAhrs58211 = 36, kSerialKindAtsComm58420 = 37, kSerialKindSandiaXpdr = 38,
+                  kSerialKindGarminXpdr = 39, kSerialKindAdsb38k = 40, kSerialKindValNavComm = 41,
+                  kSerialKindVrTurbineEiu = 42, kSerialKindQxsXpdr58409 = 43, kSerialKindQxsGps58302 = 44,
+                  kSerialKindGtrGnc2xx = 45, kSerialKindQxsAdsb58412 = 46, kSerialKindAvtnNmea = 47,
+                  kSerialKindAvtnFadc1 = 48;
 constexpr int kSerialBaudCount = 12;   // baud indexes 0..11
 constexpr long kSerialCaptureLimit = 2097152;
 

@@ -72,73 +72,75 @@ struct KindSetup {
 KindSetup SetUpKind(int32_t port, int32_t kind) {
     KindSetup k;
     switch (kind) {
-        case 1:
+        case kSerialKindXbowAhrs58212:
             k = {nullptr, nullptr, 1, true, kLogAhrs525};
             break;
-        case 2: case 14: case 19: case 34: case 44:
-            k = {SerialFrameNmea, ParseNmeaMsg, kind == 2 ? 6 : kind == 44 ? 2 : 5};
+        case kSerialKindNmea4800: case kSerialKindNmeaAvtn: case kSerialKindQxsGps58301:
+        case kSerialKindNmeaIcarus: case kSerialKindQxsGps58302:
+            k = {SerialFrameNmea, ParseNmeaMsg,
+                 kind == kSerialKindNmea4800 ? 6 : kind == kSerialKindQxsGps58302 ? 2 : 5};
             ClearNmeaBlock(0);
             break;
-        case 3: case 15: case 20:
+        case kSerialKindTrafficIcarus: case kSerialKindTrafficShadinAlt: case kSerialKindTraffic:
             k = {nullptr, nullptr, 5};
             break;
-        case 4:
+        case kSerialKindSl30:
             k = {SerialFrameNmea, ParseSl30Msg, 5};
             ClearSl30Blocks();
             break;
-        case 5:
+        case kSerialKindArinc:
             k = {SerialFrameStxEtx, ParseArincMsg, 1};
             break;
-        case 6:
+        case kSerialKindAvtnChelton:
             k = {SerialFrameNav, ParseAvaiationMsg, 5};
             G_cheltonPort = port;
             ResetEfisOutput();  // the first send is a built packet
             ClearAvtnBlocks();
             break;
-        case 7:
+        case kSerialKindTest:
             k.open = false;  // logged, never opened
             break;
-        case 8: case 22: case 30:
+        case kSerialKindAvtnArnav: case kSerialKindAvtnAvtn: case kSerialKindAvtnIcarus:
             k = {SerialFrameNav, ParseAvaiationMsg, 5};
             ClearAvtnBlocks();
             break;
-        case 9: case 10:
-            k = {nullptr, nullptr, kind == 10 ? 3 : 5};
+        case kSerialKindFadecSbc100: case kSerialKindFadecSbc250:
+            k = {nullptr, nullptr, kind == kSerialKindFadecSbc250 ? 3 : 5};
             break;
-        case 13:
+        case kSerialKindOpTech:
             k = {nullptr, nullptr, 3};
             break;
-        case 16: case 17:
+        case kSerialKindGarminAt: case kSerialKindMagellan:
             k = {nullptr, nullptr, 8};
             break;
-        case 18:
+        case kSerialKindNorthstar:
             k = {nullptr, nullptr, 7};
             break;
-        case 23:
+        case kSerialKindVpx:
             k = {nullptr, nullptr, 1};
             G_modules[MOD_VPX].netMode = 1;
             G_modules[MOD_VPX].netState = 1;
             break;
-        case 24:
+        case kSerialKindCoGuard:
             k = {FrameBioMsg, ParseBioMsg, 5};
             BioPortSetup();
             break;
-        case 25: case 33:
-            k = {nullptr, nullptr, kind == 25 ? 1 : 0};
+        case kSerialKindAdsb57k: case kSerialKindAdsb115k:
+            k = {nullptr, nullptr, kind == kSerialKindAdsb57k ? 1 : 0};
             G_modules[MOD_ADSB].hwMode = 1;
             G_modules[MOD_ADSB].netMode = 1;
             G_modules[MOD_ADSB].netState = 1;
             break;
-        case 26:
+        case kSerialKindArincTcas:
             k = {nullptr, nullptr, 1};
             break;
-        case 27: case 31:
+        case kSerialKindQxcu: case kSerialKindQxPilot:
             k = {nullptr, nullptr, 5};
             break;
-        case 28: case 35:
+        case kSerialKindDynonAhrs: case kSerialKindQxsAhrs58210:
             k = {nullptr, nullptr, 0, true, kLogAhrs};
             break;
-        case 36:
+        case kSerialKindXbowAhrs58211:
             k = {nullptr, nullptr, 5, true, kLogAhrs};
             break;
         default:  // 0, the kinds without a device here, and any number outside 0..48
@@ -169,9 +171,9 @@ void SetUpPort(int32_t port) {
             SysLog("INFO: Serial Port:%d,%s %s\n", static_cast<int>(port), SerialBaudName(p.baud), SerialKindName(kind));
             break;
         case kLogDisabled:
-            if (kind == 9 || kind == 10)
+            if (kind == kSerialKindFadecSbc100 || kind == kSerialKindFadecSbc250)
                 SysLog("INFO: Serial Port:%d,%s%s\n", static_cast<int>(port), SerialBaudName(p.baud),
-                       G_SerialFuncNames[0]);
+                       G_SerialFuncNames[kSerialKindDisabled]);
             else
                 SysLog("INFO: Serial Port:%d, DISABLED\n", static_cast<int>(port));
             break;

@@ -172,7 +172,7 @@ void SendSl30Course(int32_t row) {
     if (row < 0 || row > 3) return;
     const NAV_SOURCE* s = NavSource(row);
     const int32_t port = s->port;
-    if (port < 1 || port > 4 || G_Serial[port].func != 4) return;
+    if (port < 1 || port > 4 || G_Serial[port].func != kSerialKindSl30) return;
     if (s->navFlags & 4) return;  // tuned to a localizer: no course to set
     char text[24];
     const int len = std::snprintf(text, sizeof text, "$PMRRV34%03d", static_cast<int>(s->obs));

@@ -10,6 +10,14 @@ void ParseEngineCfg();
 void LoadEngineCfgFile();
 // ENGINE.QXC: calibration set 0.
 bool WriteEngineCalFile();  // false when the file could not be written
+// The instrument curves' calibration keys of set 0 (ENGINE.QXC), 2
+// (AIRDATA.QXC) or 3 (SYSTEM.QXC): StageCalKeys stages them and returns the
+// pair count (0 for other sets); ApplyCalCurveKeys applies the staged pairs to
+// the set's curves and rebuilds each, and returns true when an air-data set
+// held curves of BATVOLTS, VOLTS or BACKVOLTS (they belong in SYSTEM.QXC).
+// The SYSTEM configuration's ApplyCalKeys (attitude/syscfg.h) applies every set.
+int StageCalKeys(int32_t set);
+bool ApplyCalCurveKeys(int32_t set);
 // EGTCHT.QXC: the EGT, TIT and CHT curves.
 bool WriteEgtChtCalFile();  // false when the file could not be written
 void ParseEgtChtCal();

@@ -457,7 +457,7 @@ void LoadEngineCfgFile() {
 }
 
 bool WriteEngineCalFile() {
-    const int n = G_engineHooks.stageCalKeys != nullptr ? G_engineHooks.stageCalKeys(CFG_SET_ENGINE) : 0;
+    const int n = StageCalKeys(CFG_SET_ENGINE);
     const bool ok = writedatabyline(n, CFG_ENGINE, CFG_EXT_QXC) > 0;
     WriteMessage(ok, "ENGINE.QXC");
     return ok;
@@ -466,7 +466,7 @@ bool WriteEngineCalFile() {
 void LoadEngineCalFile() {
     const EngineFileRead read = ReadEngineFile(kEngineCalRules);
     if (read == ENG_READ_GOOD || read == ENG_READ_ABSENT) {
-        if (G_engineHooks.applyCalKeys != nullptr) G_engineHooks.applyCalKeys(CFG_SET_ENGINE);
+        ApplyCalCurveKeys(CFG_SET_ENGINE);
     }
 }
 

@@ -50,13 +50,11 @@ void FuelCompFromTotals();
 void RefreshFuelComputer();
 
 // The engine task's steps. UpdateInstruments: one pass over instruments 10..47
-// by the system mode and the engine module's netState; returns 1.
+// by the system mode and the engine module's netState; returns 1. (While the
+// air-data module is off line, the engine task samples the OAT after it:
+// SampleAirdataChannel, attitude/airdata.h.)
 int UpdateInstruments();
 void UpdateInstrument(int32_t inst);
-// The air data's sampling of one channel (attitude/), which UpdateInstruments
-// runs for the OAT while the air-data module is off line; installed at start
-// (unset: skipped).
-extern void (*G_airDataChannelHook)(int32_t inst);
 // Clears the engine values after the engine data stopped (records 10..40 and
 // 47, FUEL_COMP back to the stored totals; with a FADEC in use only what the
 // FADEC supplies).
@@ -156,19 +154,9 @@ constexpr int kEgtPeakCylSize = 144;
 extern EGT_PEAK G_egtPeakCyl[kEgtPeakCyls];
 static_assert(sizeof(EGT_PEAK) * kEgtPeakCyls == kEgtPeakCylSize);
 // Every instrument table, the engine configuration and the engine monitor's
-// state back to their start, as at load (tests); then the engine pages'
-// state through G_engineHooks.
+// state back to their start, as at load (tests; the engine pages' state is
+// ResetEnginePagesState, engine_pages/page.h).
 void ResetEngineState();
-// What the engine module asks of the engine pages above it, set at start by
-// the program's top (and by the subsystems' tests); unset, nothing is asked.
-struct ENGINE_HOOKS {
-    void (*resetPages)();  // the pages' state back to its start (ResetEnginePagesState)
-    // The SYSTEM configuration's calibration keys of a set (attitude/syscfg.h):
-    // staged from the set's file (count of pairs), then applied.
-    int (*stageCalKeys)(int32_t set);
-    void (*applyCalKeys)(int32_t set);
-};
-extern ENGINE_HOOKS G_engineHooks;
 // Capacity in tenths of a gallon of tanks 1 and 2 together, and of tanks 3
 // and 4 (the MAX limits of the TANK instruments), saturated.
 int32_t GetMainTanksSize();

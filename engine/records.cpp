@@ -41,8 +41,6 @@ void UnpackEngineLinkValues(const uint8_t* in) {
     G_engDataFresh = 40;
 }
 
-ENGINE_HOOKS G_engineHooks = {};
-
 void ResetEngineState() {
     memset(G_instValue, 0, sizeof G_instValue);
     memset(G_instLimits, 0, sizeof G_instLimits);
@@ -65,5 +63,4 @@ void ResetEngineState() {
     ResetEfisOutputState();
     ResetEngineDataOutput();
     G_engFilesRefused = 0;
-    if (G_engineHooks.resetPages != nullptr) G_engineHooks.resetPages();
 }

@@ -22,6 +22,6 @@ int SetUpEngineOutPort(int32_t port, int32_t) {
 
 void RegisterEngineSerialKinds() {
     SERIAL_KIND_DRIVER* k = G_serialDrivers.kinds;
-    k[9] = k[10] = {FadecFramer, ParseFadecMsg, SetUpFadecPort};
-    k[13] = {nullptr, nullptr, SetUpEngineOutPort};
+    k[kSerialKindFadecSbc100] = k[kSerialKindFadecSbc250] = {FadecFramer, ParseFadecMsg, SetUpFadecPort};
+    k[kSerialKindOpTech] = {nullptr, nullptr, SetUpEngineOutPort};
 }

@@ -19,7 +19,6 @@
 #include "records/vpx_mirror.h"
 
 RPM_PULSE G_rpmPulse = {};
-void (*G_airDataChannelHook)(int32_t inst) = nullptr;
 
 namespace {
 constexpr int32_t kFreshCount = 40;
@@ -234,7 +233,6 @@ int UpdateInstruments() {
             G_instValue[d.inst].value = Sat(int64_t{G_instLimits[d.inst].YELLOW_HIGH} - d.below);
         for (int32_t inst = EGT_1; inst <= CHT_6; ++inst) G_instValue[inst].sensorValid = 1;
     }
-    if (G_modules[MOD_AIR].hwMode == OFFLINE && G_airDataChannelHook != nullptr) G_airDataChannelHook(OAT);
     G_engDataFresh = kFreshCount;
     return 1;
 }

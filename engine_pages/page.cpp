@@ -17,6 +17,7 @@
 #include "engine/calibration.h"
 #include "engine/fuel.h"
 #include "engine_pages/config_pages.h"
+#include "engine_pages/oat_box.h"
 #include "records/engine_values.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"

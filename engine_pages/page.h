@@ -51,8 +51,8 @@ int GaugeState(int32_t n);
 void SetGaugeState(int32_t n, int state);
 void ClearGaugeStates();
 // The engine pages' state back to its start: the set-up pages' cursors, the
-// lean-peak detection, the gauges, the text hook, the fuel box (installed as
-// G_engineHooks.resetPages, so that ResetEngineState resets it too).
+// lean-peak detection, the gauges, the text hook, the fuel box (tests; beside
+// ResetEngineState, engine/engine.h).
 void ResetEnginePagesState();
 
 // ---- page frame and dials -------------------------------------------------

@@ -191,5 +191,6 @@ int32_t RefreshAnalogInput(int32_t channel) {
     SampleVoltages();
     SampleAirData();
     UpdateInstruments();
+    if (G_modules[MOD_AIR].hwMode == OFFLINE) SampleAirdataChannel(OAT);  // as the engine task does
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "core/nvram.h"
 #include "devices/navdata.h"
 #include "engine/engine.h"
+#include "engine_pages/oat_box.h"
 #include "engine_pages/page.h"
 #include "grl2/drawtext.h"
 #include "grl2/lists.h"

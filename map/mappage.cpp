@@ -7,6 +7,7 @@
 #include "core/netlink.h"
 #include "core/tick.h"
 #include "engine/engine.h"
+#include "engine_pages/oat_box.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"

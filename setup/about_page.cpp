@@ -40,7 +40,8 @@ constexpr uint32_t kConnectedTicks = 327680;  // 10 s
 constexpr uint32_t kActiveTicks = 655360;     // 20 s
 constexpr float kDayAge = 24.0f * 3600.0f;
 // NMEA GPS device kinds whose last RMC text without a fix the page shows.
-constexpr int32_t kNmeaGpsKinds[] = {2, 14, 19, 34, 44};
+constexpr int32_t kNmeaGpsKinds[] = {kSerialKindNmea4800, kSerialKindNmeaAvtn, kSerialKindQxsGps58301,
+                                     kSerialKindNmeaIcarus, kSerialKindQxsGps58302};
 
 struct Layout {
     float x0, y0, x1, xc, xr;

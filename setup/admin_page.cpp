@@ -127,11 +127,11 @@ bool KindSelectable(int32_t kind, int32_t portNumber) {
 
 int32_t BaudForKind(int32_t kind) {
     switch (kind) {
-        case 2: return 6;             // 4800
-        case 5: case 13: return 3;    // 19200
-        case 20: case 23: return 1;   // 57600
-        case 25: case 44: return 2;   // 38400
-        case 33: return 0;            // 115200
+        case kSerialKindNmea4800: return 6;                             // 4800
+        case kSerialKindArinc: case kSerialKindOpTech: return 3;        // 19200
+        case kSerialKindTraffic: case kSerialKindVpx: return 1;         // 57600
+        case kSerialKindAdsb57k: case kSerialKindQxsGps58302: return 2;  // 38400
+        case kSerialKindAdsb115k: return 0;                             // 115200
         default: return 5;            // 9600
     }
 }

@@ -34,7 +34,6 @@
 ARINC_TEST_STATE G_arincTest = {};
 
 namespace {
-constexpr int32_t kAdapterKind = 5;
 constexpr int32_t kNoPort = 5;
 constexpr uint32_t kWakeTicks = 327;     // 10 ms after the start command
 constexpr uint32_t kFrameTicks = 3277;   // 0.1 s between test frames
@@ -295,7 +294,7 @@ void ArincTestPage(int32_t, int32_t y, int32_t mode) {
         st.savedPort = G_Nav.srcPort[0];
         st.adapterPort = kNoPort;
         for (int32_t p = 1; p <= 4; ++p)
-            if (G_Serial[p].func == kAdapterKind) {
+            if (G_Serial[p].func == kSerialKindArinc) {
                 st.adapterPort = p;
                 break;
             }

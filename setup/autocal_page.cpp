@@ -6,6 +6,7 @@
 
 #include "attitude/airdata.h"
 #include "core/files.h"
+#include "core/netlink.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int32_t kTestKind = 7;       // " TEST "
 constexpr int32_t kBaud9600 = 5;
 constexpr uint32_t kMonitorTicks = 1638;  // 50 ms
 
@@ -42,7 +42,7 @@ void TakePort(int32_t port) {
     SERIAL_PORT& p = G_Serial[port];
     g_autoCal = {1, port, p.func, p.baud, p.fpFramer, p.fpMsgParse, FileIsOpen(kSlotSerial0 + port) != 0,
                  GetNowTicks()};
-    p.func = kTestKind;
+    p.func = kSerialKindTest;
     p.baud = kBaud9600;
     p.fpFramer = SerialFrameNmea;
     p.fpMsgParse = ParseCalSentence;
@@ -91,6 +91,7 @@ void AutoCalPage(int32_t port, int32_t x, int32_t y) {
     SampleVoltages();
     SampleAirData();
     UpdateInstruments();
+    if (G_modules[MOD_AIR].hwMode == OFFLINE) SampleAirdataChannel(OAT);  // as the engine task does
 
     DrawReadings(ALTITUDE, "ALTITUDE:", fx, fy + 40.0f);
     DrawReadings(AIRSPEED, "AIRSPEED:", fx, fy + 70.0f);

@@ -24,7 +24,6 @@ using namespace setuppage;
 
 namespace {
 
-constexpr int32_t kTestKind = 7;    // " TEST "
 constexpr int32_t kTestBaud = 5;    // 9600 bps
 constexpr uint32_t kWaitTicks = 3276;  // 0.1 s
 constexpr int32_t kCountWrap = 10000;
@@ -44,8 +43,8 @@ LOOP_BACK_TEST g_loop;
 
 void SetUpPort(int32_t port) {
     SERIAL_PORT& p = G_Serial[port];
-    if (p.func == 0) {
-        p.func = kTestKind;
+    if (p.func == kSerialKindDisabled) {
+        p.func = kSerialKindTest;
         p.baud = kTestBaud;
     }
     if (port < kSerialUartCount) InitUartInt(port, p.baud);

@@ -28,6 +28,10 @@ void AutoCalPage(int32_t port, int32_t x, int32_t y);
 // The auto-calibration page's state back to its start (tests); the port is not touched.
 void ResetAutoCalState();
 void ArincTestPage(int32_t x, int32_t y, int32_t mode);
+// The page that loads new software into the ARINC adapter (page 51) or the
+// ARINC TCAS adapter (page 56; the loader is devices/arinc_upgrade.h), its
+// first line at y; RETURN goes back to the files menu.
+void ArincUpgradePage(int32_t y, int32_t page);
 void BatteryTestPage(int32_t y);
 void NavPanelTestPage(int32_t x, int32_t y);
 // Fills a navigation-source record (kNavSourceSize bytes) with the NAV panel

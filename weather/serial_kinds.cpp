@@ -14,7 +14,8 @@ int SetUpGdl90Port(int32_t, int32_t) {
 
 void RegisterWeatherSerialKinds() {
     SERIAL_KIND_DRIVER* k = G_serialDrivers.kinds;
-    k[3] = k[15] = k[20] = {TIS_FindFrame, TIS_Parse, nullptr};
-    k[25] = k[33] = {GDL90_FindFrame, GDL90_Parse, SetUpGdl90Port};
-    k[26] = {TCAS_FindFrame, TCAS_Parse, nullptr};
+    k[kSerialKindTrafficIcarus] = k[kSerialKindTrafficShadinAlt] = k[kSerialKindTraffic] =
+        {TIS_FindFrame, TIS_Parse, nullptr};
+    k[kSerialKindAdsb57k] = k[kSerialKindAdsb115k] = {GDL90_FindFrame, GDL90_Parse, SetUpGdl90Port};
+    k[kSerialKindArincTcas] = {TCAS_FindFrame, TCAS_Parse, nullptr};
 }

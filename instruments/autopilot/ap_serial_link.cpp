@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kAutopilotKind = 31;
 constexpr int32_t kNoPort = 5;
 constexpr uint32_t kSoundGap = 0x8000;      // 1 s between two engage/disengage sounds
 constexpr uint32_t kLinkTimeout = 0x50000;  // 10 s without a status sentence
@@ -67,7 +66,7 @@ int TruTrakFindPort() {
         g_link.rescan = 0;
         ap.apPort = kNoPort;
         for (int32_t p = 0; p < kSerialUartCount; ++p) {
-            if (G_Serial[p].func == kAutopilotKind) {
+            if (G_Serial[p].func == kSerialKindQxPilot) {
                 ap.apPort = p;
                 break;
             }
@@ -148,7 +147,7 @@ void TruTrakRequestEngage(int32_t state) {
             char sentence[32];
             const int n = trutrak::Build(sentence, sizeof sentence, body);
             for (int32_t p = 0; p < kSerialUartCount; ++p)
-                if (G_Serial[p].func == kAutopilotKind)
+                if (G_Serial[p].func == kSerialKindQxPilot)
                     SerialWrite(p, reinterpret_cast<const uint8_t*>(sentence), n);
         } else {
             SendEvent(NET_EV_AP_ENGAGE, state, 0);

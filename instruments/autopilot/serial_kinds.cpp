@@ -22,7 +22,7 @@ void StartQxcu() {
 
 void RegisterAutopilotSerialKinds() {
     SERIAL_KIND_DRIVER* k = G_serialDrivers.kinds;
-    k[27] = {QXCU_FrameMsg, QXCU_ParseMsg, SetUpQxcuPort};
-    k[31] = {SerialFrameNmea, ParseTruTrakMsg, SetUpTruTrakPort};
+    k[kSerialKindQxcu] = {QXCU_FrameMsg, QXCU_ParseMsg, SetUpQxcuPort};
+    k[kSerialKindQxPilot] = {SerialFrameNmea, ParseTruTrakMsg, SetUpTruTrakPort};
     G_serialDrivers.portsReady = StartQxcu;
 }

@@ -25,6 +25,7 @@
 #include "devices/efis_out.h"
 #include "devices/serial.h"
 #include "engine/engine.h"
+#include "engine_pages/page.h"
 #include "grl2/drawtext.h"
 #include "panel/iop.h"
 #include "panel/iop_frame.h"
@@ -78,6 +79,7 @@ protected:
         G_svn.built = 0;
         G_NVRam.svnFlags = static_cast<uint8_t>(G_NVRam.svnFlags & ~0x01);
         ResetEngineState();
+        ResetEnginePagesState();
         ResetAirDataState();
         ResetAlertState();
         EfisTest::TearDown();
@@ -87,6 +89,7 @@ protected:
     // at `pitot`) and one pass of the air-data, engine and snapshot tasks.
     void Start(const std::string& qxdText, const std::string& qxcText, int pitot) {
         ResetEngineState();
+        ResetEnginePagesState();
         ResetAirDataState();
         ResetAlertState();
         ResetIopState();
@@ -122,6 +125,7 @@ protected:
         TickAdvanceManual(1638);
         SampleAirData();
         UpdateInstruments();
+        if (G_modules[MOD_AIR].hwMode == OFFLINE) SampleAirdataChannel(OAT);  // as the engine task does
         SVN_UpdateAirData();
         SVN_MergeFlightData();
         // No terrain data: the sea at 0 ft, so the height above it is the altitude.

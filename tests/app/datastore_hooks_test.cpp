@@ -7,6 +7,7 @@
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
 #include "engine/engine.h"
+#include "engine_pages/page.h"
 #include "panel/discrete.h"
 #include "svn/flightdata.h"
 
@@ -18,6 +19,7 @@ protected:
     void TearDown() override { Reset(); }
     static void Reset() {
         ResetEngineState();
+        ResetEnginePagesState();
         ResetAhrsState();
         ResetAirDataState();
         ResetFlightData();

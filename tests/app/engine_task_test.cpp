@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/tasks.h"
+#include "attitude/airdata.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
@@ -16,6 +17,7 @@
 #include "engine/calibration.h"
 #include "engine/engine.h"
 #include "engine/tanks.h"
+#include "engine_pages/page.h"
 #include "panel/iop.h"
 
 namespace {
@@ -37,6 +39,7 @@ public:
     void TearDown() override {
         ResetNetState();
         ResetEngineState();
+        ResetEnginePagesState();
         ResetIopState();
         ResetTaskState();
         ResetSerialState();
@@ -47,6 +50,7 @@ public:
         ResetNetState();
         ResetTaskState();
         ResetEngineState();
+        ResetEnginePagesState();
         ResetIopState();
         ResetSerialState();
         InitAnalogChannels();
@@ -375,4 +379,37 @@ TEST_F(EngineTask, FuelTotalsOutliveTheOtherDisplaysDataTimeOut) {
     EXPECT_EQ(+G_instValue[FUEL_COMP].sensorValid, 1);
     EXPECT_EQ(+G_NVRam.galsUsed, 200.0);
     EXPECT_EQ(+G_NVRam.galsRem, 300.0);
+}
+
+// A display without an air-data module still reads its OAT input: the engine
+// task samples it after its own instruments, only when it updates them itself.
+TEST_F(EngineTask, OatOfADisplayWithoutAirData) {
+    struct Case {
+        const char* what;
+        int32_t airMode, engNetState;
+        bool sampled;
+    };
+    const Case cases[] = {
+        {"air data off line", OFFLINE, 0, true},
+        {"air data in this display", INTERNAL, 0, false},
+        {"engine values from the other display", OFFLINE, 2, false},
+    };
+    const int32_t savedAir = G_modules[MOD_AIR].hwMode;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        BuildCalCurve(OAT);  // no points: display = raw
+        G_modules[MOD_AIR].hwMode = c.airMode;
+        G_modules[MOD_ENG].netState = c.engNetState;
+        G_AirData.oat = -1;
+        G_AirData.oatValid = 0;
+        G_analogChannels[OAT].lowLimit = 0;
+        G_analogChannels[OAT].highLimit = 4095;
+        G_analogChannels[OAT].value = 700;
+        TickAdvanceManual(1639);
+        TaskEngine();
+        EXPECT_EQ(G_AirData.oat, c.sampled ? 700 : -1);
+        EXPECT_EQ(G_AirData.oatValid, c.sampled ? 1 : 0);
+    }
+    G_modules[MOD_AIR].hwMode = savedAir;
 }

@@ -359,6 +359,33 @@ TEST_F(TasksTest, OncePerSecondBlockRunsOnlyOnANewSecond) {
     }
 }
 
+// The AHRS's alignment counter counts the clock's seconds in the pass that
+// steps the clock, unless the attitude comes from the other display.
+TEST_F(TasksTest, AlignmentProgressCountsEachSecondOfTheClock) {
+    const struct {
+        const char* name;
+        int32_t netMode;
+        int32_t after;  // alignProgress after the second
+    } cases[] = {
+        {"own attitude", NET_TXD, 8},
+        {"attitude off the link", NET_OFF, 8},
+        {"attitude from the other display", NET_RCV, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        G_modules[MOD_AHRS].netMode = c.netMode;
+        G_Ahrs.alignProgress = 7;
+        TickAdvanceManual(16384);
+        TaskSystem();
+        EXPECT_EQ(+G_Ahrs.alignProgress, 7) << "within the second";
+        TickAdvanceManual(16384);
+        TaskSystem();
+        EXPECT_EQ(+G_Ahrs.alignProgress, c.after);
+        TaskSystem();
+        EXPECT_EQ(+G_Ahrs.alignProgress, c.after) << "the same second again";
+    }
+}
+
 // Countdowns received from the other display may be anything: their sum
 // saturates.
 TEST_F(TasksTest, TrimFlapShowSaturatesHostileCountdowns) {

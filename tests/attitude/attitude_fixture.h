@@ -17,6 +17,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "engine/engine.h"
+#include "engine_pages/page.h"
 #include "panel/iop.h"
 #include "svn/svn.h"
 #include "tests/support/test_support.h"
@@ -39,6 +40,9 @@ protected:
         ResetVnState();
         ResetAirDataState();
         ResetEngineState();
+#if defined(COCKPIT_LAYER_engine_pages)
+        ResetEnginePagesState();
+#endif
         ResetIopState();
         InitAnalogChannels();
         ResetMessageState();

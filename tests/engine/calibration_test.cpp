@@ -1,5 +1,6 @@
 // Calibration curves: building the pieces, choosing one, the piece search.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <string>
@@ -132,4 +133,31 @@ TEST_F(Calibration, FindSegmentTable) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindCalSegment(c.table, c.count, c.value), c.index) << c.count << " " << c.value;
+}
+
+// ENGINE.QXC is staged and applied by the engine module itself: the curves
+// written go back into the calibration table and its pieces when read.
+TEST_F(Calibration, EngineCalFileWritesAndLoadsItsCurves) {
+    Points(OIL_PSI, {{100, 0}, {200, 100}, {300, 300}});
+    G_instCal[OIL_TEMP].TEMP_CAL_AD_VALUE = 512;
+    G_instCal[OIL_TEMP].HI_TEMP_SLOPE = 7;
+    G_instCal[OIL_TEMP].LOW_TEMP_SLOPE = -3;
+    ASSERT_EQ(mkdir(root_.Path("cfg").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteEngineCalFile());
+    const std::string text = testsupport::ReadFile(root_.Path("cfg/ENGINE.QXC"));
+    EXPECT_NE(text.find("OIL_PSI.NUM_CAL_PTS"), std::string::npos) << text;
+    EXPECT_NE(text.find("OIL_TEMP.HI_TEMP_SLOPE"), std::string::npos) << text;
+
+    ResetEngineState();
+    LoadEngineCalFile();
+    const INST_CAL& c = G_instCal[OIL_PSI];
+    ASSERT_EQ(c.NUM_CAL_PTS, 3);
+    EXPECT_EQ(c.points[2].AD_VALUE, 300);
+    EXPECT_EQ(c.points[2].DISPLAY_VALUE, 300);
+    EXPECT_EQ(G_instCal[OIL_TEMP].TEMP_CAL_AD_VALUE, 512);
+    EXPECT_EQ(G_instCal[OIL_TEMP].HI_TEMP_SLOPE, 7);
+    EXPECT_EQ(G_instCal[OIL_TEMP].LOW_TEMP_SLOPE, -3);
+    SelectCalSegment(OIL_PSI, 250, 1);
+    EXPECT_FLOAT_EQ(G_instGauge[OIL_PSI].slope, 2.0f);
+    EXPECT_FLOAT_EQ(G_instGauge[OIL_PSI].offset, -300.0f);
 }

@@ -50,6 +50,7 @@ protected:
         SetNVRamDefaults();
 #if defined(COCKPIT_LAYER_engine)
         ResetEngineState();
+        ResetEnginePagesState();
 #endif
         ResetScreenState();
 #if defined(COCKPIT_LAYER_map)
@@ -81,6 +82,7 @@ protected:
         std::memcpy(G_modules, savedModules_, sizeof savedModules_);
 #if defined(COCKPIT_LAYER_engine)
         ResetEngineState();
+        ResetEnginePagesState();
 #endif
     }
 

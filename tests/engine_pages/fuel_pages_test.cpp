@@ -8,6 +8,7 @@
 #include "engine_pages/config_pages.h"
 #include "engine/fuel.h"
 #include "engine/engine.h"
+#include "engine_pages/page.h"
 #include "setup/setup_pages.h"
 #include "tests/setup/config_pages_fixture.h"
 
@@ -18,9 +19,11 @@ protected:
     void SetUp() override {
         PageTest::SetUp();
         ResetEngineState();
+        ResetEnginePagesState();
     }
     void TearDown() override {
         ResetEngineState();
+        ResetEnginePagesState();
         PageTest::TearDown();
     }
 };
@@ -46,6 +49,7 @@ TEST_F(FuelPages, FuelComputerKnobRules) {
     };
     for (const Case& c : cases) {
         ResetEngineState();
+        ResetEnginePagesState();
         G_instLimits[FUEL_FLOW].UNITS = c.units;
         G_instLimits[FUEL_COMP].*c.word = c.start;
         To(ConfigFuelComputerPage, c.item);
@@ -54,6 +58,7 @@ TEST_F(FuelPages, FuelComputerKnobRules) {
     }
     // The unit toggles, and the fuel computer's follows.
     ResetEngineState();
+    ResetEnginePagesState();
     To(ConfigFuelComputerPage, 6);
     Turn(ConfigFuelComputerPage, 1);
     EXPECT_EQ(G_instLimits[FUEL_FLOW].UNITS, 1);

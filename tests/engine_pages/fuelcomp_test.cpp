@@ -18,6 +18,7 @@
 #include "devices/navdata.h"
 #include "engine/fuel.h"
 #include "engine/engine.h"
+#include "engine_pages/page.h"
 #include "tests/engine_pages/engine_page_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -31,6 +32,7 @@ protected:
         saved_ = G_modules[MOD_ENG];
         std::memset(&G_NVRam, 0, sizeof G_NVRam);
         ResetEngineState();
+        ResetEnginePagesState();
         G_Nav = NAV_DATA{};
         G_modules[MOD_ENG].netMode = NET_OFF;
     }
@@ -38,6 +40,7 @@ protected:
         G_modules[MOD_ENG] = saved_;
         G_Nav = NAV_DATA{};
         ResetEngineState();
+        ResetEnginePagesState();
     }
     static std::string Log() { return testsupport::ReadFile(kSysLogPath); }
     static NAV_SOURCE& Source(int n) { return *reinterpret_cast<NAV_SOURCE*>(G_Nav.src[n]); }

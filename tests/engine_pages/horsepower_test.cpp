@@ -15,6 +15,7 @@
 #include "core/syslog.h"
 #include "engine/fuel.h"
 #include "engine/engine.h"
+#include "engine_pages/page.h"
 #include "svn/flightdata.h"
 #include "tests/engine_pages/engine_page_fixture.h"
 #include "tests/support/test_support.h"
@@ -33,6 +34,7 @@ protected:
         mkdir(root_.Path("cfg").c_str(), 0755);
         std::memcpy(saved_, G_modules, sizeof saved_);
         ResetEngineState();
+        ResetEnginePagesState();
         ResetMessageState();
         ResetFlightData();
         G_AirData = AIR_DATA{};
@@ -41,6 +43,7 @@ protected:
     void TearDown() override {
         std::memcpy(G_modules, saved_, sizeof saved_);
         ResetEngineState();
+        ResetEnginePagesState();
         ResetMessageState();
         ResetFlightData();
     }

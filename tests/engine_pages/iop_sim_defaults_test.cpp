@@ -21,6 +21,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "engine/engine.h"
+#include "engine_pages/page.h"
 #include "panel/iop.h"
 #include "panel/iop_frame.h"
 #include "panel/power_supervisor.h"
@@ -53,6 +54,7 @@ protected:
         InitAnalogChannels();
         ResetAlertState();
         ResetEngineState();
+        ResetEnginePagesState();
 
         // The files ./run.sh puts into a fresh root (prepare_root).
         ASSERT_EQ(mkdir(root_.Path("cfg").c_str(), 0755), 0);
@@ -77,6 +79,7 @@ protected:
     void TearDown() override {
         std::memcpy(G_modules, savedModules_, sizeof savedModules_);
         ResetEngineState();
+        ResetEnginePagesState();
         ResetAlertState();
     }
 

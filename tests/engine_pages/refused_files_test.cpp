@@ -20,6 +20,7 @@
 #include "engine/fuel.h"
 #include "engine/engine.h"
 #include "engine/tanks.h"
+#include "engine_pages/page.h"
 #include "panel/iop.h"
 #include "tests/engine_pages/engine_page_fixture.h"
 #include "tests/support/test_support.h"
@@ -112,6 +113,7 @@ protected:
         mkdir(root_.Path("cfg").c_str(), 0755);
         std::memcpy(saved_, G_modules, sizeof saved_);
         ResetEngineState();
+        ResetEnginePagesState();
         ResetMessageState();
         std::memset(&G_NVRam, 0, sizeof G_NVRam);
         for (int m = 0; m < MODULE_COUNT; ++m) G_modules[m].hwMode = OFFLINE;
@@ -125,6 +127,7 @@ protected:
     void TearDown() override {
         std::memcpy(G_modules, saved_, sizeof saved_);
         ResetEngineState();
+        ResetEnginePagesState();
         ResetMessageState();
     }
     std::string Path(const char* name) const { return root_.Path(std::string("cfg/") + name); }

@@ -13,6 +13,7 @@
 
 #include "attitude/ahrs.h"
 #include "attitude/ahrs500.h"
+#include "attitude_pages/ahrs500_align.h"
 #include "core/clock.h"
 #include "core/nvram.h"
 #include "core/tick.h"
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetNVRamState();
     ResetAhrsState();
     ResetAhrs500State();
+    ResetAhrs500AlignPage();
     InstallAutopilotHooks();
     fuzz::OnlyDeviceOn(0, 36, ParseAhrs500Msg);
     G_Serial[0].fpFramer = FrameAhrs500Msg;

@@ -43,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The manual tick clock: a refused write's pause (0.1 s) passes at once.
     static const bool manualClock = (TickUseManualClock(0), true);
     (void)manualClock;
-    G_airDataChannelHook = SampleAirdataChannel;  // as the program installs it at start
     static MODULE_CFG initialModules[MODULE_COUNT];
     static bool saved = false;
     if (!saved) {
@@ -104,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         G_analogChannels[ch].lowLimit = static_cast<int32_t>(in.Le32());
         G_analogChannels[ch].highLimit = static_cast<int32_t>(in.Le32());
         UpdateInstruments();
+        if (G_modules[MOD_AIR].hwMode == OFFLINE) SampleAirdataChannel(OAT);  // as the engine task does
         for (int32_t inst = 0; inst < INST_COUNT; ++inst) {
             AlarmColor(inst);
             SelectCalSegment(inst, static_cast<int32_t>(in.Le32()), inst & 1);

@@ -21,6 +21,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "engine/engine.h"
+#include "engine_pages/page.h"
 #include "grl2/grl2.h"
 #include "grl2/palette.h"
 #include "instruments/autopilot/autopilot.h"
@@ -50,6 +51,7 @@ protected:
         ResetAhrsState();
         ResetAirDataState();
         ResetEngineState();
+        ResetEnginePagesState();
         ResetNavState();
         ResetFlightData();
         ResetMessageState();

@@ -20,6 +20,7 @@
 #include "devices/protocols.h"
 #include "devices/serial.h"
 #include "engine/engine.h"
+#include "engine_pages/page.h"
 #include "platform/paths.h"
 #include "instruments/autopilot/autopilot.h"
 #include "tests/core/files_fixture.h"
@@ -41,6 +42,7 @@ protected:
         ResetNetState();
         ResetAhrsState();
         ResetEngineState();
+        ResetEnginePagesState();
         ResetNVRamState();
         ASSERT_TRUE(PlatformMakeDirs("/dev"));
         ASSERT_TRUE(PlatformMakeDirs("/media/card"));
@@ -58,6 +60,7 @@ protected:
         ResetNetState();
         ResetAhrsState();
         ResetEngineState();
+        ResetEnginePagesState();
         ResetNVRamState();
     }
     // Device to display: bytes into the port's pty, through the dispatcher.
@@ -183,6 +186,7 @@ TEST_F(SerialSetupTest, FadecFramesFromThePortReachTheValues) {
     EXPECT_EQ(G_fadec.freshCount, 40);
 
     ResetEngineState();
+    ResetEnginePagesState();
     G_modules[MOD_ENG].netState = 0;
     InitSerialPorts();
     EXPECT_EQ(G_fadec.inUse, 0);

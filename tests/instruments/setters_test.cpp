@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "devices/serial.h"
 #include "engine/engine.h"
+#include "engine_pages/page.h"
 #include "instruments/autopilot/autopilot.h"
 #include "instruments/setters.h"
 #include "platform/paths.h"
@@ -23,6 +24,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ResetEngineState();
+        ResetEnginePagesState();
         ResetAirDataState();
         ResetInstrumentState();
         G_airDataScale.vne = 180;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "attitude/ahrs500.h"
+#include "attitude_pages/ahrs500_align.h"
 #include "attitude_pages/mag_align.h"
 #include "core/files.h"
 #include "core/gpio.h"
@@ -46,6 +47,7 @@ protected:
         testsupport::InitGraphicsOnce();
         testsupport::MakeGpioPins(root);
         ResetAhrs500State();
+        ResetAhrs500AlignPage();
         G_AhrsModel = 0;
         G_Ahrs.kind = 0;
         G_savedPageId = 3;
@@ -57,6 +59,7 @@ protected:
     }
     void TearDown() override {
         ResetAhrs500State();
+        ResetAhrs500AlignPage();
         G_timerRunning = 0;
         G_pageId = 0;
         G_menuPath = 0;
@@ -235,6 +238,7 @@ TEST_F(Ahrs500AlignTest, TimeOutsOfEveryPhase) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetAhrs500State();
+        ResetAhrs500AlignPage();
         SetGpio(92, 1);
         G_Ahrs.status = c.status;
         G_MagAlignStep = c.from;
@@ -276,6 +280,7 @@ TEST_F(Ahrs500AlignTest, WrongCalibrationModeNeedsAPowerCycle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetAhrs500State();
+        ResetAhrs500AlignPage();
         At(c.from, c.status);
         Key(kKeySoftkey);
         const int32_t step = c.from + 1;

@@ -21,6 +21,7 @@
 #include "devices/navdata.h"
 #include "devices/serial.h"
 #include "engine/engine.h"
+#include "engine_pages/page.h"
 #include "instruments/autopilot/autopilot.h"
 #include "map/chart.h"
 #include "map/mappan.h"
@@ -124,6 +125,7 @@ protected:
         ResetClockState();
         ResetRecorderState();
         ResetEngineState();
+        ResetEnginePagesState();
         ResetSetupState();
         ResetAhrsState();
         ResetAirDataState();

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/recorder.h"
 #include "engine/engine.h"
+#include "engine_pages/page.h"
 #include "menus/config_pages.h"
 #include "menus/softkey_labels.h"
 #include "instruments/autopilot/autopilot.h"
@@ -27,6 +28,7 @@ protected:
         UiTest::SetUp();
         ResetClockState();
         ResetEngineState();
+        ResetEnginePagesState();
         ResetAhrsState();
         ResetAirDataState();
         ResetSetupState();

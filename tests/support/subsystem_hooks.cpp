@@ -18,8 +18,6 @@
 #endif
 #if defined(COCKPIT_LAYER_attitude)
 #include "attitude/ahrs.h"
-#include "attitude/airdata.h"
-#include "attitude/syscfg.h"
 #include "attitude/vectornav.h"
 #endif
 #if defined(COCKPIT_LAYER_weather)
@@ -67,12 +65,8 @@ public:
         RegisterEngineSerialKinds();
 #endif
 #if defined(COCKPIT_LAYER_attitude)
-        // The device kinds of the attitude drivers, the engine's calibration
-        // keys and the air data channel of the engine update.
+        // The device kinds of the attitude drivers.
         RegisterAttitudeSerialKinds();
-        G_engineHooks.stageCalKeys = StageCalKeys;
-        G_engineHooks.applyCalKeys = ApplyCalKeys;
-        G_airDataChannelHook = SampleAirdataChannel;
 #endif
 #if defined(COCKPIT_LAYER_weather)
         // The weather drivers.
@@ -82,9 +76,7 @@ public:
         RegisterVpxSerialKinds();
 #endif
 #if defined(COCKPIT_LAYER_engine_pages)
-        // The engine pages' state goes back with the engine's; the ENG
-        // region and the trim and flap gauges.
-        G_engineHooks.resetPages = ResetEnginePagesState;
+        // The ENG region and the trim and flap gauges.
         InstallEnginePageHooks();
 #endif
 #if defined(COCKPIT_LAYER_instruments)
@@ -95,8 +87,7 @@ public:
         InstallEfisRegion();
 #endif
 #if defined(COCKPIT_LAYER_attitude_pages)
-        // The alignment's second and the VectorNav's magnetometer calibration.
-        G_serviceHooks.clockSecond = AhrsAlignSecond;
+        // The VectorNav's magnetometer calibration.
         G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};
 #endif
 #if defined(COCKPIT_LAYER_map)

@@ -4,29 +4,27 @@
 // softkey) and follows it through the unit's status bits: BIT9 and BIT11 the
 // calibration mode (9 leveling, 11 iron, both heading), BIT10 busy, BIT12 to
 // BIT14 what is still invalid. A phase that overruns the step's count-down
-// (the clock's timer) is ended with a pulse on the discrete.
+// (the clock's timer) is ended with a pulse on the discrete (the driver's,
+// attitude/ahrs500_pulse.cpp).
 //
 // Steps: -1 error, 0 state, 1-2 leveling, 3-8 iron (6-8 repeated while the
 // unit reports the iron calibration invalid), 9-11 heading, 12 timed out
 // (restartable), 13 needs a power cycle, 15 done.
+#include "attitude_pages/ahrs500_align.h"
+
 #include <cstdio>
 
 #include "attitude/ahrs.h"
 #include "attitude/ahrs500.h"
 #include "core/clock.h"
-#include "core/gpio.h"
-#include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "grl2/drawtext.h"
 #include "grl2/lists.h"
-#include "ui/screen.h"
 #include "ui/softkeys.h"
 
 namespace {
 
-constexpr int kAlignPin = 92;
-constexpr uint32_t kTicksEdge = 32768;   // 1 s between the pulse's edges
 constexpr uint32_t kTicksWait3 = 98304;  // steps 2 and 4 look from 3 s on
 constexpr uint32_t kTicksWait5 = 163840; // step 10 from 5 s on
 constexpr int32_t kBit9 = 1 << 9, kBit10 = 1 << 10, kBit11 = 1 << 11, kBit12 = 1 << 12, kBit13 = 1 << 13,
@@ -36,27 +34,8 @@ struct AlignPage {
     uint32_t stepStart;
     bool repeat;
     int32_t loggedStep;
-    // The pulse: its edges written so far of pulseEdges, the last one's time,
-    // and the page's write waiting for its end (-1 none).
-    int pulseEdges, pulseNext;
-    uint32_t lastEdge;
-    int pendingPin;
 };
-AlignPage g_page = {0, false, -100, 0, 0, 0, -1};
-
-// The pin's values a second apart: 0, 1, 0 once; 0, 1, 0, 1, 0 twice.
-constexpr uint8_t kPulseEdges[5] = {0, 1, 0, 1, 0};
-
-// Starts the pulse (once, or twice for the leveling time-out): its first edge
-// is written now, the others a second apart by StepAhrs500Pulse.
-void StartPulse(int times) {
-    AlignPage& p = g_page;
-    if (Ahrs500PulseRunning()) return;
-    p.pulseEdges = times == 2 ? 5 : 3;
-    SetGpio(kAlignPin, kPulseEdges[0]);
-    p.pulseNext = 1;
-    p.lastEdge = GetNowTicks();
-}
+AlignPage g_page = {0, false, -100};
 
 void SetLine(AHRS500_LINE& line, float y, const char* text) {
     line.y = y;
@@ -66,43 +45,6 @@ void SetLine(AHRS500_LINE& line, float y, const char* text) {
 bool TimedOut() { return G_timerSecs <= 0; }
 
 }  // namespace
-
-bool Ahrs500PulseRunning() { return g_page.pulseNext < g_page.pulseEdges; }
-
-void StepAhrs500Pulse() {
-    AlignPage& p = g_page;
-    if (!Ahrs500PulseRunning()) return;
-    if (G_pageId != kPageMagAlign) {
-        EndAhrs500Pulse();
-        return;
-    }
-    const uint32_t now = GetNowTicks();
-    if (TicksSince(now, p.lastEdge) < kTicksEdge) return;
-    // One edge a call, each a full second after the one before, so that a late
-    // pass stretches the pulse rather than dropping part of it.
-    SetGpio(kAlignPin, kPulseEdges[p.pulseNext]);
-    p.lastEdge = now;
-    ++p.pulseNext;
-    if (!Ahrs500PulseRunning() && p.pendingPin >= 0) {
-        SetGpio(kAlignPin, p.pendingPin);
-        p.pendingPin = -1;
-    }
-}
-
-void EndAhrs500Pulse() {
-    AlignPage& p = g_page;
-    if (!Ahrs500PulseRunning()) return;
-    p.pulseNext = p.pulseEdges = 0;
-    p.pendingPin = -1;
-    SetGpio(kAlignPin, 0);
-}
-
-void SetAhrs500AlignPin(int value) {
-    if (Ahrs500PulseRunning())
-        g_page.pendingPin = value;
-    else
-        SetGpio(kAlignPin, value);
-}
 
 bool Ahrs500AlignRepeat() { return g_page.repeat; }
 
@@ -234,7 +176,7 @@ void Ahrs500MagAlignPage() {
                 break;
             }
             if (TimedOut()) {
-                StartPulse(2);
+                StartAhrs500Pulse(2);
                 s = 12;
             }
             if ((status & kBit12) == 0) {
@@ -253,7 +195,7 @@ void Ahrs500MagAlignPage() {
                 break;
             }
             if (TimedOut()) {
-                StartPulse(1);
+                StartAhrs500Pulse(1);
                 s = 12;
             }
             if (bit10) {
@@ -263,7 +205,7 @@ void Ahrs500MagAlignPage() {
             break;
         case 5:
             if (TimedOut()) {
-                StartPulse(1);
+                StartAhrs500Pulse(1);
                 s = 12;
             }
             if (!bit10) {
@@ -273,7 +215,7 @@ void Ahrs500MagAlignPage() {
             break;
         case 6:
             if (TimedOut()) {
-                StartPulse(1);
+                StartAhrs500Pulse(1);
                 s = 12;
             }
             if (bit10) {
@@ -332,7 +274,4 @@ void Ahrs500MagAlignPage() {
     if (s != step) G_softkeyRefresh = 1;
 }
 
-void ResetAhrs500State() {
-    g_page = {0, false, -100, 0, 0, 0, -1};
-    G_Ahrs500Run = {};
-}
+void ResetAhrs500AlignPage() { g_page = {0, false, -100}; }
