@@ -53,7 +53,7 @@
 #include "mapdata/magvar.h"
 #include "mapdata/mapheader.h"
 #include "map/map_page.h"
-#include "menus/ui_hooks.h"
+#include "app/hook_list.h"
 #include "platform/host.h"
 #include "setup/setup.h"
 #include "ui/alerts.h"
@@ -196,8 +196,7 @@ int ShutdownCleanup() {
 
 // ---- start-up ----
 
-void InstallServiceHooks() {
-    G_serviceHooks.apDefaults = ApSetDefaults;
+void InstallAppHooks() {
     G_serviceHooks.clockYear = [](int32_t year) { MagvarSetYear(static_cast<double>(year)); };
     G_serviceHooks.clockJump = [] {
         WX_KillXmServer();
@@ -205,40 +204,25 @@ void InstallServiceHooks() {
     };
     G_serviceHooks.startupText = [](const char* text) { DrawText(31, 17, DT_TEXT_CENTER, 320, 420, "%s", text); };
     G_regionBuilders[kRegionSlotStartup].build = DrawLiabilityScreen;
-    GRL2_SetInitHook(SVN_Init);
-    // Instruments: the autopilot and its control head, for the drivers and the
-    // map navigation below them.
-    InstallAutopilotHooks();
     InstallLinkHooks();
     InstallDatastoreHooks();
     G_shutdownCleanup = ShutdownCleanup;
-    // ui: the toolkit's hooks into the menus and pages, and with them the map's
-    // (the MAP region, the flight-plan prompts).
-    InstallUiHooks();
-    // Drivers: the device kinds of the drivers above the port set-up, and the
-    // calls of the power supervisor's refresh, the engine update and the
-    // VectorNav sentence layer into the layers above them.
-    RegisterAttitudeSerialKinds();
-    RegisterEngineSerialKinds();
-    RegisterWeatherSerialKinds();
-    RegisterVpxSerialKinds();
-    RegisterAutopilotSerialKinds();
-    G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};
-}
-
-void InitPlatform() {
-    InstallServiceHooks();
-    InitSysLog();
-    FlushEarlyLog();
-    PlatformSetLogHook(LogFromPlatform);
-    InitNowTimer();
-    ClockSetMainThread();
     G_fileHooks.ownAddress = HookOwnAddress;
     G_fileHooks.systemMode = HookSystemMode;
     G_fileHooks.enterCal = HookEnterCal;
     G_fileHooks.showMessage = HookShowMessage;
     G_fileHooks.timeText = HookTimeText;
     G_fileHooks.recordPacket = RecordPacket;
+}
+
+void InitPlatform() {
+    InstallLinkedHooks();
+    InitSysLog();
+    FlushEarlyLog();
+    // Lines of the platform layer go to the system log once it is open.
+    PlatformSetLogHook(LogFromPlatform);
+    InitNowTimer();
+    ClockSetMainThread();
 }
 
 void InitSysDefaults() {

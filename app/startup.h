@@ -21,9 +21,12 @@ int CockpitMain(int argc, char** argv);
 
 // Start-up steps, in this order.
 void InstallSignalHandlers();
-// The calls of the services and the graphics into the subsystems (first step
-// of InitPlatform; tests that run start-up steps alone call it too).
-void InstallServiceHooks();
+// The program top's part of the hooks below it: the clock's year and jump, the
+// start-up screen's text and region, the display link's items and handlers,
+// the flight-data store's columns, the power-down's clean-up and the file
+// services' hooks. Run last of the hook list (app/hook_list.h), first thing in
+// InitPlatform.
+void InstallAppHooks();
 void StopStaleServers();
 void InitPlatform();
 void BootInit();

@@ -86,7 +86,7 @@ void FrameAhrs500Msg(int32_t port);
 void ParseAhrs500Msg(uint8_t* msg, int32_t length, int32_t port);
 // Fills the port set-up's entries of the AHRS kinds 1, 28, 35 and 36
 // (attitude/serial_kinds.cpp; at start).
-void RegisterAttitudeSerialKinds();
+void InstallAttitudeHooks();
 // The other display's attitude (link item 2 from a display that is not the
 // source), corrected with that display's mounting offsets, G_AhrsRemoteCfg: a
 // 132-byte image of the attitude settings block of the settings record with

@@ -11,7 +11,7 @@ int SetUpAhrsPort(int32_t port, int32_t) {
 }
 }  // namespace
 
-void RegisterAttitudeSerialKinds() {
+void InstallAttitudeHooks() {
     SERIAL_KIND_DRIVER* k = G_serialDrivers.kinds;
     // The 'UU' framer dispatches its packets itself.
     k[kSerialKindXbowAhrs58212] = {FrameAhrs525Msg, nullptr, SetUpAhrsPort};

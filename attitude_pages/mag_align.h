@@ -22,3 +22,6 @@ struct VN_CAL_LINE {
 int VnMagCalLines(int32_t step, VN_CAL_LINE lines[3]);
 const char* VnMagCalMessage();
 void ResetVnMagCal();
+// Hands the VectorNav sentence layer's calibration replies and reset to the
+// calibration page (G_vnCalHooks).
+void InstallAttitudePagesHooks();

@@ -296,3 +296,5 @@ void ParseCalMeasure(int32_t port, const char* msg, int32_t length) {
     else if (c.sampleCount >= magcal::SampleStore::kRows)
         FitAndWrite(port, false);
 }
+
+void InstallAttitudePagesHooks() { G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal}; }

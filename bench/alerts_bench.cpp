@@ -10,7 +10,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "engine/engine.h"
-#include "menus/ui_hooks.h"
+#include "app/hook_list.h"
 #include "panel/discrete.h"
 #include "panel/iop.h"
 #include "panel/power_supervisor.h"
@@ -38,7 +38,7 @@ void BM_UpdateAlertsAndBatteryMonitor(benchmark::State& state) {
     G_modules[MOD_VPX].hwMode = INTERNAL;
     G_Vpx.status.totalCurrent = 1;
     G_NVRam.aoaGaugeOn = 1;
-    InstallUiHooks();
+    InstallLinkedHooks();
     InitAlerts();
     for (auto _ : state) {
         TickAdvanceManual(6554);

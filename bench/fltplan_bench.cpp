@@ -60,7 +60,7 @@ const char* Setup() {
     InitSysLog();
     TickUseManualClock(1000000);
     ResetMapState();
-    MapInstallHooks();
+    InstallMapHooks();
     MapInit();
     if (G_mapFileState != 0) return "the map did not come up";
     // KBML's square and the one south of it; the route's airports from both.

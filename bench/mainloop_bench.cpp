@@ -12,7 +12,7 @@
 #include "app/startup.h"
 #include "app/tasks.h"
 #include "core/tick.h"
-#include "menus/ui_hooks.h"
+#include "app/hook_list.h"
 #include "platform/egl.h"
 #include "grl2/grl2.h"
 #include "ui/screen.h"
@@ -26,7 +26,7 @@ void SetUpLoop() {
         GRL2_Init();
         InitPalette();
     }
-    InstallUiHooks();
+    InstallLinkedHooks();
     InitNowTimer();
     ClockSetMainThread();
     memset(&G_NVRam, 0, sizeof G_NVRam);

@@ -58,7 +58,7 @@ struct UsDatabase {
         const std::string data = env != nullptr && env[0] != '\0' ? env : COCKPIT_TESTDATA_DIR;
         if (!mapdb::ImportOurAirports(data + "/airports", mapdb::Box{}, &in, &st)) return;
         if (!mapdb::SaveUsSet(dir + "/home/root/map", mapdb::WriteMap(in, &st))) return;
-        MapInstallHooks();
+        InstallMapHooks();
         MapInit();
         if (G_mapFileState != 0) return;
         std::map<std::pair<int32_t, int32_t>, uint32_t> counts;

@@ -29,7 +29,7 @@
 #include "mapdata/mapqueue.h"
 #include "map/map_page.h"
 #include "map/map_view_writers.h"
-#include "menus/ui_hooks.h"
+#include "app/hook_list.h"
 #include "platform/egl.h"
 #include "platform/paths.h"
 #include "tools/mapdb/mapwriter.h"
@@ -72,7 +72,7 @@ struct GeoDatabase {
             !mapdb::SaveFile(m + "QX2VECUS.QXM", mapdb::WriteVector(h.latMin, h.latMax, h.lonMin, h.lonMax, {})) ||
             !mapdb::SaveFile(m + "QX2TERUS.QXM", ter))
             return;
-        MapInstallHooks();
+        InstallMapHooks();
         MapInit();
         if (G_mapFileState != 0 || G_terrainFileState != 0) return;
         // The densest 5 x 5 squares: the most airports around one square.
@@ -175,7 +175,7 @@ void BM_MapFrameQueueBusyOverIdle(benchmark::State& state) {
         GRL2_Init();
         InitPalette();
     }
-    InstallUiHooks();
+    InstallLinkedHooks();
     G_pageId = kPageMap;
     InitScreenConfig();
     RunQueueEmpty();

@@ -137,7 +137,7 @@ struct TileMap {
         in.name = "MAPUS bench";
         if (!mapdb::ImportOurAirports(data + "/airports", mapdb::Box{44, 45, -72, -71}, &in, &st)) return;
         if (!mapdb::SaveUsSet(dir + "/home/root/map", mapdb::WriteMap(in, &st))) return;
-        MapInstallHooks();
+        InstallMapHooks();
         MapInit();
         ok = G_mapFileState == 0;
     }

@@ -10,7 +10,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "grl2/grl2.h"
-#include "menus/ui_hooks.h"
+#include "app/hook_list.h"
 #include "ui/screen.h"
 
 inline void BenchUiUp(uint8_t systemType) {
@@ -18,7 +18,7 @@ inline void BenchUiUp(uint8_t systemType) {
     if (up) return;
     GRL2_Init();
     InitPalette();
-    InstallUiHooks();
+    InstallLinkedHooks();
     InitNowTimer();
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
     SetNVRamDefaults();

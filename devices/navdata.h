@@ -41,7 +41,7 @@ void SetCdiBrgSource(const int32_t* args, int32_t count);
 void SetMapSourceAction(const int32_t* args, int32_t count);
 void SetApModesAction(const int32_t* args, int32_t count);
 // Puts these three in the toolkit's prompt table (G_uiHooks).
-void InstallNavPrompts();
+void InstallDevicesHooks();
 // The primary display's answer to a synchronisation request, and its whole
 // selection after a change: the CDI and bearing sources, the map source and
 // the autopilot modes.

@@ -67,7 +67,7 @@ void SetApModesAction(const int32_t* args, int32_t count) {
     TellOtherDisplays(NET_EV_AP_MODES, G_NVRam.apLatMode, G_NVRam.apVertMode);
 }
 
-void InstallNavPrompts() {
+void InstallDevicesHooks() {
     G_uiHooks.promptYes[PROMPT_CDI_SOURCE] = SetCdiBrgSource;
     G_uiHooks.promptYes[PROMPT_MAP_SOURCE] = SetMapSourceAction;
     G_uiHooks.promptYes[PROMPT_AP_MODES] = SetApModesAction;

@@ -103,7 +103,7 @@ void ResetFadecState();
 void InitEngineDataOutput();
 // Fills the port set-up's entries of the FADEC kinds 9, 10 and the engine data
 // output, kind 13 (engine/serial_kinds.cpp; at start).
-void RegisterEngineSerialKinds();
+void InstallEngineHooks();
 // Once a second: the engine timers of the settings record and the engine
 // start and shutdown lines.
 void UpdateEngineTimers();

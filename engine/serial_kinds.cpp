@@ -20,7 +20,7 @@ int SetUpEngineOutPort(int32_t port, int32_t) {
 }
 }  // namespace
 
-void RegisterEngineSerialKinds() {
+void InstallEngineHooks() {
     SERIAL_KIND_DRIVER* k = G_serialDrivers.kinds;
     k[kSerialKindFadecSbc100] = k[kSerialKindFadecSbc250] = {FadecFramer, ParseFadecMsg, SetUpFadecPort};
     k[kSerialKindOpTech] = {nullptr, nullptr, SetUpEngineOutPort};

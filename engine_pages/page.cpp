@@ -558,7 +558,7 @@ void DrawEnginePage() {
     if (!g_barsUpdated) UpdateBarGaugeValues();
 }
 
-void InstallEnginePageHooks() {
+void InstallEnginePagesHooks() {
     G_uiHooks.placeTrimFlap = [] {
         PlaceTrimGauges();
         PlaceFlapGauge();

@@ -159,4 +159,4 @@ void SetValueText(int32_t inst, const char* fmt, ...) __attribute__((format(prin
 int32_t EngPercentRounded(int32_t inst, int32_t value);
 // Puts the ENG region's builder and the trim and flap gauges' placing in the
 // toolkit's hooks (G_regionBuilders, G_uiHooks).
-void InstallEnginePageHooks();
+void InstallEnginePagesHooks();

@@ -22,6 +22,10 @@ void DrawTapePfd();
 void BuildEfisRegion();
 // Puts it in the EFIS region's slot of G_regionBuilders.
 void InstallEfisRegion();
+// The instruments' part of the hooks below them: the autopilot's defaults of
+// the settings record, the autopilot hooks of the drivers and the map
+// navigation, the autopilot's serial kinds and the EFIS region's builder.
+void InstallInstrumentsHooks();
 
 // The air-data insets, the source box and the heading box of the map pages:
 // static parts (placed in the map region) and per-frame parts.

@@ -17,7 +17,7 @@
 
 // Sets the hooks through which the layers below call the map: the MAP
 // region's builder and the YES actions of the flight-plan prompts.
-void MapInstallHooks();
+void InstallMapHooks();
 
 // Every record of the map (database states, view switches and zoom, pan
 // cursor, chart, nearest and selected items, plans, info page) as at load (tests).

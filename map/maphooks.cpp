@@ -6,7 +6,7 @@
 #include "ui/toolkit_hooks.h"
 #include "ui/screen.h"
 
-void MapInstallHooks() {
+void InstallMapHooks() {
     G_regionBuilders[kRegionSlotMap].build = MapBuildStatic;
     G_uiHooks.promptYes[PROMPT_VNAV_ALT] = FltPlanConfirmVnavAlt;
     G_uiHooks.promptYes[PROMPT_FOLLOW_PLAN] = FltPlanFollowConfirmed;

@@ -313,7 +313,7 @@ int MapSetSource(int32_t source) {
     return 1;
 }
 
-void InstallMapNavHooks() {
+void InstallMapdataHooks() {
     G_uiHooks.promptYes[PROMPT_INTERNAL_NAV] = MapStartGoto;
     G_uiHooks.promptYes[PROMPT_STOP_NAV] = MapClearNav;
     G_uiHooks.cardReady = [] { MapInit(); };

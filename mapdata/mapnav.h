@@ -18,7 +18,7 @@ extern MAP_ITEM G_navWptItems[3];
 void MapStartGoto(const int32_t* args, int32_t count);
 // Puts the direct-to and stop prompts' actions and the map's start on a new
 // card in the toolkit's hooks (G_uiHooks).
-void InstallMapNavHooks();
+void InstallMapdataHooks();
 
 // One step of the map's own navigation (every 100 ms from the navigation task).
 void MapNavUpdate();

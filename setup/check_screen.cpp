@@ -280,4 +280,4 @@ void CheckScreenDraw() {
     if (s != nullptr) s->draw();
 }
 
-void InstallCheckScreen() { G_regionBuilders[kRegionSlotCheck].build = BuildCheckScreen; }
+void InstallSetupHooks() { G_regionBuilders[kRegionSlotCheck].build = BuildCheckScreen; }

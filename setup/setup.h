@@ -22,7 +22,7 @@ void ResetSetupState();
 // Builds the static part of the current CHECK sub-page in the CHECK region.
 void BuildCheckScreen();
 // Puts it in the CHECK region's slot of G_regionBuilders.
-void InstallCheckScreen();
+void InstallSetupHooks();
 // The key and knob handler of the CHECK screens (pages 10 to 16): softkeys,
 // knob pushes, arrow keys, knob 0 turns as +100/-100, knob 1 as +200/-200,
 // and -999 on entry (which first rebuilds the layout). Returns false, having

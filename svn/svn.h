@@ -8,6 +8,8 @@
 // Builds the scene's GL objects once the EGL context is current; called by
 // GRL2_Init after its own list programs and before it looks up their uniforms.
 void SVN_Init();
+// Makes SVN_Init the graphics' start hook (GRL2_SetInitHook).
+void InstallSvnHooks();
 // Brings the build flags up to what the map's terrain and vector loads have
 // reported since the last call (G_mapLoadNews, mapdata/mapqueue.h): a reset
 // grid clears `built`, a new grid centre asks for a new mesh, new vector data

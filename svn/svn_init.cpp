@@ -285,3 +285,5 @@ void SVN_Init() {
     // The snapshot starts empty (no GPS altitude).
     ResetFlightData();
 }
+
+void InstallSvnHooks() { GRL2_SetInitHook(SVN_Init); }

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     InitSysLog();
-    MapInstallHooks();
+    InstallMapHooks();
     if (!MapInit()) {
         std::fprintf(stderr, "chart_make: no map database in %s/home/root/map\n", root.c_str());
         return 1;

@@ -35,7 +35,7 @@
 #include "grl2/grl2.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
-#include "menus/ui_hooks.h"
+#include "app/hook_list.h"
 #include "platform/paths.h"
 #include "svn/svn.h"
 #include "ui/screen.h"
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     InitSysLog();
     GRL2_Init();
     InitPalette();
-    InstallUiHooks();  // the EFIS region's builder
+    InstallLinkedHooks();  // the EFIS region's builder among them
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
     SetNVRamDefaults();
     G_NVRam.displayOpts = 1;  // flight director on

@@ -239,8 +239,8 @@ int main(int argc0, char** argv0) {
         }
         PlatformSetRoot(mapRoot.c_str());
     }
-    GRL2_SetInitHook(SVN_Init);
-    MapInstallHooks();
+    InstallSvnHooks();
+    InstallMapHooks();
     GRL2_Init();  // ends the program when there is no display
     InitPalette();
     if (route != nullptr && mapDir == nullptr && G_mapFileState != 0) MapInit();  // before the tile takes the grid

@@ -60,7 +60,7 @@ void Mount(const SD_DEVICE& d) { PlatformMount(d.partition, d.mountPoint, d.fsTy
 void TakeOver() {
     G_sdCard.state = kSdCardReady;
     MapFilesUnloaded();
-    if (G_pageId != kPageSetupSelect) G_uiHooks.cardReady();
+    if (G_pageId != kPageSetupSelect && G_uiHooks.cardReady) G_uiHooks.cardReady();
     UpdateSoftkeys();
     G_softkeyRefresh = 1;
 }

@@ -44,7 +44,7 @@ const GRL2_RECT G_screenRects[kScreenRectRows] = {
     {384, 0, 640, 460},  // 11 right tall
 };
 
-// The builders are the pages', installed at start (InstallUiHooks, InstallServiceHooks).
+// The builders are the pages', installed at start from the hook list (app/hook_list.h).
 REGION_BUILDER G_regionBuilders[kRegionBuilders] = {
     {"EFIS ", &G_efisRegion, nullptr},
     {"MAP ", &G_mapRegion, nullptr},
@@ -264,7 +264,7 @@ void InitScreenConfig() {
 
     UpdateSoftkeys();
     DrawSoftkeySeparator();
-    if (G_pageId == kPageEfisMap && EngineInstalled()) G_uiHooks.placeTrimFlap();
+    if (G_pageId == kPageEfisMap && EngineInstalled() && G_uiHooks.placeTrimFlap) G_uiHooks.placeTrimFlap();
     GRL2_PushDrawList(&G_drawList);
     GRL2_PushFontList(&G_fontList);
     GRL2_PushDrawList(&G_drawList2);

@@ -72,8 +72,8 @@ void SetupLabels(int32_t page) {
 void UpdateSoftkeys() {
     G_softkeyRefresh = 1;
     const int32_t page = G_pageId;
-    if (MenuTreePage(page) || CheckScreenPage(page))
-        G_uiHooks.menuLabels(page);
-    else
+    if (MenuTreePage(page) || CheckScreenPage(page)) {
+        if (G_uiHooks.menuLabels) G_uiHooks.menuLabels(page);
+    } else
         SetupLabels(page);
 }

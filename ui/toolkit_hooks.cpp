@@ -1,9 +1,4 @@
-// The toolkit's hooks, each a stand-in that does nothing until installed.
+// The toolkit's hooks, empty until the layers above install them.
 #include "ui/toolkit_hooks.h"
 
-namespace {
-void NoLabels(int32_t) {}
-void NoCall() {}
-}  // namespace
-
-UI_HOOKS G_uiHooks = {NoLabels, NoCall, NoCall, {}};
+UI_HOOKS G_uiHooks = {};

@@ -1,14 +1,12 @@
 // What the screen toolkit needs of the menus and pages above it, which it
 // cannot know: the labels of the pages that follow the menu tree, one page's
 // step of the layout, the map's restart on a new card and the YES action of
-// each navigation prompt. Each layer fills its own entries at start (the
-// menus the labels, InstallUiHooks, menus/ui_hooks.h; the engine pages the
-// gauge placement; the map navigation the card restart and two prompts; the
-// navigation data and the map pages the other prompts), from
-// InstallServiceHooks (app/startup.cpp); the subsystems' tests install them
-// the same way. Every entry starts as a stand-in that does nothing (no label,
-// no step, no action), which is what the toolkit does with nothing above it;
-// so callers call an entry without testing it.
+// each navigation prompt. Each layer fills its own entries at start from the
+// hook list (app/hook_list.h): the menus the labels, the engine pages the
+// gauge placement, the map navigation the card restart and two prompts, the
+// navigation data and the map pages the other prompts. An entry nobody
+// installed is null, and the toolkit then does what it does with nothing above
+// it (no label, no step, no action).
 #pragma once
 #include <cstdint>
 

@@ -10,4 +10,4 @@ int SetUpVpxPort(int32_t port, int32_t) {
 }
 }  // namespace
 
-void RegisterVpxSerialKinds() { G_serialDrivers.kinds[kSerialKindVpx] = {VPX_FrameRx, VPX_ParseMsg, SetUpVpxPort}; }
+void InstallVpxHooks() { G_serialDrivers.kinds[kSerialKindVpx] = {VPX_FrameRx, VPX_ParseMsg, SetUpVpxPort}; }

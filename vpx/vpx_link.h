@@ -40,7 +40,7 @@ int VPX_CheckCrc(const uint8_t* frame, int32_t length);
 void VPX_FrameRx(int32_t port);
 void VPX_ParseMsg(uint8_t* frame, int32_t length, int32_t port);
 // Fills the port set-up's entry of kind 23 (vpx/serial_kinds.cpp; at start).
-void RegisterVpxSerialKinds();
+void InstallVpxHooks();
 // Builds a whole frame into out (at least 75 bytes, zero-filled first);
 // returns its length n + 9.
 int32_t VPX_BuildFrame(uint8_t major, uint8_t minor, uint8_t destination, const uint8_t* payload, int32_t n,

@@ -65,7 +65,7 @@ void GDL90_FindFrame(int32_t port);
 void GDL90_Parse(uint8_t* frame, int32_t length, int32_t port);
 // Fills the port set-up's entries of the traffic and ADS-B kinds: TIS 3, 15,
 // 20, GDL 90 25 and 33, TCAS 26 (weather/serial_kinds.cpp; at start).
-void RegisterWeatherSerialKinds();
+void InstallWeatherHooks();
 int GDL90_Heard();
 void GDL90_BuildCrcTable();
 uint16_t GDL90_Crc(const uint8_t* bytes, int32_t count);

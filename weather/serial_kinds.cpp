@@ -12,7 +12,7 @@ int SetUpGdl90Port(int32_t, int32_t) {
 }
 }  // namespace
 
-void RegisterWeatherSerialKinds() {
+void InstallWeatherHooks() {
     SERIAL_KIND_DRIVER* k = G_serialDrivers.kinds;
     k[kSerialKindTrafficIcarus] = k[kSerialKindTrafficShadinAlt] = k[kSerialKindTraffic] =
         {TIS_FindFrame, TIS_Parse, nullptr};

@@ -2,12 +2,12 @@
 // start.
 #include <gtest/gtest.h>
 
-#include "app/startup.h"
+#include "app/hook_list.h"
 
 namespace {
 class ServiceHooks : public ::testing::Environment {
 public:
-    void SetUp() override { InstallServiceHooks(); }
+    void SetUp() override { InstallLinkedHooks(); }
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ServiceHooks);
 }  // namespace

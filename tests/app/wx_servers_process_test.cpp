@@ -102,7 +102,7 @@ TEST_F(WxServerProcess, AnEndedServerIsRestartedAtTheNext15sCheck) {
 
 // A clock change of more than 300 s stops both servers; one of 300 s does not.
 TEST_F(WxServerProcess, AClockJumpOfMoreThan300sStopsBothServers) {
-    InstallServiceHooks();
+    InstallAppHooks();
     InitClock();
     for (const char* fifo : {"xmfifo", "fisbfifo"}) ASSERT_EQ(mkfifo(fifo, 0666), 0);
     for (const int jump : {300, 301}) {

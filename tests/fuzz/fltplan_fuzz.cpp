@@ -21,6 +21,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "instruments/autopilot/autopilot.h"
+#include "instruments/instruments.h"
 #include "mapdata/flight_plans.h"
 #include "mapdata/mapdb.h"
 #include "map/map_page.h"
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
         WriteDatabase();
-        InstallAutopilotHooks();
+        InstallInstrumentsHooks();
         ready = true;
     }
     TickUseManualClock(0x40000000);
@@ -131,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetInstrumentState();
     ResetMapState();
     ResetFltPlanRouteState();
-    MapInstallHooks();
+    InstallMapHooks();
     MapInit();
     ClearNavData();
 

@@ -315,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::WriteFile("map/QX2MAPUS.QXM", data, size);
     ResetMapState();
-    MapInstallHooks();
+    InstallMapHooks();
     MapInit();
     if (G_mapFileState != 0) return 0;
 

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     G_mapView.viewBox = MAP_BBOX{static_cast<int16_t>(lon - 360), static_cast<int16_t>(lat - 360),
                                  static_cast<int16_t>(lon + 360), static_cast<int16_t>(lat + 360)};
     MapBuildStatic();
-    MapInstallHooks();
+    InstallMapHooks();
     for (int zoom : {3, 9}) {
         MapZoom = zoom;
         GRL2_ClearDrawList(&G_drawListMap);

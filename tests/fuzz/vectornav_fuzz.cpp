@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetSerialState();
     ResetNVRamState();
     ResetAhrsState();
-    G_vnCalHooks = {ParseCalMeasure, ResetVnMagCal};  // as the program installs them at start
+    InstallAttitudePagesHooks();  // as the program installs them at start
     ResetVnState();
     G_Serial[0].func = 35;
     G_Serial[0].fpFramer = FrameVnMsg;

@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GRL2_ClearFontList(l);
     if (G_mapLght != 0) WX_DrawLightning();
     WX_DrawWinds();
-    MapInstallHooks();
+    InstallMapHooks();
     WX_DrawTfrs();
     WX_DrawLegend();
 
