@@ -1,5 +1,43 @@
 // The periodic tasks of the main loop: which step runs when, under which
 // condition and in which order. The work itself lives in the subsystems.
+//
+// The task table, in the order MainLoopPass calls them (app/mainloop.cpp):
+//   TaskSystem     every pass: the serial framers, the AHRS500 discrete's pulse;
+//                  50 ms: the supply voltages; 200 ms: the clock, the data-store
+//                  record, the card, the battery monitor, device time-outs, the
+//                  pan cursor's time-out, the command queue; the serial outputs
+//                  by their ports' intervals; 250 ms: the NMEA time-outs;
+//                  500 ms: the alerts; the data-store export and the file copy
+//                  jobs; each clock second: the AHRS alignment counter, the
+//                  autopilot watchdog, the engine timers and trim countdowns,
+//                  the settings save (every 37 s), the input timers, the
+//                  control head's keep-alive; 500 ms: the VP-X link monitor
+//   TaskAhrs       50 ms: the simulated or GPS-derived attitude, the AHRS
+//                  status, the scene's attitude, the autopilot's attitude
+//                  update; the AHRS items sent on the link
+//   TaskAir        once after 6 s: the baro setting and the airspeed curve;
+//                  50 ms: the air-data samples and the scene's air data; the
+//                  air-data validity count; the air-data and AOA items sent
+//   TaskEngine     50 ms: the engine update, the OAT through the air data
+//                  when no air-data module is fitted, the fuel endurance, the
+//                  VP-X trim and flap positions; the engine data's time-outs;
+//                  the engine items sent
+//   TaskTraffic    100 ms: the ADS-B traffic block or the TCAS targets' ages;
+//                  the traffic items sent
+//   TaskNavSrc     50 ms: each navigation source's update and time-outs, the
+//                  waypoint look-ups, the scene's GPS, the wind filter, the
+//                  fuel range, the map navigation, the flight plan, the
+//                  waypoint history's write; the route item sent; the
+//                  autopilot's navigation update when a source changed
+//   TaskAutopilot  50 ms: the autopilot's vertical step and roll command
+//   TaskWeather    from 30 s of run time: the weather status, the products,
+//                  the weather servers' supervision (15 s)
+// and after them, each pass: the flight-data snapshot (SVN_MergeFlightData),
+// one operation of the map load queue and the weather marks it asked for.
+// Run by a driver instead, as each packet arrives: the autopilot's attitude
+// update after each AHRS packet (G_autopilotHooks.attitudeUpdate, from the
+// AHRS500 and 'UU' packet handlers), so that the autopilot
+// works on the newest attitude rather than on the next 50 ms step.
 #include "app/tasks.h"
 
 #include <cmath>

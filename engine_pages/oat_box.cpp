@@ -11,7 +11,8 @@
 
 void DrawOatBox() {
     const SCREEN_REGION* r = &G_efisRegion;
-    if (G_pageId == 7 || G_pageId == 8 || G_pageId == 33 || G_pageId == 37)
+    if (G_pageId == kPageMapEngine || G_pageId == kPageMap || G_pageId == kPagePageConfigMap ||
+        G_pageId == kPageKnobConfigMap)
         r = &G_mapRegion;
     else if (G_pageId == kPageEms)
         r = &G_engRegion;
