@@ -86,7 +86,7 @@ root-in-use)
   cockpit=$(realpath "$3") sim=$(realpath "$4")
   ln -s "$cockpit" "$co/build/run/cockpit"
   ln -s "$sim" "$co/build/run/tools/iop_sim"
-  # The process tests' lock: a cockpit stops the weather servers of others.
+  # The process tests' lock, taken like theirs (tests/support/cockpit_run.h).
   exec 6<>/tmp/cockpit_process_tests.lock
   flock 6
   export COCKPIT_PORT_OFFSET=$((1000 + ($$ * 53) % 14000))

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,12 +25,15 @@
 
 namespace cockpitrun {
 
-// The process tests serialise among themselves: every cockpit stops any process
-// named "satwxd.QXE" at its start, so a stand-in server of one test must not
-// meet the cockpit of another.
+// The process tests serialise among themselves: most run cockpit and its peers
+// on the programs' own ports, which two tests at once would share. ctest runs
+// them through private_net (tests/support/private_net.cpp), each program in a
+// network namespace of its own; there they need no turns. Elsewhere (no
+// namespace, or a test program run by hand) they take turns through this lock.
 class ProcessTestLock {
 public:
     ProcessTestLock() {
+        if (getenv("COCKPIT_TEST_PRIVATE_NET") != nullptr) return;
         fd_ = open("/tmp/cockpit_process_tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
         // Said, so that a test's time on a shared machine reads as its own
