@@ -21,7 +21,8 @@
 //   --bad-every=N   every Nth frame goes out with a wrong check word
 //   --split=K       each frame in writes of at most K bytes
 //   --garbage=G     G bytes of noise before the first frame
-//   --count=C       end after C frames (the pty hangs up); by default the
+//   --count=C       end after C frames, once the program has read them (the
+//                   pty then hangs up); by default the
 //                   controller sends until SIGINT or SIGTERM
 // It waits until the program has opened the port and set its line before
 // sending, and prints one line when it starts and one when it ends.
@@ -212,5 +213,7 @@ int main(int argc, char** argv) {
     }
     printf("fadec_sim: %ld frames sent\n", frames);
     fflush(stdout);
+    // The hang-up at the end throws away what the program has not read yet.
+    if (ok && count > 0) pty->WaitDrained(g_stop, 60);
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -69,6 +70,25 @@ bool PtyLink::WaitOpened(const volatile sig_atomic_t& stop, double seconds) cons
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return !stop;
+}
+
+bool PtyLink::WaitDrained(const volatile sig_atomic_t& stop, double seconds) const {
+    // The count of unread bytes is the slave's: a second, non-reading opener
+    // of the slave asks for it.
+    const int fd = open(slave_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const auto start = std::chrono::steady_clock::now();
+    int emptyChecks = 0;
+    while (!stop && emptyChecks < 2) {  // twice empty: nothing still on its way in
+        int unread = 0;
+        if (ioctl(fd, FIONREAD, &unread) != 0) break;
+        emptyChecks = unread == 0 ? emptyChecks + 1 : 0;
+        if (emptyChecks == 2) break;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    close(fd);
+    return emptyChecks == 2;
 }
 
 PtyLink::~PtyLink() {

@@ -38,6 +38,10 @@ public:
     bool SlaveIsRaw() const;
     // The slave's output speed (a B* constant), 0 when unreadable.
     unsigned SlaveSpeed() const;
+    // Waits until the program has read every byte written to the master, or
+    // until stop or seconds pass: a hang-up discards what the slave has not
+    // read yet. Returns true when nothing is left unread.
+    bool WaitDrained(const volatile sig_atomic_t& stop, double seconds) const;
     // Closes the master (the peer sees a hang-up); the link stays.
     void Hangup();
 

@@ -14,7 +14,8 @@
 //                    also the adapter's speed)
 //   --lines=L        pace by L lines per second instead
 //   --loop           start over at the end of the file, until stopped
-//   --exit           end after the file (a pty then hangs up); by default the
+//   --exit           end after the file, once the program has read it (a pty
+//                    then hangs up); by default the
 //                    feeder keeps the port until SIGINT or SIGTERM
 // On a pty the feeder waits until the program has opened the port and set its
 // line raw: bytes written before that would be discarded by the open.
@@ -248,6 +249,12 @@ int main(int argc, char** argv) {
     printf("serial_feed: %zu bytes sent\n", sent);
     fflush(stdout);
     while (!exitAtEnd && !g_stop) SleepSeconds(0.1);
+    // Ending hangs the pty up, which throws away what the program has not
+    // read yet: a program slow to start reading still gets the whole file.
+    if (exitAtEnd && pty && !pty->WaitDrained(g_stop, 60)) {
+        fprintf(stderr, "serial_feed: the program did not read all that was sent\n");
+        fflush(stderr);
+    }
     if (fd >= 0 && !pty) close(fd);
     return 0;
 }

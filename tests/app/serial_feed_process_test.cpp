@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -105,4 +107,48 @@ TEST(CockpitSerial, FedBytesReachTheRawCaptureWhole) {
     EXPECT_EQ(capture.substr(0, 71), std::string(71, '*'));
     EXPECT_EQ(capture.size() - body, fed.size());
     EXPECT_TRUE(capture.substr(body) == fed) << "the capture differs from the bytes fed";
+}
+
+// A program slow to read the port still gets the whole file from a feeder
+// told to end after it: the feeder's hang-up would throw away unread bytes.
+TEST(SerialFeed, EndingWaitsUntilTheProgramHasReadTheFile) {
+    if (access(kFeedBin.c_str(), X_OK) != 0) GTEST_SKIP() << "tools/serial_feed is not built";
+    TempRoot root;
+    std::string file, fed;
+    for (int i = 0; i < 40; ++i) {
+        const std::string line = "$GPGGA,1235" + std::to_string(10 + i) + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
+        file += line + "\n";
+        fed += line + "\r\n";
+    }
+    ASSERT_TRUE(WriteFile(root.Path("gps.txt"), file));
+    Child feeder;
+    const std::string feedOut = root.Path("feed.out");
+    ASSERT_TRUE(feeder.Start({kFeedBin, "--root=" + root.root(), "--port=1", root.Path("gps.txt"), "--lines=200", "--exit"},
+                             {}, root.home(), false, feedOut));
+    ASSERT_TRUE(WaitForText(feedOut, "waiting for the port", 30000)) << ReadFile(feedOut);
+
+    // Open the port as the program does, then read nothing until it is all sent.
+    const int fd = open(root.Path("/dev/ttyS1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    cfmakeraw(&t);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+    ASSERT_TRUE(WaitForText(feedOut, "bytes sent", 60000)) << ReadFile(feedOut);
+
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (got.size() < fed.size() && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char chunk[512];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0) break;  // hung up
+        got.append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    EXPECT_EQ(got.size(), fed.size());
+    EXPECT_TRUE(got == fed) << "what was read differs from the file fed";
+    EXPECT_TRUE(feeder.Wait(30000));
+    EXPECT_EQ(ReadFile(feedOut).find("did not read"), std::string::npos) << ReadFile(feedOut);
 }
