@@ -65,9 +65,13 @@ TEST(CockpitDynon, EmulatedUnitBanksTheTapeScreen) {
     sim.Signal(SIGTERM);
     EXPECT_TRUE(sim.Wait(30000));
 
-    // Only the first line, with no LF before it, may be dropped; nothing goes
-    // to the unit.
+    // Only the first line, with no LF before it, may be dropped, and a line
+    // broken where the receive ring over-ran (a display stalled for more than
+    // its 16 KB of the line, on a loaded machine, says so in the log); nothing
+    // goes to the unit.
     const std::string log = LogText(root);
-    EXPECT_LE(CountOf(log, "ERROR: Bad Dynon CRC") + CountOf(log, "ParseDynonMsg() numChars:"), 1) << log;
+    EXPECT_LE(CountOf(log, "ERROR: Bad Dynon CRC") + CountOf(log, "ParseDynonMsg() numChars:"),
+              1 + CountOf(log, "WARNING: UART:0 Recv over-run"))
+        << log;
     EXPECT_EQ(ReadFile(simLog).find("received"), std::string::npos) << ReadFile(simLog);
 }
