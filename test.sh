@@ -28,7 +28,13 @@ export EGL_PLATFORM=surfaceless MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:use_tls=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$BUILD" -j "$(cockpit_jobs)" --output-on-failure --timeout 600 "$@"
+# The suites that run displays take a slot of "displays" each: half the jobs,
+# at least two.
+JOBS=$(cockpit_jobs)
+SLOTS=$(( JOBS / 2 > 2 ? JOBS / 2 : 2 ))
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [{"id": "0", "slots": %d}]}]}\n' \
+  "$SLOTS" > "$PWD/$BUILD/displays.json"
+ctest --test-dir "$BUILD" -j "$JOBS" --resource-spec-file "$PWD/$BUILD/displays.json" --output-on-failure --timeout 600 "$@"
 
 if cockpit_have_fuzzer; then
   cockpit_build_fuzz

@@ -16,7 +16,11 @@
 # The suites of the source files that take the process-test lock (the tests
 # that run cockpit and its peers on their ports) run through <wrapper>, which
 # gives each program a network namespace of its own, so that they need not take
-# turns; they start first, being the longest and mostly waiting.
+# turns; they start first, being the longest and mostly waiting. Each takes one
+# slot of the resource "displays": ./test.sh gives ctest as many as half its
+# jobs (at least two), since a display drawing with Mesa keeps more than one
+# core busy and one starved of time takes a press for a held key; ctest run
+# without that file runs them as any other test.
 function(cockpit_gtest_suites target prefix wrapper)
   set(process_suites "")
   get_target_property(srcs ${target} SOURCES)
@@ -65,14 +69,16 @@ if(NOT EXISTS \"\${list_file}\" OR \"\${exe}\" IS_NEWER_THAN \"\${list_file}\"
         math(EXPR limit \"900 + 120 * \${count}\")
         set(run \"[=[\${exe}]=]\")
         set(cost 0)
+        set(slots \"\")
         string(REGEX REPLACE \".*/\" \"\" bare \"\${suite}\")
         list(FIND process_suites \"\${bare}\" at)
         if(at GREATER -1)
           set(run \"[=[${wrapper}]=] \${run}\")
           set(cost 1000)
+          set(slots \" RESOURCE_GROUPS displays:1\")
         endif()
         string(APPEND script \"add_test([=[${prefix}/\${suite}]=] \${run} [=[--gtest_filter=\${suite}.*]=])\\n\"
-          \"set_tests_properties([=[${prefix}/\${suite}]=] PROPERTIES TIMEOUT \${limit} COST \${cost}\"
+          \"set_tests_properties([=[${prefix}/\${suite}]=] PROPERTIES TIMEOUT \${limit} COST \${cost}\${slots}\"
           \" WORKING_DIRECTORY [=[${CMAKE_CURRENT_BINARY_DIR}]=])\\n\")
       endif()
       set(suite \"\${next}\")

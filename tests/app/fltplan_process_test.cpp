@@ -125,23 +125,15 @@ void Keys(const Display& d, const std::vector<std::string>& commands) {
     }
 }
 
-// MAP, -D->, GOTO and YES on the tapes-and-map page: direct to KBML, the
-// airport the map selects once it has listed the nearest ones. Each key after
-// the saved frame shows the last one's effect.
+// Direct to KBML, the airport the map selects once it has listed the nearest
+// ones.
 void DirectToKbml(const Display& d) {
-    const std::string shot = d.root.Path("/home/root/screenshots/latest.png");
-    timespec seen{};
-    savedframe::Frame frame;
-    ASSERT_TRUE(savedframe::NextShot(shot, &seen, &frame)) << LogText(d.root);
     const auto send = [&](const std::string& command) {
         d.Send(command);
         return true;
     };
-    const auto started = [&] { return ReadFile(d.log()).find("DEBUG: Map Start Route <KBML>") != std::string::npos; };
-    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 2)) << "MAP";
-    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 3)) << "-D->";
-    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 5)) << "GOTO";
-    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 1, started)) << "YES";
+    ASSERT_EQ(savedframe::DirectToSelected(d.root.Path("/home/root/screenshots/latest.png"), d.log(), send), "")
+        << LogText(d.root);
     ASSERT_TRUE(WaitForText(d.log(), "DEBUG: Map Start Route <KBML>", kBoundMs)) << LogText(d.root);
 }
 

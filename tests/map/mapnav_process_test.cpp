@@ -165,21 +165,14 @@ TEST(CockpitMapNav, DirectToKbmlFromTheMapMenu) {
     const std::string log = root.Path(kSysLogPath);
     const std::string shot = root.Path("/home/root/screenshots/latest.png");
     ASSERT_TRUE(WaitForText(log, "PAGE: InitScreenConfig(5)", kBoundMs)) << LogText(root);
-    timespec seen{};
-    savedframe::Frame frame;
-    ASSERT_TRUE(savedframe::NextShot(shot, &seen, &frame)) << LogText(root);
 
     // MAP (softkey 2), -D-> (3), GOTO (5), YES (1), each after the frame
-    // shows the last one's effect.
+    // shows the last one's effect, YES once GOTO's prompt is up.
     const auto send = [&](const std::string& command) {
         return testsupport::RunProcess({kSimBin, "--root=" + root.root(), "--send", command}, env, root.home(), 20000)
                    .exitCode == 0;
     };
-    const auto started = [&] { return ReadFile(log).find("DEBUG: Map Start Route <KBML>") != std::string::npos; };
-    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 2)) << "MAP";
-    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 3)) << "-D->";
-    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 5)) << "GOTO";
-    ASSERT_TRUE(savedframe::PressForNewBar(shot, &seen, &frame, send, 1, started)) << "YES";
+    ASSERT_EQ(savedframe::DirectToSelected(shot, log, send), "") << LogText(root);
     ASSERT_TRUE(WaitForText(log, "DEBUG: Map Start Route <KBML>", kBoundMs)) << LogText(root);
 
     // Item 17: to KBML on the route PPOS -> KBML, the desired track the great

@@ -94,4 +94,25 @@ bool PressForNewBar(const std::string& path, timespec* seen, Frame* frame, const
     return PressForNewBar(path, seen, frame, send, key, [] { return false; });
 }
 
+// MAP, -D->, GOTO and YES on the tapes-and-map page of the display whose
+// system log is `logPath`: direct to the airport the map selects. YES waits
+// for the prompt GOTO raises: a display slow to raise it would take YES as a
+// key of the page under it. A failure is "<key>" with what went wrong.
+template <typename Send>
+std::string DirectToSelected(const std::string& path, const std::string& logPath, const Send& send) {
+    timespec seen{};
+    Frame frame;
+    if (!NextShot(path, &seen, &frame)) return "no frame saved";
+    const auto logged = [&](const char* text) { return testsupport::ReadFile(logPath).find(text) != std::string::npos; };
+    const auto prompted = [&] { return logged("INTERNAL NAVIGATION? \n"); };
+    const auto started = [&] { return logged("DEBUG: Map Start Route <"); };
+    if (!PressForNewBar(path, &seen, &frame, send, 2)) return "MAP";
+    if (!PressForNewBar(path, &seen, &frame, send, 3)) return "-D->";
+    if (!PressForNewBar(path, &seen, &frame, send, 5, prompted)) return "GOTO";
+    for (int i = 0; i < 600 && !prompted(); ++i) usleep(100000);
+    if (!prompted()) return "GOTO: no prompt";
+    if (!PressForNewBar(path, &seen, &frame, send, 1, started)) return "YES";
+    return "";
+}
+
 }  // namespace savedframe
