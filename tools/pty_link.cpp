@@ -72,22 +72,27 @@ bool PtyLink::WaitOpened(const volatile sig_atomic_t& stop, double seconds) cons
     return !stop;
 }
 
-bool PtyLink::WaitDrained(const volatile sig_atomic_t& stop, double seconds) const {
-    // The count of unread bytes is the slave's: a second, non-reading opener
-    // of the slave asks for it.
-    const int fd = open(slave_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    const auto start = std::chrono::steady_clock::now();
-    int emptyChecks = 0;
-    while (!stop && emptyChecks < 2) {  // twice empty: nothing still on its way in
-        int unread = 0;
-        if (ioctl(fd, FIONREAD, &unread) != 0) break;
-        emptyChecks = unread == 0 ? emptyChecks + 1 : 0;
-        if (emptyChecks == 2) break;
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+int PtyUnreadBytes(const std::string& slavePath) {
+    const int fd = open(slavePath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int unread = -1;
+    if (ioctl(fd, FIONREAD, &unread) != 0) unread = -1;
     close(fd);
+    return unread;
+}
+
+bool PtyLink::WaitDrained(const volatile sig_atomic_t& stop, double seconds) const {
+    const auto start = std::chrono::steady_clock::now();
+    int emptyChecks = 0;  // twice empty: nothing still on its way in
+    while (!stop && emptyChecks < 2) {
+        const int unread = PtyUnreadBytes(slave_);
+        if (unread < 0) return false;
+        emptyChecks = unread == 0 ? emptyChecks + 1 : 0;
+        if (emptyChecks < 2) {
+            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     return emptyChecks == 2;
 }
 

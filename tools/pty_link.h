@@ -57,6 +57,11 @@ private:
 // cannot open <path>: <why>" on standard error and returns -1.
 int OpenRawTty(const std::string& path, unsigned speed, bool nonBlocking, const char* who);
 
+// Bytes written to the pty whose slave is slavePath that its program has not
+// read yet, asked through a second, non-reading opener of the slave; -1 when
+// it cannot be opened or asked.
+int PtyUnreadBytes(const std::string& slavePath);
+
 // Writes all bytes to a descriptor, waiting (up to timeoutMs per stall) while
 // it cannot take more. Returns false on an error or a stall past the bound.
 bool WriteAll(int fd, const void* data, size_t size, int timeoutMs);

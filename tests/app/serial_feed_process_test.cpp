@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
+#include "tools/pty_link.h"
 
 using cockpitrun::Child;
 using cockpitrun::HeadlessEnv;
@@ -31,21 +31,11 @@ namespace {
 const std::string kFeedBin = std::string(COCKPIT_BUILD_DIR) + "/tools/serial_feed";
 const std::string kNvramBin = std::string(COCKPIT_BUILD_DIR) + "/tools/nvram_tool";
 
-// Bytes waiting in the input of the port's line (not yet read by cockpit).
-int PendingInput(const std::string& slavePath) {
-    const int fd = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    int n = -1;
-    if (ioctl(fd, FIONREAD, &n) != 0) n = -1;
-    close(fd);
-    return n;
-}
-
 bool WaitDrained(const std::string& slavePath, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int quiet = 0;
     while (std::chrono::steady_clock::now() < deadline) {
-        quiet = PendingInput(slavePath) == 0 ? quiet + 1 : 0;
+        quiet = PtyUnreadBytes(slavePath) == 0 ? quiet + 1 : 0;
         if (quiet >= 5) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
