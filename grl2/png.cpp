@@ -51,16 +51,24 @@ int GRL2_SaveFramePng(const char* path) {
         SysLog("GRL2: no frame to save in %s\n", path);
         return 0;
     }
-    FILE* fp = fopen(path, "wb");
+    // Written aside under a name of the same folder and renamed over the old file
+    // once whole: a reader copying the picture meanwhile (a script, a viewer) gets
+    // the old frame or the new one, never an empty or cut file.
+    char aside[512];
+    if (snprintf(aside, sizeof aside, "%s.part", path) >= static_cast<int>(sizeof aside)) {
+        SysLog("GRL2: cannot create %s\n", path);
+        return 0;
+    }
+    FILE* fp = fopen(aside, "wb");
     if (fp == nullptr) {
         SysLog("GRL2: cannot create %s\n", path);
         return 0;
     }
     bool ok = WritePng(fp);
     ok = (fclose(fp) == 0) && ok;
-    if (!ok) {
+    if (!ok || rename(aside, path) != 0) {
         SysLog("GRL2: cannot write %s\n", path);
-        remove(path);
+        remove(aside);
         return 0;
     }
     return 1;

@@ -3,8 +3,13 @@
 #include <GLES2/gl2.h>
 #include <png.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "platform/egl.h"
 #include "grl2/grl2_text.h"
@@ -399,4 +404,74 @@ TEST_F(Grl2Render, TheFrameIsSavedAsPng) {
     EXPECT_TRUE(Near(at(630, 10), kBlack));
 
     EXPECT_EQ(GRL2_SaveFramePng(root_.Path("no/such/folder/x.png").c_str()), 0);
+}
+
+namespace {
+
+// The file's bytes as they are now; empty when it cannot be opened.
+std::string Slurp(std::istream& in) { return std::string(std::istreambuf_iterator<char>(in), {}); }
+
+// The colour of the top left pixel of a whole PNG held in memory; false when the
+// bytes are not a whole 640 x 480 picture.
+bool DecodeCorner(const std::string& bytes, grl2test::Rgb* corner) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+    image.format = PNG_FORMAT_RGB;
+    if (image.width != 640 || image.height != 480) {
+        png_image_free(&image);
+        return false;
+    }
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+    *corner = grl2test::Rgb{rgb[0], rgb[1], rgb[2]};
+    return true;
+}
+
+}  // namespace
+
+// Scripts and viewers copy the picture while the program runs: whoever reads the
+// file gets one whole frame, the one before a save or the one after, never an
+// empty or cut file, and a reader that opened the old picture keeps it whole.
+TEST_F(Grl2Render, ASavedFrameReplacesTheOldOneWhole) {
+    const std::string path = root_.Path("shots/latest.png");
+    std::filesystem::create_directories(root_.Path("shots"));
+    GRL2_DRAW_LIST* l = &G_drawList3;
+    auto save = [&](int color) {
+        GRL2_ClearDrawList(l);
+        GRL2_SetColorIndex(l, color);
+        AddPixelRect(l, 0, 0, 640, 480);
+        Render({l});
+        return GRL2_SaveFramePng(path.c_str());
+    };
+    ASSERT_EQ(save(kColorRed), 1);
+
+    std::ifstream held(path, std::ios::binary);
+    ASSERT_TRUE(held.is_open());
+    ASSERT_EQ(save(8), 1);
+    grl2test::Rgb corner{};
+    EXPECT_TRUE(DecodeCorner(Slurp(held), &corner)) << "the picture opened before the save was cut";
+    EXPECT_TRUE(Near(corner, kRed));
+
+    std::atomic<bool> done{false};
+    int copies = 0, bad = 0;
+    std::thread reader([&] {
+        while (!done.load()) {
+            std::ifstream in(path, std::ios::binary);
+            grl2test::Rgb c{};
+            ++copies;
+            if (!in.is_open() || !DecodeCorner(Slurp(in), &c) || !(Near(c, kRed) || Near(c, kBlue))) ++bad;
+        }
+    });
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(save(i % 2 ? 8 : kColorRed), 1);
+    done = true;
+    reader.join();
+    EXPECT_GT(copies, 60);
+    EXPECT_EQ(bad, 0) << "of " << copies << " copies";
+
+    // Nothing is left beside the picture.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(root_.Path("shots")))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"latest.png"});
 }
