@@ -17,6 +17,7 @@
 #include "devices/nmea.h"
 #include "devices/serial.h"
 #include "grl2/drawtext.h"
+#include "grl2/grl2_text.h"
 #include "grl2/lists.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapheader.h"
@@ -49,6 +50,8 @@ struct Layout {
 
 // The heading and line sizes of the page.
 constexpr float kText = 13, kHeading = 16;
+// The least room between a text of the left column and the right column.
+constexpr float kColumnGap = 10;
 
 int Text(float x, float y, const char* text) { return DrawText(31, kText, DT_TEXT_LEFT, x, y, "%s", text); }
 
@@ -143,13 +146,26 @@ float DrawSystemInfo(const Layout& l) {
     return y;
 }
 
+// The characters of the map's name that the map-file line shows within width
+// pixels: a database names itself in up to 60 characters, and the line shares
+// its row with the XM antenna line of the right column.
+int MapNameShown(float width) {
+    const int version = static_cast<int>(G_mapHeader.version);
+    char line[128];
+    int n = static_cast<int>(strnlen(G_mapHeader.mapName, sizeof G_mapHeader.mapName));
+    for (; n > 0; --n) {
+        const int len = snprintf(line, sizeof line, "Map File: Version: %d (%.*s)", version, n, G_mapHeader.mapName);
+        if (GRL2_TextWidth(&G_font, line, len, kText) <= width) break;
+    }
+    return n;
+}
+
 void DrawMapStatus(const Layout& l, float y) {
     const float xl = l.x0 + 10, xv = l.x0 + 30;
     DrawText(31, kHeading, DT_TEXT_LEFT, xl, y + 75, "MAPPING STATUS:");
     if (G_mapFileState == 0) {
         DrawText(31, kText, DT_TEXT_LEFT, xv, y + 95, "Map File: Version: %d (%.*s)",
-                 static_cast<int>(G_mapHeader.version), static_cast<int>(sizeof G_mapHeader.mapName),
-                 G_mapHeader.mapName);
+                 static_cast<int>(G_mapHeader.version), MapNameShown(l.xr - kColumnGap - xv), G_mapHeader.mapName);
         const float xd = static_cast<float>(Text(xv, y + 110, "Data Effective: "));
         DrawText(31, kText, DT_TEXT_LEFT, xd, y + 110, "%.*s", static_cast<int>(sizeof G_mapHeader.effectiveDate),
                  G_mapHeader.effectiveDate);

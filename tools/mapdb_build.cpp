@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     mapdb::Input in;
     mapdb::Stats st;
     in.version = version;
-    in.name = "MAPUS OurAirports 2026-08-07";
+    in.name = "MAPUS OurAirports";  // the whole name fits the about page's map line; the date is its own line
     in.effective = "08/07/2026";
     in.expiry = "NONE";
     if (!mapdb::ImportOurAirports(csv, box, &in, &st)) {

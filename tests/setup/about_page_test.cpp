@@ -306,6 +306,65 @@ TEST_F(AboutPageTest, RmcTextOfAnNmeaGpsMovesTheLinesBelowIt) {
     EXPECT_EQ(Text("(71"), "(71.25000)");
 }
 
+// The map-file line shares its row with the XM antenna line of the right
+// column: a database names itself in up to 60 characters, so the line keeps to
+// the left column, the name cut where it would run on, and the two texts stay
+// apart on the screen as well.
+TEST_F(AboutPageTest, MapFileLineKeepsToTheLeftColumn) {
+    const MAP_HEADER savedHeader = G_mapHeader;
+    const int32_t savedVector = G_vectorFileState, savedTerrain = G_terrainFileState;
+    G_mapFileState = 0;
+    G_vectorFileState = G_terrainFileState = 0;
+    G_mapHeader.version = 16;
+    G_modules[MOD_WX].hwMode = INTERNAL;
+    G_Wx.xmPid = 321;
+    G_Wx.xmStatusCount = 1;
+    G_Wx.xmStatusTick = GetNowTicks() - 1000;
+    G_Wx.xmStatus.poweredUp = 1;
+    struct Case {
+        const char* name;
+        std::string mapName;
+        std::string shown;  // "" when cut
+    };
+    const std::string longest(59, 'N');
+    const Case cases[] = {
+        {"a short name whole", "MAPUS OurAirports", "Map File: Version: 16 (MAPUS OurAirports)"},
+        {"a name with its date", "MAPUS OurAirports 2026-08-07", ""},
+        {"the longest name", longest, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(G_mapHeader.mapName, 0, sizeof G_mapHeader.mapName);
+        std::memcpy(G_mapHeader.mapName, c.mapName.data(), c.mapName.size());
+        Draw();
+        const DrawnText* line = Find("Map File: Version: 16 (");
+        const DrawnText* antenna = Find("Antenna: ");
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(antenna, nullptr);
+        EXPECT_EQ(Row("Map File:"), Row("Antenna: ")) << "the rows the page lays out";
+        EXPECT_LE(line->right, antenna->left - 10.0f) << line->text;
+        EXPECT_EQ(line->text.back(), ')');
+        if (!c.shown.empty()) EXPECT_EQ(line->text, c.shown);
+        else EXPECT_GT(line->text.size(), 30u) << "as much of the name as fits";
+
+        // On the screen: nothing lit in the gap before the antenna text.
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GRL2_PushFontList(&G_fontList2);
+        GRL2_RenderFontList(&G_fontList2);
+        grl2test::Frame f;
+        ASSERT_TRUE(f.Read());
+        int lit = 0;
+        for (int x = static_cast<int>(antenna->left) - 8; x < static_cast<int>(antenna->left) - 1; ++x)
+            for (int y = static_cast<int>(line->top); y < static_cast<int>(line->top) + 13; ++y)
+                lit += f.At(x, y)[0] > 64 ? 1 : 0;
+        EXPECT_EQ(lit, 0);
+    }
+    G_mapHeader = savedHeader;
+    G_vectorFileState = savedVector;
+    G_terrainFileState = savedTerrain;
+}
+
 TEST_F(AboutPageTest, FrameOfThePage) {
     Draw();
     glClearColor(0, 0, 0, 1);
