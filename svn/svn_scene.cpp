@@ -604,7 +604,15 @@ void SVN_DrawRunwayPass() {
     glUniformMatrix4fv(s.colorProgram.modelLoc, 1, GL_FALSE, s.sceneMatrix);
     glVertexAttribPointer(GRL2_ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, 28, &s.runwayVerts[0][0]);
     glVertexAttribPointer(GRL2_ATTR_COLOR, 4, GL_FLOAT, GL_FALSE, 28, &s.runwayVerts[0][3]);
+    // A sign's letters stand a hair in front of its panel, far less than the
+    // depth buffer resolves a mile or more away: the panels are pushed back a
+    // few depth steps, so that the letters drawn next are never lost behind
+    // their own panel while terrain in front still hides both.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 4.0f);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.numRunwayVerts > 720 ? 720 : s.numRunwayVerts));
+    glPolygonOffset(0.0f, 0.0f);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     if (s.numRunwayTextVerts != 0)
         GlyphPass(s.runwayTextVerts, s.numRunwayTextVerts > 720 ? 720 : s.numRunwayTextVerts, true);
 }

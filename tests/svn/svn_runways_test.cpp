@@ -541,4 +541,50 @@ TEST_F(SvnRunways, DesignatorAndSignLettersInColour31) {
     }
 }
 
+// The sign's letters stand whole on their panel, from near and far, from below
+// the sign and from above it: every pixel that the letters light when drawn
+// alone is lit over the panel too (letters lost to the panel leave a black box
+// with a few specks).
+TEST_F(SvnRunways, SignLettersStandWholeOnTheirPanel) {
+    AddRunway({"18/36", "PIR", "PIR", 100, 4000});
+    G_svnAirports.count = 1;
+    G_svnAirports.items[0] = item;
+    struct Case {
+        double nm;
+        float feet;
+    };
+    for (const Case c : {Case{1.2, 600}, Case{1.5, 1500}, Case{2.2, 1000}, Case{3.0, 2500}, Case{4.5, 2000},
+                         Case{6.0, 3000}}) {
+        SCOPED_TRACE(testing::Message() << c.nm << " NM, " << c.feet << " ft");
+        Fly(c.nm, c.feet);
+        SVN_ResetBuild();
+        SVN_buildScene();
+        svntest::DrawScene();
+        for (int i = 0; i < 8; ++i) SVN_buildScene();
+        ASSERT_EQ(s.numRunwayVerts, 36u);
+        ASSERT_EQ(Glyphs(s.runwayTextVerts, s.numRunwayTextVerts), "KXYZ");
+        s.numSceneTextVerts = 0;  // the runway's own numbers are not the sign's
+        const uint32_t letters = s.numRunwayTextVerts;
+        const grl2test::Frame full = svntest::DrawScene();
+        s.numRunwayTextVerts = 0;
+        const grl2test::Frame panel = svntest::DrawScene();
+        // The panel, border and post folded into one point: the letters alone.
+        for (uint32_t i = 1; i < 36; ++i) memcpy(s.runwayVerts[i], s.runwayVerts[0], 3 * sizeof(float));
+        const grl2test::Frame none = svntest::DrawScene();
+        s.numRunwayTextVerts = letters;
+        const grl2test::Frame alone = svntest::DrawScene();
+        int lit = 0, shown = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const grl2test::Rgb a = alone.At(x, y), n = none.At(x, y);
+                if (a[0] < n[0] + 60) continue;  // no letter here
+                ++lit;
+                const grl2test::Rgb f = full.At(x, y), p = panel.At(x, y);
+                shown += f[0] >= p[0] + 60 ? 1 : 0;
+            }
+        EXPECT_GT(lit, 20);
+        EXPECT_GE(shown, lit * 9 / 10) << shown << " of " << lit << " letter pixels over the panel";
+    }
+}
+
 }  // namespace
