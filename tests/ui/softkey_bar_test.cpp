@@ -193,6 +193,44 @@ TEST_F(SoftkeyBar, PowerWarningReplacesLabelsAndMarks) {
     G_softkeyBarColor = 0;
 }
 
+// The battery icon beside the labels while on battery: its white outline and
+// one bar a level, red, yellow or green; at the bar's left on a single-knob
+// panel, 5 pixels right of the main knob's label centre on a two-knob panel;
+// none while the power warning takes the bar, none on line power.
+TEST_F(SoftkeyBar, BatteryIconShowsItsBarsBesideTheLabels) {
+    struct Case {
+        uint8_t panel;
+        int32_t level;
+        Rgb bar;
+    };
+    const Rgb yellow = grl2test::kYellow, green{0, 255, 0}, red = grl2test::kRed;
+    for (const Case& c : {Case{0, 1, red}, Case{0, 2, yellow}, Case{0, 3, green}, Case{0, 4, green},
+                          Case{2, 4, green}}) {
+        SCOPED_TRACE(testing::Message() << "panel " << int(c.panel) << ", level " << c.level);
+        SetPanel(c.panel);
+        G_batteryLevel = c.level;
+        const int x = c.panel <= 1 ? 15 : G_softkeyX[6] + 5;
+        Frame f = Draw();
+        EXPECT_GT(WhiteSpan(f, x - 1, x + 9, 460, 479).count, 20) << "outline";
+        int rows = 0;
+        for (int y = 462; y <= 479; ++y) {
+            int n = 0;
+            for (int px = x + 1; px <= x + 7; ++px) n += Near(f.At(px, y), c.bar, 40) ? 1 : 0;
+            rows += n >= 4 ? 1 : 0;
+        }
+        EXPECT_EQ(rows, c.level) << "bars";
+        G_powerMsgOn = 1;
+        snprintf(G_powerMsg, sizeof G_powerMsg, "%s", "POWER");
+        f = Draw();
+        EXPECT_EQ(WhiteSpan(f, x - 1, x + 9, 460, 479).count, 0) << "under the warning";
+        G_powerMsgOn = 0;
+        G_batteryLevel = 0;
+        f = Draw();
+        EXPECT_EQ(WhiteSpan(f, x - 1, x + 9, 460, 479).count, 0) << "on line power";
+    }
+    SetPanel(0);
+}
+
 TEST_F(SoftkeyBar, AlertLabelGetsARedBox) {
     G_currentAlert = 3;
     G_pageId = 3;
