@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,25 @@ TEST_F(CheckScreenTest, PagingSkipsChecklistsWithoutATitleAndWraps) {
         EXPECT_EQ(G_checkPage, c.to);
         EXPECT_EQ(G_menuPath, 0);
         EXPECT_TRUE(Drawn(G_fontList2, "Page " + std::to_string(c.to + 1) + " of 20"));
+    }
+}
+
+// The example checklists that ./run.sh installs (lists 0, 2 and 5): NEXT PG
+// steps through the three, and each page number counts out of the twenty
+// places of the file, as the guide shows them.
+TEST_F(CheckScreenTest, ExampleChecklistsArePagesOneThreeAndSixOfTwenty) {
+    std::filesystem::create_directories(root_.Path("cfg"));
+    ASSERT_TRUE(testsupport::WriteFile(root_.Path("cfg/CHKLST.QXD"),
+                                       testsupport::ReadFile(std::string(COCKPIT_SOURCE_DIR) + "/tools/cfg/CHKLST.QXD")));
+    LoadChecklistFile();
+    OnFlightPage(3);
+    GRL2_ClearFontList(&G_fontList2);
+    Key(5);
+    EXPECT_TRUE(Drawn(G_fontList2, "Page 1 of 20"));
+    for (const char* page : {"Page 3 of 20", "Page 6 of 20", "Page 1 of 20"}) {
+        GRL2_ClearFontList(&G_fontList2);
+        Key(5);
+        EXPECT_TRUE(Drawn(G_fontList2, page)) << page;
     }
 }
 
