@@ -1,5 +1,6 @@
 // The engine module on the display link: the engine-value block sent as item 3
-// and the handler of items 3 (engine values) and 4 (engine times).
+// and the handler of items 3 (engine values) and 4 (engine times), taken from
+// the source display only (every sender in playback).
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -62,7 +63,11 @@ void NetRxEngine(const uint8_t* datagram, int32_t) {
     if (m.netState != 2 || !NetCheckHeader(datagram)) return;
     const int32_t type = NetItemType(datagram);
     if (type != kNetItemEngValues && type != kNetItemEngTimes) return;
-    if (m.netMode != NET_RCV || !NetIsNewer(datagram, &G_netItems[type])) return;
+    // Only from the display this one takes its engine from: another sender's
+    // values would drive the gauges, the alerts and the stored fuel totals,
+    // and its sequence numbers would hold back the source's.
+    NET_ITEM* item = &G_netItems[type];
+    if (m.netMode != NET_RCV || !NetFromSource(item) || !NetIsNewer(datagram, item)) return;
     const uint8_t* p = NetPayload(datagram);
     if (type == kNetItemEngTimes) {
         // The engine times are settings, checked before the block is taken.

@@ -377,6 +377,72 @@ TEST_F(LinkValuesTest, FuelTotalsBeyondWhatTheTanksHoldAreRefused) {
     EXPECT_TRUE(Logged("NET: value out of range, event 33: fuel used 100001"));
 }
 
+// Engine values (item 3) and engine times (item 4) are taken from the source
+// display only (176 here; every sender in playback): items of another
+// display's address (177) beside the source's change no instrument value, no
+// freshness and no stored total or time, whatever their sequence numbers,
+// and the source's next items still arrive.
+TEST_F(LinkValuesTest, EngineItemsOnlyFromTheSourceDisplay) {
+    struct Row {
+        const char* what;
+        const char* from;
+        int type;  // 3 values, 4 times
+        int32_t rpm;  // item 3: RPM; the fuel totals are rpm / 10 used, rpm / 5 remaining
+        float hobbs;  // item 4
+        uint32_t seqAhead;  // sent this far ahead of the source's sequence
+        bool playback;
+        bool taken;
+    };
+    const std::vector<Row> rows = {
+        {"source values", "127.0.0.176", 3, 2400, 0, 0, false, true},
+        {"forged values", "127.0.0.177", 3, 2500, 0, 0, false, false},
+        {"forged values far ahead", "127.0.0.177", 3, 2600, 0, 1000, false, false},
+        {"source values after them", "127.0.0.176", 3, 2410, 0, 0, false, true},
+        {"forged times", "127.0.0.177", 4, 0, 9999.5f, 1000, false, false},
+        {"source times", "127.0.0.176", 4, 0, 1234.5f, 0, false, true},
+        {"playback: values of any display", "127.0.0.177", 3, 2200, 0, 0, true, true},
+        {"playback: times of any display", "127.0.0.178", 4, 0, 1500.5f, 0, true, true},
+    };
+    G_modules[MOD_ENG].netMode = NET_RCV;
+    G_modules[MOD_ENG].netState = 2;
+    G_NVRam.galsUsed = 123;
+    G_NVRam.galsRem = 456;
+    G_NVRam.hobbsTime = 100.0f;
+    G_instValue[FUEL_COMP] = {123, 456, 1};
+    WriteNVRam(1);
+    for (const Row& r : rows) {
+        G_NVRam.systemMode = r.playback ? SYSMODE_PLAYBACK : SYSMODE_NORMAL;
+        G_engDataFresh = 0;
+        INST_VALUE before[INST_COUNT];
+        memcpy(before, G_instValue, sizeof before);
+        const NVRAM_RECORD stored = Stored("qxsnvram1");
+        const std::string payload =
+            r.type == 3 ? EngineValues({{FUEL_COMP, r.rpm / 10, r.rpm / 5, 1}, {RPM, r.rpm, 0, 1}, {OIL_PSI, r.rpm / 40, 0, 1}})
+                        : EngineTimes(r.hobbs, 1.5f);
+        ASSERT_TRUE(linktest::Deliver(MOD_ENG, r.type, payload, r.from, ++seq_ + r.seqAhead, kBoundMs)) << r.what;
+        UpdateFuelEndurance();  // the engine task's step that keeps received totals
+        WriteNVRam(1);
+        const NVRAM_RECORD after = Stored("qxsnvram1");
+        const double used = after.galsUsed, rem = after.galsRem;  // packed fields
+        const float hobbs = after.hobbsTime;
+        if (!r.taken) {
+            EXPECT_EQ(memcmp(before, G_instValue, sizeof before), 0) << r.what;
+            EXPECT_EQ(+G_engDataFresh, 0) << r.what;
+            EXPECT_EQ(memcmp(&after, &stored, kCovered), 0) << r.what;
+        } else if (r.type == 3) {
+            EXPECT_EQ(+G_instValue[RPM].value, r.rpm) << r.what;
+            EXPECT_EQ(+G_instValue[OIL_PSI].value, r.rpm / 40) << r.what;
+            EXPECT_EQ(+G_engDataFresh, 40) << r.what;
+            EXPECT_EQ(used, r.rpm / 10) << r.what;
+            EXPECT_EQ(rem, r.rpm / 5) << r.what;
+        } else {
+            EXPECT_EQ(hobbs, r.hobbs) << r.what;
+            EXPECT_EQ(+G_instValue[HOBBS_TIME].value, static_cast<int32_t>(r.hobbs * 100)) << r.what;
+        }
+    }
+    G_NVRam.systemMode = SYSMODE_NORMAL;
+}
+
 // Every engine value of item 3 against its instrument's range: one out of
 // range keeps that instrument's value (counted, logged), the others follow.
 TEST_F(LinkValuesTest, EngineValuesOutOfRangeKeepTheirOwn) {
