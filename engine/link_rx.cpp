@@ -11,12 +11,12 @@
 #include "engine/calibration.h"
 #include "core/tick.h"
 #include "engine/engine.h"
+#include "engine/fuel.h"
 #include "engine/link.h"
 #include "records/vpx_mirror.h"
 
 namespace {
 constexpr uint32_t kFuelKeepTicks = 3276;
-constexpr double kNoTanksCapacity = 10000.0;  // tenths: 1,000 gal
 
 // The VP-X on this display measures the trim or flap position of instrument inst.
 bool MeasuredByVpx(int32_t inst) {
@@ -44,10 +44,9 @@ bool NetFuelTotalsOk(NetSite site, int32_t number, double used, double rem) {
     if (!NetSettingOk(site, number, offsetof(NVRAM_RECORD, galsUsed), used) ||
         !NetSettingOk(site, number, offsetof(NVRAM_RECORD, galsRem), rem))
         return false;
-    double c = static_cast<double>(GetMainTanksSize()) + GetAuxTanksSize();
-    if (c <= 0) c = kNoTanksCapacity;
-    return NetValueOk(site, number, "fuel used", used, -c / 10.0, 10.0 * c) &&
-           NetValueOk(site, number, "fuel remaining", rem, -9.0 * c, c * 11.0 / 10.0);
+    const FUEL_TOTALS_BOUNDS b = FuelTotalsBounds();
+    return NetValueOk(site, number, "fuel used", used, b.usedMin, b.usedMax) &&
+           NetValueOk(site, number, "fuel remaining", rem, b.remMin, b.remMax);
 }
 
 void NetRefreshEngValues() {
