@@ -537,8 +537,9 @@ TEST_F(LinkValuesTest, EngineItemsOnlyFromTheSourceDisplay) {
         memcpy(before, G_instValue, sizeof before);
         const NVRAM_RECORD stored = Stored("qxsnvram1");
         const std::string payload =
-            r.type == 3 ? EngineValues({{FUEL_COMP, r.rpm / 10, r.rpm / 5, 1}, {RPM, r.rpm, 0, 1}, {OIL_PSI, r.rpm / 40, 0, 1}})
-                        : EngineTimes(r.hobbs, 1.5f);
+            r.type == 3
+                ? EngineValues({{FUEL_COMP, r.rpm / 10, r.rpm / 5, 1}, {RPM, r.rpm, 0, 1}, {OIL_PSI, r.rpm / 40, 0, 1}})
+                : EngineTimes(r.hobbs, 1.5f);
         ASSERT_TRUE(linktest::Deliver(MOD_ENG, r.type, payload, r.from, ++seq_ + r.seqAhead, kBoundMs)) << r.what;
         UpdateFuelEndurance();  // the engine task's step that keeps received totals
         WriteNVRam(1);
