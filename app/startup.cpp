@@ -287,18 +287,7 @@ void InitDevices() {
     if (G_modules[MOD_AIR].hwMode != OFFLINE) InitAirData();
     if (G_modules[MOD_AHRS].hwMode != OFFLINE) ApLoadSettings();
     if (G_modules[MOD_ENG].hwMode != OFFLINE) {
-        memset(G_instValue, 0, sizeof(INST_VALUE) * INST_COUNT);
-        memset(G_netEngValues, 0, sizeof G_netEngValues);
-        LoadEngineCfgFile();
-        LoadEngineCalFile();
-        LoadTankCalFile();
-        LoadEgtChtCalFile();
-        LoadHorsepowerFile();
-        InitEngineType();
-        InitRpmPulse();
-        InitFuelFlow();
-        FuelCompFromTotals();
-        RefreshFuelComputer();
+        StartEngineMonitor();
         if (G_modules[MOD_AIR].hwMode == OFFLINE) InitAirdataScaling();
     }
     if (!ReadLogCfgSD()) {

@@ -14,9 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@
 
 #include "core/netlink.h"
 #include "core/syslog.h"
+#include "core/tick.h"
 #include "platform/net.h"
 #include "platform/paths.h"
 
@@ -40,10 +43,24 @@ constexpr int kRetryMs = 500;
 // ones that came first.
 constexpr int kListenBacklog = 64;
 
-// Message groups, each logged the first five times.
-enum Group { kClientConnect, kClientTransfer, kQueue, kServerSetup, kServerRequest, kGroups };
+// Message groups, each logged the first five times. The server's refusals
+// (its requests, and the further connections of a display that has one open)
+// go on being counted, reported by the server thread (ReportUnlogged).
+enum Group { kClientConnect, kClientTransfer, kQueue, kServerSetup, kServerRequest, kServerBusy, kGroups };
 std::atomic<int> g_messages[kGroups];
-bool Allow(Group g) { return g_messages[g].fetch_add(1) <= 4; }
+std::atomic<unsigned> g_unlogged{0};             // the server's refusals not logged
+std::atomic<uint32_t> g_lastRequestLine{0};      // tick of their last line, or of the last report
+constexpr uint32_t kReportTicks = 60u * 32768u;  // at most one report a minute
+bool Allow(Group g) {
+    const bool logged = g_messages[g].fetch_add(1) <= 4;
+    if (g == kServerRequest || g == kServerBusy) {
+        if (logged)
+            g_lastRequestLine.store(GetNowTicks());
+        else
+            g_unlogged.fetch_add(1);
+    }
+    return logged;
+}
 
 std::atomic<bool> g_stop{false};
 pthread_mutex_t g_queueLock = PTHREAD_MUTEX_INITIALIZER;
@@ -482,6 +499,13 @@ void* XferReq(THREAD_SLOT* slot) {
 namespace {
 // A request line, its newline included, fits in these.
 constexpr int kRequestMax = 128;
+// The pause after a request answered: that display's next request is answered
+// no sooner. The other displays' are not held back by it.
+constexpr int kPauseMs = 1000;
+// At most this much of one file per client and pass of the server thread, so
+// that a fast reader does not keep the others waiting.
+constexpr size_t kSendPerPass = 256 * 1024;
+constexpr int kDisplays = kUnitLast - kUnitFirst + 1;
 
 // The peer of an accepted connection as dotted text; false when unknown.
 bool PeerText(int sock, uint32_t* addr, char* who, size_t size) {
@@ -495,26 +519,51 @@ bool PeerText(int sock, uint32_t* addr, char* who, size_t size) {
     return true;
 }
 
-// One accepted connection not yet answered.
-struct XFER_PENDING {
-    int fd;
-    timespec deadline;  // its request line must have ended by then
-    bool asked;         // a whole valid request line has arrived, path holds its name
+// One display's connection, from its acceptance to its end.
+struct XFER_CLIENT {
+    enum Stage { Asking, Asked, Sending };
+    int fd;          // -1: this display has none
+    Stage stage;
+    timespec deadline;  // asking: its request line must have ended by then;
+                        // sending: the next bytes must have left by then
     int length;         // bytes of the line received so far
     char line[kRequestMax + 1];
-    char path[80];
+    char path[80];      // asked: the file's name
     char who[20];
+    int file;           // sending: the file, its size, how far it went
+    uint32_t size;
+    off_t offset;
+    uint8_t head[4];    // the size word and how much of it has left
+    int headSent;
 };
 
+XFER_CLIENT NewClient(int fd, const char* who) {
+    XFER_CLIENT c{};
+    c.fd = fd;
+    c.stage = XFER_CLIENT::Asking;
+    c.deadline = Later(Now(), kRequestWaitMs);
+    c.file = -1;
+    snprintf(c.who, sizeof c.who, "%s", who);
+    return c;
+}
+
+// Ends a client's connection (and its file).
+void CloseClient(XFER_CLIENT* c) {
+    if (c->file >= 0) close(c->file);
+    if (c->fd >= 0) close(c->fd);
+    c->file = -1;
+    c->fd = -1;
+}
+
 // Closes a client whose request has not arrived whole in its time.
-void GiveUp(const XFER_PENDING& p) {
+void GiveUp(XFER_CLIENT* c) {
     if (Allow(kServerRequest)) {
-        if (p.length > 0)
-            SysLog("WARNING: XFER Server unfinished request from client %s\n", p.who);
+        if (c->length > 0)
+            SysLog("WARNING: XFER Server unfinished request from client %s\n", c->who);
         else
-            SysLog("WARNING: XFER Server no request from client %s\n", p.who);
+            SysLog("WARNING: XFER Server no request from client %s\n", c->who);
     }
-    close(p.fd);
+    CloseClient(c);
 }
 
 enum class Heard { Waiting, Asked, Closed };
@@ -522,109 +571,142 @@ enum class Heard { Waiting, Asked, Closed };
 // Reads what a client has sent of its request line since the last call.
 // Asked once a whole valid line is in; Waiting while its line has not ended.
 // A client that ends its stream or fails first, or whose line is not a valid
-// request, is closed at once (Closed): it is no request, and costs no one a
-// turn or the pause after a request.
-Heard Hear(XFER_PENDING* p) {
+// request, is closed at once (Closed): it is no request, and costs its
+// display no pause.
+Heard Hear(XFER_CLIENT* c) {
     ssize_t n;
     do {
-        n = recv(p->fd, p->line + p->length, static_cast<size_t>(kRequestMax - p->length), MSG_DONTWAIT);
+        n = recv(c->fd, c->line + c->length, static_cast<size_t>(kRequestMax - c->length), MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Heard::Waiting;
-    if (n < 0 || (n == 0 && p->length == 0)) {
+    if (n < 0 || (n == 0 && c->length == 0)) {
         if (Allow(kServerRequest)) {
             if (n == 0)
                 SysLog("WARNING: XFER Server Zero length cmd from client\n");
             else
-                SysLog("WARNING: XFER Server no request from client %s\n", p->who);
+                SysLog("WARNING: XFER Server no request from client %s\n", c->who);
         }
-        close(p->fd);
+        CloseClient(c);
         return Heard::Closed;
     }
-    p->length += static_cast<int>(n);
-    p->line[p->length] = '\0';
-    const bool ended = memchr(p->line, '\n', static_cast<size_t>(p->length)) != nullptr;
-    if (!ended && n > 0 && p->length < kRequestMax) return Heard::Waiting;
-    const int parsed = ended ? XferParseRequest(p->line, p->length, p->path, sizeof p->path) : 0;
+    c->length += static_cast<int>(n);
+    c->line[c->length] = '\0';
+    const bool ended = memchr(c->line, '\n', static_cast<size_t>(c->length)) != nullptr;
+    if (!ended && n > 0 && c->length < kRequestMax) return Heard::Waiting;
+    const int parsed = ended ? XferParseRequest(c->line, c->length, c->path, sizeof c->path) : 0;
     if (parsed > 0) {
-        p->asked = true;
+        c->stage = XFER_CLIENT::Asked;
         return Heard::Asked;
     }
     if (parsed < 0) {
-        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server name too long from client %s\n", p->who);
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server name too long from client %s\n", c->who);
     } else {
-        for (char* c = p->line; *c; ++c)
-            if (static_cast<unsigned char>(*c) < ' ') *c = ' ';
-        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Bad cmd from client <%s>\n", p->line);
+        for (char* p = c->line; *p; ++p)
+            if (static_cast<unsigned char>(*p) < ' ') *p = ' ';
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Bad cmd from client <%s>\n", c->line);
     }
-    close(p->fd);
+    CloseClient(c);
     return Heard::Closed;
 }
 
-// Answers a client that has asked for a file and closes the connection.
-void Answer(const XFER_PENDING& p) {
-    const int sock = p.fd;
-    SetTimeouts(sock);
+// Opens the file a client asked for and starts its answer; false when the
+// request is refused (the connection is then closed unanswered).
+bool BeginAnswer(XFER_CLIENT* c) {
     struct stat st {};
-    const int fd = OpenServable(p.path, &st);
+    const int fd = OpenServable(c->path, &st);
     if (fd == -2) {
-        if (Allow(kServerRequest)) SysLog("ERROR: XFER Server stat on %s -- %s\n", p.path, strerror(ENOENT));
-        close(sock);
-        return;
+        if (Allow(kServerRequest)) SysLog("ERROR: XFER Server stat on %s -- %s\n", c->path, strerror(ENOENT));
+        CloseClient(c);
+        return false;
     }
     if (fd < 0) {
-        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused <%s> to %s\n", p.path, p.who);
-        close(sock);
-        return;
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused <%s> to %s\n", c->path, c->who);
+        CloseClient(c);
+        return false;
     }
-    const uint32_t size = static_cast<uint32_t>(st.st_size);
-    const uint8_t head[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
-                             static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
-    if (st.st_size > static_cast<off_t>(kXferMaxSize) || send(sock, head, 4, MSG_NOSIGNAL) != 4) {
-        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Cannot open <%s>\n", p.path);
-        close(fd);
-        close(sock);
-        return;
+    c->file = fd;
+    if (st.st_size > static_cast<off_t>(kXferMaxSize)) {
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Cannot open <%s>\n", c->path);
+        CloseClient(c);
+        return false;
     }
-    off_t offset = 0;
-    while (offset < static_cast<off_t>(size)) {
-        ssize_t sent = sendfile(sock, fd, &offset, static_cast<size_t>(size - offset));
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) {
-            // An error, a client that stopped reading, or a file that shrank.
-            if (Allow(kServerRequest))
-                SysLog("ERROR: XFER Server Sendfile -- %s\n", sent < 0 ? strerror(errno) : "no progress");
-            break;
-        }
-    }
-    close(fd);
-    close(sock);
+    c->size = static_cast<uint32_t>(st.st_size);
+    for (int i = 0; i < 4; ++i) c->head[i] = static_cast<uint8_t>(c->size >> (8 * i));
+    c->headSent = 0;
+    c->offset = 0;
+    c->stage = XFER_CLIENT::Sending;
+    c->deadline = Later(Now(), kSilentMs);
+    return true;
 }
 
-// The connections accepted and not yet answered. Each has its own time to
-// send its request; the server thread watches them all at once, so a silent
-// client holds up no other, and it keeps accepting meanwhile, so the listen
-// backlog never fills.
-constexpr int kPendingMax = 16;
-struct XFER_PENDING_SET {
-    XFER_PENDING at[kPendingMax];  // in the order accepted
-    int count;
+enum class Sent { More, Done, Failed };
+
+// Sends what the client's socket takes now of the size word and the file
+// (at most kSendPerPass bytes), without waiting. More while bytes remain;
+// each step forward gives the client kSilentMs more to take the next ones.
+Sent SendSome(XFER_CLIENT* c) {
+    size_t sentNow = 0;
+    while (c->headSent < 4) {
+        const ssize_t n = send(c->fd, c->head + c->headSent, static_cast<size_t>(4 - c->headSent),
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Sent::More;
+        if (n <= 0) {
+            if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Cannot open <%s>\n", c->path);
+            return Sent::Failed;
+        }
+        c->headSent += static_cast<int>(n);
+        c->deadline = Later(Now(), kSilentMs);
+    }
+    while (c->offset < static_cast<off_t>(c->size) && sentNow < kSendPerPass) {
+        const size_t left = static_cast<size_t>(static_cast<off_t>(c->size) - c->offset);
+        const ssize_t n = sendfile(c->fd, c->file, &c->offset, std::min(left, kSendPerPass - sentNow));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Sent::More;
+        if (n <= 0) {
+            // An error, a client that went away, or a file that shrank.
+            if (Allow(kServerRequest))
+                SysLog("ERROR: XFER Server Sendfile -- %s\n", n < 0 ? strerror(errno) : "no progress");
+            return Sent::Failed;
+        }
+        sentNow += static_cast<size_t>(n);
+        c->deadline = Later(Now(), kSilentMs);
+    }
+    return c->offset < static_cast<off_t>(c->size) ? Sent::More : Sent::Done;
+}
+
+// A client that has taken nothing for kSilentMs loses its connection.
+void Stalled(XFER_CLIENT* c) {
+    if (Allow(kServerRequest))
+        SysLog("WARNING: XFER Server client %s stopped reading %s at %lld of %u bytes\n", c->who, c->path,
+               static_cast<long long>(c->offset), c->size);
+    CloseClient(c);
+}
+
+// Every display's connection and pause: one connection per display address,
+// so that however many another display (or a host using its address) opens,
+// each display has its own turn.
+struct XFER_SERVER {
+    XFER_CLIENT client[kDisplays];
+    timespec resume[kDisplays];  // the display's next request is answered no sooner
 };
 
-void DropPending(XFER_PENDING_SET* set, int i) {
-    for (int k = i + 1; k < set->count; ++k) set->at[k - 1] = set->at[k];
-    --set->count;
+// A display's connection has ended after its request was answered (or the
+// answer failed): the display's pause begins.
+void Answered(XFER_SERVER* s, int i) {
+    CloseClient(&s->client[i]);
+    s->resume[i] = Later(Now(), kPauseMs);
 }
 
-// Takes every connection waiting on the listener. Hosts that are not displays
-// are closed at once, unread; when the set is full its oldest client that has
-// not sent a whole request makes room, so clients that asked nothing valid
-// never turn a display away.
-void AcceptAll(int listener, XFER_PENDING_SET* set) {
+// Takes every connection waiting on the listener. Hosts that are not
+// displays are closed at once, unread, and so is a display's connection while
+// it has one open: a display asks one file at a time.
+void AcceptAll(int listener, XFER_SERVER* s) {
     for (;;) {
         sockaddr_in peer{};
         socklen_t pl = sizeof peer;
-        const int client = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &pl, SOCK_CLOEXEC);
-        if (client < 0) {
+        const int fd = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &pl, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;
         }
@@ -634,31 +716,19 @@ void AcceptAll(int listener, XFER_PENDING_SET* set) {
             Dotted(peer.sin_addr.s_addr, who, sizeof who);
         else
             snprintf(who, sizeof who, "?");
-        if (!inet || NetUnitOf(peer.sin_addr.s_addr) == 0) {
+        const int32_t unit = inet ? NetUnitOf(peer.sin_addr.s_addr) : 0;
+        if (unit == 0) {
             if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused client %s, not a display\n", who);
-            close(client);
+            close(fd);
             continue;
         }
-        // A full set first reads what its clients sent meanwhile: one whose
-        // request has arrived whole keeps its place.
-        for (int i = set->count - 1; set->count == kPendingMax && i >= 0; --i)
-            if (!set->at[i].asked && Hear(&set->at[i]) == Heard::Closed) DropPending(set, i);
-        if (set->count == kPendingMax) {
-            int oldest = 0;
-            while (oldest < set->count && set->at[oldest].asked) ++oldest;
-            if (oldest == set->count) {  // all have asked: the newcomer waits in line no longer than they
-                if (Allow(kServerRequest)) SysLog("WARNING: XFER Server busy, closing client %s\n", who);
-                close(client);
-                continue;
-            }
-            GiveUp(set->at[oldest]);
-            DropPending(set, oldest);
+        XFER_CLIENT& c = s->client[unit - kUnitFirst];
+        if (c.fd >= 0) {
+            if (Allow(kServerBusy)) SysLog("WARNING: XFER Server busy, closing client %s\n", who);
+            close(fd);
+            continue;
         }
-        XFER_PENDING& p = set->at[set->count++];
-        p = XFER_PENDING{};
-        p.fd = client;
-        p.deadline = Later(Now(), kRequestWaitMs);
-        snprintf(p.who, sizeof p.who, "%s", who);
+        c = NewClient(fd, who);
     }
 }
 
@@ -668,36 +738,60 @@ int MsUntil(const timespec& now, const timespec& t, int cap) {
     const long long ms = (static_cast<long long>(t.tv_sec - now.tv_sec) * 1000) + (t.tv_nsec - now.tv_nsec) / 1000000 + 1;
     return ms < cap ? static_cast<int>(ms) : cap;
 }
+
+bool WaitWritable(int sock, int ms) {
+    pollfd p{sock, POLLOUT, 0};
+    for (;;) {
+        int r = poll(&p, 1, ms);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
+    }
+}
+
+// The messages of the server's requests past the first five are counted and
+// reported in one line, at most once a minute, so that refusals stay
+// visible however long they go on.
+void ReportUnlogged() {
+    const unsigned n = g_unlogged.load();
+    if (n == 0 || TicksSince(GetNowTicks(), g_lastRequestLine.load()) < kReportTicks) return;
+    g_unlogged.fetch_sub(n);
+    g_lastRequestLine.store(GetNowTicks());
+    SysLog("WARNING: XFER Server %u more requests refused or failed, not logged one by one\n", n);
+}
 }  // namespace
 
 void XferServeClient(int sock) {
-    XFER_PENDING p{};
-    p.fd = sock;
-    p.deadline = Later(Now(), kRequestWaitMs);
+    char who[20];
     uint32_t addr = 0;
-    if (!PeerText(sock, &addr, p.who, sizeof p.who)) {
+    if (!PeerText(sock, &addr, who, sizeof who)) {
         if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Unknown client closing connection\n");
         close(sock);
         return;
     }
     if (NetUnitOf(addr) == 0) {
-        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused client %s, not a display\n", p.who);
+        if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused client %s, not a display\n", who);
         close(sock);
         return;
     }
-    for (;;) {
-        const int wait = MsUntil(Now(), p.deadline, kRequestWaitMs);
+    fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
+    XFER_CLIENT c = NewClient(sock, who);
+    while (c.stage == XFER_CLIENT::Asking) {
+        const int wait = MsUntil(Now(), c.deadline, kRequestWaitMs);
         if (wait == 0 || !WaitReadable(sock, wait)) {
-            GiveUp(p);
+            GiveUp(&c);
             return;
         }
-        const Heard heard = Hear(&p);
-        if (heard == Heard::Closed) return;
-        if (heard == Heard::Asked) {
-            Answer(p);
+        if (Hear(&c) == Heard::Closed) return;
+    }
+    if (!BeginAnswer(&c)) return;
+    for (Sent sent = SendSome(&c); sent == Sent::More; sent = SendSome(&c)) {
+        const int wait = MsUntil(Now(), c.deadline, kSilentMs);
+        if (wait == 0 || !WaitWritable(sock, wait)) {
+            Stalled(&c);
             return;
         }
     }
+    CloseClient(&c);
 }
 
 void* XferServ(THREAD_SLOT* slot) {
@@ -706,6 +800,13 @@ void* XferServ(THREAD_SLOT* slot) {
         return nullptr;
     }
     SetThreadRunning(slot);
+    // A client that goes away in the middle of its file makes the kernel's
+    // file-to-socket copy raise SIGPIPE; the failed copy is handled here,
+    // whatever the program does with the signal, so this thread blocks it.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     // The server listens on this display's own address, known once the SYSTEM
     // configuration has been applied.
     while (OwnAddress() == 0 && Pause(100)) {
@@ -746,54 +847,60 @@ void* XferServ(THREAD_SLOT* slot) {
         ClearThreadRunning(slot);
         return nullptr;
     }
-    static XFER_PENDING_SET pending;  // this thread's only
-    pending.count = 0;
-    // The 1 s pause after each request answered: the next one is answered no
-    // sooner, while connections are still accepted and read.
-    timespec resume = Now();
+    static XFER_SERVER server;  // this thread's only
+    for (int i = 0; i < kDisplays; ++i) {
+        server.client[i] = XFER_CLIENT{};
+        server.client[i].fd = -1;
+        server.client[i].file = -1;
+        server.resume[i] = Now();
+    }
     while (!g_stop.load()) {
-        pollfd fds[1 + kPendingMax];
+        pollfd fds[1 + kDisplays];
         fds[0] = {listener, POLLIN, 0};
-        // A client that has asked is not watched again until it is answered.
-        for (int i = 0; i < pending.count; ++i) fds[1 + i] = {pending.at[i].asked ? -1 : pending.at[i].fd, POLLIN, 0};
         timespec now = Now();
         int wait = 200;
-        bool anyAsked = false;
-        for (int i = 0; i < pending.count; ++i) {
-            anyAsked = anyAsked || pending.at[i].asked;
-            if (!pending.at[i].asked) wait = MsUntil(now, pending.at[i].deadline, wait);
-        }
-        if (anyAsked) wait = MsUntil(now, resume, wait);
-        const int n = pending.count;
-        if (poll(fds, static_cast<nfds_t>(1 + n), wait) < 0 && errno != EINTR) Pause(10);
-        // What the clients sent, the last first so that a client closed here
-        // does not move those still to be read.
-        for (int i = n - 1; i >= 0; --i)
-            if (fds[1 + i].revents != 0 && Hear(&pending.at[i]) == Heard::Closed) DropPending(&pending, i);
-        if (fds[0].revents & POLLIN) AcceptAll(listener, &pending);
-        now = Now();
-        // A client whose request has not arrived whole within its own time is closed.
-        for (int i = 0; i < pending.count;) {
-            if (!pending.at[i].asked && !Before(now, pending.at[i].deadline)) {
-                GiveUp(pending.at[i]);
-                DropPending(&pending, i);
+        for (int i = 0; i < kDisplays; ++i) {
+            const XFER_CLIENT& c = server.client[i];
+            fds[1 + i] = {-1, 0, 0};
+            if (c.fd < 0) continue;
+            if (c.stage == XFER_CLIENT::Asking) {
+                fds[1 + i] = {c.fd, POLLIN, 0};
+                wait = MsUntil(now, c.deadline, wait);
+            } else if (c.stage == XFER_CLIENT::Asked) {
+                wait = MsUntil(now, server.resume[i], wait);
             } else {
-                ++i;
+                fds[1 + i] = {c.fd, POLLOUT, 0};
+                wait = MsUntil(now, c.deadline, wait);
             }
         }
-        // The first client that asked, once the pause is over.
-        if (Before(now, resume)) continue;
-        for (int i = 0; i < pending.count; ++i) {
-            if (!pending.at[i].asked) continue;
-            const XFER_PENDING p = pending.at[i];
-            DropPending(&pending, i);
-            Answer(p);
-            resume = Later(Now(), 1000);
-            break;
+        if (poll(fds, 1 + kDisplays, wait) < 0 && errno != EINTR) Pause(10);
+        for (int i = 0; i < kDisplays; ++i) {
+            XFER_CLIENT& c = server.client[i];
+            if (c.fd < 0 || fds[1 + i].revents == 0) continue;
+            if (c.stage == XFER_CLIENT::Asking)
+                Hear(&c);
+            else if (c.stage == XFER_CLIENT::Sending && SendSome(&c) != Sent::More)
+                Answered(&server, i);
         }
+        if (fds[0].revents & POLLIN) AcceptAll(listener, &server);
+        now = Now();
+        for (int i = 0; i < kDisplays; ++i) {
+            XFER_CLIENT& c = server.client[i];
+            if (c.fd < 0) continue;
+            if (c.stage == XFER_CLIENT::Asking && !Before(now, c.deadline)) {
+                // Its request has not arrived whole within its own time.
+                GiveUp(&c);
+            } else if (c.stage == XFER_CLIENT::Asked && !Before(now, server.resume[i])) {
+                // Its display's pause is over.
+                if (!BeginAnswer(&c) || SendSome(&c) != Sent::More) Answered(&server, i);
+            } else if (c.stage == XFER_CLIENT::Sending && !Before(now, c.deadline)) {
+                Stalled(&c);
+                Answered(&server, i);
+            }
+        }
+        ReportUnlogged();
     }
-    for (int i = 0; i < pending.count; ++i) close(pending.at[i].fd);
-    pending.count = 0;
+    for (XFER_CLIENT& c : server.client) CloseClient(&c);
     close(listener);
     ClearThreadRunning(slot);
     return nullptr;
@@ -811,5 +918,6 @@ void XferStop() {
     g_put = g_get = 0;
     pthread_mutex_unlock(&g_queueLock);
     for (auto& m : g_messages) m.store(0);
+    g_unlogged.store(0);
     g_stop.store(false);
 }

@@ -4,9 +4,13 @@
 //
 // Only the weather product folders travel: a regular file directly in
 // "/home/root/wx/xm/srv" or "/home/root/wx/fisb/srv" (no "..", no link). The
-// server serves the aircraft's displays only; the client receives into a
-// temporary file beside the destination and renames it (mode 0644) once the
-// announced size has arrived, so a transfer that ends early leaves nothing.
+// server serves the aircraft's displays only, each display on its own: one
+// connection per display address at a time (a further one is closed at
+// once), 1 s after each answer before that display's next, and a client
+// that takes no byte for 5 s loses its connection; the displays' transfers
+// run side by side. The client receives into a temporary file beside the
+// destination and renames it (mode 0644) once the announced size has
+// arrived, so a transfer that ends early leaves nothing.
 #pragma once
 #include <cstdint>
 
@@ -38,7 +42,8 @@ void* XferServ(THREAD_SLOT* slot);
 void* XferReq(THREAD_SLOT* slot);
 // Serves one accepted connection and closes it. Its request is one line,
 // ended within 128 bytes and 3 s of the connection; anything else is closed
-// unanswered.
+// unanswered. The file goes out as fast as the client takes it, until it
+// takes nothing for 5 s.
 void XferServeClient(int sock);
 // 1 when path names a file the transfer may carry (see above).
 int XferPathAllowed(const char* path);

@@ -48,6 +48,9 @@ void InitFuelFlow();
 // any fuel-flow pulse. Also after the engine data stopped (ClearEngineValues).
 void FuelCompFromTotals();
 void RefreshFuelComputer();
+// The engine module's part of the program's start: the instrument values and
+// the link's engine block cleared, then every step above in order.
+void StartEngineMonitor();
 
 // The engine task's steps. UpdateInstruments: one pass over instruments 10..47
 // by the system mode and the engine module's netState; returns 1. (While the

@@ -30,6 +30,26 @@ void BuildFuelMessage();
 // RefreshFuelComputer and DrawFuelComputerBox are declared with the page.
 // A fuel total (tenths of a gallon) in the unit shown, whole units.
 double FuelTotalShown(double tenths);
+
+// The fuel totals (tenths of a gallon) a display may hold and hand to the
+// others, for the tanks' capacity C (main plus auxiliary, 1,000 gal with no
+// tank configured), within the settings fields' own range: used from -C/10
+// to 10 C, remaining from -9 C to 1.1 C. A fill leaves used + remaining = C
+// and the pulses, the FADEC and the knob keep that sum, so the knob may add
+// up to a tenth more than the tanks hold, and the remaining total reaches
+// -9 C when the used one reaches 10 C. The link refuses totals outside
+// (NetFuelTotalsOk) and the knob's adjustment stops at them
+// (FuelAdjustWithinBounds), so the displays of a pair agree.
+struct FUEL_TOTALS_BOUNDS {
+    double usedMin, usedMax;
+    double remMin, remMax;
+};
+FUEL_TOTALS_BOUNDS FuelTotalsBounds();
+// The part of an adjustment of a tenths, moved from the used total to the
+// remaining one, that leaves both within FuelTotalsBounds: a itself, or the
+// whole tenths up to the nearer bound; 0 when a total already lies at or
+// beyond its bound in that direction.
+double FuelAdjustWithinBounds(double used, double rem, double a);
 // The fuel box state and the range record back to their start (tests).
 void ResetFuelComputerState();
 

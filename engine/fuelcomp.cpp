@@ -1,14 +1,17 @@
 // The fuel computer: fuel used and remaining (tenths of a gallon in the
 // settings record), endurance, the 13-byte fuel message to a navigator and
 // the range figures from the GPS.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "core/netlink.h"
 #include "core/numeric.h"
 #include "core/nvram.h"
+#include "core/nvram_fields.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
@@ -21,6 +24,7 @@ uint8_t G_fuelOutMsg[13] = {};
 namespace {
 
 bool g_logStartTotals = true;
+constexpr double kNoTanksCapacity = 10000.0;  // tenths: 1,000 gal
 
 bool Litres() { return G_instLimits[FUEL_FLOW].UNITS == 1; }
 
@@ -86,6 +90,36 @@ double FuelTotalShown(double tenths) { return ToDisplayUnits(FUEL_COMP, EngSatD(
 
 int32_t GetMainTanksSize() { return EngSat(int64_t{G_instLimits[TANK_1].MAX} + G_instLimits[TANK_2].MAX); }
 int32_t GetAuxTanksSize() { return EngSat(int64_t{G_instLimits[TANK_3].MAX} + G_instLimits[TANK_4].MAX); }
+
+FUEL_TOTALS_BOUNDS FuelTotalsBounds() {
+    double c = static_cast<double>(GetMainTanksSize()) + GetAuxTanksSize();
+    if (c <= 0) c = kNoTanksCapacity;
+    FUEL_TOTALS_BOUNDS b{-c / 10.0, 10.0 * c, -9.0 * c, c * 11.0 / 10.0};
+    // The settings fields' range holds too (with tanks beyond 10,000 gal).
+    if (const NVField* f = NVFieldAt(offsetof(NVRAM_RECORD, galsUsed))) {
+        b.usedMin = std::max(b.usedMin, f->min);
+        b.usedMax = std::min(b.usedMax, f->max);
+    }
+    if (const NVField* f = NVFieldAt(offsetof(NVRAM_RECORD, galsRem))) {
+        b.remMin = std::max(b.remMin, f->min);
+        b.remMax = std::min(b.remMax, f->max);
+    }
+    return b;
+}
+
+double FuelAdjustWithinBounds(double used, double rem, double a) {
+    const FUEL_TOTALS_BOUNDS b = FuelTotalsBounds();
+    if (a > 0) {
+        // Used goes down, remaining up.
+        const double room = std::floor(std::min(used - b.usedMin, b.remMax - rem));
+        return room > 0 ? std::min(a, room) : 0.0;
+    }
+    if (a < 0) {
+        const double room = std::ceil(std::max(used - b.usedMax, b.remMin - rem));
+        return room < 0 ? std::max(a, room) : 0.0;
+    }
+    return 0.0;
+}
 
 void FuelCompFillAll() {
     G_NVRam.galsUsed = 0.0;

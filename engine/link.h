@@ -17,11 +17,7 @@ bool NetInstValueOk(NetSite site, int32_t number, int32_t inst, int32_t value, i
 
 // Fuel totals another display hands this one (event 4, FUEL_COMP of item 3
 // and of event 33), in tenths of a gallon as the settings record keeps them:
-// the settings fields' range, then what this system's own totals can reach
-// for the tanks' capacity C (main plus auxiliary, 1,000 gal with no tank
-// configured). Used from -C/10 to 10 C, remaining from -9 C to 1.1 C: a fill
-// leaves used + remaining = C and the pulses, the FADEC and the knob keep
-// that sum, so a knob that adds up to a tenth more than the tanks hold takes
-// the used total below 0, and the remaining total reaches -9 C when the used
-// one reaches 10 C. Out of range: counted and logged for the site, false.
+// the settings fields' range, then the totals this system's own writers can
+// reach for the tanks' capacity (FuelTotalsBounds, engine/fuel.h). Out of
+// range: counted and logged for the site, false.
 bool NetFuelTotalsOk(NetSite site, int32_t number, double used, double rem);

@@ -1,5 +1,6 @@
 // The engine module on the display link: the engine-value block sent as item 3
-// and the handler of items 3 (engine values) and 4 (engine times).
+// and the handler of items 3 (engine values) and 4 (engine times), taken from
+// the source display only (every sender in playback).
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -10,12 +11,12 @@
 #include "engine/calibration.h"
 #include "core/tick.h"
 #include "engine/engine.h"
+#include "engine/fuel.h"
 #include "engine/link.h"
 #include "records/vpx_mirror.h"
 
 namespace {
 constexpr uint32_t kFuelKeepTicks = 3276;
-constexpr double kNoTanksCapacity = 10000.0;  // tenths: 1,000 gal
 
 // The VP-X on this display measures the trim or flap position of instrument inst.
 bool MeasuredByVpx(int32_t inst) {
@@ -43,10 +44,9 @@ bool NetFuelTotalsOk(NetSite site, int32_t number, double used, double rem) {
     if (!NetSettingOk(site, number, offsetof(NVRAM_RECORD, galsUsed), used) ||
         !NetSettingOk(site, number, offsetof(NVRAM_RECORD, galsRem), rem))
         return false;
-    double c = static_cast<double>(GetMainTanksSize()) + GetAuxTanksSize();
-    if (c <= 0) c = kNoTanksCapacity;
-    return NetValueOk(site, number, "fuel used", used, -c / 10.0, 10.0 * c) &&
-           NetValueOk(site, number, "fuel remaining", rem, -9.0 * c, c * 11.0 / 10.0);
+    const FUEL_TOTALS_BOUNDS b = FuelTotalsBounds();
+    return NetValueOk(site, number, "fuel used", used, b.usedMin, b.usedMax) &&
+           NetValueOk(site, number, "fuel remaining", rem, b.remMin, b.remMax);
 }
 
 void NetRefreshEngValues() {
@@ -62,7 +62,11 @@ void NetRxEngine(const uint8_t* datagram, int32_t) {
     if (m.netState != 2 || !NetCheckHeader(datagram)) return;
     const int32_t type = NetItemType(datagram);
     if (type != kNetItemEngValues && type != kNetItemEngTimes) return;
-    if (m.netMode != NET_RCV || !NetIsNewer(datagram, &G_netItems[type])) return;
+    // Only from the display this one takes its engine from: another sender's
+    // values would drive the gauges, the alerts and the stored fuel totals,
+    // and its sequence numbers would hold back the source's.
+    NET_ITEM* item = &G_netItems[type];
+    if (m.netMode != NET_RCV || !NetFromSource(item) || !NetIsNewer(datagram, item)) return;
     const uint8_t* p = NetPayload(datagram);
     if (type == kNetItemEngTimes) {
         // The engine times are settings, checked before the block is taken.

@@ -266,6 +266,21 @@ void ClearEngineValues() {
     // the whole gap at its flow, so the fuel burned meanwhile is counted.
 }
 
+void StartEngineMonitor() {
+    memset(G_instValue, 0, sizeof(INST_VALUE) * INST_COUNT);
+    memset(G_netEngValues, 0, sizeof G_netEngValues);
+    LoadEngineCfgFile();
+    LoadEngineCalFile();
+    LoadTankCalFile();
+    LoadEgtChtCalFile();
+    LoadHorsepowerFile();
+    InitEngineType();
+    InitRpmPulse();
+    InitFuelFlow();
+    FuelCompFromTotals();
+    RefreshFuelComputer();
+}
+
 void InitRpmPulse() {
     if (G_instLimits[RPM].SHIFT_ADJ == 0) G_instLimits[RPM].SHIFT_ADJ = 2;
     G_rpmPulse = {};

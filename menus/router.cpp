@@ -286,7 +286,9 @@ void FillAll(int32_t) { FuelCompFillAll(); }
 
 void FuelAdjust(int32_t) {
     const int32_t adjust = G_NVRam.knobAdjust;
-    const double a = LitreFuel() ? std::round(adjust * 0.264172) : adjust;  // half away from zero
+    double a = LitreFuel() ? std::round(adjust * 0.264172) : adjust;  // half away from zero
+    // No further than the totals the other displays take from this one.
+    a = FuelAdjustWithinBounds(G_NVRam.galsUsed, G_NVRam.galsRem, a);
     G_NVRam.galsUsed = G_NVRam.galsUsed - a;
     G_NVRam.galsRem = G_NVRam.galsRem + a;
     G_NVRam.knobAdjust = 0;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/netlink.h"
@@ -112,6 +115,37 @@ protected:
         std::string reply = ReadAll(s);
         close(s);
         return reply;
+    }
+    // A transfer as the display's client makes it: the request, the size
+    // word, then the file in chunks of 4096 bytes with 10 ms after each. The
+    // reply, and how long it took from the connection on.
+    struct Paced {
+        std::string reply;
+        long long ms;
+    };
+    Paced AskPaced(const char* from, const std::string& line) {
+        const int s = Open(from);
+        const auto start = std::chrono::steady_clock::now();
+        Paced p{"", 0};
+        // Receives until the reply holds n bytes; false when it ended first.
+        auto fill = [&](size_t n) {
+            char buf[4096];
+            while (p.reply.size() < n && Readable(s, kBoundMs)) {
+                const ssize_t got = recv(s, buf, std::min(sizeof buf, n - p.reply.size()), 0);
+                if (got <= 0) return false;
+                p.reply.append(buf, static_cast<size_t>(got));
+            }
+            return p.reply.size() == n;
+        };
+        if (send(s, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size()) && fill(4)) {
+            uint32_t size;
+            memcpy(&size, p.reply.data(), 4);
+            while (p.reply.size() < 4 + size && fill(std::min<size_t>(p.reply.size() + 4096, 4 + size)))
+                usleep(10000);  // after each chunk
+        }
+        p.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        close(s);
+        return p;
     }
     bool WaitLog(const std::string& text) {
         for (int i = 0; i < kBoundMs / 50; ++i) {
@@ -283,13 +317,129 @@ TEST_F(XferTest, HalfSentRequestsDoNotLockADisplayOut) {
         std::printf("200 KB transfer behind %d half-sent requests: %lld ms\n", halfSent, ms);
         ASSERT_EQ(reply.size(), 4 + product.size()) << halfSent << "\n" << Log();
         EXPECT_TRUE(reply.compare(4, std::string::npos, product) == 0);
-        EXPECT_LT(ms, 8000) << halfSent;
+        EXPECT_LT(ms, 2000) << halfSent;
         // Each is closed by the server, none of them served.
         for (int s : held) {
             EXPECT_TRUE(ClosedUnserved(s)) << halfSent;
             close(s);
         }
     }
+}
+
+// Whole requests of another display's address (127.0.0.177), however many and
+// for whatever file, hold back only that address: a display's (127.0.0.176)
+// 100,000-byte transfer made as its client makes them is whole within 2 s
+// beside 4, 16 or 40 requests for a missing file, or for a 200 KB file that
+// is never read. With a pause after every request and 16 places for all
+// displays together, they delayed it 3.7 s and 15.8 s, and 40 had it turned
+// away.
+TEST_F(XferTest, WholeRequestsOfAnotherDisplayDoNotLockADisplayOut) {
+    const std::string product = Random(100000);
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), product));
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/big.bin"), Random(200000)));
+    StartServer();
+    struct Load {
+        const char* file;
+        int count;
+    };
+    for (const Load& l : {Load{"none.bin", 4}, Load{"none.bin", 16}, Load{"none.bin", 40}, Load{"big.bin", 4},
+                          Load{"big.bin", 16}, Load{"big.bin", 40}}) {
+        const std::string what = std::to_string(l.count) + " requests for " + l.file;
+        std::vector<int> held;
+        for (int i = 0; i < l.count; ++i) {
+            const int s = Open("127.0.0.177");
+            const std::string line = std::string("XFER /home/root/wx/xm/srv/") + l.file + "\n";
+            ASSERT_EQ(send(s, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size())) << what;
+            held.push_back(s);  // never read
+        }
+        const Paced p = AskPaced("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n");
+        std::printf("100,000-byte transfer beside %s: %lld ms\n", what.c_str(), p.ms);
+        ASSERT_EQ(p.reply.size(), 4 + product.size()) << what << "\n" << Log();
+        EXPECT_TRUE(p.reply.compare(4, std::string::npos, product) == 0) << what;
+        EXPECT_LT(p.ms, 2000) << what;
+        for (int s : held) close(s);
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // the display's client after each file
+    }
+}
+
+// About five requests a second for a missing file from another display's
+// address, held open: a display's transfers, one after the other as its
+// client makes them, are each whole within 2 s. Answered in turn with a
+// pause after each, they had the display wait ever longer and then turned it
+// away (0 of 9 transfers in 40 s).
+TEST_F(XferTest, AStreamOfRequestsOfAnotherDisplayDoesNotLockADisplayOut) {
+    const std::string product = Random(100000);
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), product));
+    StartServer();
+    EXPECT_EQ(Ask("127.0.0.176", ""), "");  // the server is up
+    std::atomic<bool> stop{false};
+    std::vector<int> held;
+    std::thread stream([&] {
+        while (!stop.load()) {
+            const int s = Open("127.0.0.177");
+            const std::string line = "XFER /home/root/wx/xm/srv/none.bin\n";
+            send(s, line.data(), line.size(), MSG_NOSIGNAL);
+            held.push_back(s);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    for (int n = 0; n < 5; ++n) {
+        const Paced p = AskPaced("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n");
+        std::printf("transfer %d beside about five requests a second: %lld ms\n", n, p.ms);
+        EXPECT_EQ(p.reply.size(), 4 + product.size()) << n;
+        EXPECT_LT(p.ms, 2000) << n;
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // the display's client after each file
+    }
+    stop.store(true);
+    stream.join();
+    EXPECT_GE(held.size(), 20u);
+    for (int s : held) close(s);
+}
+
+// A display that stops reading its file keeps its connection no longer than
+// the transfer's time limit (5 s without a byte taken) and holds up no other
+// display meanwhile; its next request is answered after that.
+TEST_F(XferTest, AClientThatStopsReadingLosesItsConnection) {
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/huge.bin"), Random(16 * 1024 * 1024)));
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), "small"));
+    StartServer();
+    const int s = Open("127.0.0.177");
+    const std::string line = "XFER /home/root/wx/xm/srv/huge.bin\n";
+    ASSERT_EQ(send(s, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+    EXPECT_EQ(Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n").size(), 4u + 5u);
+    EXPECT_TRUE(WaitLog("WARNING: XFER Server client 127.0.0.177 stopped reading /home/root/wx/xm/srv/huge.bin"))
+        << Log();
+    EXPECT_EQ(Ask("127.0.0.177", "XFER /home/root/wx/xm/srv/a.bin\n").size(), 4u + 5u) << Log();
+    close(s);
+}
+
+// The server's refusals past the first five stay visible: counted, and
+// reported in one line at most once a minute (the tick clock's).
+TEST_F(XferTest, RefusalsPastTheFirstFiveAreCountedOnceAMinute) {
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), "small"));
+    StartServer();
+    const std::string refused = "WARNING: XFER Server refused client 127.0.0.9, not a display\n";
+    const std::string report = "more requests refused or failed, not logged one by one\n";
+    auto refuse = [&](int n) {
+        for (int i = 0; i < n; ++i) EXPECT_EQ(Ask("127.0.0.9", "XFER /home/root/wx/xm/srv/a.bin\n"), "");
+    };
+    // A served request: the server thread has been round its loop since.
+    auto served = [&] { EXPECT_EQ(Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n").size(), 9u); };
+    refuse(12);
+    served();
+    EXPECT_EQ(Count(Log(), refused), 5u);
+    TickAdvanceManual(59 * 32768);
+    served();
+    EXPECT_EQ(Count(Log(), report), 0u) << "within the minute after the fifth line";
+    TickAdvanceManual(32768);
+    EXPECT_TRUE(WaitLog("WARNING: XFER Server 7 " + report)) << Log();
+    refuse(3);
+    TickAdvanceManual(30 * 32768);
+    served();
+    EXPECT_EQ(Count(Log(), report), 1u) << "within a minute of the last report";
+    TickAdvanceManual(30 * 32768);
+    EXPECT_TRUE(WaitLog("WARNING: XFER Server 3 " + report)) << Log();
+    EXPECT_EQ(Count(Log(), refused), 5u);
 }
 
 // A request is one whole line within the request's 128 bytes and the time

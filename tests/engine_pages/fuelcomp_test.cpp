@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/netlink.h"
@@ -270,14 +271,22 @@ TEST_F(FuelBox, ModesLabelsAndValues) {
 }
 
 // At start the engine strip shows the stored totals before any fuel-flow
-// pulse: the values start cleared, then the engine start-up steps run.
+// pulse: the engine module's start (the program's own step, from the engine
+// files ./run.sh installs) clears the values and sets the totals again.
 TEST_F(FuelBox, StripShowsTheStoredTotalsFromTheStart) {
-    G_instValue[FUEL_COMP] = {};
+    testsupport::TempRoot root;
+    InitSysLog();
+    ASSERT_EQ(mkdir(root.Path("cfg").c_str(), 0755), 0);
+    for (const auto& [from, to] : {std::pair{"/scripts/samples/ENGINE.QXD", "cfg/ENGINE.QXD"},
+                                   std::pair{"/tools/cfg/EGTCHT.QXC", "cfg/EGTCHT.QXC"},
+                                   std::pair{"/tools/cfg/TANKS.QXC", "cfg/TANKS.QXC"}}) {
+        const std::string text = testsupport::ReadFile(std::string(COCKPIT_SOURCE_DIR) + from);
+        ASSERT_FALSE(text.empty()) << from;
+        ASSERT_TRUE(testsupport::WriteFile(root.Path(to), text));
+    }
     G_NVRam.galsUsed = 123;  // 12.3 gal
     G_NVRam.galsRem = 456;
-    InitFuelFlow();
-    FuelCompFromTotals();
-    RefreshFuelComputer();
+    StartEngineMonitor();
     EXPECT_EQ(+G_instValue[FUEL_COMP].value, 123);
     EXPECT_EQ(+G_instValue[FUEL_COMP].auxValue, 456);
     EXPECT_EQ(+G_instValue[FUEL_COMP].sensorValid, 1);

@@ -4,6 +4,7 @@
 // read back from both stored copies of the settings record.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -33,12 +34,15 @@
 #include "engine/engine.h"
 #include "instruments/autopilot/autopilot.h"
 #include "mapdata/flight_plans.h"
+#include "menus/router.h"
+#include "records/keys.h"
 #include "map/map_page.h"
 #include "platform/host.h"
 #include "platform/net.h"
 #include "tests/support/test_support.h"
 #include "tests/menus/link_delivery.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/knobs.h"
 #include "weather/traffic.h"
 #include "weather/wxstate.h"
 
@@ -375,6 +379,189 @@ TEST_F(LinkValuesTest, FuelTotalsBeyondWhatTheTanksHoldAreRefused) {
     EXPECT_TRUE(Logged("NET: value out of range, event 4: fuel used 999999")) << testsupport::LogText(root_);
     EXPECT_TRUE(Logged("NET: value out of range, item 3: fuel remaining 11001"));
     EXPECT_TRUE(Logged("NET: value out of range, event 33: fuel used 100001"));
+}
+
+// A socket on the system module's port beside the display's own, as another
+// display's: it gets the events this display broadcasts.
+class EventListener {
+public:
+    EventListener() {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(PlatformPort(static_cast<uint16_t>(G_modules[MOD_SYSTEM].port)));
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~EventListener() { close(fd_); }
+    bool ok() const { return ok_; }
+    // The payload of the next event of code that this display (127.0.0.175)
+    // sent; empty when none came within the bound.
+    std::string Next(int32_t code) {
+        uint8_t buf[2048];
+        pollfd p{fd_, POLLIN, 0};
+        while (poll(&p, 1, kBoundMs) == 1) {
+            sockaddr_in from{};
+            socklen_t fl = sizeof from;
+            const ssize_t n = recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
+            char text[20];
+            inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+            if (n != kNetHeaderSize + static_cast<ssize_t>(sizeof(NET_EVENT_MSG)) || buf[3] != kNetItemEvent ||
+                std::string(text) != "127.0.0.175")
+                continue;
+            NET_EVENT_MSG m;
+            memcpy(&m, buf + kNetHeaderSize, sizeof m);
+            if (m.code == code) return std::string(reinterpret_cast<const char*>(&m), sizeof m);
+        }
+        return "";
+    }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+// The fuel knob's adjustment (ENGINE, FUEL, the knob, ADJ.) goes no further
+// than the totals the other displays take: past them it is held at the bound
+// (a tenth of the tanks above full, or ten tanks burned), within them it is
+// made whole, and the event it broadcasts is taken by a display with the
+// same tanks. Unbounded, +10 gal on 68-gal tanks after a fill left used at
+// -10.0 gal, which the partner refused.
+TEST_F(LinkValuesTest, FuelKnobAdjustmentStaysWhereThePartnerTakesIt) {
+    struct Row {
+        const char* what;
+        int32_t tankMax;  // tanks 1 and 2, tenths; tanks 3 and 4 get 10/24 of it
+        int fillKey;      // 3 FILL MAINS, 4 FILL ALL
+        int32_t units;    // of FUEL_FLOW: 0 gallons, 1 litres
+        int32_t detents;
+        double used, rem;  // afterwards, tenths of a gallon
+    };
+    // Tanks of 24.0, 24.0, 10.0 and 10.0 gal: C = 680 tenths.
+    const std::vector<Row> rows = {
+        {"+10 gal after a fill: held a tenth of the tanks above full", 240, 4, 0, 100, -68, 748},
+        {"+6.8 gal after a fill: whole, at the bound", 240, 4, 0, 68, -68, 748},
+        {"+2 gal after filling the mains: whole", 240, 3, 0, 20, 180, 500},
+        {"-1,000 gal after a fill: held at ten tanks burned", 240, 4, 0, -10000, 6800, -6120},
+        {"+40 l after a fill: held", 240, 4, 1, 80, -68, 748},
+        {"no tanks: +300 gal: held at a tenth of 1,000 gal", 0, 4, 0, 3000, -1000, 1000},
+    };
+    for (const Row& r : rows) {
+        for (int32_t t = TANK_1; t <= TANK_4; ++t) G_instLimits[t].MAX = t <= TANK_2 ? r.tankMax : r.tankMax * 10 / 24;
+        G_instLimits[FUEL_FLOW].UNITS = r.units;
+        G_modules[MOD_ENG].netMode = NET_TXD;
+        G_pageId = 3;
+        G_menuPath = 0;
+        InitScreenConfig();
+        std::string sent;
+        {
+            // Open only while this display sends: a datagram addressed to
+            // this display reaches just one of the sockets on its port.
+            EventListener partner;
+            ASSERT_TRUE(partner.ok());
+            for (int key : {3, 2, r.fillKey}) {  // ENGINE, FUEL, the fill
+                G_keyEvent = key;
+                HandleScreenEvent();
+            }
+            ASSERT_FALSE(partner.Next(NET_EV_FUEL_TOTALS).empty()) << r.what << ": the fill's event";
+            G_knobRight.detents = r.detents;
+            HandleScreenEvent();
+            G_keyEvent = 5;  // ADJ.
+            HandleScreenEvent();
+            sent = partner.Next(NET_EV_FUEL_TOTALS);
+        }
+        ASSERT_FALSE(sent.empty()) << r.what << ": the adjustment's event";
+        const double used = G_NVRam.galsUsed, rem = G_NVRam.galsRem;
+        EXPECT_EQ(used, r.used) << r.what;
+        EXPECT_EQ(rem, r.rem) << r.what;
+        EXPECT_EQ(+G_instValue[FUEL_COMP].value, static_cast<int32_t>(r.used)) << r.what;
+        EXPECT_EQ(+G_instValue[FUEL_COMP].auxValue, static_cast<int32_t>(r.rem)) << r.what;
+
+        // The same event from this display at a partner with the same tanks
+        // (the partner's own totals elsewhere): taken, in both stored copies.
+        G_modules[MOD_ENG].netMode = NET_OFF;
+        G_NVRam.galsUsed = 11;
+        G_NVRam.galsRem = 22;
+        WriteNVRam(1);
+        const uint32_t dropped = G_netStats.outOfRange;
+        ASSERT_TRUE(Deliver(MOD_SYSTEM, kNetItemEvent, sent, "127.0.0.176")) << r.what;
+        EXPECT_EQ(G_netStats.outOfRange, dropped) << r.what << "\n" << testsupport::LogText(root_);
+        for (const char* copy : {"qxsnvram1", "qxsnvram2"}) {
+            const NVRAM_RECORD stored = Stored(copy);
+            const double storedUsed = stored.galsUsed, storedRem = stored.galsRem;  // packed fields
+            EXPECT_EQ(storedUsed, r.used) << r.what << " " << copy;
+            EXPECT_EQ(storedRem, r.rem) << r.what << " " << copy;
+        }
+    }
+    EXPECT_TRUE(Logged("FUEL COMP: Adjust (GAL USED) Rem:74.8 Used:-6.8")) << testsupport::LogText(root_);
+}
+
+// Engine values (item 3) and engine times (item 4) are taken from the source
+// display only (176 here; every sender in playback): items of another
+// display's address (177) beside the source's change no instrument value, no
+// freshness and no stored total or time, whatever their sequence numbers,
+// and the source's next items still arrive.
+TEST_F(LinkValuesTest, EngineItemsOnlyFromTheSourceDisplay) {
+    struct Row {
+        const char* what;
+        const char* from;
+        int type;  // 3 values, 4 times
+        int32_t rpm;  // item 3: RPM; the fuel totals are rpm / 10 used, rpm / 5 remaining
+        float hobbs;  // item 4
+        uint32_t seqAhead;  // sent this far ahead of the source's sequence
+        bool playback;
+        bool taken;
+    };
+    const std::vector<Row> rows = {
+        {"source values", "127.0.0.176", 3, 2400, 0, 0, false, true},
+        {"forged values", "127.0.0.177", 3, 2500, 0, 0, false, false},
+        {"forged values far ahead", "127.0.0.177", 3, 2600, 0, 1000, false, false},
+        {"source values after them", "127.0.0.176", 3, 2410, 0, 0, false, true},
+        {"forged times", "127.0.0.177", 4, 0, 9999.5f, 1000, false, false},
+        {"source times", "127.0.0.176", 4, 0, 1234.5f, 0, false, true},
+        {"playback: values of any display", "127.0.0.177", 3, 2200, 0, 0, true, true},
+        {"playback: times of any display", "127.0.0.178", 4, 0, 1500.5f, 0, true, true},
+    };
+    G_modules[MOD_ENG].netMode = NET_RCV;
+    G_modules[MOD_ENG].netState = 2;
+    G_NVRam.galsUsed = 123;
+    G_NVRam.galsRem = 456;
+    G_NVRam.hobbsTime = 100.0f;
+    G_instValue[FUEL_COMP] = {123, 456, 1};
+    WriteNVRam(1);
+    for (const Row& r : rows) {
+        G_NVRam.systemMode = r.playback ? SYSMODE_PLAYBACK : SYSMODE_NORMAL;
+        G_engDataFresh = 0;
+        INST_VALUE before[INST_COUNT];
+        memcpy(before, G_instValue, sizeof before);
+        const NVRAM_RECORD stored = Stored("qxsnvram1");
+        const std::string payload =
+            r.type == 3
+                ? EngineValues({{FUEL_COMP, r.rpm / 10, r.rpm / 5, 1}, {RPM, r.rpm, 0, 1}, {OIL_PSI, r.rpm / 40, 0, 1}})
+                : EngineTimes(r.hobbs, 1.5f);
+        ASSERT_TRUE(linktest::Deliver(MOD_ENG, r.type, payload, r.from, ++seq_ + r.seqAhead, kBoundMs)) << r.what;
+        UpdateFuelEndurance();  // the engine task's step that keeps received totals
+        WriteNVRam(1);
+        const NVRAM_RECORD after = Stored("qxsnvram1");
+        const double used = after.galsUsed, rem = after.galsRem;  // packed fields
+        const float hobbs = after.hobbsTime;
+        if (!r.taken) {
+            EXPECT_EQ(memcmp(before, G_instValue, sizeof before), 0) << r.what;
+            EXPECT_EQ(+G_engDataFresh, 0) << r.what;
+            EXPECT_EQ(memcmp(&after, &stored, kCovered), 0) << r.what;
+        } else if (r.type == 3) {
+            EXPECT_EQ(+G_instValue[RPM].value, r.rpm) << r.what;
+            EXPECT_EQ(+G_instValue[OIL_PSI].value, r.rpm / 40) << r.what;
+            EXPECT_EQ(+G_engDataFresh, 40) << r.what;
+            EXPECT_EQ(used, r.rpm / 10) << r.what;
+            EXPECT_EQ(rem, r.rpm / 5) << r.what;
+        } else {
+            EXPECT_EQ(hobbs, r.hobbs) << r.what;
+            EXPECT_EQ(+G_instValue[HOBBS_TIME].value, static_cast<int32_t>(r.hobbs * 100)) << r.what;
+        }
+    }
+    G_NVRam.systemMode = SYSMODE_NORMAL;
 }
 
 // Every engine value of item 3 against its instrument's range: one out of
