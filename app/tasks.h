@@ -12,10 +12,11 @@
 #include <cstdint>
 #include <span>
 
-// When a row runs. A leading row (every kind but the two kThen ones) opens
-// when its condition holds and it is due; the kThen rows after it run only in
-// a pass in which it opened, each under its own condition. A condition is
-// tested before the interval: a row whose condition fails keeps its stamp.
+// When a row runs. A leading row (every kind but the kThen ones and
+// kByDriver) opens when its condition holds and it is due; the kThen rows
+// after it run only in a pass in which it opened, each under its own
+// condition. A condition is tested before the interval: a row whose condition
+// fails keeps its stamp.
 enum class Due : uint8_t {
     kEveryPass,     // every pass
     kMoreThan,      // more than `ticks` since its stamp
