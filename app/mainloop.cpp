@@ -152,17 +152,7 @@ int MainLoopPass() {
         int reads = QXS_fileDispatch();
         if (reads > kDispatchReadsLogged && LogSiteDue(kLogSiteDispatchReads)) SysLog("QXS_fileDispatch read %d files\n", reads);
     }
-    TaskSystem();
-    TaskAhrs();
-    TaskAir();
-    TaskEngine();
-    TaskTraffic();
-    TaskNavSrc();
-    TaskAutopilot();
-    TaskWeather();
-    SVN_MergeFlightData();
-    MapQueueRun();
-    WX_MarksStep();
+    RunMainLoopTasks();  // the task table (app/tasks.cpp)
     DrawFrame();
     CheckFrameLimit();
     CheckSigInt();

@@ -1,43 +1,7 @@
-// The periodic tasks of the main loop: which step runs when, under which
-// condition and in which order. The work itself lives in the subsystems.
-//
-// The task table, in the order MainLoopPass calls them (app/mainloop.cpp):
-//   TaskSystem     every pass: the serial framers, the AHRS500 discrete's pulse;
-//                  50 ms: the supply voltages; 200 ms: the clock, the data-store
-//                  record, the card, the battery monitor, device time-outs, the
-//                  pan cursor's time-out, the command queue; the serial outputs
-//                  by their ports' intervals; 250 ms: the NMEA time-outs;
-//                  500 ms: the alerts; the data-store export and the file copy
-//                  jobs; each clock second: the AHRS alignment counter, the
-//                  autopilot watchdog, the engine timers and trim countdowns,
-//                  the settings save (every 37 s), the input timers, the
-//                  control head's keep-alive; 500 ms: the VP-X link monitor
-//   TaskAhrs       50 ms: the simulated or GPS-derived attitude, the AHRS
-//                  status, the scene's attitude, the autopilot's attitude
-//                  update; the AHRS items sent on the link
-//   TaskAir        once after 6 s: the baro setting and the airspeed curve;
-//                  50 ms: the air-data samples and the scene's air data; the
-//                  air-data validity count; the air-data and AOA items sent
-//   TaskEngine     50 ms: the engine update, the OAT through the air data
-//                  when no air-data module is fitted, the fuel endurance, the
-//                  VP-X trim and flap positions; the engine data's time-outs;
-//                  the engine items sent
-//   TaskTraffic    100 ms: the ADS-B traffic block or the TCAS targets' ages;
-//                  the traffic items sent
-//   TaskNavSrc     50 ms: each navigation source's update and time-outs, the
-//                  waypoint look-ups, the scene's GPS, the wind filter, the
-//                  fuel range, the map navigation, the flight plan, the
-//                  waypoint history's write; the route item sent; the
-//                  autopilot's navigation update when a source changed
-//   TaskAutopilot  50 ms: the autopilot's vertical step and roll command
-//   TaskWeather    from 30 s of run time: the weather status, the products,
-//                  the weather servers' supervision (15 s)
-// and after them, each pass: the flight-data snapshot (SVN_MergeFlightData),
-// one operation of the map load queue and the weather marks it asked for.
-// Run by a driver instead, as each packet arrives: the autopilot's attitude
-// update after each AHRS packet (G_autopilotHooks.attitudeUpdate, from the
-// AHRS500 and 'UU' packet handlers), so that the autopilot
-// works on the newest attitude rather than on the next 50 ms step.
+// The task table of the main loop: which step runs when, under which
+// condition and in which order, and the walk that runs it. The work itself
+// lives in the subsystems; the few steps written here only pick among their
+// calls or keep a count of the table's own.
 #include "app/tasks.h"
 
 #include <cmath>
@@ -71,10 +35,14 @@
 #include "instruments/instruments.h"
 #include "map/mappan.h"
 #include "mapdata/flight_plans.h"
+#include "mapdata/map_geodesy.h"
+#include "mapdata/mapqueue.h"
+#include "mapdata/nearest.h"
 #include "map/map_page.h"
 #include "map/map_view_writers.h"
 #include "setup/calpage_table.h"
 #include "setup/setup.h"
+#include "svn/flightdata.h"
 #include "svn/svn.h"
 #include "ui/alerts.h"
 #include "ui/card.h"
@@ -92,104 +60,141 @@ void ResetTaskState() { G_taskState = TASK_STATE{}; }
 
 namespace {
 
-constexpr uint32_t kTicks25ms = 819, kTicks50ms = 1638, kTicks67ms = 2195, kTicks100ms = 3277,
-                   kTicks125ms = 4096, kTicks200ms = 6554, kTicks250ms = 8192, kTicks500ms = 16384,
-                   kTicks1s = 32768, kTicks3s = 98304, kTicks10s = 327680, kTicks15s = 491520,
-                   kTicks20s = 655360, kTicks30s = 983040;
+constexpr uint32_t kTicks50ms = 1638, kTicks67ms = 2195, kTicks100ms = 3277, kTicks125ms = 4096,
+                   kTicks200ms = 6554, kTicks250ms = 8192, kTicks500ms = 16384, kTicks1s = 32768,
+                   kTicks3s = 98304, kTicks15s = 491520, kTicks30s = 983040;
+// The validity countdowns step at 820 ticks or more (25 ms).
+constexpr uint32_t kTicksCountdown = 820;
 
-// "820 or more".
-bool DueAtLeast820(uint32_t now, uint32_t stamp) { return now - stamp >= kTicks25ms + 1; }
+// The tick of the walk under way, read when a row first needs it.
+uint32_t g_now = 0;
+bool g_haveNow = false;
+
+uint32_t TaskNow() {
+    if (!g_haveNow) {
+        g_now = GetNowTicks();
+        g_haveNow = true;
+    }
+    return g_now;
+}
+
+constexpr uint32_t* ModuleStamp(int module, int word) { return &G_modules[module].tick[word]; }
 
 bool Transmits(const MODULE_CFG& m) { return G_NetLinkOn != 0 && m.netMode == NET_TXD; }
 
-bool IsNavKind(int32_t func) {
-    static constexpr int32_t kNavKinds[] = {kSerialKindNmea4800,    kSerialKindSl30,       kSerialKindArinc,
-                                            kSerialKindAvtnChelton, kSerialKindAvtnArnav,  kSerialKindNmeaAvtn,
-                                            kSerialKindQxsGps58301, kSerialKindAvtnAvtn,   kSerialKindAvtnIcarus,
-                                            kSerialKindNmeaIcarus,  kSerialKindQxsGps58302};
-    for (int32_t k : kNavKinds)
-        if (k == func) return true;
-    return false;
-}
+// ---- the conditions ----
 
-// A port's periodic output on its outTick.
-bool PortDue(SERIAL_PORT& p, uint32_t now, uint32_t interval) {
-    if (!IntervalDue(now, p.outTick, interval)) return false;
-    p.outTick = now;
-    return true;
-}
+constexpr TaskCond kNotSettingUp{[] { return G_enterCal == 0; }, "not in the set-up mode"};
+constexpr TaskCond kDataLogging{[] { return G_logInterval != 0 && DatastoreAircraftActive(); },
+                                "data logging on, the engine running or the aircraft moving"};
+constexpr TaskCond kMapPanning{[] { return G_mapPan.active != 0; }, "the map's pan cursor active"};
+constexpr TaskCond kTimeChanged{[] { return G_timeChanged != 0; }, "the clock or its zone was set"};
+constexpr TaskCond kExportToCard{[] { return G_sdCard.state == kSdCardReady && G_datastore.exportActive != 0; },
+                                 "the card mounted and a data-store export running"};
+constexpr TaskCond kAutopilotWatched{
+    [] { return TruTrakFindPort() || (G_NVRam.systemMode > 2 && G_netAddr.ownUnit == 175); },
+    "a QX-PILOT port, or a demonstration mode on display 175"};
+constexpr TaskCond kEngineFitted{[] { return G_modules[MOD_ENG].hwMode != OFFLINE; }, "an engine module"};
+constexpr TaskCond kEngineTimersOwn{
+    [] {
+        const MODULE_CFG& eng = G_modules[MOD_ENG];
+        return eng.hwMode != OFFLINE && !(eng.netState == 3 || eng.netMode == NET_RCV);
+    },
+    "an engine module whose values are not the other display's"};
+constexpr TaskCond kFiveMinutes{[] { return G_upTime != 0 && G_upTime % 300 == 0; },
+                                "the run time a multiple of 5 minutes"};
+constexpr TaskCond kControlHead{[] { return G_qxcuPort != -1; }, "a control head on a port"};
+constexpr TaskCond kVpxWatched{
+    [] { return G_modules[MOD_VPX].hwMode != OFFLINE && G_NVRam.systemMode != SYSMODE_PLAYBACK; },
+    "a VP-X module, not replaying a recording"};
 
-void SerialOutputs(uint32_t now) {
-    for (int32_t port = 0; port <= 4; ++port) {
-        if (port == 1 && G_NVRam.serialDebugOn != 0) continue;
-        SERIAL_PORT& p = G_Serial[port];
-        switch (p.func) {
-            case kSerialKindXbowAhrs58212:
-            case kSerialKindXbowAhrs58211:
-                if (CheckAhrsAidingReport() && PortDue(p, now, kTicks1s)) SendAhrsAiding(port);
-                if (p.func == kSerialKindXbowAhrs58212 && G_AhrsStatus.powerOff &&
-                    IntervalDue(now, G_AhrsStatus.powerOffTime, kTicks500ms)) {
-                    SysLog("INFO: Enable AHRS Power\n");
-                    SetGpio(180, 1);
-                    G_AhrsStatus.powerOff = 0;
-                }
-                break;
-            case kSerialKindQxsAhrs58210:
-                if (PortDue(p, now, kTicks100ms)) SendAhrsAiding(port);
-                break;
-            case kSerialKindArinc:
-                if (PortDue(p, now, kTicks100ms)) SendArincFrame(port);
-                break;
-            case kSerialKindAvtnArnav:
-                if (G_modules[MOD_ENG].hwMode != OFFLINE && PortDue(p, now, kTicks1s))
-                    SerialWrite(port, G_fuelOutMsg, sizeof G_fuelOutMsg);
-                break;
-            case kSerialKindNmeaAvtn:
-            case kSerialKindAvtnAvtn:
-                if (PortDue(p, now, kTicks1s)) SendAviationData(port);
-                break;
-            case kSerialKindTrafficIcarus:
-            case kSerialKindTrafficShadinAlt:
-            case kSerialKindGarminAt:
-            case kSerialKindMagellan:
-            case kSerialKindNorthstar:
-            case kSerialKindAvtnIcarus:
-            case kSerialKindNmeaIcarus:
-                if (G_modules[MOD_AIR].hwMode != OFFLINE && PortDue(p, now, kTicks1s)) SendAltitudeEncoder(port);
-                break;
-            case kSerialKindAvtnChelton:
-                // Rebuilt every 0.25 s, sent every 0.125 s.
-                if (PortDue(p, now, kTicks125ms)) SendEfisOutput();
-                break;
-            case kSerialKindOpTech:
-                if (PortDue(p, now, kTicks50ms)) SendEngineDataLines();
-                break;
-            case kSerialKindVpx:
-                if (G_modules[MOD_VPX].hwMode != OFFLINE && PortDue(p, now, kTicks50ms)) {
-                    if (IntervalDue(now, p.outTick2, kTicks200ms)) {
-                        p.outTick2 = now;
-                        VPX_SendEfisData();
-                    } else {
-                        VPX_StartupStep();
-                    }
-                }
-                break;
-            case kSerialKindQxPilot:
-                if (PortDue(p, now, kTicks200ms)) SendNmeaRmc(port);
-                break;
-            case kSerialKindAdsb57k:
-            case kSerialKindAdsb115k:
-            case kSerialKindAdsb38k:
-                if (PortDue(p, now, kTicks200ms) && p.func != kSerialKindAdsb115k) GDL90_PeriodicOutput(port);
-                break;
-            case kSerialKindArincTcas:
-                if (PortDue(p, now, kTicks1s)) SerialWrite(port, reinterpret_cast<const uint8_t*>("RUN"), 3);
-                break;
-            default:
-                break;
-        }
-    }
+constexpr TaskCond kGpsInstrumentsAttitude{
+    [] { return G_modules[MOD_AHRS].netMode != NET_RCV && G_NVRam.systemMode == SYSMODE_GPS_INSTRUMENTS; },
+    "GPS INSTRUMENTS mode, the attitude not the other display's"};
+constexpr TaskCond kSimulatedAttitude{
+    [] { return G_modules[MOD_AHRS].netMode != NET_RCV && G_NVRam.systemMode == SYSMODE_SIMULATION; },
+    "the simulation mode, the attitude not the other display's"};
+constexpr TaskCond kAfterAhrsPacket{nullptr, "after each AHRS500 and 'UU' packet, by the AHRS driver"};
+constexpr TaskCond kAttitudeSent{[] { return Transmits(G_modules[MOD_AHRS]) && G_Ahrs.validCount > 0; },
+                                 "the attitude module transmits, the attitude valid"};
+constexpr TaskCond kAttitudeTransmits{[] { return Transmits(G_modules[MOD_AHRS]); },
+                                      "the attitude module transmits"};
+
+constexpr TaskCond kAirStartDue{[] { return G_taskState.baroDone == 0 && G_upTime > 6; },
+                                "once, after more than 6 s of run time"};
+constexpr TaskCond kAirOwnInputs{[] { return G_modules[MOD_AIR].netState == 0; },
+                                 "air data from this display's inputs"};
+constexpr TaskCond kLinkOn{[] { return G_NetLinkOn != 0; }, "the display link on"};
+constexpr TaskCond kAirSentGood{
+    [] { return G_modules[MOD_AIR].netMode == NET_TXD && !AirDataFilesRefused(); },
+    "the air-data module sends, its files not refused"};
+constexpr TaskCond kAirSends{[] { return G_modules[MOD_AIR].netMode == NET_TXD; }, "the air-data module sends"};
+constexpr TaskCond kAoaSends{[] { return G_modules[MOD_AOA].netMode == NET_TXD; }, "the AOA module sends"};
+
+constexpr TaskCond kEngineLocal{
+    [] { return G_modules[MOD_ENG].netState == 0 || G_modules[MOD_ENG].netState == 1; },
+    "engine values from this display (netState 0 or 1)"};
+constexpr TaskCond kEngineLocalNoAir{
+    [] {
+        return (G_modules[MOD_ENG].netState == 0 || G_modules[MOD_ENG].netState == 1) &&
+               G_modules[MOD_AIR].hwMode == OFFLINE;
+    },
+    "engine values from this display, no air-data module"};
+constexpr TaskCond kEngineLinkVpx{
+    [] { return G_modules[MOD_ENG].netState == 2 && G_modules[MOD_VPX].hwMode != OFFLINE; },
+    "engine values from the link (netState 2), a VP-X module"};
+constexpr TaskCond kEngineValues{
+    [] { return G_modules[MOD_ENG].netState >= 0 && G_modules[MOD_ENG].netState <= 2; },
+    "engine values from this display or the link (netState 0 to 2)"};
+constexpr TaskCond kFadecLocal{[] { return G_modules[MOD_ENG].netState == 1; }, "engine values from a device (netState 1)"};
+constexpr TaskCond kEngineTransmits{[] { return Transmits(G_modules[MOD_ENG]); }, "the engine module transmits"};
+
+constexpr TaskCond kTrafficLocal{[] { return G_modules[MOD_TRAFFIC].netState == 1; },
+                                 "traffic from a device (netState 1)"};
+constexpr TaskCond kTrafficAdsb{[] { return G_modules[MOD_TRAFFIC].tick[4] == 1; }, "source kind 1 (ADS-B)"};
+constexpr TaskCond kTrafficTcas{[] { return G_modules[MOD_TRAFFIC].tick[4] == 2; }, "source kind 2 (TCAS)"};
+constexpr TaskCond kTrafficTransmits{[] { return Transmits(G_modules[MOD_TRAFFIC]); },
+                                     "the traffic module transmits"};
+
+constexpr TaskCond kNotNavPanelTest{[] { return !(G_enterCal != 0 && G_calPage == kCalPageNavPanelTest); },
+                                    "not on the set-up mode's navigation panel test"};
+template <int S>
+constexpr TaskCond kNavSourceSends{[] { return G_modules[MOD_NAVSRC1 + S].netMode == NET_TXD; },
+                                   "the source's module sends"};
+constexpr TaskCond kSourceChanged{
+    [] {
+        for (int s = 0; s <= 3; ++s)
+            if (G_Nav.srcChanged[s] != 0) return true;
+        return false;
+    },
+    "a source or the internal flight plan changed"};
+constexpr TaskCond kCourseSourceChanged{
+    [] {
+        const int32_t crs = G_Nav.crsSel;
+        return crs >= 0 && crs <= 4 && G_Nav.srcChanged[crs] != 0;
+    },
+    "the course source changed"};
+constexpr TaskCond kRouteActive{[] { return G_mapNav.gotoActive != 0 && G_mapNav.routeActive != 0; },
+                                "the map's route and direct-to active"};
+constexpr TaskCond kApNavDue{[] { return G_taskState.navApDue != 0; },
+                             "the map's GPS, course or bearing source changed"};
+
+constexpr TaskCond kAutopilotPresent{[] { return G_Autopilot.present != 0; }, "an autopilot present"};
+
+bool WeatherRuns() {
+    const MODULE_CFG& wx = G_modules[MOD_WX];
+    const MODULE_CFG& adsb = G_modules[MOD_ADSB];
+    return !(wx.hwMode == OFFLINE && adsb.hwMode == OFFLINE) && G_upTime >= 30 &&
+           (G_mapWeatherDevice == 1 || G_mapWeatherDevice == 2);
 }
+constexpr TaskCond kWeatherRuns{WeatherRuns,
+                                "a weather or ADS-B module, 30 s of run time, the map's weather from XM or FIS-B"};
+constexpr TaskCond kXmServerOurs{[] { return WeatherRuns() && G_modules[MOD_WX].hwMode == INTERNAL; },
+                                 "as the weather clock; the weather module INTERNAL"};
+constexpr TaskCond kFisbServerOurs{[] { return WeatherRuns() && G_modules[MOD_ADSB].hwMode == INTERNAL; },
+                                   "as the weather clock; the ADS-B module INTERNAL"};
+
+// ---- the steps written here ----
 
 // Compared in whole units of 0.0001 degree, so that "more than 2" does not
 // depend on how the float of the record rounds; a stored value that is no
@@ -217,40 +222,149 @@ void SaveSettingsStep() {
     WriteNVRam(0);
 }
 
-void OncePerSecond() {
-    if (TruTrakFindPort() || (G_NVRam.systemMode > 2 && G_netAddr.ownUnit == 175)) TruTrakWatchdog();
+void SendTimeChange() {
+    G_timeChanged = 0;
+    QXS_fileBroadcast(kNetItemDateTime);
+    NetSendEvent(NET_EV_TIME_ZONE, 1);
+}
 
-    const MODULE_CFG& eng = G_modules[MOD_ENG];
-    if (eng.hwMode != OFFLINE) {
-        if (!(eng.netState == 3 || eng.netMode == NET_RCV)) {
-            UpdateEngineTimers();
-            for (int inst : {ELEV_TRIM, AIL_TRIM, FLAP_ANG}) {
-                int32_t v = G_instValue[inst].auxValue;
-                if (v > 0) G_instValue[inst].auxValue = v - 1;
+void ExportToCardStep() { DatastoreToSDStep(50); }
+
+void FileCopyJobsStep() {
+    for (FILE_COPY_JOB& job : G_fileCopyJobs)
+        if (job.active) FileCopyStep(&job);
+}
+
+void EngineTimersSecond() {
+    UpdateEngineTimers();
+    for (int inst : {ELEV_TRIM, AIL_TRIM, FLAP_ANG}) {
+        int32_t v = G_instValue[inst].auxValue;
+        if (v > 0) G_instValue[inst].auxValue = v - 1;
+    }
+}
+
+void TrimFlapShowStep() {
+    // The countdowns may come from the other display: summed in 64 bits.
+    bool always = false;
+    int64_t sum = 0;
+    for (int inst : {ELEV_TRIM, AIL_TRIM, FLAP_ANG}) {
+        if (G_instLimits[inst].ENABLE == 2) always = true;
+        sum += G_instValue[inst].auxValue;
+    }
+    G_trimFlapShow = always ? 1 : static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
+}
+
+void OnlineLine() {
+    const SVN_DATA& fd = G_FlightData;
+    SysLog("ONLINE: %d:%02d Lat:%.4f Lon:%.4f Hdg:%03d Trk:%03d Spd:%d Alt:%d @%s\n", G_upTime / 3600,
+           (G_upTime / 60) % 60, fd.lat / 262144.0, fd.lon / 262144.0, static_cast<int>(std::lround(fd.heading)),
+           static_cast<int>(std::lround(fd.trueTrack)), static_cast<int>(std::lround(fd.groundSpeed)),
+           static_cast<int>(std::lround(fd.altitude)), GetTimeString(4));
+}
+
+void ControlHeadKeepAlive() { QXCU_KeepAlive(G_qxcuPort); }
+
+void SerialOutputs() {
+    const uint32_t now = TaskNow();
+    for (int32_t port = 0; port <= 4; ++port) {
+        if (port == 1 && G_NVRam.serialDebugOn != 0) continue;
+        SERIAL_PORT& p = G_Serial[port];
+        for (const PortOutput& out : PortOutputs()) {
+            bool serves = false;
+            for (int32_t kind : out.kinds)
+                if (kind != 0 && kind == p.func) serves = true;
+            if (!serves || (out.only != nullptr && !out.only->holds())) continue;
+            if (out.ticks != 0) {
+                if (!IntervalDue(now, p.outTick, out.ticks)) continue;
+                p.outTick = now;
             }
+            if (out.run != nullptr) out.run(port);
         }
-        LogEngineStartStop();
-        // The countdowns may come from the other display: summed in 64 bits.
-        bool always = false;
-        int64_t sum = 0;
-        for (int inst : {ELEV_TRIM, AIL_TRIM, FLAP_ANG}) {
-            if (G_instLimits[inst].ENABLE == 2) always = true;
-            sum += G_instValue[inst].auxValue;
-        }
-        G_trimFlapShow = always ? 1 : static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
     }
+}
 
-    SaveSettingsStep();
-    UpdateInputTimers();
+void SendAttitudeItem() {
+    QXS_fileBroadcast(kNetItemAhrs);
+    G_modules[MOD_AHRS].tick[0] = TaskNow();  // what sending item 2 does; kept here as well
+}
+void SendAttitudeSettingsItem() { QXS_fileBroadcast(kNetItemAhrsCfg); }
 
-    if (G_upTime != 0 && G_upTime % 300 == 0) {
-        const SVN_DATA& fd = G_FlightData;
-        SysLog("ONLINE: %d:%02d Lat:%.4f Lon:%.4f Hdg:%03d Trk:%03d Spd:%d Alt:%d @%s\n", G_upTime / 3600,
-               (G_upTime / 60) % 60, fd.lat / 262144.0, fd.lon / 262144.0, static_cast<int>(std::lround(fd.heading)),
-               static_cast<int>(std::lround(fd.trueTrack)), static_cast<int>(std::lround(fd.groundSpeed)),
-               static_cast<int>(std::lround(fd.altitude)), GetTimeString(4));
+void InitBaroOnce() {
+    G_taskState.baroDone = 1;
+    InitBaro();
+}
+void FixAirspeedCalStep() { FixAirspeedCal(G_restartArg); }
+void AirDataCountdown() {
+    if (G_AirData.validCount > 0) G_AirData.validCount = G_AirData.validCount - 1;
+}
+void SendAirDataItem() { QXS_fileBroadcast(kNetItemAirData); }
+void SendAirSettingsItem() { QXS_fileBroadcast(kNetItemAirCfg); }
+void SendAoaItem() { QXS_fileBroadcast(kNetItemAoa); }
+
+// Without an air-data module the OAT input is still this display's: read with
+// the engine values.
+void SampleOat() { SampleAirdataChannel(OAT); }
+void VpxTrimFlapStep() {
+    int32_t pos = 0;
+    for (int inst : {FLAP_ANG, AIL_TRIM, ELEV_TRIM})
+        if (VPX_TrimFlapPosition(inst, &pos)) UpdateInstrument(inst);
+}
+void HottestColdestStep() {
+    G_engineCfg.hottestEgt = GetHottestEgt();
+    G_engineCfg.coldestEgt = GetColdestEgt();
+    G_engineCfg.hottestCht = GetHottestCht();
+    G_engineCfg.coldestCht = GetColdestCht();
+}
+void EngineDataTimeout() {
+    if (G_engDataFresh > 0) {
+        --G_engDataFresh;
+        G_taskState.engArmed = 1;
+    } else if (G_taskState.engArmed) {
+        G_taskState.engArmed = 0;
+        ClearEngineValues();
     }
-    if (G_qxcuPort != -1) QXCU_KeepAlive(G_qxcuPort);
+}
+void FadecDataTimeout() {
+    if (G_fadec.freshCount > 0) {
+        --G_fadec.freshCount;
+        G_taskState.fadecArmed = 1;
+    } else if (G_taskState.fadecArmed) {
+        G_taskState.fadecArmed = 0;
+        ClearEngineValues();
+    }
+}
+void SendEngineValues() {
+    QXS_fileBroadcast(kNetItemEngValues);
+    memset(&G_netEvent, 0, sizeof G_netEvent);
+    G_netEvent.msg.code = NET_EV_INST_VALUE;
+    G_netEvent.msg.arg[0] = COOL_TEMP;
+    G_netEvent.msg.arg[1] = G_instValue[COOL_TEMP].value;
+    G_netEvent.msg.arg[2] = G_instValue[COOL_TEMP].auxValue;
+    G_netEvent.msg.arg[3] = G_instValue[COOL_TEMP].sensorValid;
+    QXS_fileBroadcast(kNetItemEvent);
+}
+void SendEngineTimesItem() { QXS_fileBroadcast(kNetItemEngTimes); }
+
+void SendTrafficItems() {
+    const uint32_t kind = G_modules[MOD_TRAFFIC].tick[4];  // the traffic source kind, not a time
+    if (kind == 2) {
+        QXS_fileBroadcast(kNetItemTcas);
+    } else if (kind == 1) {
+        QXS_fileBroadcast(kNetItemAdsb);
+        QXS_fileBroadcast(kNetItemCallsigns);
+    } else {
+        QXS_fileBroadcast(kNetItemTis);
+    }
+}
+
+bool IsNavKind(int32_t func) {
+    static constexpr int32_t kNavKinds[] = {kSerialKindNmea4800,    kSerialKindSl30,       kSerialKindArinc,
+                                            kSerialKindAvtnChelton, kSerialKindAvtnArnav,  kSerialKindNmeaAvtn,
+                                            kSerialKindQxsGps58301, kSerialKindAvtnAvtn,   kSerialKindAvtnIcarus,
+                                            kSerialKindNmeaIcarus,  kSerialKindQxsGps58302};
+    for (int32_t k : kNavKinds)
+        if (k == func) return true;
+    return false;
 }
 
 // The active waypoint of source s into its map item, when it changed.
@@ -289,286 +403,68 @@ void LookUpWaypoint(int s, const NAV_SOURCE& src) {
     }
 }
 
-}  // namespace
-
-void TaskSystem() {
-    PollSerialFramers();
-    StepAhrs500Pulse();  // the alignment discrete's pulse, on the clock
-    MODULE_CFG& sys = G_modules[MOD_SYSTEM];
-    uint32_t now = GetNowTicks();
-    if (IntervalDue(now, sys.tick[2], kTicks50ms)) {
-        sys.tick[2] = now;
-        SampleVoltages();
-    }
-    if (IntervalDue(now, sys.tick[3], kTicks200ms)) {
-        sys.tick[3] = now;
-        UpdateClock();
-        if (G_logInterval != 0 && DatastoreAircraftActive()) WriteDatastoreRec();
-        PollSDCard();
-        BatteryMonitor();
-        UpdateBioTimeouts();
-        if (G_mapPan.active) MapPanTimeout();
-        ExecSendNext();
-    }
-    if (!G_enterCal) SerialOutputs(now);
-    if (!G_enterCal && IntervalDue(now, G_taskState.nmeaTick, kTicks250ms)) {
-        G_taskState.nmeaTick = now;
-        CheckNmeaTimeouts();
-    }
-    if (G_timeChanged) {
-        G_timeChanged = 0;
-        QXS_fileBroadcast(kNetItemDateTime);
-        NetSendEvent(NET_EV_TIME_ZONE, 1);
-    }
-    if (!G_enterCal && IntervalDue(now, G_taskState.alertTick, kTicks500ms)) {
-        G_taskState.alertTick = now;
-        UpdateAlerts();
-    }
-    if (G_sdCard.state == kSdCardReady && G_datastore.exportActive) DatastoreToSDStep(50);
-    for (FILE_COPY_JOB& job : G_fileCopyJobs)
-        if (job.active) FileCopyStep(&job);
-    if (G_newSecond) {
-        G_newSecond = 0;
-        AhrsAlignSecond();  // the clock's second, seen in the pass that stepped it
-        OncePerSecond();
-    }
-    // The VP-X link watch, in flight and in the set-up mode (whose pages read
-    // the link state); a replay never talks to a live controller.
-    if (G_modules[MOD_VPX].hwMode != OFFLINE && G_NVRam.systemMode != SYSMODE_PLAYBACK) {
-        if (IntervalDue(now, G_taskState.vpxTick, kTicks500ms)) {
-            G_taskState.vpxTick = now;
-            VPX_MonitorLink();
+// Navigation source s (module MOD_NAVSRC1 + s): its update from its port or
+// the switch to it, the time-outs of what the link gave it, and what follows
+// a change of it.
+template <int S>
+void NavSourceStep() {
+    const int s = S;
+    const int m = MOD_NAVSRC1 + S;
+    MODULE_CFG& mod = G_modules[m];
+    const int32_t port = G_Nav.srcPort[s];
+    const bool serialPort = port >= 0 && port <= 4;
+    // The GPS-instrument mode counts every pass as new data; the simulation
+    // has no device at all, so its pass stands for the data that would have
+    // come (the update fills the simulated GPS).
+    if ((G_NVRam.systemMode == SYSMODE_GPS_INSTRUMENTS || G_NVRam.systemMode == SYSMODE_SIMULATION) && port >= 0 &&
+        port < kSerialPortCount)
+        G_Serial[port].msgParsed = 1;
+    if (mod.netState == 1) {
+        if (serialPort && IsNavKind(G_Serial[port].func)) {
+            UpdateNavSource(port);
+            if (mod.netMode != NET_TXD) mod.netMode = NET_TXD;
         }
-        VPX_RepeatJogs();
+        // A device that falls silent leaves parts its update no longer
+        // reaches (the route of a GPS without fixes).
+        if (G_NVRam.systemMode != SYSMODE_PLAYBACK) NavSourceTimeouts(s, m);
+    } else if (mod.netState == 2) {
+        if (serialPort && G_Serial[port].msgParsed && IsNavKind(G_Serial[port].func)) {
+            mod.netState = 1;
+            SysLog("INFO: Serial Data Recvd on Port:%d switch to SERIAL\n", port);
+            UpdateNavSource(port);
+        } else if (G_NVRam.systemMode != SYSMODE_PLAYBACK) {
+            NavSourceTimeouts(s, m);
+        }
+    }
+    if (G_Nav.srcChanged[s]) {
+        if (s == G_Nav.mapGps) {
+            G_Nav.srcChanged[3] = 1;
+            G_taskState.navApDue = 1;
+        }
+        if (s == G_Nav.crsSel || s == G_Nav.brgSel) G_taskState.navApDue = 1;
+        NAV_SOURCE* src = NavSource(s);
+        // A course set on the display is the device's again 3 s after the last change.
+        if (src->obsMode != 0 && IntervalDue(TaskNow(), src->obsTime, kTicks3s)) src->obsMode = 0;
+        LookUpWaypoint(s, *src);
     }
 }
-
-void TaskAhrs() {
-    MODULE_CFG& m = G_modules[MOD_AHRS];
-    uint32_t now = GetNowTicks();
-    if (IntervalDue(now, m.tick[2], kTicks50ms)) {
-        m.tick[2] = now;
-        if (m.netMode != NET_RCV) {
-            if (G_NVRam.systemMode == SYSMODE_GPS_INSTRUMENTS) CalcGpsAttitude();
-            else if (G_NVRam.systemMode == SYSMODE_SIMULATION) SetSimAttitude();
-        }
-        UpdateAhrsStatus();
-        SVN_UpdateAttitude();
-        ApAttitudeUpdate();
-    }
-    if (Transmits(m)) {
-        if (G_Ahrs.validCount > 0 && IntervalDue(now, m.tick[0], kTicks67ms)) {
-            QXS_fileBroadcast(kNetItemAhrs);
-            m.tick[0] = now;  // what sending item 2 does; kept here as well
-        }
-        if (IntervalDue(now, m.tick[1], kTicks250ms)) {
-            m.tick[1] = now;
-            QXS_fileBroadcast(kNetItemAhrsCfg);
-        }
-    }
+template <int S>
+void SendNavSourceItem() {
+    QXS_fileBroadcast(kNetItemNavSrc0 + S);
 }
-
-void TaskAir() {
-    MODULE_CFG& m = G_modules[MOD_AIR];
-    if (!G_taskState.baroDone && G_upTime > 6) {
-        G_taskState.baroDone = 1;
-        InitBaro();
-        FixAirspeedCal(G_restartArg);
-    }
-    uint32_t now = GetNowTicks();
-    if (IntervalDue(now, m.tick[2], kTicks50ms)) {
-        m.tick[2] = now;
-        if (m.netState == 0) SampleAirData();
-        SVN_UpdateAirData();
-    }
-    if (DueAtLeast820(now, m.tick[3])) {
-        m.tick[3] = now;
-        if (G_AirData.validCount > 0) G_AirData.validCount = G_AirData.validCount - 1;
-    }
-    if (G_NetLinkOn != 0 && IntervalDue(now, m.tick[0], kTicks67ms)) {
-        m.tick[0] = now;
-        if (m.netMode == NET_TXD) {
-            if (!AirDataFilesRefused()) QXS_fileBroadcast(kNetItemAirData);  // failed air data are not sent as good
-            if (IntervalDue(now, m.tick[1], kTicks250ms)) {
-                m.tick[1] = now;
-                QXS_fileBroadcast(kNetItemAirCfg);
-            }
-        }
-        if (G_modules[MOD_AOA].netMode == NET_TXD) QXS_fileBroadcast(kNetItemAoa);
-    }
-}
-
-void TaskEngine() {
-    MODULE_CFG& m = G_modules[MOD_ENG];
-    uint32_t now = GetNowTicks();
-    if (IntervalDue(now, m.tick[2], kTicks50ms)) {
-        m.tick[2] = now;
-        if (m.netState == 0 || m.netState == 1) {
-            UpdateInstruments();
-            // Without an air-data module the OAT input is still this
-            // display's: read with the engine values.
-            if (G_modules[MOD_AIR].hwMode == OFFLINE) SampleAirdataChannel(OAT);
-            UpdateFuelEndurance();
-        } else if (m.netState == 2) {
-            if (G_modules[MOD_VPX].hwMode != OFFLINE) {
-                int32_t pos = 0;
-                for (int inst : {FLAP_ANG, AIL_TRIM, ELEV_TRIM})
-                    if (VPX_TrimFlapPosition(inst, &pos)) UpdateInstrument(inst);
-            }
-            UpdateFuelEndurance();
-        }
-    }
-    G_engineCfg.hottestEgt = GetHottestEgt();
-    G_engineCfg.coldestEgt = GetColdestEgt();
-    G_engineCfg.hottestCht = GetHottestCht();
-    G_engineCfg.coldestCht = GetColdestCht();
-    if (DueAtLeast820(now, m.tick[3])) {
-        m.tick[3] = now;
-        if (G_engDataFresh > 0) {
-            --G_engDataFresh;
-            G_taskState.engArmed = 1;
-        } else if (G_taskState.engArmed) {
-            G_taskState.engArmed = 0;
-            ClearEngineValues();
-        }
-        if (m.netState == 1) {
-            if (G_fadec.freshCount > 0) {
-                --G_fadec.freshCount;
-                G_taskState.fadecArmed = 1;
-            } else if (G_taskState.fadecArmed) {
-                G_taskState.fadecArmed = 0;
-                ClearEngineValues();
-            }
-        }
-    }
-    if (Transmits(m) && IntervalDue(now, m.tick[0], kTicks200ms)) {
-        m.tick[0] = now;
-        QXS_fileBroadcast(kNetItemEngValues);
-        memset(&G_netEvent, 0, sizeof G_netEvent);
-        G_netEvent.msg.code = NET_EV_INST_VALUE;
-        G_netEvent.msg.arg[0] = COOL_TEMP;
-        G_netEvent.msg.arg[1] = G_instValue[COOL_TEMP].value;
-        G_netEvent.msg.arg[2] = G_instValue[COOL_TEMP].auxValue;
-        G_netEvent.msg.arg[3] = G_instValue[COOL_TEMP].sensorValid;
-        QXS_fileBroadcast(kNetItemEvent);
-        if (IntervalDue(now, m.tick[1], kTicks250ms)) {
-            m.tick[1] = now;
-            QXS_fileBroadcast(kNetItemEngTimes);
-        }
-    }
-}
-
-void TaskTraffic() {
-    MODULE_CFG& m = G_modules[MOD_TRAFFIC];
-    uint32_t now = GetNowTicks();
-    const uint32_t kind = m.tick[4];  // the traffic source kind, not a time
-    if (m.netState == 1 && IntervalDue(now, m.tick[2], kTicks100ms)) {
-        m.tick[2] = now;
-        if (kind == 1) ADSB_BuildTrafficBlock();
-        else if (kind == 2) TCAS_AgeTargets();
-    }
-    if (Transmits(m) && IntervalDue(now, m.tick[0], kTicks200ms)) {
-        m.tick[0] = now;
-        if (kind == 2) {
-            QXS_fileBroadcast(kNetItemTcas);
-        } else if (kind == 1) {
-            QXS_fileBroadcast(kNetItemAdsb);
-            QXS_fileBroadcast(kNetItemCallsigns);
-        } else {
-            QXS_fileBroadcast(kNetItemTis);
-        }
-    }
-}
-
-void TaskNavSrc() {
-    uint32_t now = GetNowTicks();
-    MODULE_CFG& map = G_modules[MOD_MAP];
-    bool apDue = false;
-    if (IntervalDue(now, map.tick[2], kTicks50ms) && !(G_enterCal && G_calPage == kCalPageNavPanelTest)) {
-        map.tick[2] = now;
-        for (int m = MOD_NAVSRC1; m <= MOD_NAVSRC3; ++m) {
-            const int s = m - MOD_NAVSRC1;
-            MODULE_CFG& mod = G_modules[m];
-            const int32_t port = G_Nav.srcPort[s];
-            const bool serialPort = port >= 0 && port <= 4;
-            // The GPS-instrument mode counts every pass as new data; the
-            // simulation has no device at all, so its pass stands for the
-            // data that would have come (the update fills the simulated GPS).
-            if ((G_NVRam.systemMode == SYSMODE_GPS_INSTRUMENTS || G_NVRam.systemMode == SYSMODE_SIMULATION) &&
-                port >= 0 && port < kSerialPortCount)
-                G_Serial[port].msgParsed = 1;
-            if (mod.netState == 1) {
-                if (serialPort && IsNavKind(G_Serial[port].func)) {
-                    UpdateNavSource(port);
-                    if (mod.netMode != NET_TXD) mod.netMode = NET_TXD;
-                }
-                // A device that falls silent leaves parts its update no
-                // longer reaches (the route of a GPS without fixes).
-                if (G_NVRam.systemMode != SYSMODE_PLAYBACK) NavSourceTimeouts(s, m);
-            } else if (mod.netState == 2) {
-                if (serialPort && G_Serial[port].msgParsed && IsNavKind(G_Serial[port].func)) {
-                    mod.netState = 1;
-                    SysLog("INFO: Serial Data Recvd on Port:%d switch to SERIAL\n", port);
-                    UpdateNavSource(port);
-                } else if (G_NVRam.systemMode != SYSMODE_PLAYBACK) {
-                    NavSourceTimeouts(s, m);
-                }
-            }
-            if (G_Nav.srcChanged[s]) {
-                if (s == G_Nav.mapGps) {
-                    G_Nav.srcChanged[3] = 1;
-                    apDue = true;
-                }
-                if (s == G_Nav.crsSel || s == G_Nav.brgSel) apDue = true;
-                NAV_SOURCE* src = NavSource(s);
-                // A course set on the display is the device's again 3 s after the last change.
-                if (src->obsMode != 0 && IntervalDue(now, src->obsTime, kTicks3s)) src->obsMode = 0;
-                LookUpWaypoint(s, *src);
-            }
-            if (mod.netMode == NET_TXD && IntervalDue(now, mod.tick[0], kTicks100ms)) {
-                mod.tick[0] = now;
-                QXS_fileBroadcast(kNetItemNavSrc0 + s);
-            }
-        }
-    }
-    bool anyChanged = false;
-    for (int s = 0; s <= 3; ++s) anyChanged = anyChanged || G_Nav.srcChanged[s] != 0;
-    if (anyChanged) {
-        SVN_UpdateGps();
-        CalcWind();
-        UpdateFuelRange();
-        MapNavUpdate();
-        SVN_UpdateWind();
-    }
-    const int32_t crs = G_Nav.crsSel;
-    if (crs >= 0 && crs <= 4 && G_Nav.srcChanged[crs]) FltPlanUpdate();
-    FltPlanHistWriteDue(false);  // the other display's waypoint edits, a burst in one write
-    if (G_mapNav.gotoActive && G_mapNav.routeActive && IntervalDue(now, map.tick[0], kTicks100ms)) {
-        map.tick[0] = now;
-        QXS_fileBroadcast(kNetItemMapRoute);
-    }
-    if (apDue) ApNavUpdate();
+// The other display's waypoint edits, a burst in one write.
+void WaypointHistoryStep() { FltPlanHistWriteDue(false); }
+void SendRouteItem() { QXS_fileBroadcast(kNetItemMapRoute); }
+void ClearSourceChanges() {
     for (int s = 0; s < 5; ++s) G_Nav.srcChanged[s] = 0;
+    G_taskState.navApDue = 0;
 }
 
-void TaskAutopilot() {
-    uint32_t now = GetNowTicks();
-    if (!IntervalDue(now, G_taskState.apTick, kTicks50ms)) return;
-    G_taskState.apTick = now;
-    if (G_Autopilot.present) {
-        ApVerticalStep();
-        ApRollCommand();
-    }
-}
-
-void TaskWeather() {
+// The weather time: the status record's while it is fresh, else its own.
+void WeatherClock() {
     const MODULE_CFG& wx = G_modules[MOD_WX];
-    const MODULE_CFG& adsb = G_modules[MOD_ADSB];
-    if ((wx.hwMode == OFFLINE && adsb.hwMode == OFFLINE) || G_upTime < 30) return;
     const int32_t device = G_mapWeatherDevice;
-    if (device != 1 && device != 2) return;
-
-    uint32_t now = GetNowTicks();
+    const uint32_t now = TaskNow();
     const XM_STATUS& status = device == 1 ? G_Wx.xmStatus : G_Wx.fisbStatus;
     const uint32_t statusTick = device == 1 ? G_Wx.xmStatusTick : G_Wx.fisbStatusTick;
     if (G_Wx.statusValid && IntervalDue(now, statusTick, kTicks30s)) G_Wx.statusValid = 0;
@@ -589,21 +485,293 @@ void TaskWeather() {
     double whole = std::floor(t);
     G_Wx.Time.sec = static_cast<int32_t>(whole);
     G_Wx.Time.usec = static_cast<int32_t>(static_cast<int64_t>((t - whole) * 1e6) % 1000000);
-
-    WX_PollProducts();
-
-    if (wx.hwMode == INTERNAL && IntervalDue(now, G_taskState.xmCheckTick, kTicks15s)) {
-        G_taskState.xmCheckTick = now;
-        if (FindProcess(kXmServerName) == 0) {
-            if (WxServerField(G_Wx.xmRunning).load()) SysLog("INFO: XM Server not detected, restarting\n");
-            WX_StartXmServer();
-        }
-    } else if (adsb.hwMode == INTERNAL && IntervalDue(now, G_taskState.fisbCheckTick, kTicks15s)) {
-        G_taskState.fisbCheckTick = now;
-        if (FindProcess(kFisbServerName) == 0) {
-            if (WxServerField(G_Wx.fisbRunning).load()) SysLog("INFO: FISB Server not detected, restarting\n");
-            WxServerField(G_Wx.fisbRunning).store(0);
-            WX_StartFisbServer();
-        }
+}
+void CheckXmServer() {
+    if (FindProcess(kXmServerName) == 0) {
+        if (WxServerField(G_Wx.xmRunning).load()) SysLog("INFO: XM Server not detected, restarting\n");
+        WX_StartXmServer();
     }
 }
+void CheckFisbServer() {
+    if (FindProcess(kFisbServerName) == 0) {
+        if (WxServerField(G_Wx.fisbRunning).load()) SysLog("INFO: FISB Server not detected, restarting\n");
+        WxServerField(G_Wx.fisbRunning).store(0);
+        WX_StartFisbServer();
+    }
+}
+
+// The obstacles of one square of the 5 x 5 cache in order of distance, the
+// squares in turn.
+void SortObstaclesInTurn() {
+    MapSortObstacles(G_taskState.obstacleSquare);
+    G_taskState.obstacleSquare = (G_taskState.obstacleSquare + 1) % kMapCacheSlots;
+}
+
+// ---- the table ----
+
+using enum Due;
+
+constexpr TaskRow kSystemRows[] = {
+    {"PollSerialFramers", kEveryPass, 0, nullptr, nullptr, PollSerialFramers},
+    {"StepAhrs500Pulse", kEveryPass, 0, nullptr, nullptr, StepAhrs500Pulse},
+    {"SampleVoltages", kMoreThan, kTicks50ms, ModuleStamp(MOD_SYSTEM, 2), nullptr, SampleVoltages},
+    {"UpdateClock", kMoreThan, kTicks200ms, ModuleStamp(MOD_SYSTEM, 3), nullptr, UpdateClock},
+    {"WriteDatastoreRec", kThen, 0, nullptr, &kDataLogging, WriteDatastoreRec},
+    {"PollSDCard", kThen, 0, nullptr, nullptr, PollSDCard},
+    {"BatteryMonitor", kThen, 0, nullptr, nullptr, BatteryMonitor},
+    {"UpdateBioTimeouts", kThen, 0, nullptr, nullptr, UpdateBioTimeouts},
+    {"MapPanTimeout", kThen, 0, nullptr, &kMapPanning, MapPanTimeout},
+    {"ExecSendNext", kThen, 0, nullptr, nullptr, [] { ExecSendNext(); }},
+    {"SerialOutputs", kEveryPass, 0, nullptr, &kNotSettingUp, SerialOutputs},
+    {"CheckNmeaTimeouts", kMoreThan, kTicks250ms, &G_taskState.nmeaTick, &kNotSettingUp, CheckNmeaTimeouts},
+    {"link item 33 (date and time) and event 36", kEveryPass, 0, nullptr, &kTimeChanged, SendTimeChange},
+    {"UpdateAlerts", kMoreThan, kTicks500ms, &G_taskState.alertTick, &kNotSettingUp, UpdateAlerts},
+    {"DatastoreToSDStep", kEveryPass, 0, nullptr, &kExportToCard, ExportToCardStep},
+    {"FileCopyStep of each active copy job", kEveryPass, 0, nullptr, nullptr, FileCopyJobsStep},
+    {"AhrsAlignSecond", kNewSecond, 0, nullptr, nullptr, AhrsAlignSecond},
+    {"TruTrakWatchdog", kThen, 0, nullptr, &kAutopilotWatched, TruTrakWatchdog},
+    {"UpdateEngineTimers, the trim and flap countdowns", kThen, 0, nullptr, &kEngineTimersOwn, EngineTimersSecond},
+    {"LogEngineStartStop", kThen, 0, nullptr, &kEngineFitted, LogEngineStartStop},
+    {"G_trimFlapShow", kThen, 0, nullptr, &kEngineFitted, TrimFlapShowStep},
+    {"WriteNVRam every 37th second, the position when it moved", kThen, 0, nullptr, nullptr, SaveSettingsStep},
+    {"UpdateInputTimers", kThen, 0, nullptr, nullptr, UpdateInputTimers},
+    {"the ONLINE log line", kThen, 0, nullptr, &kFiveMinutes, OnlineLine},
+    {"QXCU_KeepAlive", kThen, 0, nullptr, &kControlHead, ControlHeadKeepAlive},
+    // The VP-X link watch, in flight and in the set-up mode (whose pages read
+    // the link state); a replay never talks to a live controller.
+    {"", kEveryPass, 0, nullptr, &kVpxWatched, nullptr},
+    {"VPX_MonitorLink", kThenMoreThan, kTicks500ms, &G_taskState.vpxTick, nullptr, VPX_MonitorLink},
+    {"VPX_RepeatJogs", kThen, 0, nullptr, nullptr, VPX_RepeatJogs},
+};
+
+constexpr TaskRow kAhrsRows[] = {
+    {"", kMoreThan, kTicks50ms, ModuleStamp(MOD_AHRS, 2), nullptr, nullptr},
+    {"CalcGpsAttitude", kThen, 0, nullptr, &kGpsInstrumentsAttitude, CalcGpsAttitude},
+    {"SetSimAttitude", kThen, 0, nullptr, &kSimulatedAttitude, SetSimAttitude},
+    {"UpdateAhrsStatus", kThen, 0, nullptr, nullptr, UpdateAhrsStatus},
+    {"SVN_UpdateAttitude", kThen, 0, nullptr, nullptr, SVN_UpdateAttitude},
+    {"ApAttitudeUpdate", kThen, 0, nullptr, nullptr, ApAttitudeUpdate},
+    // The autopilot works on the newest attitude rather than on the next
+    // 50 ms step.
+    {"ApAttitudeUpdate", kByDriver, 0, nullptr, &kAfterAhrsPacket, ApAttitudeUpdate},
+    {"link item 2 (attitude)", kMoreThan, kTicks67ms, ModuleStamp(MOD_AHRS, 0), &kAttitudeSent, SendAttitudeItem},
+    {"link item 7 (attitude settings)", kMoreThan, kTicks250ms, ModuleStamp(MOD_AHRS, 1), &kAttitudeTransmits,
+     SendAttitudeSettingsItem},
+};
+
+constexpr TaskRow kAirRows[] = {
+    {"InitBaro", kEveryPass, 0, nullptr, &kAirStartDue, InitBaroOnce},
+    {"FixAirspeedCal", kThen, 0, nullptr, nullptr, FixAirspeedCalStep},
+    {"", kMoreThan, kTicks50ms, ModuleStamp(MOD_AIR, 2), nullptr, nullptr},
+    {"SampleAirData", kThen, 0, nullptr, &kAirOwnInputs, SampleAirData},
+    {"SVN_UpdateAirData", kThen, 0, nullptr, nullptr, SVN_UpdateAirData},
+    {"the air-data validity count down", kAtLeast, kTicksCountdown, ModuleStamp(MOD_AIR, 3), nullptr,
+     AirDataCountdown},
+    {"", kMoreThan, kTicks67ms, ModuleStamp(MOD_AIR, 0), &kLinkOn, nullptr},
+    {"link item 1 (air data)", kThen, 0, nullptr, &kAirSentGood, SendAirDataItem},
+    {"link item 6 (air-data settings)", kThenMoreThan, kTicks250ms, ModuleStamp(MOD_AIR, 1), &kAirSends,
+     SendAirSettingsItem},
+    {"link item 8 (AOA)", kThen, 0, nullptr, &kAoaSends, SendAoaItem},
+};
+
+constexpr TaskRow kEngineRows[] = {
+    {"", kMoreThan, kTicks50ms, ModuleStamp(MOD_ENG, 2), nullptr, nullptr},
+    {"UpdateInstruments", kThen, 0, nullptr, &kEngineLocal, [] { UpdateInstruments(); }},
+    {"SampleAirdataChannel of OAT", kThen, 0, nullptr, &kEngineLocalNoAir, SampleOat},
+    {"UpdateInstrument of the VP-X's flap and trim positions", kThen, 0, nullptr, &kEngineLinkVpx, VpxTrimFlapStep},
+    {"UpdateFuelEndurance", kThen, 0, nullptr, &kEngineValues, UpdateFuelEndurance},
+    {"the hottest and coldest EGT and CHT into G_engineCfg", kEveryPass, 0, nullptr, nullptr, HottestColdestStep},
+    {"the engine-data time-out", kAtLeast, kTicksCountdown, ModuleStamp(MOD_ENG, 3), nullptr, EngineDataTimeout},
+    {"the FADEC-data time-out", kThen, 0, nullptr, &kFadecLocal, FadecDataTimeout},
+    {"link item 3 (engine values), event 33 of COOL_TEMP", kMoreThan, kTicks200ms, ModuleStamp(MOD_ENG, 0),
+     &kEngineTransmits, SendEngineValues},
+    {"link item 4 (engine times)", kThenMoreThan, kTicks250ms, ModuleStamp(MOD_ENG, 1), nullptr, SendEngineTimesItem},
+};
+
+constexpr TaskRow kTrafficRows[] = {
+    {"", kMoreThan, kTicks100ms, ModuleStamp(MOD_TRAFFIC, 2), &kTrafficLocal, nullptr},
+    {"ADSB_BuildTrafficBlock", kThen, 0, nullptr, &kTrafficAdsb, ADSB_BuildTrafficBlock},
+    {"TCAS_AgeTargets", kThen, 0, nullptr, &kTrafficTcas, TCAS_AgeTargets},
+    {"link item 26 (TCAS), 25 and 43 (ADS-B) or 19 (TIS) by the source kind", kMoreThan, kTicks200ms,
+     ModuleStamp(MOD_TRAFFIC, 0), &kTrafficTransmits, SendTrafficItems},
+};
+
+constexpr TaskRow kNavSrcRows[] = {
+    {"", kMoreThan, kTicks50ms, ModuleStamp(MOD_MAP, 2), &kNotNavPanelTest, nullptr},
+    {"source 1: UpdateNavSource, its time-outs, its waypoint looked up", kThen, 0, nullptr, nullptr,
+     NavSourceStep<0>},
+    {"link item 14 (source 1)", kThenMoreThan, kTicks100ms, ModuleStamp(MOD_NAVSRC1, 0), &kNavSourceSends<0>,
+     SendNavSourceItem<0>},
+    {"source 2: the same", kThen, 0, nullptr, nullptr, NavSourceStep<1>},
+    {"link item 15 (source 2)", kThenMoreThan, kTicks100ms, ModuleStamp(MOD_NAVSRC2, 0), &kNavSourceSends<1>,
+     SendNavSourceItem<1>},
+    {"source 3: the same", kThen, 0, nullptr, nullptr, NavSourceStep<2>},
+    {"link item 16 (source 3)", kThenMoreThan, kTicks100ms, ModuleStamp(MOD_NAVSRC3, 0), &kNavSourceSends<2>,
+     SendNavSourceItem<2>},
+    {"SVN_UpdateGps", kEveryPass, 0, nullptr, &kSourceChanged, SVN_UpdateGps},
+    {"CalcWind", kThen, 0, nullptr, nullptr, CalcWind},
+    {"UpdateFuelRange", kThen, 0, nullptr, nullptr, UpdateFuelRange},
+    {"MapNavUpdate", kThen, 0, nullptr, nullptr, MapNavUpdate},
+    {"SVN_UpdateWind", kThen, 0, nullptr, nullptr, SVN_UpdateWind},
+    {"FltPlanUpdate", kEveryPass, 0, nullptr, &kCourseSourceChanged, FltPlanUpdate},
+    {"FltPlanHistWriteDue", kEveryPass, 0, nullptr, nullptr, WaypointHistoryStep},
+    {"link item 17 (the internal flight plan)", kMoreThan, kTicks100ms, ModuleStamp(MOD_MAP, 0), &kRouteActive,
+     SendRouteItem},
+    {"ApNavUpdate", kEveryPass, 0, nullptr, &kApNavDue, ApNavUpdate},
+    {"srcChanged of every source cleared", kEveryPass, 0, nullptr, nullptr, ClearSourceChanges},
+};
+
+constexpr TaskRow kAutopilotRows[] = {
+    {"", kMoreThan, kTicks50ms, &G_taskState.apTick, nullptr, nullptr},
+    {"ApVerticalStep", kThen, 0, nullptr, &kAutopilotPresent, ApVerticalStep},
+    {"ApRollCommand", kThen, 0, nullptr, &kAutopilotPresent, ApRollCommand},
+};
+
+constexpr TaskRow kWeatherRows[] = {
+    {"the weather clock", kEveryPass, 0, nullptr, &kWeatherRuns, WeatherClock},
+    {"WX_PollProducts", kThen, 0, nullptr, nullptr, WX_PollProducts},
+    {"the XM server restarted when gone", kMoreThan, kTicks15s, &G_taskState.xmCheckTick, &kXmServerOurs,
+     CheckXmServer},
+    {"the FIS-B server restarted when gone", kElseMoreThan, kTicks15s, &G_taskState.fisbCheckTick,
+     &kFisbServerOurs, CheckFisbServer},
+};
+
+// After the tasks: the snapshot merged from what they wrote, and the steps
+// that read it.
+constexpr TaskRow kAfterTasksRows[] = {
+    {"SVN_MergeFlightData", kEveryPass, 0, nullptr, nullptr, SVN_MergeFlightData},
+    {"MapUpdateNearest", kAtLeast, kTicks1s, &G_taskState.nearestTick, nullptr, MapUpdateNearest},
+    {"CalcFlightPathMarker", kAtLeast, kTicks50ms, &G_taskState.fpmTick, nullptr, CalcFlightPathMarker},
+    {"MapSortObstacles of the next of the 25 cache squares", kAtLeast, kTicks200ms, &G_taskState.obstacleTick,
+     nullptr, SortObstaclesInTurn},
+    {"MapQueueRun", kEveryPass, 0, nullptr, nullptr, MapQueueRun},
+    {"WX_MarksStep", kEveryPass, 0, nullptr, nullptr, WX_MarksStep},
+};
+
+constexpr Task kTasks[] = {
+    {"TaskSystem", kSystemRows},   {"TaskAhrs", kAhrsRows},         {"TaskAir", kAirRows},
+    {"TaskEngine", kEngineRows},   {"TaskTraffic", kTrafficRows},   {"TaskNavSrc", kNavSrcRows},
+    {"TaskAutopilot", kAutopilotRows}, {"TaskWeather", kWeatherRows}, {"after the tasks", kAfterTasksRows},
+};
+
+// ---- the serial outputs ----
+
+constexpr TaskCond kAidingReport{[] { return CheckAhrsAidingReport() != 0; }, "CheckAhrsAidingReport"};
+constexpr TaskCond kAhrsPowerOffHalfSecond{
+    [] { return G_AhrsStatus.powerOff != 0 && IntervalDue(TaskNow(), G_AhrsStatus.powerOffTime, kTicks500ms); },
+    "the AHRS power off for more than 16384 ticks (500 ms)"};
+constexpr TaskCond kEngineModule{[] { return G_modules[MOD_ENG].hwMode != OFFLINE; }, "an engine module"};
+constexpr TaskCond kAirModule{[] { return G_modules[MOD_AIR].hwMode != OFFLINE; }, "an air-data module"};
+constexpr TaskCond kVpxModule{[] { return G_modules[MOD_VPX].hwMode != OFFLINE; }, "a VP-X module"};
+
+void SendAhrsAidingStep(int32_t port) { SendAhrsAiding(port); }
+void AhrsPowerOn(int32_t) {
+    SysLog("INFO: Enable AHRS Power\n");
+    SetGpio(180, 1);
+    G_AhrsStatus.powerOff = 0;
+}
+void SendArincFrameStep(int32_t port) { SendArincFrame(port); }
+void SendFuelMessage(int32_t port) { SerialWrite(port, G_fuelOutMsg, sizeof G_fuelOutMsg); }
+void SendAviationDataStep(int32_t port) { SendAviationData(port); }
+void SendAltitudeEncoderStep(int32_t port) { SendAltitudeEncoder(port); }
+// Rebuilt every 0.25 s, sent every 0.125 s.
+void SendEfisOutputStep(int32_t) { SendEfisOutput(); }
+void SendEngineDataLinesStep(int32_t) { SendEngineDataLines(); }
+// The EFIS data every 0.2 s on the port's second stamp, the start-up
+// sequence's next step in the passes between.
+void VpxOutput(int32_t port) {
+    SERIAL_PORT& p = G_Serial[port];
+    if (IntervalDue(TaskNow(), p.outTick2, kTicks200ms)) {
+        p.outTick2 = TaskNow();
+        VPX_SendEfisData();
+    } else {
+        VPX_StartupStep();
+    }
+}
+void SendNmeaRmcStep(int32_t port) { SendNmeaRmc(port); }
+void Gdl90Output(int32_t port) { GDL90_PeriodicOutput(port); }
+void SendRun(int32_t port) { SerialWrite(port, reinterpret_cast<const uint8_t*>("RUN"), 3); }
+
+
+constexpr PortOutput kPortOutputs[] = {
+    {{kSerialKindXbowAhrs58212, kSerialKindXbowAhrs58211}, &kAidingReport, kTicks1s, "SendAhrsAiding",
+     SendAhrsAidingStep},
+    {{kSerialKindXbowAhrs58212}, &kAhrsPowerOffHalfSecond, 0, "the AHRS power on again (GPIO 180)", AhrsPowerOn},
+    {{kSerialKindQxsAhrs58210}, nullptr, kTicks100ms, "SendAhrsAiding", SendAhrsAidingStep},
+    {{kSerialKindArinc}, nullptr, kTicks100ms, "SendArincFrame", SendArincFrameStep},
+    {{kSerialKindAvtnArnav}, &kEngineModule, kTicks1s, "G_fuelOutMsg written", SendFuelMessage},
+    {{kSerialKindNmeaAvtn, kSerialKindAvtnAvtn}, nullptr, kTicks1s, "SendAviationData", SendAviationDataStep},
+    {{kSerialKindTrafficIcarus, kSerialKindTrafficShadinAlt, kSerialKindGarminAt, kSerialKindMagellan,
+      kSerialKindNorthstar, kSerialKindAvtnIcarus, kSerialKindNmeaIcarus},
+     &kAirModule, kTicks1s, "SendAltitudeEncoder", SendAltitudeEncoderStep},
+    {{kSerialKindAvtnChelton}, nullptr, kTicks125ms, "SendEfisOutput (the packet rebuilt every other send)",
+     SendEfisOutputStep},
+    {{kSerialKindOpTech}, nullptr, kTicks50ms, "SendEngineDataLines", SendEngineDataLinesStep},
+    {{kSerialKindVpx}, &kVpxModule, kTicks50ms,
+     "VPX_SendEfisData when more than 6554 ticks (200 ms) since the port's outTick2, else VPX_StartupStep",
+     VpxOutput},
+    {{kSerialKindQxPilot}, nullptr, kTicks200ms, "SendNmeaRmc", SendNmeaRmcStep},
+    {{kSerialKindAdsb57k, kSerialKindAdsb38k}, nullptr, kTicks200ms, "GDL90_PeriodicOutput", Gdl90Output},
+    {{kSerialKindAdsb115k}, nullptr, kTicks200ms, "none: the stamp only", nullptr},
+    {{kSerialKindArincTcas}, nullptr, kTicks1s, "\"RUN\" written", SendRun},
+};
+
+}  // namespace
+
+std::span<const Task> MainLoopTasks() { return kTasks; }
+
+std::span<const PortOutput> PortOutputs() { return kPortOutputs; }
+
+void RunTask(const Task& task) {
+    g_haveNow = false;
+    bool open = false;  // the leading row above opened in this pass
+    for (const TaskRow& row : task.rows) {
+        const auto holds = [&row] { return row.only == nullptr || row.only->holds(); };
+        const auto due = [&row] {
+            const uint32_t since = TaskNow() - *row.stamp;
+            return row.due == kAtLeast ? since >= row.ticks : since > row.ticks;
+        };
+        bool run = false;
+        switch (row.due) {
+            case kEveryPass:
+                open = run = holds();
+                break;
+            case kMoreThan:
+            case kAtLeast:
+                open = run = holds() && due();
+                break;
+            case kNewSecond:
+                open = run = G_newSecond != 0;
+                if (open) G_newSecond = 0;
+                run = run && holds();
+                break;
+            case kElseMoreThan:
+                open = run = !open && holds() && due();
+                break;
+            case kThen:
+                run = open && holds();
+                break;
+            case kThenMoreThan:
+                run = open && holds() && due();
+                break;
+            case kByDriver:
+                break;
+        }
+        if (!run) continue;
+        if (row.stamp != nullptr) *row.stamp = TaskNow();
+        if (row.run != nullptr) row.run();
+    }
+}
+
+void RunMainLoopTasks() {
+    for (const Task& task : kTasks) RunTask(task);
+}
+
+void TaskSystem() { RunTask(kTasks[0]); }
+void TaskAhrs() { RunTask(kTasks[1]); }
+void TaskAir() { RunTask(kTasks[2]); }
+void TaskEngine() { RunTask(kTasks[3]); }
+void TaskTraffic() { RunTask(kTasks[4]); }
+void TaskNavSrc() { RunTask(kTasks[5]); }
+void TaskAutopilot() { RunTask(kTasks[6]); }
+void TaskWeather() { RunTask(kTasks[7]); }

@@ -1,4 +1,4 @@
-// The merge's re-sort of one cache square's obstacle list: 3,500 obstacles in
+// The periodic re-sort of one cache square's obstacle list: 3,500 obstacles in
 // a one-degree square, the list sorted from the previous centre and re-sorted
 // after the aircraft moved 0.2 s at 120 kt. "frame_pct" is its share of the
 // 66 ms frame in percent (the aim: at most 5).

@@ -1,7 +1,7 @@
 // The two airport lists rebuilt from the cached squares: the eight nearest
 // airports the map shows (its NEAREST AIRPORTS panel) and the airports ahead
 // whose runways synthetic vision draws. The map database's start rebuilds them
-// (MapInit), and the flight-data merge once a second.
+// (MapInit), and the task table once a second, after the flight-data merge.
 #include "mapdata/nearest.h"
 
 #include <cmath>

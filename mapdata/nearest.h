@@ -24,7 +24,7 @@ extern MAP_APT_LIST G_svnAirports;
 extern int32_t G_mapNearestAutoSelect;
 // Rebuilds both lists from the cached squares around the own position; the
 // first rebuild selects the nearest airport (G_mapSelItem). Called by MapInit
-// and by the flight-data merge of synthetic vision once a second.
+// and by the task table once a second, after the flight-data merge.
 void MapUpdateNearest();
 // The lists empty and the first rebuild's selection pending (tests).
 void ResetMapNearestState();

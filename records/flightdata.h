@@ -76,9 +76,7 @@ struct SVN_DATA {
     double lastFixAlt;
     double selAlt;
     uint32_t altFixTime, posFixTime;
-    // Timers of the merge's slower duties and the once-only starts.
-    uint32_t nearestTime, fpmTime, obstacleTime;
-    int32_t obstacleSquare;
+    // The once-only starts.
     int32_t terrainSeen;
     int32_t drStarted;
 };

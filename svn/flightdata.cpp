@@ -14,18 +14,16 @@
 #include "devices/navdata.h"
 #include "devices/sim_altitude.h"
 #include "instruments/autopilot/autopilot.h"
-#include "instruments/instruments.h"
 #include "mapdata/magvar.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapqueue.h"
+#include "records/wind.h"
 #include "map/map_page.h"
 #include "svn/svn.h"
 
 namespace {
 
 constexpr uint32_t kTicks1s = 32768;
-constexpr uint32_t kTicks50ms = 1638;
-constexpr uint32_t kTicks200ms = 6554;
 constexpr uint32_t kTicksDeadReckon = 328;
 constexpr double kKnotsToDegPerTick = 1.4128508391203704e-10;
 constexpr double kFpmToFtPerTick = 5.086263020833333e-07;
@@ -332,19 +330,5 @@ void SVN_MergeFlightData() {
     } else {
         const double diff = (static_cast<double>(SVN_GetEyeAltitude()) - fd.baroAlt) * 100.0;
         fd.eyeAltOffset = static_cast<float>(LowPassUpdate(&fd.eyeOffsetFilter, RoundToInt32(diff)) * 0.01);
-    }
-
-    if (TicksSince(now, fd.nearestTime) >= kTicks1s) {
-        fd.nearestTime = now;
-        MapUpdateNearest();
-    }
-    if (TicksSince(now, fd.fpmTime) >= kTicks50ms) {
-        fd.fpmTime = now;
-        CalcFlightPathMarker();
-    }
-    if (TicksSince(now, fd.obstacleTime) >= kTicks200ms) {
-        fd.obstacleTime = now;
-        MapSortObstacles(fd.obstacleSquare);
-        fd.obstacleSquare = (fd.obstacleSquare + 1) % 25;
     }
 }

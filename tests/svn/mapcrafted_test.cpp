@@ -3,6 +3,7 @@
 // navaid, drawn by the layers at their projected points.
 #include <filesystem>
 
+#include "mapdata/map_geodesy.h"
 #include "tests/map/maplayers_fixture.h"
 #include "tools/mapdb/mapwriter.h"
 
@@ -115,7 +116,7 @@ TEST_F(MapCraftedTest, EveryLayerOfAWrittenSquare) {
 // snapshot merge, which re-sorts one cache square every 0.2 s: after a round of
 // all 25 the layer skips the low mast beyond 87381 and stops at the tower
 // beyond 131072.
-TEST_F(MapCraftedTest, ObstacleDistancesFromTheMergesResort) {
+TEST_F(MapCraftedTest, ObstacleDistancesFromTheSquaresResort) {
     struct Obstacle {
         const char* what;
         double dLat, dLon;
@@ -166,11 +167,9 @@ TEST_F(MapCraftedTest, ObstacleDistancesFromTheMergesResort) {
     ASSERT_GT(all, 0u);
     ASSERT_EQ(all % 4, 0u);
 
-    // 25 merge passes 0.2 s apart on the manual clock: every square re-sorted once.
-    for (int pass = 0; pass < 25; ++pass) {
-        SVN_MergeFlightData();
-        TickAdvanceManual(6554);
-    }
+    // Every square of the cache re-sorted once, as the task table does them in
+    // turn, one every 0.2 s.
+    for (int32_t square = 0; square < kMapCacheSlots; ++square) MapSortObstacles(square);
     // Flat-earth distances from the view centre, 2^-18 degree: 0.1, 0.4, 0.4 and
     // beyond half a degree.
     const int32_t want[] = {26214, 104858, 104858};
