@@ -28,16 +28,18 @@
 //                  waypoint look-ups, the scene's GPS, the wind filter, the
 //                  fuel range, the map navigation, the flight plan, the
 //                  waypoint history's write; the route item sent; the
-//                  autopilot's navigation update when a source changed
+//                  autopilot's navigation update when a source changed.
+//                  Every pass, after the map navigation: the autopilot modes
+//                  its route restart asked for
 //   TaskAutopilot  50 ms: the autopilot's vertical step and roll command
 //   TaskWeather    from 30 s of run time: the weather status, the products,
 //                  the weather servers' supervision (15 s)
 // and after them, each pass: the flight-data snapshot (SVN_MergeFlightData),
 // one operation of the map load queue and the weather marks it asked for.
 // Run by a driver instead, as each packet arrives: the autopilot's attitude
-// update after each AHRS packet (G_autopilotHooks.attitudeUpdate, from the
-// AHRS500 and 'UU' packet handlers), so that the autopilot
-// works on the newest attitude rather than on the next 50 ms step.
+// update after each AHRS packet (ApAttitudeUpdate, called by the AHRS500 and
+// 'UU' packet handlers), so that the autopilot works on the newest attitude
+// rather than on the next 50 ms step.
 #include "app/tasks.h"
 
 #include <cmath>
@@ -67,7 +69,7 @@
 #include "devices/navdata.h"
 #include "devices/serial.h"
 #include "engine/engine.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "map/mappan.h"
 #include "mapdata/flight_plans.h"
@@ -540,6 +542,7 @@ void TaskNavSrc() {
         MapNavUpdate();
         SVN_UpdateWind();
     }
+    ApTakeModeRequest();  // before anything reads the modes the map navigation asked for
     const int32_t crs = G_Nav.crsSel;
     if (crs >= 0 && crs <= 4 && G_Nav.srcChanged[crs]) FltPlanUpdate();
     FltPlanHistWriteDue(false);  // the other display's waypoint edits, a burst in one write

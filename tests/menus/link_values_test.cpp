@@ -31,7 +31,7 @@
 #include "devices/navdata.h"
 #include "engine/calibration.h"
 #include "engine/engine.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "mapdata/flight_plans.h"
 #include "map/map_page.h"
 #include "platform/host.h"
