@@ -15,6 +15,9 @@
 #if defined(COCKPIT_LAYER_engine)
 #include "engine/engine.h"
 #endif
+#if defined(COCKPIT_LAYER_autopilot)
+#include "autopilot/autopilot.h"
+#endif
 #if defined(COCKPIT_LAYER_attitude)
 #include "attitude/ahrs.h"
 #endif
@@ -54,10 +57,13 @@ inline void InstallLinkedHooks() {
     InstallMapdataHooks();  // the direct-to and stop prompts, the map's start on a new card
 #endif
 #if defined(COCKPIT_LAYER_devices)
-    InstallDevicesHooks();  // the CDI, map source and autopilot mode prompts
+    InstallDevicesHooks();  // the CDI and map source prompts
 #endif
 #if defined(COCKPIT_LAYER_engine)
     InstallEngineHooks();  // the engine's serial kinds
+#endif
+#if defined(COCKPIT_LAYER_autopilot)
+    InstallAutopilotHooks();  // the autopilot's serial kinds, the autopilot mode prompt
 #endif
 #if defined(COCKPIT_LAYER_attitude)
     InstallAttitudeHooks();  // the attitude drivers' serial kinds
@@ -72,7 +78,7 @@ inline void InstallLinkedHooks() {
     InstallEnginePagesHooks();  // the ENG region, the trim and flap gauges
 #endif
 #if defined(COCKPIT_LAYER_instruments)
-    InstallInstrumentsHooks();  // the autopilot, its serial kinds, the EFIS region
+    InstallInstrumentsHooks();  // the EFIS region
 #endif
 #if defined(COCKPIT_LAYER_attitude_pages)
     InstallAttitudePagesHooks();  // the VectorNav's magnetometer calibration replies

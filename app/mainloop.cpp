@@ -24,7 +24,7 @@
 #include "core/tick.h"
 #include "devices/bio.h"
 #include "engine/engine.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "map/maplayers.h"
 #include "map/map_page.h"

@@ -47,7 +47,7 @@
 #include "devices/serial.h"
 #include "engine/engine.h"
 #include "engine_pages/page.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "mapdata/flight_plans.h"
 #include "mapdata/magvar.h"

@@ -31,7 +31,7 @@
 #include "devices/navdata.h"
 #include "devices/serial.h"
 #include "engine/engine.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "map/mappan.h"
 #include "mapdata/flight_plans.h"
@@ -613,6 +613,8 @@ constexpr TaskRow kNavSrcRows[] = {
     {"UpdateFuelRange", kThen, 0, nullptr, nullptr, UpdateFuelRange},
     {"MapNavUpdate", kThen, 0, nullptr, nullptr, MapNavUpdate},
     {"SVN_UpdateWind", kThen, 0, nullptr, nullptr, SVN_UpdateWind},
+    // Before anything reads the modes the map navigation asked for.
+    {"ApTakeModeRequest", kEveryPass, 0, nullptr, nullptr, ApTakeModeRequest},
     {"FltPlanUpdate", kEveryPass, 0, nullptr, &kCourseSourceChanged, FltPlanUpdate},
     {"FltPlanHistWriteDue", kEveryPass, 0, nullptr, nullptr, WaypointHistoryStep},
     {"link item 17 (the internal flight plan)", kMoreThan, kTicks100ms, ModuleStamp(MOD_MAP, 0), &kRouteActive,

@@ -13,7 +13,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "records/autopilot.h"
+#include "autopilot/autopilot.h"
 
 AHRS500_RUN G_Ahrs500Run;
 
@@ -164,7 +164,7 @@ void ParseAhrs500Msg(uint8_t* msg, int32_t length, int32_t port) {
 
     a.validCount = kAhrsValidCount;
     if (port >= 0 && port < kSerialPortCount) G_Serial[port].msgParsed = 1;
-    if (G_autopilotHooks.attitudeUpdate != nullptr) G_autopilotHooks.attitudeUpdate();
+    ApAttitudeUpdate();
     if (G_NetLinkOn != 0 && G_modules[MOD_AHRS].netMode == NET_TXD) QXS_fileBroadcast(kNetItemAhrs);
 }
 

@@ -232,13 +232,6 @@ void CalcDensityAlt() {
     a.densAlt = RoundSafe(static_cast<float>(d));
 }
 
-int32_t CalcBaroCorrection(int32_t baro) {
-    const int32_t k = RoundSafe(static_cast<float>(baro) * 0.1);
-    const double c = 0.001 + k * 0.01;
-    const double e = -(1.0 - std::pow(c * 0.0334213428695565, 0.190261)) * 145442.2;
-    return RoundSafe(static_cast<float>(e));
-}
-
 void CalcVertSpeed() {
     AIR_DATA& a = G_AirData;
     const float rate = static_cast<float>(SampleRingRate(&g_vsRing));

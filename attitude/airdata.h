@@ -88,8 +88,6 @@ void SendAltitudeEncoder(int32_t port);
 void CalcTrueAirspeed();
 void CalcDensityAlt();
 void CalcVertSpeed();
-// Altitude correction in feet of a baro setting (thousandths of inHg), 0 at 29921.
-int32_t CalcBaroCorrection(int32_t baro);
 // The whole-hundredth baro setting that makes the altitude match a field altitude.
 int32_t CalcBaroFromFieldAlt(int32_t fieldAlt);
 

@@ -10,7 +10,7 @@
 #include "core/tick.h"
 #include "engine/engine.h"
 #include "engine/link.h"
-#include "records/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
 
@@ -123,7 +123,7 @@ void NetRxAir(const uint8_t* datagram, int32_t) {
     const int32_t baro = keep ? local : received;
     if (!keep && received != local) {
         G_NVRam.baro = static_cast<int16_t>(received & 0xFFFF);
-        if (G_qxcuPort != -1 && G_autopilotHooks.headSendBaro != nullptr) G_autopilotHooks.headSendBaro();
+        if (G_qxcuPort != -1) QXCU_SendBaro();
     }
     memcpy(&G_AirData, p, sizeof G_AirData);
     G_AirData.baro = baro;

@@ -21,7 +21,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "records/autopilot.h"
+#include "autopilot/autopilot.h"
 
 UU_STATE G_UuState;
 UU_RUN G_UuRun;
@@ -159,7 +159,7 @@ void Attitude(const uint8_t* pkt, int32_t n, bool crcOk, uint16_t given, uint16_
     }
     a.validCount = kAhrsValidCount;
     if (port >= 0 && port < kSerialPortCount) G_Serial[port].msgParsed = 1;
-    if (G_autopilotHooks.attitudeUpdate != nullptr) G_autopilotHooks.attitudeUpdate();
+    ApAttitudeUpdate();
     if (G_NetLinkOn != 0 && G_modules[MOD_AHRS].netMode == NET_TXD) QXS_fileBroadcast(kNetItemAhrs);
 }
 

@@ -18,8 +18,8 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
-#include "instruments/autopilot/autopilot.h"
-#include "instruments/autopilot/qxcu.h"
+#include "autopilot/autopilot.h"
+#include "autopilot/qxcu.h"
 #include "platform/paths.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/syslog.h"
-#include "core/service_hooks.h"
 #include "core/nvram_fields.h"
 
 NVRAM_RECORD G_NVRam;
@@ -109,7 +108,6 @@ void SetNVRamDefaults() {
         const NVField& f = G_nvFields[i];
         if (f.name != nullptr && f.def != 0) NVFieldSet(&nv, f, f.def);
     }
-    if (G_serviceHooks.apDefaults != nullptr) G_serviceHooks.apDefaults();
 
     nv.systemType = systemType;
     nv.ccflBacklight = ccfl;

@@ -5,9 +5,6 @@
 #include <cstdint>
 
 struct SERVICE_HOOKS {
-    // Writes the autopilot's defaults into the settings record (called by the
-    // factory reset of the record).
-    void (*apDefaults)();
     // The year of the clock, for the magnetic model (at start and whenever the
     // clock is set).
     void (*clockYear)(int32_t year);

@@ -27,21 +27,24 @@ void CheckNmeaTimeouts();
 void ResetNavUpdateState();
 
 // Kind of the selected CDI source: 1 GPS, 2 NAV, 0 none (with the source
-// accessors, instruments/navsource.h).
+// accessors, devices/navsource.h).
 int32_t GetCdiSourceKind();
 // Sends the NAV course of source row 0..3 to an SL30 receiver on its port.
 void SendSl30Course(int32_t row);
-// The YES actions of " CHANGE CDI SOURCE? ", " CHANGE MAP SOURCE? " and
-// " CHANGE AP MODE? ", each told to the other displays: SetCdiBrgSource takes
-// the CDI and bearing records (a bearing pointer that is off stays off; the
-// internal flight plan as CDI source asks to follow it on the map too);
-// SetMapSourceAction the map source record; SetApModesAction the lateral and
-// vertical modes.
+// The YES actions of " CHANGE CDI SOURCE? " and " CHANGE MAP SOURCE? ",
+// each told to the other displays: SetCdiBrgSource takes the CDI and bearing
+// records (a bearing pointer that is off stays off; the internal flight plan
+// as CDI source asks to follow it on the map too; a control head is told the
+// autopilot modes, through G_apRequests); SetMapSourceAction the map source
+// record.
 void SetCdiBrgSource(const int32_t* args, int32_t count);
 void SetMapSourceAction(const int32_t* args, int32_t count);
-void SetApModesAction(const int32_t* args, int32_t count);
-// Puts these three in the toolkit's prompt table (G_uiHooks).
+// Puts these two in the toolkit's prompt table (G_uiHooks).
 void InstallDevicesHooks();
+// One selection change (event code and its two words) to the other displays:
+// the primary display sends its whole selection (SendNavSelections), any
+// other display the one change with its apply word set.
+void SendNavSelectionChange(int32_t code, int32_t a0, int32_t a1);
 // The primary display's answer to a synchronisation request, and its whole
 // selection after a change: the CDI and bearing sources, the map source and
 // the autopilot modes.

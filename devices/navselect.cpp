@@ -1,8 +1,8 @@
-// The pilot's answers to the source and autopilot-mode confirmations: the
-// CDI and bearing sources, the map source and the two autopilot modes, each
-// told to the other displays. The primary display (unit 175) sends its whole
-// selection, which the others apply; any other display sends the one change
-// with its apply word set.
+// The pilot's answers to the source confirmations: the CDI and bearing
+// sources and the map source, each told to the other displays. The primary
+// display (unit 175) sends its whole selection, which the others apply; any
+// other display sends the one change with its apply word set. (The YES of the
+// autopilot modes is the autopilot's, and tells the displays the same way.)
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
@@ -18,16 +18,14 @@ namespace {
 constexpr int32_t kNoSource = 4;
 constexpr int32_t kInternalPlan = 3;  // record 3, INTFP
 
-bool ControlHead() { return G_qxcuPort != -1 && G_autopilotHooks.headSendModes != nullptr; }
+}  // namespace
 
-void TellOtherDisplays(int32_t code, int32_t a0, int32_t a1) {
+void SendNavSelectionChange(int32_t code, int32_t a0, int32_t a1) {
     if (G_netAddr.ownUnit == kUnitPrimary)
         SendNavSelections();
     else
         SendEvent(code, a0, a1, 0, 0, 1);
 }
-
-}  // namespace
 
 void SendNavSelections() {
     SendEvent(NET_EV_NAV_SOURCES, G_Nav.crsSel, G_Nav.brgSel, 0, 0, 1);
@@ -45,8 +43,14 @@ void SetCdiBrgSource(const int32_t* args, int32_t count) {
         }
         if (G_pageId == kPageSixPack) InitScreenConfig();
     }
-    if (ControlHead()) G_autopilotHooks.headSendModes();
-    TellOtherDisplays(NET_EV_NAV_SOURCES, G_Nav.crsSel, G_Nav.brgSel);
+    // The control head is told the modes as they stand: its link, a layer
+    // above, sends them on its framer's next step.
+    if (G_qxcuPort != -1) {
+        G_apRequests.headModesAsked = 1;
+        G_apRequests.headLatMode = G_NVRam.apLatMode;
+        G_apRequests.headVertMode = G_NVRam.apVertMode;
+    }
+    SendNavSelectionChange(NET_EV_NAV_SOURCES, G_Nav.crsSel, G_Nav.brgSel);
     if (G_Nav.crsSel == kInternalPlan) {
         const int32_t words[2] = {G_Nav.mapGps, kInternalPlan};
         PromptChange(PROMPT_MAP_SOURCE, words, 2);
@@ -55,20 +59,10 @@ void SetCdiBrgSource(const int32_t* args, int32_t count) {
 
 void SetMapSourceAction(const int32_t* args, int32_t count) {
     if (args != nullptr && count >= 1) G_Nav.mapSrc = args[0];
-    TellOtherDisplays(NET_EV_MAP_SOURCE, G_Nav.mapGps, G_Nav.mapSrc);
-}
-
-void SetApModesAction(const int32_t* args, int32_t count) {
-    if (args != nullptr && count >= 2) {
-        if (G_autopilotHooks.setLateralMode != nullptr) G_autopilotHooks.setLateralMode(args[0], 1);
-        if (G_autopilotHooks.setVerticalMode != nullptr) G_autopilotHooks.setVerticalMode(args[1], 1);
-        if (ControlHead()) G_autopilotHooks.headSendModes();
-    }
-    TellOtherDisplays(NET_EV_AP_MODES, G_NVRam.apLatMode, G_NVRam.apVertMode);
+    SendNavSelectionChange(NET_EV_MAP_SOURCE, G_Nav.mapGps, G_Nav.mapSrc);
 }
 
 void InstallDevicesHooks() {
     G_uiHooks.promptYes[PROMPT_CDI_SOURCE] = SetCdiBrgSource;
     G_uiHooks.promptYes[PROMPT_MAP_SOURCE] = SetMapSourceAction;
-    G_uiHooks.promptYes[PROMPT_AP_MODES] = SetApModesAction;
 }

@@ -11,7 +11,7 @@
 #include "grl2/grl2_prims.h"
 #include "grl2/palette.h"
 #include "grl2/lists.h"
-#include "instruments/autopilot/ap_guidance.h"
+#include "autopilot/ap_guidance.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "instruments/ownship.h"

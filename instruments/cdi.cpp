@@ -19,7 +19,7 @@
 #include "instruments/efis_draw.h"
 #include "instruments/navinst.h"
 #include "instruments/navinst_util.h"
-#include "instruments/navsource.h"
+#include "devices/navsource.h"
 #include "mapdata/mapdb.h"
 #include "records/flightdata.h"
 #include "records/map_view_record.h"

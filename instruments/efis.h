@@ -157,5 +157,20 @@ struct FD_INPUTS {
     int32_t ias;       // whole knots
 };
 void GetFdInputs(FD_INPUTS* out);
-int32_t ApLateralColor();
-int32_t ApVerticalColor(int32_t lateralColor);
+
+// The autopilot annunciator's text and palette colour of one mode box.
+struct AP_ANNUNCIATION {
+    const char* text;
+    int32_t colour;
+};
+AP_ANNUNCIATION ApLateralAnnunciation();
+AP_ANNUNCIATION ApVerticalAnnunciation();
+// The "AP" box's centre and corner colours by the autopilot link.
+struct AP_LINK_COLOURS {
+    int32_t centre, corner;
+};
+AP_LINK_COLOURS ApLinkColours();
+// A static backing behind the two mode boxes in G_drawList2 (no screen uses
+// it); the handles of its two colours (vertical 0 lateral, 1 vertical).
+void BuildApAnnunciatorBacking();
+int ApBackingColorHandle(int vertical);

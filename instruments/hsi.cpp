@@ -19,7 +19,7 @@
 #include "instruments/efis.h"
 #include "instruments/efis_draw.h"
 #include "instruments/navinst_util.h"
-#include "instruments/navsource.h"
+#include "devices/navsource.h"
 #include "records/flightdata.h"
 #include "records/synvision.h"
 #include "ui/screen.h"

@@ -22,10 +22,11 @@ void DrawTapePfd();
 void BuildEfisRegion();
 // Puts it in the EFIS region's slot of G_regionBuilders.
 void InstallEfisRegion();
-// The instruments' part of the hooks below them: the autopilot's defaults of
-// the settings record, the autopilot hooks of the drivers and the map
-// navigation, the autopilot's serial kinds and the EFIS region's builder.
+// The instruments' part of the hooks below them: the EFIS region's builder.
 void InstallInstrumentsHooks();
+// The autopilot (its record, steps, control head and link), the flight-path
+// marker, the wind and the EFIS handles as at load (tests).
+void ResetInstrumentState();
 
 // The air-data insets, the source box and the heading box of the map pages:
 // static parts (placed in the map region) and per-frame parts.

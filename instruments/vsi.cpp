@@ -10,7 +10,7 @@
 #include "engine/engine.h"
 #include "grl2/drawtext.h"
 #include "grl2/palette.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "instruments/efis.h"
 #include "instruments/efis_draw.h"
 #include "ui/screen.h"

@@ -19,7 +19,7 @@
 #include "grl2/lists.h"
 #include "grl2/palette.h"
 #include "grl2/texture.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "map/chart.h"
 #include "mapdata/flight_plans.h"

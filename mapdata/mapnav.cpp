@@ -271,8 +271,11 @@ void MapNavUpdate() {
     if (G_NVRam.systemMode == SYSMODE_GPS_INSTRUMENTS && s->eteSec > kRestartTimeToGo) {
         const int32_t zero = 0;
         MapStartGoto(&zero, 1);
-        if (G_autopilotHooks.setLateralMode != nullptr) G_autopilotHooks.setLateralMode(2, 1);
-        if (G_autopilotHooks.setVerticalMode != nullptr) G_autopilotHooks.setVerticalMode(4, 1);
+        // The new route is flown in HNAV and ALTBUG: asked here, set by the
+        // autopilot (a layer above) right after this step.
+        G_apRequests.latMode = 2;   // HNAV
+        G_apRequests.vertMode = 4;  // ALTBUG
+        G_apRequests.modesAsked = 1;
         SysLog("DEBUG: Map Nav Restarting flight plan\n");
         G_mapNav.armed = 0;
     }

@@ -8,7 +8,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "map/chart.h"
 #include "map/maplayers.h"
 #include "map/mappan.h"

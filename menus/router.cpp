@@ -23,7 +23,7 @@
 #include "engine/engine.h"
 #include "devices/navdata.h"
 #include "records/engine_values.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "map/chart.h"
 #include "map/fltplan_page.h"
 #include "map/mappan.h"

@@ -47,6 +47,8 @@ inline bool AirDataValid() { return G_AirData.validCount > 0; }
 // The indicated airspeed (tenths of a knot) for the decisions on whether the
 // aircraft moves: 0 while the air data are not valid.
 inline int32_t AirDataIas() { return AirDataValid() ? G_AirData.ias : 0; }
+// Altitude correction in feet of a baro setting (thousandths of inHg), 0 at 29921.
+int32_t CalcBaroCorrection(int32_t baro);
 
 // The airspeed scale: the speed unit text and the V-speeds in whole knots.
 struct AIRSPEED_SCALE {

@@ -1,4 +1,4 @@
-// The autopilot's record, the controller step and the hooks of the layers below.
+// The autopilot's record, the controller step and the requests of the layers below.
 #include "records/autopilot.h"
 
 #include "core/tick.h"
@@ -31,4 +31,4 @@ void GetApBankInputs(AP_BANK_INPUTS* out) {
 
 int32_t G_qxcuPort = -1;
 
-AUTOPILOT_HOOKS G_autopilotHooks = {};
+AP_REQUESTS G_apRequests = {};

@@ -1,6 +1,6 @@
 // The autopilot's run-time record (controllers, serial link state), the port
-// of its control head, and the autopilot's entry points for the layers below
-// it. Written by the autopilot (instruments/autopilot/); read by the ARINC
+// of its control head, and the requests that the layers below the autopilot
+// leave for it. Written by the autopilot (autopilot/); read by the ARINC
 // output, the flight plans' vertical navigation and the substitute attitude.
 #pragma once
 #include <cstdint>
@@ -159,17 +159,19 @@ void GetApBankInputs(AP_BANK_INPUTS* out);
 // the head's reset.
 extern int32_t G_qxcuPort;
 
-// What the drivers and the map navigation ask of the autopilot above them. The
-// autopilot installs these at start; a hook left empty is skipped (nothing
-// above: no autopilot, no control head).
-struct AUTOPILOT_HOOKS {
-    // Attitude and air data into the autopilot (after each AHRS packet).
-    void (*attitudeUpdate)();
-    // The pilot's lateral and vertical mode requests (see SetApLateralMode).
-    void (*setLateralMode)(int32_t mode, int32_t setFlag);
-    void (*setVerticalMode)(int32_t mode, int32_t setFlag);
-    // The baro setting and the modes to the control head.
-    void (*headSendBaro)();
-    void (*headSendModes)();
+// What the layers below the autopilot ask of it. Each request is left here by
+// its sender and taken, and cleared, by the autopilot on a step of its own.
+struct AP_REQUESTS {
+    // The map navigation's restart of its route (GPS-instruments mode): the
+    // lateral and vertical modes to set, as the pilot's requests with the set
+    // flag. Taken in the navigation task right after the map navigation's
+    // step, before anything reads the modes.
+    uint8_t modesAsked;
+    uint8_t latMode, vertMode;
+    // A new CDI source: the control head is told the autopilot modes as they
+    // stood at the change. Taken by the head's framer, which the system task
+    // runs at the start of its pass, before the head's commands are answered.
+    uint8_t headModesAsked;
+    uint8_t headLatMode, headVertMode;
 };
-extern AUTOPILOT_HOOKS G_autopilotHooks;
+extern AP_REQUESTS G_apRequests;

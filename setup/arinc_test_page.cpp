@@ -22,7 +22,7 @@
 #include "grl2/grl2_prims.h"
 #include "grl2/grl2_text.h"
 #include "grl2/lists.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "panel/buttons.h"
 #include "setup/calpage_table.h"
 #include "setup/setup.h"

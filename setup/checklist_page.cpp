@@ -14,7 +14,7 @@
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "setup/aircraft_data.h"
 #include "setup/check_pages.h"
 #include "setup/setup.h"

@@ -13,7 +13,7 @@
 #include "devices/gps.h"
 #include "devices/navdata.h"
 #include "devices/sim_altitude.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "mapdata/magvar.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapqueue.h"

@@ -86,7 +86,7 @@ void KnobPushSelect(int32_t knobNum);
 // The knob record of knob 0 or 1 (none for another number).
 KNOB* KnobByNum(int32_t knobNum);
 
-// Limits of the value setters (instruments/setters.h).
+// Limits of the value setters (autopilot/setters.h).
 constexpr int32_t kDimMin = 0, kDimMax = 1000;
 constexpr int32_t kBaroMin = 27500, kBaroMax = 31500;  // thousandths of inHg
 constexpr int32_t kBugAltMin = -1000, kBugAltMax = 25000;  // altitude bug and minimums, feet

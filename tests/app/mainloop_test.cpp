@@ -15,6 +15,7 @@
 
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
+#include "autopilot/autopilot.h"
 #include "core/clock.h"
 #include "core/dispatch.h"
 #include "core/files.h"
@@ -234,6 +235,26 @@ TEST_F(MainLoopTest, EngineValuesClearedOnceAfterTheDataStop) {
     TickSetManual(t + 820u * 4);
     TaskEngine();
     EXPECT_EQ(G_taskState.engArmed, 0);
+}
+
+// The modes the map navigation's route restart asked for are set in the
+// navigation task's pass, its 50 ms step due or not, before the flight plan
+// and the autopilot's navigation update read them.
+TEST_F(MainLoopTest, NavigationTaskSetsTheModesTheMapNavigationAsked) {
+    ClearNavData();
+    G_Nav.flags = 0x30;  // heading and altitude bugs on
+    G_NVRam.apLatMode = 1;
+    G_NVRam.apVertMode = 6;
+    G_apRequests = {};
+    G_apRequests.latMode = 2;
+    G_apRequests.vertMode = 4;
+    G_apRequests.modesAsked = 1;
+    G_modules[MOD_MAP].tick[2] = GetNowTicks();  // the 50 ms step not due
+    TaskNavSrc();
+    EXPECT_EQ(+G_NVRam.apLatMode, 2);
+    EXPECT_EQ(+G_NVRam.apVertMode, 4);
+    EXPECT_EQ(G_apRequests.modesAsked, 0);
+    ClearNavData();
 }
 
 TEST_F(MainLoopTest, LinkGpsTimesOutAfterTenSeconds) {

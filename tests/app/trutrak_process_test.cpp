@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "instruments/autopilot/trutrak_protocol.h"
+#include "autopilot/trutrak_protocol.h"
 #include "tests/support/cockpit_run.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/test_support.h"

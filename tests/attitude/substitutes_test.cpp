@@ -5,7 +5,7 @@
 
 #include "tests/attitude/attitude_fixture.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "records/flightpath.h"
 #include "svn/flightdata.h"
 
@@ -22,7 +22,7 @@ protected:
         ResetNavState();
 #endif
         G_fpm = {};
-#if defined(COCKPIT_LAYER_instruments)
+#if defined(COCKPIT_LAYER_autopilot)
         ResetAutopilotState();
 #endif
         AP_LATERAL& lat = G_Autopilot.lat;

@@ -208,8 +208,8 @@ TEST_F(NVRamExportTest, ValuesOutsideTheirFieldAreLeftOut) {
         {"LAST_LATITUDE, 90.5", [] { return G_NVRam.lastLatitude == 47.4502f; }},
         {"LAST_LONGITUDE, -inf", [] { return G_NVRam.lastLongitude == -122.3088f; }},
         {"LAST_LONGITUDE, 180.01", [] { return G_NVRam.lastLongitude == -122.3088f; }},
-        {"AP_PITCH_DGAIN, 70000", [] { return G_NVRam.apGains[ApGainIndex(4, 3)] == 0; }},
-        {"AP_PITCH_DGAIN, 5001", [] { return G_NVRam.apGains[ApGainIndex(4, 3)] == 0; }},
+        {"AP_PITCH_DGAIN, 70000", [] { return G_NVRam.apGains[ApGainIndex(4, 3)] == 500; }},
+        {"AP_PITCH_DGAIN, 5001", [] { return G_NVRam.apGains[ApGainIndex(4, 3)] == 500; }},
         {"AP_VSHOLD_PGAIN, 1", [] { return G_NVRam.apGains[ApGainIndex(2, 1)] == 0; }},
         {"GMETER_MAX, -1089665431", [] { return G_NVRam.gMeterMax == 1; }},
         {"GMETER_MIN, 1001", [] { return G_NVRam.gMeterMin == 1; }},
@@ -221,7 +221,7 @@ TEST_F(NVRamExportTest, ValuesOutsideTheirFieldAreLeftOut) {
         {"ROLL_ADJ, -51", [] { return G_NVRam.rollAdj == 0; }},
         {"HOBBS_TIME, -5", [] { return G_NVRam.hobbsTime == 0; }},
         {"GALS_REM, 9223372036854775807", [] { return G_NVRam.galsRem == 0; }},
-        {"AP_MAX_SPD, 256", [] { return G_NVRam.apMaxSpd == 0; }},
+        {"AP_MAX_SPD, 256", [] { return G_NVRam.apMaxSpd == 250; }},
         {"OAT_UNITS, 2", [] { return G_NVRam.oatUnits == 0; }},
     };
     for (const Case& c : cases) {

@@ -9,7 +9,6 @@
 
 #include "core/clock.h"
 #include "core/netlink.h"
-#include "core/service_hooks.h"
 #include "core/nvram.h"
 #include "core/nvram_fields.h"
 #include "core/syslog.h"
@@ -85,8 +84,6 @@ TEST(NVRamRecord, FieldsAreStoredLittleEndianAtTheirBytes) {
     EXPECT_EQ(b[818], 0x12);
 }
 
-int g_apDefaultsCalls = 0;
-
 class NVRamRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,10 +102,7 @@ TEST_F(NVRamRecordTest, FactoryResetSetsDefaultsAndKeepsTheInstallation) {
     G_NVRam.hobbsTime = 123.5f;
     G_NVRam.lastFlight = 1.5f;
     G_NVRam.writeCount = 77;
-    g_apDefaultsCalls = 0;
-    G_serviceHooks.apDefaults = [] { ++g_apDefaultsCalls; };
     SetNVRamDefaults();
-    G_serviceHooks.apDefaults = nullptr;
     const NVRAM_RECORD& nv = G_NVRam;
     EXPECT_EQ(+nv.majorRel, 8);
     EXPECT_EQ(+nv.minorRel, 8);
@@ -119,7 +113,7 @@ TEST_F(NVRamRecordTest, FactoryResetSetsDefaultsAndKeepsTheInstallation) {
     EXPECT_EQ(+nv.screenEnable, 0x2FEu);
     EXPECT_EQ(+nv.knobFuncMask[0], 0xFFFFFFFFu);
     EXPECT_EQ(+nv.knobFuncMask[1], 0xFFFFFFFFu);
-    EXPECT_EQ(g_apDefaultsCalls, 1);  // the autopilot writes its own part
+    EXPECT_EQ(+nv.apLatMode, 3);  // the autopilot's part too (autopilot_defaults_test.cpp)
     EXPECT_EQ(+nv.windsGaugeOn, 1);
     EXPECT_EQ(+nv.targetType, 1);
     EXPECT_EQ(+nv.gMeterMax, 1);

@@ -14,7 +14,7 @@
 #include "devices/navdata.h"
 #include "devices/protocols.h"
 #include "devices/serial.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "svn/flightdata.h"
 #include "tests/core/files_fixture.h"
 
@@ -76,7 +76,7 @@ protected:
         ResetNVRamState();
         ResetArincState();
         ResetNavUpdateState();
-#if defined(COCKPIT_LAYER_instruments)
+#if defined(COCKPIT_LAYER_autopilot)
         ResetAutopilotState();
 #endif
         ClearNavData();

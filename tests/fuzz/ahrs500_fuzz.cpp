@@ -18,8 +18,6 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "instruments/autopilot/autopilot.h"
-#include "instruments/instruments.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/port_feed.h"
 #include "ui/screen.h"
@@ -66,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetAhrsState();
     ResetAhrs500State();
     ResetAhrs500AlignPage();
-    InstallInstrumentsHooks();
     fuzz::OnlyDeviceOn(0, 36, ParseAhrs500Msg);
     G_Serial[0].fpFramer = FrameAhrs500Msg;
     G_AhrsPort = 0;

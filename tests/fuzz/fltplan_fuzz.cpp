@@ -20,7 +20,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "mapdata/flight_plans.h"
 #include "mapdata/mapdb.h"
@@ -111,6 +111,7 @@ void GpsFix(fuzz::Reader& in) {
     G_FlightData.variation = static_cast<float>(static_cast<int8_t>(in.Byte()));
     G_Nav.srcChanged[source] = 1;
     MapNavUpdate();
+    ApTakeModeRequest();  // as the navigation task does
     FltPlanUpdate();
 }
 
@@ -121,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
         WriteDatabase();
+        InstallAutopilotHooks();
         InstallInstrumentsHooks();
         ready = true;
     }

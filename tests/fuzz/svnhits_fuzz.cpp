@@ -13,7 +13,7 @@
 
 #include "core/nvram.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "mapdata/flight_plans.h"
 #include "mapdata/mapcache.h"
 #include "mapdata/mapqueue.h"

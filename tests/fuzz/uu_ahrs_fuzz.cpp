@@ -16,8 +16,6 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "instruments/autopilot/autopilot.h"
-#include "instruments/instruments.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/port_feed.h"
 
@@ -59,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetNVRamState();
     ResetAhrsState();
     ResetUuState();
-    InstallInstrumentsHooks();
     fuzz::OnlyDeviceOn(0, 1, nullptr);
     G_Serial[0].fpFramer = FrameAhrs525Msg;
     G_AhrsPort = 0;

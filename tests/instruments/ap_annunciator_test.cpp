@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "grl2/grl2_text.h"
-#include "instruments/autopilot/ap_guidance.h"
+#include "autopilot/ap_guidance.h"
 #include "tests/instruments/efis_fixture.h"
 
 namespace efistest {

@@ -24,7 +24,7 @@
 #include "engine_pages/page.h"
 #include "grl2/grl2.h"
 #include "grl2/palette.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "svn/svn.h"

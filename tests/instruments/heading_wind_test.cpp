@@ -9,7 +9,7 @@
 
 #include "grl2/grl2_prims.h"
 #include "instruments/navinst.h"
-#include "instruments/navsource.h"
+#include "devices/navsource.h"
 #include "svn/flightdata.h"
 #include "tests/instruments/efis_fixture.h"
 

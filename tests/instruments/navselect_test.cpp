@@ -17,7 +17,9 @@
 #include "core/nvram.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
+#include "autopilot/qxcu.h"
+#include "instruments/instruments.h"
 #include "instruments/efis.h"
 #include "platform/net.h"
 #include "platform/paths.h"
@@ -181,6 +183,42 @@ TEST_F(NavSelectTest, CdiSourceConfirmed) {
             EXPECT_EQ(std::vector<int32_t>(map->yesArgs, map->yesArgs + map->yesCount), std::vector<int32_t>{3});
         }
     }
+}
+
+// A new CDI source tells a control head the autopilot modes as they stood at
+// the change, once, at the head's framer step: ahead of the answers to what
+// the head sent, and whatever the same YES changes after the source (the
+// follow-plan YES sets the plan's modes next).
+TEST_F(NavSelectTest, CdiSourceTellsTheHeadTheModesOfTheChange) {
+    Fresh(kOtherUnit);
+    HeadOnPort2();
+    G_Serial[2].fpFramer = QXCU_FrameMsg;
+    G_Serial[2].fpMsgParse = QXCU_ParseMsg;
+    G_NVRam.apLatMode = 3;   // HARM
+    G_NVRam.apVertMode = 6;  // VARM
+    const int32_t words[2] = {2, 1};
+    PromptChange(PROMPT_CDI_SOURCE, words, 2);
+    HandleConfirmKey(kYes);
+    G_NVRam.apLatMode = 2;   // HNAV
+    G_NVRam.apVertMode = 7;  // VFPL
+    const std::string asked = "$FDE\r\n";
+    SerialRxPut(2, reinterpret_cast<const uint8_t*>(asked.data()), static_cast<int32_t>(asked.size()));
+    PollSerialFramers();
+    const std::string atChange = "$FDE\r\n$FDA\r\n$AA\r\n$VAE\r\n$HH\r\n$LAE\r\n";
+    const std::string answer = "$FDE\r\n$FDA\r\n$AA\r\n$VAD\r\n$HN\r\n$LAD\r\n";
+    EXPECT_EQ(HeadText(), atChange + answer);
+    PollSerialFramers();
+    EXPECT_EQ(HeadText(), atChange + answer);
+    EXPECT_EQ(Received(1), (std::vector<Event>{{17, 2, 1, 1}}));
+
+    // Without a control head nothing is asked of one.
+    Fresh(kOtherUnit);
+    G_qxcuPort = -1;
+    PromptChange(PROMPT_CDI_SOURCE, words, 2);
+    HandleConfirmKey(kYes);
+    EXPECT_EQ(G_apRequests.headModesAsked, 0);
+    G_Serial[2].fpFramer = nullptr;
+    G_Serial[2].fpMsgParse = nullptr;
 }
 
 // YES to the map question that follows puts the map on the internal plan.

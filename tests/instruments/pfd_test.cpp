@@ -8,7 +8,7 @@
 
 #include "core/clock.h"
 #include "grl2/drawtext.h"
-#include "instruments/autopilot/ap_guidance.h"
+#include "autopilot/ap_guidance.h"
 #include "instruments/navinst.h"
 #include "instruments/navinst_util.h"
 #include "tests/instruments/efis_fixture.h"

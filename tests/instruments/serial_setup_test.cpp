@@ -22,7 +22,7 @@
 #include "engine/engine.h"
 #include "engine_pages/page.h"
 #include "platform/paths.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "tests/core/files_fixture.h"
 #include "tests/support/fake_runner.h"
 #include "tools/fadec_sim/fadec_frame.h"

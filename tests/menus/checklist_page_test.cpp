@@ -18,7 +18,7 @@
 #include "grl2/grl2.h"
 #include "grl2/lists.h"
 #include "grl2/palette.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "setup/aircraft_data.h"
 #include "setup/check_pages.h"
 #include "setup/setup.h"

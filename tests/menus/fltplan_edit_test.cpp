@@ -14,7 +14,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "engine/engine.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "mapdata/flight_plans.h"
 #include "map/fltplan_page.h"
 #include "map/map_page.h"

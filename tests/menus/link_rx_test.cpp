@@ -18,7 +18,7 @@
 #include "devices/navdata.h"
 #include "map/map_page.h"
 #include "engine/engine.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "mapdata/flight_plans.h"
 #include "panel/buttons.h"
 #include "tests/support/test_support.h"

@@ -32,7 +32,7 @@
 #include "devices/navdata.h"
 #include "engine/calibration.h"
 #include "engine/engine.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "mapdata/flight_plans.h"
 #include "menus/router.h"
 #include "records/keys.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "autopilot/autopilot.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"
@@ -321,6 +322,10 @@ TEST_F(MapNavTest, DemonstrationRestartsAfterTheLastWaypoint) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << +c.mode << ", " << c.beyondNm << " NM");
         G_NVRam.systemMode = c.mode;
+        G_NVRam.apLatMode = 1;
+        G_NVRam.apVertMode = 6;
+        G_Nav.flags = static_cast<uint16_t>(G_Nav.flags | 0x30);  // heading and altitude bugs on
+        G_apRequests = {};
         NavSource(0)->magVar = 0;
         MoveTo(44.0, -71.0, 0);
         SetTarget(1, "KTGT", 44.5, -71.0);
@@ -333,6 +338,11 @@ TEST_F(MapNavTest, DemonstrationRestartsAfterTheLastWaypoint) {
         MapNavUpdate();
         const std::string added = Log().substr(before);
         EXPECT_EQ(added.find("DEBUG: Map Nav Restarting flight plan\n") != std::string::npos, c.restart);
+        // The new route is flown in HNAV and ALTBUG, set by the autopilot's
+        // step that follows the map navigation's in the navigation task.
+        ApTakeModeRequest();
+        EXPECT_EQ(+G_NVRam.apLatMode, c.restart ? 2 : 1);
+        EXPECT_EQ(+G_NVRam.apVertMode, c.restart ? 4 : 6);
         if (c.restart) {
             EXPECT_EQ(G_mapNav.armed, 0);
             EXPECT_EQ(G_mapNav.leg, 1);

@@ -11,7 +11,7 @@
 #include "engine_pages/page.h"
 #include "menus/config_pages.h"
 #include "menus/softkey_labels.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "map/map_page.h"
 #include "setup/setup.h"
 #include "tests/ui/ui_fixture.h"

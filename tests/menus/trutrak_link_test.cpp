@@ -18,9 +18,10 @@
 #include "core/files.h"
 #include "core/sounds.h"
 #include "devices/serial.h"
-#include "instruments/autopilot/trutrak_protocol.h"
+#include "instruments/instruments.h"
+#include "autopilot/trutrak_protocol.h"
 #include "platform/paths.h"
-#include "tests/instruments/autopilot/ap_fixture.h"
+#include "tests/autopilot/ap_fixture.h"
 #include "tests/support/fake_runner.h"
 #include "tools/pty_link.h"
 

@@ -22,7 +22,7 @@
 #include "devices/serial.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "panel/buttons.h"
 #include "platform/paths.h"
 #include "setup/arinc_test_page.h"

@@ -9,7 +9,7 @@
 
 #include "core/files.h"
 #include "devices/serial.h"
-#include "instruments/autopilot/qxcu.h"
+#include "autopilot/qxcu.h"
 #include "instruments/navinst.h"
 #include "mapdata/magvar.h"
 #include "map/map_view_writers.h"

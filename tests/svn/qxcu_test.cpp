@@ -12,11 +12,11 @@
 #include "core/power_state.h"
 #include "devices/serial.h"
 #include "engine/engine.h"
-#include "instruments/autopilot/qxcu.h"
+#include "autopilot/qxcu.h"
 #include "platform/paths.h"
 #include "svn/flightdata.h"
 #include "mapdata/magvar.h"
-#include "tests/instruments/autopilot/ap_fixture.h"
+#include "tests/autopilot/ap_fixture.h"
 #include "tests/svn/heading_snapshot.h"
 #include "ui/screen.h"
 

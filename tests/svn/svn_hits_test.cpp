@@ -15,7 +15,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "grl2/palette.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/autopilot.h"
 #include "mapdata/flight_plans.h"
 #include "svn/flightdata.h"
 #include "svn/svn_build.h"

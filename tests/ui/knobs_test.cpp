@@ -7,7 +7,7 @@
 #include "core/files.h"
 #include "devices/serial.h"
 #include "engine/engine.h"
-#include "instruments/autopilot/autopilot.h"
+#include "records/autopilot.h"
 #include "platform/paths.h"
 #include "setup/setup.h"
 #include "tests/support/test_support.h"

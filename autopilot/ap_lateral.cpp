@@ -5,17 +5,16 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "attitude/ahrs.h"
+#include "autopilot/ap_guidance.h"
+#include "autopilot/ap_math.h"
+#include "autopilot/autopilot.h"
 #include "core/clock.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot/ap_guidance.h"
-#include "instruments/autopilot/ap_math.h"
-#include "instruments/autopilot/autopilot.h"
-#include "instruments/efis.h"
-#include "instruments/instruments.h"
+#include "records/ahrs.h"
+#include "records/angles.h"
 #include "records/flightdata.h"
 #include "ui/softkeys.h"
 

@@ -3,15 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "attitude/airdata.h"
+#include "records/airdata.h"
 #include "core/files.h"
 #include "devices/serial.h"
 #include "engine/engine.h"
-#include "engine_pages/page.h"
-#include "instruments/autopilot/autopilot.h"
-#include "instruments/setters.h"
+#include "autopilot/autopilot.h"
+#include "autopilot/qxcu.h"
+#include "autopilot/setters.h"
 #include "platform/paths.h"
-#include "setup/setup.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -24,9 +23,10 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ResetEngineState();
-        ResetEnginePagesState();
-        ResetAirDataState();
-        ResetInstrumentState();
+        G_AirData = {};
+        G_airDataScale = {};
+        ResetAutopilotState();
+        ResetQxcuState();
         G_airDataScale.vne = 180;
     }
 };

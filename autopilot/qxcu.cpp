@@ -1,10 +1,12 @@
 // The control head: its framer, the command table and handlers, the senders,
-// the state sent at start and the repeat while the head is silent.
+// the state sent at start and the repeat while the head is silent, and the
+// modes it is told after a change of the CDI source (a request of the layer
+// below, taken on the framer's step).
 //
 // The link has no checksum. A value that is not a whole int32 decimal counts
 // as missing, so a corrupted "$A,..." cannot set the altitude bug to 0; and a
 // line longer than the parse buffer is dropped whole rather than cut.
-#include "instruments/autopilot/qxcu.h"
+#include "autopilot/qxcu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,22 +14,22 @@
 #include <cstdio>
 #include <cstring>
 
-#include "attitude/airdata.h"
+#include "autopilot/ap_math.h"
+#include "autopilot/autopilot.h"
+#include "autopilot/setters.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/power_state.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
+#include "devices/navsource.h"
 #include "devices/serial.h"
-#include "engine/engine.h"
-#include "instruments/autopilot/ap_math.h"
-#include "instruments/autopilot/autopilot.h"
-#include "instruments/navsource.h"
+#include "netevent/netevent.h"
+#include "records/airdata.h"
+#include "records/engine_values.h"
 #include "records/flightdata.h"
 #include "ui/knobs.h"
-#include "instruments/setters.h"
-#include "netevent/netevent.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 
@@ -76,8 +78,7 @@ void BaroLines(Lines& l) {
     l.Add("$BSN\r\n");
 }
 
-void ModeLines(Lines& l) {
-    const uint8_t lat = G_NVRam.apLatMode, vert = G_NVRam.apVertMode;
+void ModeLines(Lines& l, uint8_t lat, uint8_t vert) {
     l.Add("$FDE\r\n$FDA\r\n");
     l.Add(vert == 5 ? "$AV\r\n" : "$AA\r\n");
     l.Add(vert == 6 ? "$VAE\r\n" : "$VAD\r\n");
@@ -295,6 +296,14 @@ bool QxcuValue(const char* value, int32_t length, int32_t* out) {
 
 void QXCU_FrameMsg(int32_t port) {
     if (port < 0 || port >= kSerialPortCount) return;
+    if (port == G_qxcuPort && G_apRequests.headModesAsked != 0) {
+        // A new CDI source (devices/navselect.cpp): the modes of that moment,
+        // before any command of this pass is answered.
+        G_apRequests.headModesAsked = 0;
+        Lines l;
+        ModeLines(l, G_apRequests.headLatMode, G_apRequests.headVertMode);
+        l.Send(port);
+    }
     SERIAL_RX_BUF& s = G_SerialRx[port];
     int32_t& state = G_qxcu.framerState[port];
     if (s.rP < 0 || s.rP > kRingMask) s.rP = 0;
@@ -353,7 +362,7 @@ void QXCU_SendBaroTo(int32_t port) {
 }
 void QXCU_SendModesTo(int32_t port) {
     Lines l;
-    ModeLines(l);
+    ModeLines(l, G_NVRam.apLatMode, G_NVRam.apVertMode);
     l.Send(port);
 }
 void QXCU_SendHdgBugTo(int32_t port) { SendOne(port, "$H,%d\r\n", G_Nav.hdgBug); }

@@ -5,7 +5,7 @@
 #include "core/power_state.h"
 #include "engine/engine.h"
 #include "panel/buttons.h"
-#include "tests/instruments/autopilot/ap_fixture.h"
+#include "tests/autopilot/ap_fixture.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
 
@@ -123,6 +123,46 @@ TEST_F(ApTest, RequestsStampTheModeTicks) {
     SetApLateralMode(1, 1);
     EXPECT_EQ(G_Autopilot.lat.latModeTick, t0 + 0x8000);
     EXPECT_EQ(G_Autopilot.vert.modeChangeTick, t0 + 0x8000);
+}
+
+// The modes the map navigation's route restart leaves for the autopilot are
+// set once, as requests with the set flag: lateral first, so the vertical
+// one sees the new lateral mode, and each through its state machine.
+TEST_F(ApTest, ModeRequestOfTheLayersBelowIsTakenOnce) {
+    struct Row {
+        uint16_t flags;
+        uint8_t lat, vert;  // before
+        bool asked;
+        int latAfter, vertAfter;
+    };
+    const Row rows[] = {
+        {0x30, 0, 0, true, 2, 4},   // from OFFLINE: HNAV, then ALTBUG on the new lateral mode
+        {0x30, 1, 6, true, 2, 4},
+        {0x10, 3, 0, true, 2, 0},   // the altitude bug off: no vertical mode
+        {0x30, 1, 6, false, 1, 6},  // nothing asked: nothing set, nothing saved
+    };
+    for (const Row& r : rows) {
+        Fresh();
+        G_Nav.flags = r.flags;
+        G_NVRam.apLatMode = r.lat;
+        G_NVRam.apVertMode = r.vert;
+        G_apRequests.latMode = 2;
+        G_apRequests.vertMode = 4;
+        G_apRequests.modesAsked = r.asked ? 1 : 0;
+        std::filesystem::remove(root.Path("qxsnvram1"));
+        std::filesystem::remove(root.Path("qxsnvram2"));
+        TickAdvanceManual(10);
+        ApTakeModeRequest();
+        EXPECT_EQ(+G_NVRam.apLatMode, r.latAfter) << +r.lat << " " << r.asked;
+        EXPECT_EQ(+G_NVRam.apVertMode, r.vertAfter) << +r.vert << " " << r.asked;
+        EXPECT_EQ(G_apRequests.modesAsked, 0);
+        EXPECT_EQ(G_Autopilot.vert.modeChangeTick == GetNowTicks(), r.asked);
+        EXPECT_EQ(std::filesystem::exists(root.Path("qxsnvram1")) || std::filesystem::exists(root.Path("qxsnvram2")),
+                  r.asked);
+        G_NVRam.apLatMode = 0;
+        ApTakeModeRequest();  // taken: a second step changes nothing
+        EXPECT_EQ(+G_NVRam.apLatMode, 0);
+    }
 }
 
 TEST_F(ApTest, PromptActionsSetTheModeAndItsBug) {

@@ -1,8 +1,8 @@
 // The autopilot's device kinds in the port set-up's table: the control head
 // (27; its full state goes out once every port is set up) and the serial
 // autopilot (31, NMEA-framed; its port is looked up again).
+#include "autopilot/autopilot.h"
 #include "devices/serial.h"
-#include "instruments/autopilot/autopilot.h"
 
 namespace {
 int SetUpQxcuPort(int32_t port, int32_t) {

@@ -5,9 +5,6 @@
 #include "mapdata/source_select.h"
 #include "records/autopilot.h"
 
-// Writes the autopilot defaults (modes, speed limits, gains) into the settings record.
-void ApSetDefaults();
-
 // A controller by its number in the stored gains: 0 lateral, 1 altitude hold,
 // 2 vertical-speed hold, 3 approach, 4 pitch (nullptr for others).
 AP_PID* ApControllerPid(int32_t controller);
@@ -15,15 +12,17 @@ AP_PID* ApControllerPid(int32_t controller);
 // integrator limits +-the range word); the lateral one also gives locGain, the
 // approach one gsGain.
 void ApApplyGains(int32_t controller);
-// The record as at load: zero, no autopilot port.
+// The record as at load: zero, no autopilot port, no request pending.
 void ResetAutopilotState();
-// Sets G_autopilotHooks (start).
+// The autopilot's part of the hooks below it (start): its serial kinds in the
+// port set-up's table (RegisterAutopilotSerialKinds) and the YES action of the
+// autopilot-mode prompt (SetApModesAction) in the toolkit's prompt table.
 void InstallAutopilotHooks();
-
 
 // Start-up: range-checks the stored autopilot settings and takes the gains.
 void ApLoadSettings();
-// Attitude and air data into the autopilot (every 1638 ticks).
+// Attitude and air data into the autopilot: from the AHRS task every 1638
+// ticks and from the AHRS500 and 'UU' drivers after each accepted packet.
 void ApAttitudeUpdate();
 // Navigation inputs, then the guidance passes.
 void ApNavUpdate();
@@ -43,6 +42,13 @@ void ApRollCommand();
 // 5 VNAV, 6 VARM, 7 VFPL. setFlag 1 sets, 0 steps.
 void SetApLateralMode(int32_t mode, int32_t setFlag);
 void SetApVerticalMode(int32_t mode, int32_t setFlag);
+// Sets the modes the map navigation asked for in G_apRequests, if it asked
+// (the navigation task, right after the map navigation).
+void ApTakeModeRequest();
+// The YES action of " CHANGE AP MODE? " (the lateral and vertical modes, each
+// with the set flag): the modes set, the control head told, the change sent to
+// the other displays.
+void SetApModesAction(const int32_t* args, int32_t count);
 // The serial autopilot link (device kind 31).
 // 1 when a serial port is configured as the autopilot. The port is looked up
 // once after each re-scan request (start, and the port set-up) and kept in
@@ -57,8 +63,6 @@ void TruTrakWatchdog();
 void ParsePtfsa(const char (*fields)[20], int32_t count);
 // The link's own state (re-scan request, sounds, error lines) as at load.
 void ResetTruTrakLinkState();
-// The autopilot record, no control head and the flight-path marker as at load (tests).
-void ResetInstrumentState();
 // The control head's keep-alive (once a second).
 void QXCU_KeepAlive(int32_t port);
 // The control head's framer and parser, and its full state sent once at start.
@@ -68,8 +72,7 @@ void QXCU_PortInit();
 // Parser of the autopilot's sentences (device kind 31).
 void ParseTruTrakMsg(uint8_t* msg, int32_t length, int32_t port);
 // Fills the port set-up's entries of the control head (kind 27, its state
-// sent once every port is set up) and the autopilot link (kind 31)
-// (instruments/autopilot/serial_kinds.cpp; at start).
+// sent once every port is set up) and the autopilot link (kind 31).
 void RegisterAutopilotSerialKinds();
 // The primary display's answers to a synchronisation request (the selections:
 // SendNavSelections, devices/navdata.h).
@@ -98,9 +101,6 @@ void QXCU_SendModes();
 int32_t NextGpsSource(int32_t index);
 // The GPS number 1..3 of a source record by its name, 0 for others.
 int32_t GetGpsSourceNumber(int32_t index);
-// The next course-deviation mode of a source record (0 OFF, 1 GPS, 2 NAV, 3 AUTO).
-struct NAV_SOURCE;
-int32_t GetSourceClass(const NAV_SOURCE* source);
 // A bug becomes the present value, saved and sent.
 void SyncHdgBug();
 void SyncAltBug();

@@ -1,13 +1,14 @@
+// The autopilot's block of the factory settings record: what a factory reset
+// leaves for the autopilot's start-up check, from the field table alone.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "core/nvram.h"
-#include "instruments/autopilot/autopilot.h"
 
 TEST(AutopilotDefaults, ModesSpeedsAndGainsOfTheFactoryRecord) {
     std::memset(&G_NVRam, 0xA5, sizeof G_NVRam);
-    ApSetDefaults();
+    SetNVRamDefaults();
     const NVRAM_RECORD& nv = G_NVRam;
     EXPECT_EQ(+nv.apInitDone, 1);
     EXPECT_EQ(+nv.apVertMode, 6);

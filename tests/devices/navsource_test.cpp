@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "devices/navdata.h"
-#include "engine/engine.h"
-#include "instruments/navsource.h"
+#include "records/engine_values.h"
+#include "devices/navsource.h"
 
 namespace {
 class NavSourceTest : public ::testing::Test {

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "attitude/airdata.h"
+#include "autopilot/ap_guidance.h"
+#include "autopilot/ap_math.h"
+#include "autopilot/autopilot.h"
 #include "core/clock.h"
 #include "core/numeric.h"
 #include "core/nvram.h"
@@ -15,12 +17,8 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "devices/sim_altitude.h"
-#include "instruments/autopilot/ap_guidance.h"
-#include "instruments/autopilot/ap_math.h"
-#include "instruments/autopilot/autopilot.h"
-#include "instruments/efis.h"
-#include "instruments/instruments.h"
 #include "mapdata/flight_plans.h"
+#include "records/airdata.h"
 #include "records/flightdata.h"
 #include "ui/softkeys.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <limits>
 
-#include "tests/instruments/autopilot/ap_fixture.h"
+#include "tests/autopilot/ap_fixture.h"
 
 namespace aptest {
 namespace {

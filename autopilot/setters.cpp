@@ -1,19 +1,19 @@
 // The value setters of the knob functions, shared by the knobs, the display
 // link, the control head and the bug synchronisation.
-#include "instruments/setters.h"
+#include "autopilot/setters.h"
 
 #include <cmath>
 
-#include "attitude/airdata.h"
-#include "core/nvram.h"
+#include "autopilot/autopilot.h"
 #include "core/numeric.h"
+#include "core/nvram.h"
 #include "core/power_state.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "engine/engine.h"
-#include "records/engine_values.h"
-#include "instruments/autopilot/autopilot.h"
 #include "mapdata/flight_plans.h"
+#include "records/airdata.h"
+#include "records/engine_values.h"
+#include "records/engine_values.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
 

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "autopilot/autopilot.h"
+#include "autopilot/trutrak_protocol.h"
 #include "core/clock.h"
+#include "core/log_sites.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/sounds.h"
-#include "core/log_sites.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "instruments/autopilot/autopilot.h"
-#include "instruments/autopilot/trutrak_protocol.h"
 #include "netevent/netevent.h"
 
 namespace {

@@ -1,16 +1,16 @@
 // The autopilot's settings check at start-up and its two input updates.
 #include <cstdlib>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "autopilot/ap_math.h"
+#include "autopilot/autopilot.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot/ap_math.h"
-#include "instruments/autopilot/autopilot.h"
-#include "instruments/instruments.h"
 #include "mapdata/flight_plans.h"
+#include "records/ahrs.h"
+#include "records/airdata.h"
+#include "records/angles.h"
 #include "records/flightdata.h"
 
 namespace {

@@ -9,17 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "instruments/autopilot/autopilot.h"
-#include "instruments/instruments.h"
+#include "autopilot/ap_guidance.h"
+#include "autopilot/autopilot.h"
+#include "autopilot/qxcu.h"
 #include "mapdata/flight_plans.h"
-#include "svn/flightdata.h"
+#include "records/ahrs.h"
+#include "records/airdata.h"
+#include "records/angles.h"
+#include "records/flightdata.h"
 #include "tests/support/test_support.h"
 
 namespace aptest {
@@ -51,10 +53,12 @@ protected:
         ResetNVRamState();
         ResetNetState();
         ResetNavState();
-        ResetAhrsState();
-        ResetAirDataState();
+        ResetSensorRecords();
         ResetFlightData();
-        ResetInstrumentState();
+        ResetAutopilotState();
+        ResetApLateralSteps();
+        ResetApVerticalSteps();
+        ResetQxcuState();
         Fresh();
         NetSetSendObserver(NoteEvent);
     }
@@ -65,8 +69,7 @@ protected:
         std::memset(&G_NVRam, 0, sizeof G_NVRam);
         SetNVRamDefaults();
         ResetNavState();
-        ResetAhrsState();
-        ResetAirDataState();
+        ResetSensorRecords();
         ResetFlightData();
         ResetAutopilotState();
         for (int s = 0; s < 5; ++s) {
@@ -77,6 +80,12 @@ protected:
         G_Nav.flags = 0x70;
         G_airDataScale = AIRSPEED_SCALE{"KTS", 200, 150, 100, 60, 50};
         g_events.clear();
+    }
+    // The attitude and air-data records as at load (their drivers lie above).
+    static void ResetSensorRecords() {
+        G_Ahrs = {};
+        G_AirData = {};
+        G_airDataScale = {};
     }
     static void NoteEvent(const uint8_t* d, int32_t) {
         if (d[3] != kNetItemEvent) return;

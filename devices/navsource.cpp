@@ -1,6 +1,6 @@
 // The navigation-source accessors: every reader of G_Nav's source records for
 // display and guidance goes through these.
-#include "instruments/navsource.h"
+#include "devices/navsource.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "core/geodesy.h"
 #include "core/numeric.h"
-#include "engine/engine.h"
+#include "records/engine_values.h"
 
 namespace {
 constexpr uint32_t kGpsValid = 1u << 0, kGpsWptId = 1u << 1, kGpsVdevValid = 1u << 2, kGpsWptPos = 1u << 5,

@@ -1,22 +1,14 @@
-// The autopilot record's reset, the controllers' gains and the hooks the
-// layers below call the autopilot through.
+// The autopilot record's reset and the controllers' gains.
 #include <cstddef>
 
+#include "autopilot/autopilot.h"
 #include "core/nvram.h"
-#include "instruments/autopilot/autopilot.h"
 
 void ResetAutopilotState() {
     G_Autopilot = {};
     G_Autopilot.apPort = 5;
+    G_apRequests = {};
     ResetTruTrakLinkState();
-}
-
-void InstallAutopilotHooks() {
-    G_autopilotHooks.attitudeUpdate = ApAttitudeUpdate;
-    G_autopilotHooks.setLateralMode = SetApLateralMode;
-    G_autopilotHooks.setVerticalMode = SetApVerticalMode;
-    G_autopilotHooks.headSendBaro = QXCU_SendBaro;
-    G_autopilotHooks.headSendModes = QXCU_SendModes;
 }
 
 AP_PID* ApControllerPid(int32_t controller) {

@@ -1,63 +1,22 @@
 // The autopilot's guidance on the manual clock: the standard-rate bank table,
 // the lateral capture and loss rules, the roll command, altitude hold, the
 // glide path and its level-off at the minimums, the commands while a sensor is
-// lost, and a small aircraft flown by the commands in a closed loop.
+// lost, and a small aircraft flown by the commands in a closed loop. (What the
+// annunciator shows of a lost sensor is in the instruments' tests.)
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 
-#include "instruments/autopilot/ap_guidance.h"
+#include "autopilot/ap_guidance.h"
 #include "core/clock.h"
 #include "devices/sim_altitude.h"
-#include "instruments/efis.h"
-#include "tests/instruments/autopilot/ap_fixture.h"
+#include "tests/autopilot/ap_guidance_fixture.h"
 
 namespace aptest {
 namespace {
 
 constexpr uint32_t kPass = 1638;  // the tasks' 50 ms
-
-class ApGuidanceTest : public ApTest {
-protected:
-    void SetUp() override {
-        ApTest::SetUp();
-        G_Ahrs.validCount = 40;
-        G_AirData.validCount = 40;
-        G_Nav.hdgBug = 0;
-        G_Nav.altBug = 5000;
-        ApLoadSettings();
-        // No pilot request pending: the guidance may move the mode bytes.
-        TickAdvanceManual(0x20000);
-        G_FlightData.gpsSpeed = 120;
-        G_FlightData.airTas = 120;
-    }
-    static AP_LATERAL& Lat() { return G_Autopilot.lat; }
-    static AP_VERTICAL& Vert() { return G_Autopilot.vert; }
-    // Source record 0 on the course pointer as a GPS with the given flags.
-    static void GpsSource(uint32_t gpsFlags) {
-        G_Nav.crsSel = 0;
-        NAV_SOURCE* s = NavSource(0);
-        s->activePart = 1;
-        s->gpsFlags = gpsFlags;
-        s->rollSteerValid = 0;
-    }
-    static void NavRadio(uint16_t navFlags) {
-        G_Nav.crsSel = 0;
-        NAV_SOURCE* s = NavSource(0);
-        s->activePart = 2;
-        s->navFlags = navFlags;
-    }
-    static void Guide() { ApLateralGuidance(&G_Autopilot.lat); }
-    static void Roll() {
-        TickAdvanceManual(2196);
-        ApRollCommand();
-    }
-    static void Step() {
-        TickAdvanceManual(2196);
-        ApVerticalStep();
-    }
-};
 
 TEST_F(ApGuidanceTest, StandardRateBankTable) {
     struct Case {
@@ -242,54 +201,6 @@ TEST_F(ApGuidanceTest, GlidePathLostFallsBackToArmedAfterFiveSeconds) {
     ApVerticalLogic(&G_Autopilot.vert);
     EXPECT_EQ(Vert().state, 4);
     EXPECT_EQ(G_NVRam.apVertMode, 6);
-}
-
-// A lost sensor keeps the modes, commands nothing and shows red; the guidance
-// resumes with the data.
-TEST_F(ApGuidanceTest, LostSensorsStopTheCommands) {
-    G_NVRam.apLatMode = 1;
-    G_NVRam.apVertMode = 4;
-    Lat().hdgErrMean = 300;
-    Guide();
-    ApVerticalLogic(&G_Autopilot.vert);
-    Vert().vsLimit = 500;
-    Vert().altErr = 100;
-    Vert().curPitch = 200;
-    Roll();
-    Step();
-    ASSERT_EQ(Lat().rollCmd, 1820);
-    ASSERT_EQ(Vert().vsCmd, 500.0f);
-
-    G_Ahrs.validCount = 0;
-    Guide();
-    EXPECT_EQ(Lat().engaged, 0);
-    EXPECT_EQ(Lat().error, 0);
-    Roll();
-    EXPECT_EQ(Lat().rollCmd, 0);
-    EXPECT_EQ(G_NVRam.apLatMode, 1);
-    EXPECT_EQ(Lat().state, 1);
-    EXPECT_EQ(ApLateralAnnunciation().colour, 2);
-
-    G_AirData.validCount = 0;
-    ApVerticalLogic(&G_Autopilot.vert);
-    EXPECT_EQ(Vert().vertEngaged, 0);
-    Step();
-    EXPECT_EQ(Vert().vsCmd, 0.0f);
-    EXPECT_EQ(Vert().pitchCmd, 0);
-    EXPECT_EQ(Vert().state, 4);
-    EXPECT_EQ(G_NVRam.apVertMode, 4);
-    EXPECT_EQ(ApVerticalAnnunciation().colour, 2);
-
-    G_Ahrs.validCount = 40;
-    G_AirData.validCount = 40;
-    Guide();
-    ApVerticalLogic(&G_Autopilot.vert);
-    Roll();
-    Step();
-    EXPECT_EQ(Lat().rollCmd, 1820);
-    EXPECT_EQ(Vert().vsCmd, 500.0f);
-    EXPECT_EQ(ApLateralAnnunciation().colour, 14);
-    EXPECT_EQ(ApVerticalAnnunciation().colour, 14);
 }
 
 TEST_F(ApGuidanceTest, PitchTargetPulledIntoTheBand) {

@@ -1,21 +1,22 @@
 // The autopilot's mode bytes and their two state machines, the mode prompts,
-// the GPS source lookups, and the bug synchronisation. Every
-// change is saved at once and told to the other displays.
+// the modes asked by the layers below, the GPS source lookups, and the bug
+// synchronisation. Every change is saved at once and told to the other
+// displays.
 #include <cstdlib>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "autopilot/ap_math.h"
+#include "autopilot/autopilot.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/power_state.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "engine/engine.h"
-#include "instruments/autopilot/ap_math.h"
-#include "instruments/autopilot/autopilot.h"
 #include "mapdata/flight_plans.h"
-#include "panel/buttons.h"
 #include "netevent/netevent.h"
+#include "panel/buttons.h"
+#include "records/ahrs.h"
+#include "records/airdata.h"
+#include "records/engine_values.h"
 #include "ui/softkeys.h"
 
 const char G_apModeNames[8][16] = {"OFFLINE", "HDGBUG", "HNAV", "HARM", "ALTBUG", "VNAV", "VARM", "VFPL"};
@@ -121,6 +122,23 @@ void SetApVerticalMode(int32_t mode, int32_t setFlag) {
     if (pitchReset) PitchReset();
     G_Autopilot.vert.modeChangeTick = GetNowTicks();
     WriteNVRam(1);
+}
+
+void ApTakeModeRequest() {
+    AP_REQUESTS& r = G_apRequests;
+    if (r.modesAsked == 0) return;
+    r.modesAsked = 0;
+    SetApLateralMode(r.latMode, 1);
+    SetApVerticalMode(r.vertMode, 1);
+}
+
+void SetApModesAction(const int32_t* args, int32_t count) {
+    if (args != nullptr && count >= 2) {
+        SetApLateralMode(args[0], 1);
+        SetApVerticalMode(args[1], 1);
+        if (G_qxcuPort != -1) QXCU_SendModes();
+    }
+    SendNavSelectionChange(NET_EV_AP_MODES, G_NVRam.apLatMode, G_NVRam.apVertMode);
 }
 
 void ApConfirmVarm(const int32_t*, int32_t) {

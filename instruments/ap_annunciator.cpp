@@ -11,8 +11,8 @@
 #include "grl2/grl2_text.h"
 #include "grl2/lists.h"
 #include "grl2/palette.h"
-#include "instruments/autopilot/ap_guidance.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/ap_guidance.h"
+#include "autopilot/autopilot.h"
 #include "instruments/efis.h"
 #include "ui/screen.h"
 
