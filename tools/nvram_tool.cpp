@@ -18,10 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "core/service_hooks.h"
+#include "app/hook_list.h"
 #include "core/nvram.h"
 #include "core/nvram_fields.h"
-#include "instruments/autopilot/autopilot.h"
 
 namespace {
 
@@ -199,7 +198,7 @@ int Set(int argc, char** argv) {
 int Init(int argc, char** argv) {
     if (argc == 0) return Usage();
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
-    G_serviceHooks.apDefaults = ApSetDefaults;  // the record's factory values include the autopilot's
+    InstallLinkedHooks();  // the record's factory values include the autopilot's
     SetNVRamDefaults();
     int status = 0;
     for (int i = 0; i < argc; ++i) {
