@@ -8,19 +8,20 @@
 #include "app/mainloop.h"
 #include "app/startup.h"
 #include "app/tasks.h"
+#include "card/card.h"
 #include "core/dispatch.h"
 #include "core/power_state.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"
+#include "mapdata/mapdb.h"
 #include "panel/buttons.h"
 #include "platform/window_events.h"
 #include "setup/calmenu.h"
 #include "setup/calpage_table.h"
 #include "setup/setup.h"
 #include "svn/svn.h"
-#include "ui/card.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
 
@@ -122,6 +123,7 @@ uint32_t CalibrationModePass(int32_t* passesLeft) {
     TaskAir();
     TaskEngine();
     PollSDCard();
+    MapTakeCardNews();  // the set-up mode runs no step of the map's load queue
 
     CheckFrameLimit();
     if (*passesLeft == 0) CaptureFrameNow();  // the last frame of the run

@@ -8,7 +8,6 @@
 #include "engine/engine.h"
 #include "records/engine_values.h"
 #include "panel/discrete.h"
-#include "setup/setup.h"
 #include "svn/flightdata.h"
 
 namespace {
@@ -83,5 +82,4 @@ void InstallDatastoreHooks() {
     G_datastoreHooks.sampleColumns = SampleLogColumns;
     G_datastoreHooks.toDisplayUnits = [](int32_t code, int32_t value) { return ToDisplayUnits(code, value); };
     G_datastoreHooks.engineColumnOn = EngineColumnOn;
-    G_datastoreHooks.serialNumber = [] { return static_cast<const char*>(G_versionText[0]); };
 }

@@ -54,7 +54,7 @@
 
 inline void InstallLinkedHooks() {
 #if defined(COCKPIT_LAYER_mapdata)
-    InstallMapdataHooks();  // the direct-to and stop prompts, the map's start on a new card
+    InstallMapdataHooks();  // the direct-to and stop prompts
 #endif
 #if defined(COCKPIT_LAYER_devices)
     InstallDevicesHooks();  // the CDI and map source prompts
@@ -93,7 +93,7 @@ inline void InstallLinkedHooks() {
     InstallSetupHooks();  // the CHECK region
 #endif
 #if defined(COCKPIT_LAYER_menus)
-    InstallMenusHooks();  // the softkey labels of the menu tree
+    InstallMenusHooks();  // the softkey labels of the menu tree, the display link's ties
 #endif
 #if defined(COCKPIT_LAYER_app)
     InstallAppHooks();  // the services' hooks into the program's top, the start-up screen

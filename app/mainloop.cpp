@@ -9,6 +9,7 @@
 
 #include "attitude/ahrs.h"
 #include "attitude_pages/mag_align.h"
+#include "card/card.h"
 #include "core/dispatch.h"
 #include "core/netlink.h"
 #include "core/numeric.h"
@@ -36,7 +37,6 @@
 #include "panel/discrete.h"
 #include "grl2/grl2.h"
 #include "grl2/grl2_prims.h"
-#include "ui/card.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "menus/config_pages.h"

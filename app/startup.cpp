@@ -17,6 +17,7 @@
 #include "attitude/airdata.h"
 #include "attitude/vectornav.h"
 #include "attitude_pages/mag_align.h"
+#include "card/card.h"
 #include "core/cfgfile.h"
 #include "core/clock.h"
 #include "core/cmdqueue.h"
@@ -26,7 +27,6 @@
 #include "core/files.h"
 #include "core/gpio.h"
 #include "core/service_hooks.h"
-#include "app/link_setup.h"
 #include "app/mainloop.h"
 #include "app/nvram_apply.h"
 #include "core/numeric.h"
@@ -35,12 +35,14 @@
 #include "core/recorder.h"
 #include "core/sdcard.h"
 #include "core/sounds.h"
+#include "mapdata/mapdb.h"
 #include "setup/aircraft_move.h"
 #include "attitude/syscfg.h"
 #include "core/syslog.h"
 #include "core/threads.h"
 #include "core/tick.h"
 #include "core/xfer.h"
+#include "core/version_info.h"
 #include "platform/process.h"
 #include "weather/wx_servers.h"
 #include "devices/navdata.h"
@@ -57,7 +59,6 @@
 #include "platform/host.h"
 #include "setup/setup.h"
 #include "ui/alerts.h"
-#include "ui/card.h"
 #include "panel/buttons.h"
 #include "panel/discrete.h"
 #include "grl2/drawtext.h"
@@ -117,13 +118,10 @@ void FlushEarlyLog() {
 }
 
 // Hooks through which the FILE services reach the rest of the program.
-uint32_t HookOwnAddress() { return G_netAddr.ownIp; }
-int32_t HookSystemMode() { return G_NVRam.systemMode; }
 int32_t HookEnterCal() { return G_enterCal; }
 void HookShowMessage(int32_t colour, int32_t x, int32_t y, uint32_t ticks, const char* text) {
     ShowMessage(colour, x, y, ticks, "%s", text);
 }
-const char* HookTimeText() { return GetTimeString(4); }
 
 void LogFromPlatform(const char* line) { SysLog("%s", line); }
 
@@ -204,15 +202,10 @@ void InstallAppHooks() {
     };
     G_serviceHooks.startupText = [](const char* text) { DrawText(31, 17, DT_TEXT_CENTER, 320, 420, "%s", text); };
     G_regionBuilders[kRegionSlotStartup].build = DrawLiabilityScreen;
-    InstallLinkHooks();
     InstallDatastoreHooks();
     G_shutdownCleanup = ShutdownCleanup;
-    G_fileHooks.ownAddress = HookOwnAddress;
-    G_fileHooks.systemMode = HookSystemMode;
     G_fileHooks.enterCal = HookEnterCal;
     G_fileHooks.showMessage = HookShowMessage;
-    G_fileHooks.timeText = HookTimeText;
-    G_fileHooks.recordPacket = RecordPacket;
 }
 
 void InitPlatform() {
@@ -312,6 +305,7 @@ void StartServices() {
     G_vectorFileState = 4;
     G_terrainFileState = 4;
     PollSDCard();
+    MapTakeCardNews();
     WX_Init();
     if (G_mapFileState == 4) MapInit();
 
@@ -328,6 +322,7 @@ void FinishStartup() {
     InitSerialPorts();
     if (G_modules[MOD_VPX].hwMode != OFFLINE) VPX_Init();
     PollSDCard();
+    MapTakeCardNews();
 
     PulseIopReset(1638);  // 50 ms
 
@@ -348,10 +343,10 @@ void FinishStartup() {
 
     SysLog("INFO: Software Version  S%d.%d.%d-MV%d %s - built on %s\n", kSwMajor, kSwMinor, kSwBuild,
            static_cast<int>(GetMapVersion()), kSwSuffix, kSwBuildDate);
-    SysLog("INFO: OS Version:  %s\n", G_versionText[8]);
-    SysLog("INFO: FS Version:  %s\n", G_versionText[7]);
-    SysLog("INFO: IP Address: %s\n", G_versionText[6]);
-    SysLog("INFO: Unit S/N: %s\n", G_versionText[0]);
+    SysLog("INFO: OS Version:  %s\n", G_versionText[kVersionOs]);
+    SysLog("INFO: FS Version:  %s\n", G_versionText[kVersionFs]);
+    SysLog("INFO: IP Address: %s\n", G_versionText[kVersionIp]);
+    SysLog("INFO: Unit S/N: %s\n", G_versionText[kVersionSerial]);
     for (int id = 0; id < MODULE_COUNT; ++id) {
         SysLog("CONFIG: %s: HW:%s, NET:%s\n", kModuleNames[id], NameOf(kHwModeNames, 3, G_modules[id].hwMode),
                NameOf(kNetModeNames, 3, G_modules[id].netMode));

@@ -27,10 +27,15 @@ const uint8_t* NvBlock() {
     return reinterpret_cast<const uint8_t*>(&G_NVRam) + offsetof(NVRAM_RECORD, pitchAdj);
 }
 
+// The other display's attitude, into the destination of the tracker's item
+// (kNetRemoteAhrsItem), corrected with the other display's offsets.
 void TakeRemoteAttitude(const uint8_t* payload) {
-    memcpy(&G_AhrsRemote, payload, sizeof G_AhrsRemote);
-    ApplyAhrsOffsets(&G_AhrsRemote, G_AhrsRemoteCfg);
-    G_AhrsRemote.validCount = kValidCount;
+    const NET_ITEM& item = G_netItems[kNetRemoteAhrsItem];
+    if (item.rxData == nullptr) return;
+    AHRS_DATA* remote = static_cast<AHRS_DATA*>(item.rxData);
+    memcpy(remote, payload, item.len);
+    ApplyAhrsOffsets(remote, G_AhrsRemoteCfg);
+    remote->validCount = kValidCount;
     G_AhrsStatus.xcheckOn = 1;
 }
 
@@ -101,18 +106,21 @@ void NetRxAir(const uint8_t* datagram, int32_t) {
     const int32_t type = NetItemType(datagram);
     if (type != kNetItemAirData && type != kNetItemAirCfg) return;
     NET_ITEM* item = &G_netItems[type];
+    if (item->rxData == nullptr) return;
     if (!Receives(MOD_AIR) || !NetFromSource(item) || !NetIsNewer(datagram, item)) return;
     const uint8_t* p = NetPayload(datagram);
     if (type == kNetItemAirCfg) {
+        // Only the first word of the settings block is taken (airItemWord).
         int32_t word;
         memcpy(&word, p, sizeof word);
         if (!NetSettingOk(NetSite::Item, 6, offsetof(NVRAM_RECORD, airItemWord), word)) return;
-        G_NVRam.airItemWord = word;
+        memcpy(item->rxData, &word, sizeof word);
         return;
     }
+    AIR_DATA* air = static_cast<AIR_DATA*>(item->rxData);
     // A baro setting just sent from here is kept against the other display's
     // air data, which may still carry the old one.
-    const int32_t local = G_AirData.baro;
+    const int32_t local = air->baro;
     const bool keep =
         G_netEvent.sentCode == NET_EV_BARO && TicksSince(GetNowTicks(), G_netEvent.sentTick) <= kBaroKeepTicks;
     int32_t received;
@@ -125,22 +133,23 @@ void NetRxAir(const uint8_t* datagram, int32_t) {
         G_NVRam.baro = static_cast<int16_t>(received & 0xFFFF);
         if (G_qxcuPort != -1) QXCU_SendBaro();
     }
-    memcpy(&G_AirData, p, sizeof G_AirData);
-    G_AirData.baro = baro;
-    G_instValue[ALTITUDE].value = G_AirData.pressAlt;
-    G_instValue[AIRSPEED].value = G_AirData.ias;
-    G_instValue[VERTSPEED].value = G_AirData.vs;
-    G_instValue[OAT].value = G_AirData.oat;
-    G_instValue[OAT].sensorValid = static_cast<int8_t>(G_AirData.oatValid);
-    G_AirData.validCount = kValidCount;
+    memcpy(air, p, item->len);
+    air->baro = baro;
+    G_instValue[ALTITUDE].value = air->pressAlt;
+    G_instValue[AIRSPEED].value = air->ias;
+    G_instValue[VERTSPEED].value = air->vs;
+    G_instValue[OAT].value = air->oat;
+    G_instValue[OAT].sensorValid = static_cast<int8_t>(air->oatValid);
+    air->validCount = kValidCount;
 }
 
 void NetRxAoa(const uint8_t* datagram, int32_t) {
-    if (G_modules[MOD_AOA].netState != 2 || !NetCheckHeader(datagram) || NetItemType(datagram) != 8) return;
-    NET_ITEM* item = &G_netItems[8];
+    if (G_modules[MOD_AOA].netState != 2 || !NetCheckHeader(datagram) || NetItemType(datagram) != kNetItemAoa) return;
+    NET_ITEM* item = &G_netItems[kNetItemAoa];
+    if (item->rxData == nullptr) return;
     if (!Receives(MOD_AIR) || !NetFromSource(item) || !NetIsNewer(datagram, item)) return;
-    if (!NetRecordOk(NetSite::Item, 8, NetPayload(datagram), sizeof G_AoaState, kAoaRanges)) return;
-    memcpy(&G_AoaState, NetPayload(datagram), sizeof G_AoaState);
+    if (!NetRecordOk(NetSite::Item, kNetItemAoa, NetPayload(datagram), item->len, kAoaRanges)) return;
+    memcpy(item->rxData, NetPayload(datagram), item->len);
 }
 
 void NetRxAhrs(const uint8_t* datagram, int32_t) {
@@ -149,15 +158,16 @@ void NetRxAhrs(const uint8_t* datagram, int32_t) {
     const uint8_t* p = NetPayload(datagram);
     const bool rcv = G_modules[MOD_AHRS].netMode == NET_RCV;
     if (type == kNetItemAhrs) {
-        NET_ITEM* item = &G_netItems[2];
+        NET_ITEM* item = &G_netItems[kNetItemAhrs];
         if (!rcv) {
             // A display with its own attitude cross-checks it with the other's.
             if (NetIsNewer(datagram, &G_netItems[kNetRemoteAhrsItem]) && AhrsOk(p)) TakeRemoteAttitude(p);
         } else if (NetFromSource(item)) {
-            if (!NetIsNewer(datagram, item) || !AhrsOk(p)) return;
-            memcpy(&G_Ahrs, p, sizeof G_Ahrs);
-            ApplyAhrsOffsets(&G_Ahrs, NvBlock());
-            G_Ahrs.validCount = kValidCount;
+            if (item->rxData == nullptr || !NetIsNewer(datagram, item) || !AhrsOk(p)) return;
+            AHRS_DATA* ahrs = static_cast<AHRS_DATA*>(item->rxData);
+            memcpy(ahrs, p, item->len);
+            ApplyAhrsOffsets(ahrs, NvBlock());
+            ahrs->validCount = kValidCount;
         } else if (AhrsOk(p)) {
             TakeRemoteAttitude(p);
         }

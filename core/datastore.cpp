@@ -18,8 +18,9 @@
 #include "core/netlink.h"
 #include "core/sdcard.h"
 #include "core/syslog.h"
-#include "core/version.h"
 #include "core/tick.h"
+#include "core/version.h"
+#include "core/version_info.h"
 #include "platform/host.h"
 
 int32_t G_logInterval = 5;
@@ -356,9 +357,8 @@ void StartDatastoreToSD(int32_t minutes) {
 
     static char header[kMaxLine + 256];
     Text h{header, sizeof header};
-    const char* serial = G_datastoreHooks.serialNumber ? G_datastoreHooks.serialNumber() : "";
     h.Add("QX-40s Software Version: S%d.%d.%d-MV%d %s   SN: %s \n", kSwMajor, kSwMinor, kSwBuild, kMapVersion, "",
-          serial != nullptr ? serial : "");
+          G_versionText[kVersionSerial]);
     h.Add("DATE, TIME");
     for (int k = 0; k < kLogExportColsRoom && G_logExportCols[k] != kLogExportEnd; ++k) {
         const int32_t index = G_logExportCols[k];

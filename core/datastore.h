@@ -81,8 +81,8 @@ extern int32_t G_logExportCols[kLogExportColsRoom];
 
 // What the store needs of the subsystems above the core; the program installs
 // them at start. Without them a record's columns are 0, values are exported
-// unconverted, the serial number is empty and the engine's optional columns
-// are off in the default LOGCFGSD.
+// unconverted and the engine's optional columns are off in the default
+// LOGCFGSD.
 struct DATASTORE_HOOKS {
     // The 64 record column values, sampled now.
     void (*sampleColumns)(int16_t column[kLogRecordColumns]);
@@ -91,8 +91,6 @@ struct DATASTORE_HOOKS {
     // 0/1: is the engine-dependent record column (TANK_3, TANK_4, EGT_5, EGT_6,
     // CHT_5, CHT_6, COOL_TEMP) on in the default LOGCFGSD?
     int32_t (*engineColumnOn)(int32_t column);
-    // The unit's serial number text.
-    const char* (*serialNumber)();
 };
 extern DATASTORE_HOOKS G_datastoreHooks;
 

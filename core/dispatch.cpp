@@ -9,8 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/clock.h"
 #include "core/files.h"
 #include "core/files_internal.h"
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "core/recorder.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "platform/counter.h"
@@ -44,11 +48,10 @@ struct Armed {
 bool StillValid(const Armed& a) { return a.fd >= 0 && TakesPart(G_files[a.slot]) && G_files[a.slot].fd == a.fd; }
 
 bool DropOwnDatagram(const FILE_SLOT& f) {
-    if (G_fileHooks.ownAddress == nullptr) return false;
-    uint32_t own = G_fileHooks.ownAddress();
+    const uint32_t own = G_netAddr.ownIp;
     if (own == 0 || f.peer.sin_addr.s_addr != own) return false;
     if (f.port == PlatformPort(kLinkAdsbPort)) return false;
-    return !(G_fileHooks.systemMode && G_fileHooks.systemMode() == kSystemModePlayback);
+    return G_NVRam.systemMode != SYSMODE_PLAYBACK;
 }
 
 // Reads one arrival of a socket slot into G_rxBuf. Returns the length to hand
@@ -74,9 +77,7 @@ int ReadSocket(int slot, uint32_t now, int* handled) {
     if (DropOwnDatagram(f)) return 0;
     if (n > kLongDatagram && ++g_dispatchWarnings <= 9)
         SysLog("WARNING: Truncated packet recvd @%d bytes\n", static_cast<int>(n));
-    if (G_fileHooks.systemMode && G_fileHooks.systemMode() == kSystemModeRecord &&
-        !(G_fileHooks.enterCal && G_fileHooks.enterCal()) && G_fileHooks.recordPacket)
-        G_fileHooks.recordPacket(G_rxBuf, static_cast<int32_t>(n), now, slot);
+    if (RecordingPackets()) RecordPacket(G_rxBuf, static_cast<int32_t>(n), now, slot);
     return static_cast<int>(n);
 }
 
@@ -185,10 +186,7 @@ constexpr uint32_t kDoneMessageTicks = 163840;
 constexpr int32_t kColourInfo = 6;
 constexpr int32_t kColourError = 2;
 
-const char* TimeText() {
-    const char* t = G_fileHooks.timeText ? G_fileHooks.timeText() : nullptr;
-    return t ? t : "";
-}
+const char* TimeText() { return GetTimeString(4); }
 
 void Show(int32_t colour, uint32_t ticks, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void Show(int32_t colour, uint32_t ticks, const char* fmt, ...) {

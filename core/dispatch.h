@@ -24,28 +24,20 @@ constexpr int kFileCopyChunk = 1024;
 // Receive buffer shared by the dispatcher and the copy jobs (main thread only).
 extern uint8_t G_rxBuf[kRxBufSize];
 
-// What the FILE services need of the rest of the display program. The services
-// sit below the subsystems that own these, so the program installs them at
-// start; a hook left empty means "none" (no own address, normal mode, no
-// message shown, an empty time text).
+// What the core's services need of the subsystems above it, which the program
+// installs at start; a hook left empty means "none" (no set-up mode asked for,
+// no message shown). The dispatcher drops this display's own datagrams (by the
+// display link's address, G_netAddr) except in playback, and hands every
+// datagram to the flight recorder in RECORD mode (RecordingPackets,
+// core/recorder.h).
 struct FILE_SERVICE_HOOKS {
-    // This display's IPv4 address in network byte order; 0 when unknown.
-    uint32_t (*ownAddress)();
-    // systemMode of the settings record: 0 normal, 1 record, 2 playback.
-    int32_t (*systemMode)();
     // Non-zero when the set-up mode has been requested.
     int32_t (*enterCal)();
-    // The flight recorder's packet writer.
-    void (*recordPacket)(const uint8_t* data, int32_t length, uint32_t tick, int32_t slot);
     // On-screen message: box colour, x of the middle, y of the top, duration in ticks.
     void (*showMessage)(int32_t colour, int32_t x, int32_t y, uint32_t ticks, const char* text);
-    // The time text that log lines end with (local time with milliseconds).
-    const char* (*timeText)();
 };
 extern FILE_SERVICE_HOOKS G_fileHooks;
 
-constexpr int32_t kSystemModeRecord = 1;
-constexpr int32_t kSystemModePlayback = 2;
 constexpr uint16_t kLinkAdsbPort = 50010;  // own datagrams on this port are kept
 
 // Returns the number of reads and datagrams handled (0 when no slot was due).

@@ -15,26 +15,27 @@
 #include "core/files.h"
 #include "core/nvram.h"
 #include "core/nvram_fields.h"
+#include "core/recorder.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "platform/net.h"
 #include "platform/spawn.h"
 
 const MODULE_CFG G_moduleDefaults[MODULE_COUNT] = {
-    // hwMode, netMode, netState, present, reserved, port, fpNetRecv, sockSlot, tick
-    {INTERNAL, NET_OFF, 0, 0, 0, 50000, nullptr, kSlotLinkFirst + 0, {0, 0, 0, 0, 0}},
-    {INTERNAL, NET_OFF, 0, 0, 0, 50001, nullptr, kSlotLinkFirst + 1, {131, 0, 0, 0, 0}},
-    {OFFLINE, NET_OFF, 0, 0, 0, 50002, nullptr, kSlotLinkFirst + 2, {262, 0, 0, 0, 0}},
-    {INTERNAL, NET_OFF, 0, 0, 0, 50003, nullptr, kSlotLinkFirst + 3, {393, 0, 0, 0, 0}},
-    {EXTERNAL, NET_RCV, 2, 0, 0, 50004, nullptr, kSlotLinkFirst + 4, {524, 0, 0, 0, 0}},
-    {EXTERNAL, NET_RCV, 2, 0, 0, 50005, nullptr, kSlotLinkFirst + 5, {655, 0, 0, 0, 0}},
-    {EXTERNAL, NET_RCV, 2, 0, 0, 50006, nullptr, kSlotLinkFirst + 6, {786, 0, 0, 0, 0}},
-    {INTERNAL, NET_RCV, 2, 0, 0, 50007, nullptr, kSlotLinkFirst + 7, {917, 0, 0, 0, 0}},
-    {EXTERNAL, NET_RCV, 2, 1, 1, 50008, nullptr, kSlotLinkFirst + 8, {1048, 0, 0, 0, 0}},
-    {INTERNAL, NET_OFF, 0, 0, 0, 50009, nullptr, kSlotLinkFirst + 9, {1179, 0, 0, 0, 0}},
-    {OFFLINE, NET_OFF, 2, 0, 0, 50010, nullptr, kSlotLinkFirst + 10, {1310, 0, 0, 0, 0}},
-    {OFFLINE, NET_RCV, 2, 0, 0, 50011, nullptr, kSlotLinkFirst + 11, {1441, 0, 0, 0, 0}},
-    {EXTERNAL, NET_RCV, 2, 0, 0, 50010, nullptr, kSlotAdsbLink, {1572, 0, 0, 0, 0}},
+    // hwMode, netMode, netState, present, reserved, port, sockSlot, tick
+    {INTERNAL, NET_OFF, 0, 0, 0, 50000, kSlotLinkFirst + 0, {0, 0, 0, 0, 0}},
+    {INTERNAL, NET_OFF, 0, 0, 0, 50001, kSlotLinkFirst + 1, {131, 0, 0, 0, 0}},
+    {OFFLINE, NET_OFF, 0, 0, 0, 50002, kSlotLinkFirst + 2, {262, 0, 0, 0, 0}},
+    {INTERNAL, NET_OFF, 0, 0, 0, 50003, kSlotLinkFirst + 3, {393, 0, 0, 0, 0}},
+    {EXTERNAL, NET_RCV, 2, 0, 0, 50004, kSlotLinkFirst + 4, {524, 0, 0, 0, 0}},
+    {EXTERNAL, NET_RCV, 2, 0, 0, 50005, kSlotLinkFirst + 5, {655, 0, 0, 0, 0}},
+    {EXTERNAL, NET_RCV, 2, 0, 0, 50006, kSlotLinkFirst + 6, {786, 0, 0, 0, 0}},
+    {INTERNAL, NET_RCV, 2, 0, 0, 50007, kSlotLinkFirst + 7, {917, 0, 0, 0, 0}},
+    {EXTERNAL, NET_RCV, 2, 1, 1, 50008, kSlotLinkFirst + 8, {1048, 0, 0, 0, 0}},
+    {INTERNAL, NET_OFF, 0, 0, 0, 50009, kSlotLinkFirst + 9, {1179, 0, 0, 0, 0}},
+    {OFFLINE, NET_OFF, 2, 0, 0, 50010, kSlotLinkFirst + 10, {1310, 0, 0, 0, 0}},
+    {OFFLINE, NET_RCV, 2, 0, 0, 50011, kSlotLinkFirst + 11, {1441, 0, 0, 0, 0}},
+    {EXTERNAL, NET_RCV, 2, 0, 0, 50010, kSlotAdsbLink, {1572, 0, 0, 0, 0}},
 };
 
 // The module records. InitSysDefaults fills them at boot; they also hold the
@@ -130,7 +131,7 @@ struct ItemData {
 };
 ItemData g_itemData[kNetItemCount];
 NetTxRefreshFn g_txRefresh = nullptr;
-NetRecvFn g_rxHandlers[MODULE_COUNT];
+NetRecvFn g_rxHandlers[MODULE_COUNT];  // each module's receive handler
 NetSendObserverFn g_sendObserver = nullptr;
 uint8_t g_packet[kNetHeaderSize + kNetMaxPayload];
 int g_foreignLogged = 0;
@@ -169,8 +170,8 @@ void* CoreData(int type) {
     uint8_t* nv = reinterpret_cast<uint8_t*>(&G_NVRam);
     switch (type) {
     case 3: return &G_netEngValues[kNetEngFirst];
-    case 4: return nv + 312;
-    case 6: return nv + 588;
+    case 4: return nv + offsetof(NVRAM_RECORD, hobbsTime);
+    case 6: return nv + offsetof(NVRAM_RECORD, airItemWord);
     case 7: return G_netAhrsCfgBuf;
     case 9: return &G_netEvent.msg;
     case 10: case 33: return &G_dateTime;
@@ -282,13 +283,11 @@ void NetSetAddress() {
 void NetSetRxHandler(int32_t moduleId, NetRecvFn fn) {
     if (moduleId < 0 || moduleId >= MODULE_COUNT) return;
     g_rxHandlers[moduleId] = fn;
-    G_modules[moduleId].fpNetRecv = fn;
 }
 
 int NetOpenModuleSocket(int32_t moduleId) {
     if (moduleId < 0 || moduleId >= MODULE_COUNT) return 0;
-    MODULE_CFG& m = G_modules[moduleId];
-    if (m.fpNetRecv == nullptr) m.fpNetRecv = g_rxHandlers[moduleId];
+    const MODULE_CFG& m = G_modules[moduleId];
     if (m.port <= 0 || m.port > 65535) return 0;
     char name[32];
     snprintf(name, sizeof name, "UDP Socket %d", static_cast<int>(m.port));
@@ -407,9 +406,10 @@ int NetReceive(int32_t moduleId, const uint8_t* datagram, int32_t length, uint32
             return 0;
         }
     }
-    if (m.fpNetRecv == nullptr) return 0;
+    const NetRecvFn handler = g_rxHandlers[moduleId];
+    if (handler == nullptr) return 0;
     ++G_netStats.accepted;
-    m.fpNetRecv(datagram, length);
+    handler(datagram, length);
     return 1;
 }
 
@@ -522,9 +522,7 @@ int QXS_fileBroadcast(int32_t itemType) {
     if (g_sendObserver) g_sendObserver(g_packet, static_cast<int32_t>(size));
     const bool sent = SendFromOwnAddress(item.sockSlot, g_packet, size);
     if (!sent) SysLog("QXS_fileBroadcast %d\n", static_cast<int>(itemType));
-    if (G_fileHooks.systemMode && G_fileHooks.systemMode() == kSystemModeRecord &&
-        !(G_fileHooks.enterCal && G_fileHooks.enterCal()) && G_fileHooks.recordPacket)
-        G_fileHooks.recordPacket(g_packet, static_cast<int32_t>(size), now, item.sockSlot);
+    if (RecordingPackets()) RecordPacket(g_packet, static_cast<int32_t>(size), now, item.sockSlot);
     return sent ? 1 : 0;
 }
 

@@ -29,8 +29,9 @@ enum : int32_t { NET_OFF = 0, NET_TXD = 1, NET_RCV = 2 };
 
 using NetRecvFn = void (*)(const uint8_t* datagram, int32_t length);
 
-// One module's configuration and network record. Held in memory only (it
-// carries the receive handler), so it is a plain struct.
+// One module's configuration and network record, held in memory only. Its
+// receive handler is kept by the link (NetSetRxHandler), so that a module
+// record put back to its boot values keeps the handler installed at start.
 struct MODULE_CFG {
     int32_t hwMode;    // OFFLINE, INTERNAL, EXTERNAL
     int32_t netMode;   // NET_OFF, NET_TXD, NET_RCV
@@ -38,7 +39,6 @@ struct MODULE_CFG {
     int32_t present;   // 1 once the installation is known
     int32_t reserved;
     int32_t port;      // UDP port of the module's socket
-    NetRecvFn fpNetRecv;
     int32_t sockSlot;  // FILE slot of the socket
     uint32_t tick[5];  // task stamps; the traffic module's fifth word is its source kind
 };
@@ -97,7 +97,7 @@ struct NET_ITEM {
     uint32_t txSeq;     // sequence number of the next datagram sent
     uint32_t rxSeq;     // sequence number of the last datagram received
     void* txData;       // payload source
-    void* rxData;       // payload destination
+    void* rxData;       // payload destination: each handler copies a received item there
 };
 extern NET_ITEM G_netItems[kNetItemCount];
 
@@ -147,15 +147,23 @@ uint32_t NetUnitAddress(int32_t unit);
 // The unit (175..179) of a display address, or 0 when it is no display's.
 int32_t NetUnitOf(uint32_t address);
 
-// Records the item's payload source and destination (the subsystems that own
-// the records do this at start); kept through every NetInitItems.
+// Records the item's payload source and destination (the display link's
+// registration does this at start, menus/link_setup.cpp); kept through every
+// NetInitItems. The core's own blocks (items 3, 4, 6, 7, 9, 10 and 33: the
+// engine-value block, the engine times and air-data word of the settings
+// record, the attitude-settings block, the event message, the date and time)
+// are fixed here and not registered; of item 7 the handler takes five words,
+// by the sender, into the settings record or the other display's settings, and
+// its block here is only the one sent. A handler takes nothing of an item with
+// no destination.
 void NetSetItemData(int32_t itemType, void* txData, void* rxData);
 // Refresh of an item's payload before it is sent, for the blocks built from
 // the subsystems' records (items 3 and 29..32); installed at start.
 using NetTxRefreshFn = void (*)(int32_t itemType);
 void NetSetTxRefresh(NetTxRefreshFn fn);
-// The receive handler of a module (installed at start; G_moduleDefaults has
-// none, as the handlers belong to the subsystems whose records they write).
+// The receive handler of a module, the one the module's socket hands its
+// datagrams to (installed at start, as the handlers belong to the subsystems
+// whose records they write; kept through every reset of the module records).
 void NetSetRxHandler(int32_t moduleId, NetRecvFn fn);
 // What the socket of a module hands its handler: the sender check and the
 // length checks of the item, then the module's handler. Also the entry of the
@@ -212,7 +220,8 @@ using NetSendObserverFn = void (*)(const uint8_t* datagram, int32_t length);
 void NetSetSendObserver(NetSendObserverFn fn);
 
 // Receive handlers of the modules' sockets (defined by the subsystems that own
-// the records they write: attitude/, engine/, devices/, weather/, vpx/, ui/).
+// the records they write: attitude/, engine/, devices/, weather/, vpx/, and
+// menus/ for the system module's events).
 void NetRxAir(const uint8_t* datagram, int32_t length);
 void NetRxAhrs(const uint8_t* datagram, int32_t length);
 void NetRxAoa(const uint8_t* datagram, int32_t length);

@@ -253,6 +253,5 @@ int SortRecords(void* records, size_t keyOffset, size_t keySize, size_t recordSi
 
 uint8_t GetGpioValue(int pin) { return G_gpioValues[std::abs(pin) % 192]; }
 
-int32_t ReturnArg(int32_t x) { return x; }
 
 int FrameMarkHook(int phase) { return 0; }

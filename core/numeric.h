@@ -91,5 +91,4 @@ uint8_t ToggleFlag(uint8_t byte, uint8_t mask);
 // Stable ascending sort by a signed key of 1, 2 or 4 bytes; returns count.
 int SortRecords(void* records, size_t keyOffset, size_t keySize, size_t recordSize, int count);
 uint8_t GetGpioValue(int pin);
-int32_t ReturnArg(int32_t x);
 int FrameMarkHook(int phase);

@@ -181,6 +181,10 @@ void OpenRecorderFiles() {
     r.opened = 1;
 }
 
+bool RecordingPackets() {
+    return G_NVRam.systemMode == SYSMODE_RECORD && !(G_fileHooks.enterCal && G_fileHooks.enterCal());
+}
+
 void RecordPacket(const uint8_t* data, int32_t length, uint32_t tick, int32_t slot) {
     if (G_NVRam.systemMode != SYSMODE_RECORD) return;
     OpenRecorderFiles();

@@ -1,6 +1,7 @@
 // SD card: its state record, which every writer to the card tests, and the
 // card services the settings upgrade uses. The card's coming and going, its
-// copies and listing, and the screen shots are the user interface's (ui/card.h).
+// copies and the screen shots are the card service's (card/card.h), its
+// listing a page of the set-up mode (setup/card_pages.h).
 #pragma once
 #include <cstdint>
 

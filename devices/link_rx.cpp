@@ -15,16 +15,16 @@ constexpr uint32_t kPlanEditTicks = 8192;  // a waypoint edit sent fewer ticks a
 constexpr uint32_t kOwnRouteTicks = 8192;
 constexpr int kRouteWpts = 15;
 
-// Copies a received source record into record n, keeping a course a pilot has
-// just set (either display) and this display's source kind.
-void TakeSource(int n, const uint8_t* payload) {
-    NAV_SOURCE* s = NavSource(n);
+// Copies a received source record into the item's destination, keeping a
+// course a pilot has just set (either display) and this display's source kind.
+void TakeSource(const NET_ITEM& item, const uint8_t* payload) {
+    NAV_SOURCE* s = static_cast<NAV_SOURCE*>(item.rxData);
     const uint8_t kind = s->obsMode;
     const uint32_t setTick = s->obsTime;
     const int16_t gpsCourse = s->obsCourse;
     const int16_t navCourse = s->obs;
     const uint8_t ownKind = s->kind;
-    memcpy(s, payload, kNavSourceSize);
+    memcpy(s, payload, item.len);
     const uint32_t now = GetNowTicks();
     s->gpsTime = now;
     s->navTime = now;
@@ -105,9 +105,10 @@ bool Receives(int32_t module) {
     return m.netState == 2 && m.netMode == NET_RCV;
 }
 
-void CopyPlan(const uint8_t* payload, int32_t plan) {
-    if (!NetRecordOk(NetSite::Item, 29 + plan, payload, kFltPlanBlockSize, kPlanRanges)) return;
-    if (!NetCopyFlightPlan(payload, plan)) ++G_netStats.outOfRange;
+// A flight-plan block into the plan its item's registration gives.
+void CopyPlan(const uint8_t* payload, int32_t type) {
+    if (!NetRecordOk(NetSite::Item, type, payload, kFltPlanBlockSize, kPlanRanges)) return;
+    if (!NetCopyFlightPlan(payload, static_cast<FLT_PLAN*>(G_netItems[type].rxData))) ++G_netStats.outOfRange;
 }
 }  // namespace
 
@@ -118,19 +119,21 @@ void NetRxNavSrc(const uint8_t* datagram, int32_t) {
     if (!NetCheckHeader(datagram)) return;
     const int32_t type = NetItemType(datagram);
     const uint8_t* p = NetPayload(datagram);
+    if (type >= kNetItemTypes) return;
+    NET_ITEM& item = G_netItems[type];
     if (type >= kNetItemNavSrc0 && type < kNetItemMapRoute) {
-        if (!Receives(MOD_NAVSRC1 + type - kNetItemNavSrc0) || !NetIsNewer(datagram, &G_netItems[type]) ||
-            !SourceOk(type, p))
+        if (item.rxData == nullptr || !Receives(MOD_NAVSRC1 + type - kNetItemNavSrc0) ||
+            !NetIsNewer(datagram, &item) || !SourceOk(type, p))
             return;
-        TakeSource(type - kNetItemNavSrc0, p);
+        TakeSource(item, p);
         G_Nav.srcChanged[type - kNetItemNavSrc0] = 1;
     } else if (type == kNetItemMapRoute) {
-        if (!NetIsNewer(datagram, &G_netItems[kNetItemMapRoute])) return;
+        if (item.rxData == nullptr || !NetIsNewer(datagram, &item)) return;
         if (G_mapNav.gotoActive && G_mapNav.routeActive && TicksSince(now, G_mapNav.startTick) < kOwnRouteTicks)
             return;
         if (!SourceOk(kNetItemMapRoute, p)) return;
-        TakeSource(3, p);
-        const NAV_SOURCE* s = NavSource(3);
+        TakeSource(item, p);
+        const NAV_SOURCE* s = static_cast<const NAV_SOURCE*>(item.rxData);
         for (int k = 0; k < s->routeCount; ++k)
             if ((s->route[k].flags & 3) == 3) G_mapNav.leg = k;
         G_mapNav.gotoActive = 1;
@@ -140,8 +143,8 @@ void NetRxNavSrc(const uint8_t* datagram, int32_t) {
         // A source's own plan is rebuilt on every display from its record; a
         // received one is taken only for a source on no port of this display's
         // range (never, as the ports are assigned).
-        if (G_Nav.srcPort[type - kNetItemFltPlan0] > 5 && !recentEdit) CopyPlan(p, type - kNetItemFltPlan0);
+        if (G_Nav.srcPort[type - kNetItemFltPlan0] > 5 && !recentEdit) CopyPlan(p, type);
     } else if (type == kNetItemFltPlanLast) {
-        if (!G_mapNav.routeActive && !recentEdit) CopyPlan(p, 3);
+        if (!G_mapNav.routeActive && !recentEdit) CopyPlan(p, type);
     }
 }

@@ -66,21 +66,22 @@ void NetRxEngine(const uint8_t* datagram, int32_t) {
     // values would drive the gauges, the alerts and the stored fuel totals,
     // and its sequence numbers would hold back the source's.
     NET_ITEM* item = &G_netItems[type];
-    if (m.netMode != NET_RCV || !NetFromSource(item) || !NetIsNewer(datagram, item)) return;
+    if (item->rxData == nullptr || m.netMode != NET_RCV || !NetFromSource(item) || !NetIsNewer(datagram, item)) return;
     const uint8_t* p = NetPayload(datagram);
     if (type == kNetItemEngTimes) {
-        // The engine times are settings, checked before the block is taken.
-        if (!NetSettingsBlockOk(NetSite::Item, kNetItemEngTimes, p, offsetof(NVRAM_RECORD, hobbsTime),
-                                G_netItems[kNetItemEngTimes].len)) return;
-        memcpy(reinterpret_cast<uint8_t*>(&G_NVRam) + offsetof(NVRAM_RECORD, hobbsTime), p,
-               G_netItems[kNetItemEngTimes].len);
+        // The engine times are settings (the block of the settings record from
+        // hobbsTime on), checked before the block is taken.
+        if (!NetSettingsBlockOk(NetSite::Item, kNetItemEngTimes, p, offsetof(NVRAM_RECORD, hobbsTime), item->len))
+            return;
+        memcpy(item->rxData, p, item->len);
         G_instValue[HOBBS_TIME].value = Hundredths(G_NVRam.hobbsTime);
         G_instValue[TACH_TIME].value = Hundredths(G_NVRam.tachTime);
         G_instValue[TODAY_TIME].value = Hundredths(G_NVRam.todayTime);
         G_instValue[FLIGHT_TIME].value = Hundredths(G_NVRam.lastFlight);
         return;
     }
-    memcpy(&G_netEngValues[kNetEngFirst], p, sizeof(NET_ENG_VALUE) * (kNetEngLast - kNetEngFirst + 1));
+    // The block of entries 9..40 of the link's engine values (G_netEngValues).
+    memcpy(item->rxData, p, item->len);
     // A fuel total just set here is kept against the other display's older one.
     const bool keepFuel = G_netEvent.sentCode == NET_EV_FUEL_TOTALS &&
                           TicksSince(GetNowTicks(), G_netEvent.sentTick) <= kFuelKeepTicks;

@@ -215,7 +215,7 @@ void BuildAltTape() {
     JumpEnd(l);
 }
 
-void SVN_DrawAglText(float x, float y) {
+void DrawAglText(float x, float y) {
     if (G_svnAgl.shown != 0) DrawText(31, 11.5f, 0x609, x, y, "%s", G_svnAgl.text);
 }
 
@@ -374,6 +374,6 @@ void DrawAltTape() {
     }
     DrawText(kColorWhite, 11, DT_TEXT_RIGHT, R - 24, B + 6, "%s", suffix);
     ChangeSkip(&G_drawList, h.altInvalid, valid ? 1 : 0);
-    SVN_DrawAglText(static_cast<float>(G_efisRegion.x1 - 82), static_cast<float>(G_efisRegion.y1 - 33));
+    DrawAglText(static_cast<float>(G_efisRegion.x1 - 82), static_cast<float>(G_efisRegion.y1 - 33));
     GRL2_SetCurFontList(saved);
 }

@@ -167,7 +167,7 @@ void DrawAltimeterDial() {
     if (SVN_IsEnabled()) {
         const SCREEN_REGION& r = G_efisRegion;
         const float y = (G_NVRam.displayOpts & 0x08) == 0 ? 447.0f : static_cast<float>(r.y1 - 13);
-        SVN_DrawAglText(static_cast<float>(r.x0 + 2), y);
+        DrawAglText(static_cast<float>(r.x0 + 2), y);
     }
     GRL2_SetCurFontList(saved);
 }

@@ -26,12 +26,7 @@ constexpr uint8_t kYellowPoints[32] = {24, 24, 24, 24, 24, 24, 24, 24, 24, 24, 2
 constexpr uint8_t kGreenPoints[32] = {18, 18, 18, 18, 18, 18, 18, 16, 14, 12, 10, 8, 6, 2, 0, 0,
                                       0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0};
 
-bool MapInsetPage() {
-    switch (G_pageId) {
-        case 7: case 8: case 15: case 16: case 33: case 37: return true;
-        default: return false;
-    }
-}
+bool MapInsetPage() { return MapLayoutPage(G_pageId); }
 bool RoundGaugePage() {
     return G_pageId == kPageSixPack || G_pageId == kPageCheckSixPack || G_pageId == kPagePageConfigSixPack ||
            G_pageId == kPageKnobConfigSixPack;

@@ -260,10 +260,10 @@ int DrawMapHeadingBox(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     const float ox = G_mapOwnShipXY[orient][0], oy = G_mapOwnShipXY[orient][1];
     float R = 0;
     switch (G_pageId) {
-    case 5: case 15: R = 355; break;
-    case 6: case 16: R = 258; break;
-    case 7: case 33: case 37: R = 275; break;
-    case 8: R = 373; break;
+    case kPageEfisMap: case kPageCheckMap: R = 355; break;
+    case kPageEfisMapEms: case kPageCheckMapEms: R = 258; break;
+    case kPageMapEngine: case kPagePageConfigMap: case kPageKnobConfigMap: R = 275; break;
+    case kPageMap: R = 373; break;
     default: return 0;
     }
     GRL2_FONT_LIST* saved = G_curFontList;

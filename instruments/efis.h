@@ -94,7 +94,7 @@ void BuildAltTape();
 void DrawAltTape();
 // The synthetic-vision height read-out at (x, y), as the scene wrote it this
 // frame (G_svnAgl, records/synvision.h); nothing while synthetic vision is off.
-void SVN_DrawAglText(float x, float y);
+void DrawAglText(float x, float y);
 // A bug altitude (feet) as the displays show it: feet to tens, or metres to a
 // multiple of metreStep (20 for the altitude bug, 10 for the minimums).
 int32_t AltBugDisplayValue(int32_t feet, int32_t metreStep);

@@ -28,12 +28,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kMenuGMeter = 423;
 
-bool MapPage() {
-    switch (G_pageId) {
-    case 7: case 8: case 15: case 16: case 33: case 37: return true;
-    default: return false;
-    }
-}
+bool MapPage() { return MapLayoutPage(G_pageId); }
 bool AhrsOffline() { return G_modules[MOD_AHRS].hwMode == OFFLINE; }
 bool GMeterOn() { return GetAhrsCfg().G_METER_ON != 0; }
 bool Translucent() { return G_efisRegion.active != 0 && SVN_IsEnabled() != 0; }

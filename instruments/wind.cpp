@@ -129,17 +129,17 @@ WindPlace Place() {
     const float x2 = static_cast<float>(r.x1 / 2), y2 = static_cast<float>(r.y1 / 2);
     const float X1 = static_cast<float>(r.x1), Y1 = static_cast<float>(r.y1), Yc = static_cast<float>(r.cy);
     switch (G_pageId) {
-    case 2:
-    case 3: return {true, x2 + 190, y2 + 95, X1 - 126, Y1 - 75};
-    case 4:
+    case kPageEfis:
+    case kPageEfisEms: return {true, x2 + 190, y2 + 95, X1 - 126, Y1 - 75};
+    case kPageSixPack:
         if ((G_NVRam.displayOpts & 0x08) != 0) return {true, x2 + 280, y2 - 20, X1 - 40, Yc - 20};
         return {true, x2 + 280, y2 + 40, X1 - 40, Yc + 40};
-    case 5:
-    case 11:
-    case 13: return {true, x2 + 59, y2 + 140, X1 - 126, Y1 - 30};
-    case 6:
-    case 10: return {true, x2 + 59, y2 + 120, X1 - 126, Y1 - 50};
-    case 9: return {true, x2 + 160, y2 + 110, X1 - 160, Y1 - 130};
+    case kPageEfisMap:
+    case kPageCheckFull:
+    case kPageCheckEfis: return {true, x2 + 59, y2 + 140, X1 - 126, Y1 - 30};
+    case kPageEfisMapEms:
+    case kPageCheckEfisEms: return {true, x2 + 59, y2 + 120, X1 - 126, Y1 - 50};
+    case kPageEfisEmsUnoffered: return {true, x2 + 160, y2 + 110, X1 - 160, Y1 - 130};
     default: return {false, 0, 0, 0, 0};
     }
 }

@@ -175,11 +175,11 @@ struct RingRow {
 // clockwise from up) of the range label by page; radius 0: no label.
 RingRow RingFor(int32_t page) {
     switch (page) {
-    case 5: return {355, 14, 3460};
-    case 15: return {355, 14, 3480};
-    case 6: case 16: return {258, 18, 3410};
-    case 7: return {275, 25, 3250};
-    case 8: return {373, 20, 3350};
+    case kPageEfisMap: return {355, 14, 3460};
+    case kPageCheckMap: return {355, 14, 3480};
+    case kPageEfisMapEms: case kPageCheckMapEms: return {258, 18, 3410};
+    case kPageMapEngine: return {275, 25, 3250};
+    case kPageMap: return {373, 20, 3350};
     default: return {0, 0, 0};
     }
 }

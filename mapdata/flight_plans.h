@@ -48,6 +48,9 @@ void NetBuildPlanBlock(int32_t plan, uint8_t* out);
 // The inverse: the block into plan (0..3), re-linked and marked changed. 0
 // when the block's waypoint count is beyond the plan (nothing written).
 int NetCopyFlightPlan(const uint8_t* block, int32_t plan);
+// The same into a plan record (the destination a flight-plan item's
+// registration gives); 0 also for none.
+int NetCopyFlightPlan(const uint8_t* block, FLT_PLAN* plan);
 
 // ---- the route builder ----
 

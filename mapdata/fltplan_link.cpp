@@ -17,10 +17,15 @@ void NetBuildPlanBlock(int32_t plan, uint8_t* out) {
 
 int NetCopyFlightPlan(const uint8_t* block, int32_t plan) {
     if (plan < 0 || plan > 3) return 0;
+    return NetCopyFlightPlan(block, &G_Nav.fltPlan.plans[plan]);
+}
+
+int NetCopyFlightPlan(const uint8_t* block, FLT_PLAN* plan) {
+    if (plan == nullptr) return 0;
     int32_t count;
     memcpy(&count, block + 8, 4);
     if (count < 0 || count > kFltPlanWpts) return 0;
-    FLT_PLAN& p = G_Nav.fltPlan.plans[plan];
+    FLT_PLAN& p = *plan;
     memcpy(&p.valid, block, 4);
     memcpy(&p.curLeg, block + 4, 4);
     p.count = count;

@@ -27,6 +27,11 @@ constexpr int32_t kMapSystemVersion = 16;
 // Finds, opens and checks the three files and brings the map into service at
 // its start position; the result of the default airport's load (1 found).
 int MapInit();
+// Takes the card's news (G_sdCardNews, card/card.h): when a card has become
+// ready since the last call, the map database starts again from it (MapInit).
+// Called at the start of each step of the load queue (MapQueueRun), and by the
+// start-up and the set-up mode right after their card polls.
+void MapTakeCardNews();
 int MapOpenFile(const char* path, int slot);
 // Exactly length bytes, else the buffer zeroed and 0.
 uint32_t MapReadFile(int slot, uint32_t length, void* buffer);

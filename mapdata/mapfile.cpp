@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "card/card.h"
 #include "core/files.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
@@ -237,6 +238,15 @@ int MapInit() {
 
     G_mapFindCursor = 1;
     return MapLoadAirportByID(kMapDefaultAirport, &G_mapSelItem);
+}
+
+void MapTakeCardNews() {
+    // The count of cards taken runs on with the card's count, as the reset
+    // of the map's state leaves both.
+    static uint32_t taken = 0;
+    if (G_sdCardNews.ready == taken) return;
+    taken = G_sdCardNews.ready;
+    MapInit();
 }
 
 void MapLoaderReset();

@@ -319,5 +319,4 @@ int MapSetSource(int32_t source) {
 void InstallMapdataHooks() {
     G_uiHooks.promptYes[PROMPT_INTERNAL_NAV] = MapStartGoto;
     G_uiHooks.promptYes[PROMPT_STOP_NAV] = MapClearNav;
-    G_uiHooks.cardReady = [] { MapInit(); };
 }

@@ -16,8 +16,8 @@ extern MAP_ITEM G_navWptItems[3];
 // Starts the map's own navigation (INTFP) to G_mapGotoItem: a direct-to from
 // the present position; nothing without args or with count 0.
 void MapStartGoto(const int32_t* args, int32_t count);
-// Puts the direct-to and stop prompts' actions and the map's start on a new
-// card in the toolkit's hooks (G_uiHooks).
+// Puts the direct-to and stop prompts' actions in the toolkit's hooks
+// (G_uiHooks).
 void InstallMapdataHooks();
 
 // One step of the map's own navigation (every 100 ms from the navigation task).

@@ -216,6 +216,7 @@ void MapQueueReset() {
 }
 
 void MapQueueRun() {
+    MapTakeCardNews();
     MAP_QUEUE& q = G_mapQueue;
     if (q.readIndex < 0 || q.readIndex >= kMapQueueSize || q.writeIndex < 0 || q.writeIndex >= kMapQueueSize)
         q.readIndex = q.writeIndex = 0;

@@ -67,7 +67,9 @@ struct MAP_QUEUE {
 };
 extern MAP_QUEUE G_mapQueue;
 
-// Runs the operation at the read index, if any.
+// The map database's step of each main-loop pass: takes the card's news
+// (MapTakeCardNews, mapdata/mapdb.h), then runs the operation at the read
+// index, if any.
 void MapQueueRun();
 // Enqueue; each returns the new operation, or nothing when the ring is full.
 MAP_QUEUE_OP* MapQueueLoadTile(int32_t column, int32_t row, int32_t lon, int32_t lat);

@@ -382,22 +382,27 @@ void NetRxSystem(const uint8_t* datagram, int32_t) {
     if (!NetCheckHeader(datagram)) return;
     const int32_t type = NetItemType(datagram);
     const uint8_t* p = NetPayload(datagram);
+    if (type != kNetItemEvent && type != kNetItemDateTime && type != kNetItemBio) return;
+    const NET_ITEM& item = G_netItems[type];
+    if (item.rxData == nullptr) return;
     if (type == kNetItemEvent) {
-        memcpy(&G_netEvent.msg, p, sizeof G_netEvent.msg);
+        // The event message (G_netEvent.msg) is handled where it lands and
+        // cleared after.
+        NET_EVENT_MSG* msg = static_cast<NET_EVENT_MSG*>(item.rxData);
+        memcpy(msg, p, item.len);
         G_softkeyRefresh = 1;
-        const NET_EVENT_MSG m = G_netEvent.msg;
+        const NET_EVENT_MSG m = *msg;
         ApplyReceivedEvent(datagram, m);
-        memset(&G_netEvent.msg, 0, sizeof G_netEvent.msg);
+        memset(msg, 0, item.len);
     } else if (type == kNetItemDateTime) {
-        if (!NetRecordOk(NetSite::Item, kNetItemDateTime, p, sizeof(DATE_TIME), kDateRanges)) return;
-        DATE_TIME t;
-        memcpy(&t, p, sizeof t);
-        G_dateTime = t;
-        SetSysTime(DateTimeToTime(G_dateTime), 1);
+        if (!NetRecordOk(NetSite::Item, kNetItemDateTime, p, item.len, kDateRanges)) return;
+        DATE_TIME* t = static_cast<DATE_TIME*>(item.rxData);
+        memcpy(t, p, item.len);
+        SetSysTime(DateTimeToTime(*t), 1);
         G_softkeyRefresh = 1;
     } else if (type == kNetItemBio) {
-        if (G_BioSource != 2 || !NetRecordOk(NetSite::Item, kNetItemBio, p, sizeof G_Bio, kBioRanges)) return;
-        memcpy(&G_Bio, p, sizeof G_Bio);
+        if (G_BioSource != 2 || !NetRecordOk(NetSite::Item, kNetItemBio, p, item.len, kBioRanges)) return;
+        memcpy(item.rxData, p, item.len);
         G_BioRemoteHold = 40;
         if (G_bioPresent == 0) {
             G_bioPresent = 1;

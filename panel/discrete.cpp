@@ -112,22 +112,22 @@ void UpdateInputTimers() {
 void DrawInputLabels() {
     int x, y, size;
     switch (G_pageId) {
-    case 2: case 3: case 9: case 19:
+    case kPageEfis: case kPageEfisEms: case kPageEfisEmsUnoffered: case kPageListedOnly:
         x = G_efisRegion.x1 - 85;
         y = G_efisRegion.y0 + 3;
         size = 16;
         break;
-    case 5: case 6: case 10: case 13:
+    case kPageEfisMap: case kPageEfisMapEms: case kPageCheckEfisEms: case kPageCheckEfis:
         x = G_efisRegion.x1 - 85;
         y = G_efisRegion.y0 + 30;
         size = 11;
         break;
-    case 1:
+    case kPageEms:
         x = G_engRegion.x0 + 256;
         y = G_engRegion.y0 + 183;
         size = 16;
         break;
-    case 4:
+    case kPageSixPack:
         x = G_efisRegion.x1 - 2;
         y = G_efisRegion.y0 + 15;
         size = 16;

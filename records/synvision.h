@@ -7,7 +7,7 @@
 int SVN_IsEnabled();
 
 // The scene's height read-out, which the altitude tape and the altimeter dial
-// print (SVN_DrawAglText, instruments/efis.h): "AGL: <height> <altitude
+// print (DrawAglText, instruments/efis.h): "AGL: <height> <altitude
 // source>", written by the scene each frame before the pages draw
 // (SVN_UpdateAglText, svn/svn.h).
 struct SVN_AGL_READOUT {

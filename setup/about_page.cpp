@@ -24,7 +24,7 @@
 #include "map/map_view_writers.h"
 #include "setup/check_pages.h"
 #include "setup/setup.h"
-#include "setup/version_info.h"
+#include "core/version_info.h"
 #include "svn/flightdata.h"
 #include "svn/svn_state.h"
 #include "ui/screen.h"

@@ -8,7 +8,7 @@
 #include "engine/engine.h"
 #include "setup/config_pages.h"
 #include "setup/setup_pages.h"
-#include "ui/card.h"
+#include "setup/card_pages.h"
 #include "vpx/vpx_link.h"
 
 namespace {

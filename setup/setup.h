@@ -4,11 +4,6 @@
 
 #include "records/setup_mode.h"
 
-// Texts of 80 characters: 0 serial number, 6 IP address, 7 file-system
-// version, 8 OS version.
-constexpr int kVersionTexts = 9;
-extern char G_versionText[kVersionTexts][80];
-void InitVersionInfo();
 // Start-up loads of the aircraft data files.
 void LoadChecklistFile();
 void LoadAircraftFile();

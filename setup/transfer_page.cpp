@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "attitude/airdata.h"
+#include "card/card.h"
 #include "core/cfgfile.h"
 #include "core/datastore.h"
 #include "core/dispatch.h"
@@ -22,7 +23,6 @@
 #include "setup/setup.h"
 #include "setup/setup_pages.h"
 #include "attitude/syscfg.h"
-#include "ui/card.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
@@ -158,7 +158,8 @@ void StartCopy(int32_t row, int32_t file, int32_t ext, int32_t direction, Reload
         g_run.failed[row] = true;
         return;
     }
-    const int started = UserCalCopyFile(file, ext, direction, 0, kNoticeX, kNoticeY, &ticket);
+    const int32_t kind = direction == kTransferBackup ? kSdCopyToCard : kSdCopyFromCard;
+    const int started = UserCalCopyFile(file, ext, kind, 0, kNoticeX, kNoticeY, &ticket);
     if (started == 0 || ticket == 0 || g_run.followCount >= kFollowMax) {
         g_run.failed[row] = true;
         return;
@@ -359,10 +360,10 @@ int UserCalCopyFile(int32_t fileIndex, int32_t extIndex, int32_t mode, int32_t, 
             snprintf(shown, sizeof shown, "%s  ", G_cfgFileNames[fileIndex]);
     }
     DrawText(kYellow, kSmallSize, DT_TEXT_RIGHT | DT_BOX, static_cast<float>(x), static_cast<float>(y),
-             mode == 3 ? " DELETE %s " : " COPY %s ", shown);
+             mode == kSdDeleteOnUnit ? " DELETE %s " : " COPY %s ", shown);
     switch (mode) {
-        case 1: SysLog("INFO: UserCalCopyFile: Backup %s from FLASH to SD\n", shown); break;
-        case 3: SysLog("INFO: UserCalCopyFile: Delete %s from FLASH\n", shown); break;
+        case kSdCopyToCard: SysLog("INFO: UserCalCopyFile: Backup %s from FLASH to SD\n", shown); break;
+        case kSdDeleteOnUnit: SysLog("INFO: UserCalCopyFile: Delete %s from FLASH\n", shown); break;
         default: SysLog("INFO: UserCalCopyFile: Restore %s from SD to FLASH\n", shown); break;
     }
     char name[80];

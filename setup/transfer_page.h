@@ -22,9 +22,11 @@ constexpr int32_t kTransferRows = 23;
 constexpr int32_t kTransferUserRows = 16;
 
 // One copy between the unit and the card with its notice at (x, y) (right end)
-// and its log line. mode 0 nothing (128), 1 backup to the card, 2 restore from
-// the card, 3 delete from the unit; unused is not looked at. Returns what
-// SDCopyFile returns (0 on failure); a started copy's ticket goes to ticket.
+// and its log line. mode 0 nothing (128), else the copy kind of SDCopyFile
+// (card/card.h: kSdCopyToCard a backup to the card, kSdCopyFromCard a restore
+// from the card, kSdDeleteOnUnit a deletion on the unit); unused is not looked
+// at. Returns what SDCopyFile returns (0 on failure); a started copy's ticket
+// goes to ticket.
 int UserCalCopyFile(int32_t fileIndex, int32_t extIndex, int32_t mode, int32_t unused, int32_t x, int32_t y,
                     uint32_t* ticket = nullptr);
 

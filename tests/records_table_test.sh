@@ -2,14 +2,20 @@
 # The records table of a small tree of its own: a record used in one folder
 # only is left out; assignments, increments, copies into it and non-const
 # references are writes, const references and plain uses reads; comments,
-# texts and declarations are no uses; hooks are no records. Then the table of
-# docs/architecture.md must be the one the source tree gives.
+# texts and declarations are no uses; hooks are no records. Writes through an
+# address are writes: a pointer bound to the record (also a const pointer to
+# it, an array of pointers, a range-for over addresses or over the record's
+# elements), its address handed to a function that takes a non-const pointer,
+# the record to a non-const reference parameter, an array record to a
+# non-const pointer parameter; the same through const pointers and references
+# are reads. Then the table of docs/architecture.md must be the one the source
+# tree gives.
 set -euo pipefail
 script="$1/scripts/records_table.py"
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree/cmake" "$tree/core" "$tree/engine" "$tree/menus"
-printf 'core\nengine\nmenus\n' > "$tree/cmake/layers.txt"
+mkdir -p "$tree/cmake" "$tree/core" "$tree/engine" "$tree/menus" "$tree/panel" "$tree/map"
+printf 'core\npanel\nengine\nmap\nmenus\n' > "$tree/cmake/layers.txt"
 cat > "$tree/core/rec.h" <<'EOF'
 #pragma once
 struct REC { int a; int b[4]; };
@@ -47,9 +53,72 @@ void Set(int v) {
     G_other[0].b[2] += v;
 }
 EOF
+cat > "$tree/core/list.h" <<'EOF'
+#pragma once
+struct KNOB { int detents; };
+struct LIST { int count; };
+extern KNOB G_knobA, G_knobB, G_knobC;
+extern LIST G_listA, G_listB, G_listC, G_listD;
+extern int G_table[8], G_row[8];
+void Append(LIST* list, int value);
+int Count(const LIST* list);
+void Fill(int* values, int n);
+int Sum(const int* values, int n);
+void Bump(KNOB& k);
+int Peek(const KNOB& k);
+EOF
+cat > "$tree/core/list.cpp" <<'EOF'
+#include "core/list.h"
+KNOB G_knobA, G_knobB, G_knobC;
+LIST G_listA, G_listB, G_listC, G_listD;
+int G_table[8], G_row[8];
+void Append(LIST* list, int value) { list->count += value; }
+int Count(const LIST* list) { return list->count; }
+void Fill(int* values, int n) { values[0] = n; }
+int Sum(const int* values, int n) { return values[0] + n; }
+void Bump(KNOB& k) { ++k.detents; }
+int Peek(const KNOB& k) { return k.detents; }
+EOF
+cat > "$tree/panel/p.cpp" <<'EOF'
+#include "core/list.h"
+void Turn(int n) {
+    KNOB* knobs[2] = {&G_knobA, &G_knobB};
+    knobs[n & 1]->detents += n;
+    for (const KNOB* k : {&G_knobC}) (void)k->detents;
+    Append(&G_listA, Count(&G_listB));
+}
+EOF
+cat > "$tree/map/m.cpp" <<'EOF'
+#include "core/list.h"
+void Draw() {
+    LIST* const l = &G_listC;
+    l->count = 0;
+    Fill(G_table, Sum(G_row, 2));
+    Bump(G_knobC);
+    (void)Peek(G_knobB);
+    for (auto& r : G_row) r = 0;
+    for (const auto& v : G_table) (void)v;
+    const LIST* d = &G_listD;
+    (void)d;
+}
+EOF
+cat > "$tree/menus/n.cpp" <<'EOF'
+#include "core/list.h"
+int Shown() { return Count(&G_listA) + Count(&G_listD) + G_table[1] + G_knobA.detents; }
+int Sizes() { return Count(&G_listB) + Count(&G_listC) + G_row[0]; }
+EOF
 cat > "$tree/expected" <<'EOF'
 | record | header | written in | read in |
 |---|---|---|---|
+| `G_knobA` | core/list.h | panel/ | menus/ |
+| `G_knobB` | core/list.h | panel/ | map/ |
+| `G_knobC` | core/list.h | map/ | panel/ |
+| `G_listA` | core/list.h | panel/ | menus/ |
+| `G_listB` | core/list.h | - | panel/, menus/ |
+| `G_listC` | core/list.h | map/ | menus/ |
+| `G_listD` | core/list.h | - | map/, menus/ |
+| `G_row` | core/list.h | map/ | menus/ |
+| `G_table` | core/list.h | map/ | menus/ |
 | `G_count` | core/rec.h | core/ | engine/, menus/ |
 | `G_other` | core/rec.h | engine/, menus/ | - |
 | `G_rec` | core/rec.h | menus/ | engine/ |

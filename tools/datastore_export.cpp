@@ -13,7 +13,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/datastore_hooks.h"
+#include "app/hook_list.h"
 #include "core/clock.h"
 #include "core/datastore.h"
 #include "core/dispatch.h"
@@ -22,6 +22,17 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "platform/paths.h"
+#include "ui/messages.h"
+
+namespace {
+// The messages the display would show, printed as they come (the tool has no
+// screen): each call of the store shows at most one.
+void PrintMessages() {
+    for (const MSG_ENTRY& m : G_msgRing)
+        if (m.inUse) printf("%s\n", m.text);
+    ResetMessageState();
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     char why[512];
@@ -42,10 +53,9 @@ int main(int argc, char** argv) {
     }
     InitSysLog();
     InitNowTimer();
-    InstallDatastoreHooks();
+    InstallLinkedHooks();
     PlatformMakeDirs("/home/root/cfg");
     G_logInterval = interval;
-    G_fileHooks.showMessage = [](int32_t, int32_t, int32_t, uint32_t, const char* text) { printf("%s\n", text); };
     InitDatastore();
     if (!ReadLogCfgSD()) {
         WriteLogCfgSD();
@@ -65,8 +75,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     StartDatastoreToSD(minutes);
+    PrintMessages();
     if (!G_datastore.exportActive) return 1;
-    while (G_datastore.exportActive) DatastoreToSDStep(50);
+    while (G_datastore.exportActive) {
+        DatastoreToSDStep(50);
+        PrintMessages();
+    }
     printf("%s\n", G_datastore.sdName);
     return 0;
 }

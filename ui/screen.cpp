@@ -84,137 +84,109 @@ void ComputeGeometry(SCREEN_REGION* r) {
     r->height = r->y1 - r->y0 + 1;
 }
 
+// Where a page puts a region: a row of G_screenRects, the layout variant and
+// whether the region is shown; row -1 clears the region.
+struct REGION_PLACE {
+    int8_t row;
+    int8_t variant;
+    int8_t active;
+};
+constexpr REGION_PLACE kOff{-1, 0, 0};
+constexpr REGION_PLACE Full(int8_t row) { return {row, kRegionFull, 1}; }
+constexpr REGION_PLACE Compact(int8_t row) { return {row, kRegionCompact, 1}; }
+
+// What a layout does besides placing the regions.
+enum : uint8_t {
+    kLayoutMapRedraw = 1,     // the full map redraw (MapRedraw)
+    kLayoutRegionRedraw = 2,  // the map region's request only
+    kLayoutBecomesMap = 4,    // the page shown is the map page
+    kLayoutMapMenu = 8,       // from the top menu level, the map's own menu
+    kLayoutClearStrip = 16,   // the bottom strip painted black (ClearBottomStrip)
+};
+// When a row of the table holds: always, or by the engine module and the
+// pilot's choice of the engine strip on the map page.
+enum class LayoutWhen : uint8_t { Always, EngineStrip, NoEngineStrip, Engine, NoEngine };
+
+struct PAGE_LAYOUT {
+    int32_t page;
+    LayoutWhen when;
+    REGION_PLACE efis, map, check, eng;
+    uint8_t also;
+};
+
+// The layout of each page: the first row of the page that holds.
+constexpr PAGE_LAYOUT kPageLayouts[] = {
+    {kPageEms, LayoutWhen::Always, kOff, kOff, kOff, Full(0), 0},
+    {kPageEfis, LayoutWhen::Always, Full(3), kOff, kOff, kOff, 0},
+    {kPageEfisEms, LayoutWhen::Always, Full(3), kOff, kOff, Compact(4), 0},
+    {kPageSixPack, LayoutWhen::Always, Full(3), kOff, kOff, Compact(4), 0},
+    {kPageEfisEmsUnoffered, LayoutWhen::Always, Full(3), kOff, kOff, Compact(4), 0},
+    {kPageEfisMap, LayoutWhen::Always, Compact(6), Compact(11), kOff, kOff, kLayoutMapRedraw},
+    {kPageEfisMapEms, LayoutWhen::Always, Compact(6), Compact(11), kOff, Compact(7), kLayoutMapRedraw},
+    {kPageMapEngine, LayoutWhen::EngineStrip, kOff, Full(0), kOff, Compact(4), kLayoutRegionRedraw},
+    {kPageMapEngine, LayoutWhen::NoEngineStrip, kOff, Full(0), kOff, kOff, kLayoutBecomesMap | kLayoutMapRedraw},
+    {kPageMap, LayoutWhen::Always, kOff, Full(0), kOff, kOff, kLayoutMapRedraw | kLayoutMapMenu},
+    {kPageCheckEfisEms, LayoutWhen::Always, Compact(6), kOff, Compact(8), Compact(7), 0},
+    {kPageCheckFull, LayoutWhen::Always, kOff, kOff, Full(0), kOff, 0},
+    {kPageCheckEms, LayoutWhen::Always, kOff, kOff, Full(3), Compact(4), 0},
+    {kPageUnselected, LayoutWhen::Always, kOff, kOff, Full(3), Compact(4), 0},
+    {kPageCheckEfis, LayoutWhen::Always, Compact(6), kOff, Compact(11), kOff, 0},
+    {kPageCheckSixPack, LayoutWhen::Engine, Compact(6), kOff, Compact(8), Compact(7), 0},
+    {kPageCheckSixPack, LayoutWhen::NoEngine, Compact(6), kOff, Compact(11), kOff, 0},
+    {kPageCheckMap, LayoutWhen::Always, kOff, Compact(9), Compact(11), kOff, kLayoutMapRedraw},
+    {kPageCheckMapEms, LayoutWhen::Always, kOff, Compact(9), Compact(8), Compact(7), kLayoutMapRedraw},
+    // The alignment page and the overlays over the EFIS and six-pack pages:
+    // the engine strip's place kept, the strip not shown.
+    {kPageMagAlign, LayoutWhen::Always, Full(3), kOff, kOff, {4, kRegionCompact, 0}, 0},
+    {kPagePageConfigEfis, LayoutWhen::Always, Full(3), kOff, kOff, {4, kRegionCompact, 0}, 0},
+    {kPagePageConfigSixPack, LayoutWhen::Always, Full(3), kOff, kOff, {4, kRegionCompact, 0}, 0},
+    {kPageKnobConfigEfis, LayoutWhen::Always, Full(3), kOff, kOff, {4, kRegionCompact, 0}, 0},
+    {kPageKnobConfigSixPack, LayoutWhen::Always, Full(3), kOff, kOff, {4, kRegionCompact, 0}, 0},
+    {kPagePageConfigEms, LayoutWhen::Always, kOff, kOff, kOff, Compact(3), kLayoutClearStrip},
+    {kPageKnobConfigEms, LayoutWhen::Always, kOff, kOff, kOff, Compact(3), kLayoutClearStrip},
+    {kPagePageConfigMap, LayoutWhen::Always, kOff, Full(3), kOff, kOff, kLayoutMapRedraw | kLayoutClearStrip},
+    {kPageKnobConfigMap, LayoutWhen::Always, kOff, Full(3), kOff, kOff, kLayoutMapRedraw | kLayoutClearStrip},
+};
+
+bool Holds(LayoutWhen when) {
+    const bool strip = EngineInstalled() && G_mapEngine != 0;
+    switch (when) {
+    case LayoutWhen::EngineStrip: return strip;
+    case LayoutWhen::NoEngineStrip: return !strip;
+    case LayoutWhen::Engine: return EngineInstalled();
+    case LayoutWhen::NoEngine: return !EngineInstalled();
+    default: return true;
+    }
+}
+
+void Apply(SCREEN_REGION* r, const REGION_PLACE& place) {
+    Clear(r);
+    if (place.row >= 0) Place(r, place.row, place.variant, place.active);
+}
+
 // The regions of a page. Returns false for a page id without a layout (the
 // regions stay as they are).
 bool SetLayout(int32_t page) {
-    SCREEN_REGION* efis = &G_efisRegion;
-    SCREEN_REGION* map = &G_mapRegion;
-    SCREEN_REGION* check = &G_checkRegion;
-    SCREEN_REGION* eng = &G_engRegion;
-    auto clearAll = [&] {
-        Clear(efis);
-        Clear(map);
-        Clear(check);
-        Clear(eng);
-    };
-    switch (page) {
-    case 1:
-        clearAll();
-        Place(eng, 0, kRegionFull);
+    if (page == kPageStartup) {
+        // The start-up screen draws over everything: the regions keep their
+        // places and are not shown.
+        for (SCREEN_REGION* r : {&G_efisRegion, &G_mapRegion, &G_checkRegion, &G_engRegion}) r->active = 0;
         return true;
-    case 2:
-        clearAll();
-        Place(efis, 3, kRegionFull);
-        return true;
-    case 3:
-    case 4:
-    case 9:
-        clearAll();
-        Place(efis, 3, kRegionFull);
-        Place(eng, 4, kRegionCompact);
-        return true;
-    case 5:
-        clearAll();
-        Place(efis, 6, kRegionCompact);
-        Place(map, 11, kRegionCompact);
-        MapRedraw();
-        return true;
-    case 6:
-        clearAll();
-        Place(efis, 6, kRegionCompact);
-        Place(map, 11, kRegionCompact);
-        Place(eng, 7, kRegionCompact);
-        MapRedraw();
-        return true;
-    case 7:
-        clearAll();
-        Place(map, 0, kRegionFull);
-        if (EngineInstalled() && G_mapEngine != 0) {
-            Place(eng, 4, kRegionCompact);
-            G_mapRegion.redraw = 1;
-        } else {
-            G_pageId = kPageMap;
-            MapRedraw();
-        }
-        return true;
-    case 8:
-        clearAll();
-        Place(map, 0, kRegionFull);
-        MapRedraw();
-        if (G_menuPath == kMenuTop) G_menuPath = kMenuMap;
-        return true;
-    case 10:
-        clearAll();
-        Place(efis, 6, kRegionCompact);
-        Place(check, 8, kRegionCompact);
-        Place(eng, 7, kRegionCompact);
-        return true;
-    case 11:
-        clearAll();
-        Place(check, 0, kRegionFull);
-        return true;
-    case 12:
-    case 20:
-        clearAll();
-        Place(check, 3, kRegionFull);
-        Place(eng, 4, kRegionCompact);
-        return true;
-    case 13:
-        clearAll();
-        Place(efis, 6, kRegionCompact);
-        Place(check, 11, kRegionCompact);
-        return true;
-    case 14:
-        clearAll();
-        Place(efis, 6, kRegionCompact);
-        if (EngineInstalled()) {
-            Place(check, 8, kRegionCompact);
-            Place(eng, 7, kRegionCompact);
-        } else {
-            Place(check, 11, kRegionCompact);
-        }
-        return true;
-    case 15:
-        clearAll();
-        Place(map, 9, kRegionCompact);
-        Place(check, 11, kRegionCompact);
-        MapRedraw();
-        return true;
-    case 16:
-        clearAll();
-        Place(map, 9, kRegionCompact);
-        Place(check, 8, kRegionCompact);
-        Place(eng, 7, kRegionCompact);
-        MapRedraw();
-        return true;
-    case 17:
-    case 30:
-    case 32:
-    case 34:
-    case 36:
-        clearAll();
-        Place(efis, 3, kRegionFull);
-        Place(eng, 4, kRegionCompact, 0);
-        return true;
-    case 31:
-    case 35:
-        clearAll();
-        Place(eng, 3, kRegionCompact);
-        ClearBottomStrip();
-        return true;
-    case 33:
-    case 37:
-        clearAll();
-        Place(map, 3, kRegionFull);
-        MapRedraw();
-        ClearBottomStrip();
-        return true;
-    case kPageStartup:
-        efis->active = map->active = check->active = eng->active = 0;
-        return true;
-    default:
-        return false;
     }
+    for (const PAGE_LAYOUT& l : kPageLayouts) {
+        if (l.page != page || !Holds(l.when)) continue;
+        Apply(&G_efisRegion, l.efis);
+        Apply(&G_mapRegion, l.map);
+        Apply(&G_checkRegion, l.check);
+        Apply(&G_engRegion, l.eng);
+        if (l.also & kLayoutBecomesMap) G_pageId = kPageMap;
+        if (l.also & kLayoutMapRedraw) MapRedraw();
+        if (l.also & kLayoutRegionRedraw) G_mapRegion.redraw = 1;
+        if ((l.also & kLayoutMapMenu) && G_menuPath == kMenuTop) G_menuPath = kMenuMap;
+        if (l.also & kLayoutClearStrip) ClearBottomStrip();
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -310,19 +282,20 @@ void DrawRegionFrame(const SCREEN_REGION* r) {
 
 int32_t CheckScreenAvail(int32_t pageId) {
     if (pageId >= 0 && pageId < 32 && (G_availScreens >> pageId) & 1u) return pageId;
-    for (int32_t p : {3, 2, 4, 7, 1})
+    for (int32_t p : {kPageEfisEms, kPageEfis, kPageSixPack, kPageMapEngine, kPageEms})
         if ((G_availScreens >> p) & 1u) return p;
-    return 11;
+    return kPageCheckFull;
 }
 
 void CalcAvailScreens() {
     const bool eng = G_modules[MOD_ENG].hwMode != OFFLINE;
     const bool ahrs = G_modules[MOD_AHRS].hwMode != OFFLINE;
     const bool air = G_modules[MOD_AIR].hwMode != OFFLINE;
-    uint32_t mask = 0x180;  // pages 7 and 8 are always available
-    if (eng) mask |= 1u << 1;
-    if (ahrs) mask |= (1u << 2) | (1u << 5);
-    if (air) mask |= 1u << 4;
-    if (eng && ahrs) mask |= (1u << 3) | (1u << 6);
+    const auto bit = [](int32_t page) { return 1u << page; };
+    uint32_t mask = bit(kPageMapEngine) | bit(kPageMap);  // the map pages are always available
+    if (eng) mask |= bit(kPageEms);
+    if (ahrs) mask |= bit(kPageEfis) | bit(kPageEfisMap);
+    if (air) mask |= bit(kPageSixPack);
+    if (eng && ahrs) mask |= bit(kPageEfisEms) | bit(kPageEfisMapEms);
     G_availScreens = mask;
 }

@@ -1,10 +1,9 @@
 // What the screen toolkit needs of the menus and pages above it, which it
 // cannot know: the labels of the pages that follow the menu tree, one page's
-// step of the layout, the map's restart on a new card and the YES action of
-// each navigation prompt. Each layer fills its own entries at start from the
-// hook list (app/hook_list.h): the menus the labels, the engine pages the
-// gauge placement, the map navigation the card restart and two prompts, the
-// navigation data and the map pages the other prompts. An entry nobody
+// step of the layout and the YES action of each navigation prompt. Each layer
+// fills its own entries at start from the hook list (app/hook_list.h): the
+// menus the labels, the engine pages the gauge placement, the map navigation
+// two prompts, the navigation data and the map pages the other prompts. An entry nobody
 // installed is null, and the toolkit then does what it does with nothing above
 // it (no label, no step, no action).
 #pragma once
@@ -19,9 +18,6 @@ struct UI_HOOKS {
     // Page 5 with the engine installed: the trim and flap gauges placed once
     // the regions are built, before the lists are pushed (InitScreenConfig).
     void (*placeTrimFlap)();
-    // A card has become ready: the map database starts again from it, before
-    // the softkeys are updated.
-    void (*cardReady)();
     // The YES action of each navigation prompt, by its kind (PROMPT_...,
     // PromptChange); an empty one answers nothing.
     MSG_ACTION promptYes[kPromptKinds];

@@ -29,13 +29,16 @@ const char* RelayRefusal(const uint8_t* f) {
 }  // namespace
 
 void NetRxVpx(const uint8_t* datagram, int32_t) {
-    if (!NetCheckHeader(datagram) || NetItemType(datagram) != 24) return;
+    if (!NetCheckHeader(datagram) || NetItemType(datagram) != kNetItemVpx) return;
+    NET_ITEM* item = &G_netItems[kNetItemVpx];
+    if (item->rxData == nullptr) return;
+    uint8_t* frame = static_cast<uint8_t*>(item->rxData);
     const MODULE_CFG& m = G_modules[MOD_VPX];
     const uint8_t* p = NetPayload(datagram);
     if (m.netState == 2 && m.netMode == NET_RCV) {
-        if (!NetIsNewer(datagram, &G_netItems[24])) return;
-        std::memcpy(G_Vpx.msg, p, kVpxFrameSize);
-        VPX_ParseMsg(G_Vpx.msg, kVpxFrameSize, 0);
+        if (!NetIsNewer(datagram, item)) return;
+        std::memcpy(frame, p, item->len);
+        VPX_ParseMsg(frame, kVpxFrameSize, 0);
     } else if (m.netState == 1 && m.netMode == NET_TXD && G_vpxPort >= 0 && G_vpxPort != kVpxRemotePort) {
         // Only whole, checked commands of the kinds the display sends reach
         // the controller; never the boot-loader switch, never a recording.
@@ -45,8 +48,8 @@ void NetRxVpx(const uint8_t* datagram, int32_t) {
                 SysLog("WARNING: VPX link frame %02X/%02X not sent to the VP-X: %s\n", p[2], p[3], why);
             return;
         }
-        std::memcpy(G_Vpx.msg, p, kVpxFrameSize);
-        SerialWrite(G_vpxPort, G_Vpx.msg, G_Vpx.msg[7] + 9);
+        std::memcpy(frame, p, item->len);
+        SerialWrite(G_vpxPort, frame, frame[7] + 9);
         ++G_vpxCounters.relayed;
     }
 }

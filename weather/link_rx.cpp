@@ -52,14 +52,15 @@ bool BlockOk(int32_t type, const uint8_t* payload) {
     return NetRecordOk(NetSite::Item, type, payload, length, kTrafficRanges);
 }
 
-// The block of a traffic item and the source kind it carries (0 TIS, 1 ADS-B, 2 TCAS).
-uint8_t* TrafficBlock(int32_t type, int32_t* kind) {
+// The source kind a traffic item carries (0 TIS, 1 ADS-B, 2 TCAS), -1 for
+// an item that is not traffic.
+int32_t TrafficKind(int32_t type) {
     switch (type) {
-    case kNetItemTis: *kind = 0; return reinterpret_cast<uint8_t*>(&G_trafficTis);
-    case kNetItemAdsb: *kind = 1; return reinterpret_cast<uint8_t*>(&G_trafficAdsb);
-    case kNetItemCallsigns: *kind = 1; return reinterpret_cast<uint8_t*>(&G_adsbCallsigns);
-    case kNetItemTcas: *kind = 2; return reinterpret_cast<uint8_t*>(&G_trafficTcas);
-    default: return nullptr;
+    case kNetItemTis: return 0;
+    case kNetItemAdsb: return 1;
+    case kNetItemCallsigns: return 1;
+    case kNetItemTcas: return 2;
+    default: return -1;
     }
 }
 }  // namespace
@@ -67,9 +68,11 @@ uint8_t* TrafficBlock(int32_t type, int32_t* kind) {
 void NetRxTraffic(const uint8_t* datagram, int32_t) {
     if (!NetCheckHeader(datagram)) return;
     const int32_t type = NetItemType(datagram);
-    int32_t kind = 0;
-    uint8_t* block = TrafficBlock(type, &kind);
-    if (block == nullptr || !NetIsNewer(datagram, &G_netItems[type])) return;
+    const int32_t kind = TrafficKind(type);
+    if (kind < 0) return;
+    NET_ITEM* item = &G_netItems[type];
+    uint8_t* block = static_cast<uint8_t*>(item->rxData);
+    if (block == nullptr || !NetIsNewer(datagram, item)) return;
     const MODULE_CFG& m = G_modules[MOD_TRAFFIC];
     // A display with a traffic source of its own still shows the other kinds.
     const bool fromLink = m.netState == 2 && m.netMode == NET_RCV;
@@ -77,7 +80,7 @@ void NetRxTraffic(const uint8_t* datagram, int32_t) {
     if (!fromLink && !otherKind) return;
     if (!BlockOk(type, NetPayload(datagram))) return;
     // Item 19 carries the first 648 bytes of the TIS block: the rest stays.
-    memcpy(block, NetPayload(datagram), G_netItems[type].len);
+    memcpy(block, NetPayload(datagram), item->len);
     const uint32_t now = GetNowTicks();
     memcpy(block + 4, &now, sizeof now);
 }
@@ -86,18 +89,21 @@ void NetRxWx(const uint8_t* datagram, int32_t) {
     if (!NetCheckHeader(datagram)) return;
     const int32_t type = NetItemType(datagram);
     const uint8_t* p = NetPayload(datagram);
-    if (type == 27) {
-        if (!NetRecordOk(NetSite::Item, 27, p, sizeof G_Wx.xmStatus, kStatusRanges)) return;
-        memcpy(&G_Wx.xmStatus, p, sizeof G_Wx.xmStatus);
+    if (type != kNetItemXmStatus && type != kNetItemFisbStatus) return;
+    NET_ITEM* item = &G_netItems[type];
+    if (type == kNetItemXmStatus) {
+        if (item->rxData == nullptr || !NetRecordOk(NetSite::Item, type, p, item->len, kStatusRanges)) return;
+        memcpy(item->rxData, p, item->len);
         G_Wx.xmStatusTick = GetNowTicks();
         if (G_mapWeatherDevice == 1) G_Wx.statusValid = 1;
         ++G_Wx.xmStatusCount;
         ++G_netStats.xmStatus;
-    } else if (type == 28) {
+    } else if (type == kNetItemFisbStatus) {
+        // The status carries its own length, at most the status record's.
         size_t n = NetPayloadLength(datagram);
-        if (n > sizeof G_Wx.fisbStatus) n = sizeof G_Wx.fisbStatus;
-        if (!NetRecordOk(NetSite::Item, 28, p, n, kStatusRanges)) return;
-        memcpy(&G_Wx.fisbStatus, p, n);
+        if (n > sizeof(XM_STATUS)) n = sizeof(XM_STATUS);
+        if (item->rxData == nullptr || !NetRecordOk(NetSite::Item, type, p, n, kStatusRanges)) return;
+        memcpy(item->rxData, p, n);
         G_Wx.fisbStatusTick = GetNowTicks();
         if (G_mapWeatherDevice == 2) G_Wx.statusValid = 1;
         ++G_Wx.fisbStatusCount;

@@ -69,9 +69,6 @@ uint32_t Addr(const char* dotted) {
 void RecordFromPeer(const std::vector<std::string>& sent) {
     TickUseManualClock(0x20000000);
     G_fileHooks = FILE_SERVICE_HOOKS{};
-    G_fileHooks.systemMode = [] { return static_cast<int32_t>(G_NVRam.systemMode); };
-    G_fileHooks.ownAddress = [] { return G_netAddr.ownIp; };
-    G_fileHooks.recordPacket = RecordPacket;
     memcpy(G_modules, G_moduleDefaults, sizeof G_modules);
     G_netAddr.ownUnit = 175;
     G_netAddr.srcUnit = 176;

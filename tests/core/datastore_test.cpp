@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/datastore.h"
 #include "core/files.h"
 #include "core/sdcard.h"
+#include "core/version_info.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 #include "tests/core/files_fixture.h"
@@ -72,7 +74,7 @@ protected:
         };
         G_datastoreHooks = DATASTORE_HOOKS{};
         G_datastoreHooks.sampleColumns = [](int16_t* c) { std::memcpy(c, g_columns, sizeof g_columns); };
-        G_datastoreHooks.serialNumber = [] { return "QX1234"; };
+        std::snprintf(G_versionText[kVersionSerial], kVersionTextSize, "QX1234");
         ASSERT_TRUE(PlatformMakeDirs("/media/card"));
         ASSERT_TRUE(PlatformMakeDirs("/media/nand1"));
         ASSERT_TRUE(PlatformMakeDirs("/home/root/cfg"));

@@ -5,12 +5,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/netlink.h"
+#include "core/nvram.h"
+#include "core/recorder.h"
 #include "platform/net.h"
+#include "platform/paths.h"
 #include "tests/core/files_fixture.h"
 #include "tests/support/fake_runner.h"
 
@@ -56,35 +62,50 @@ uint32_t Address(const char* dotted) {
     return a.s_addr;
 }
 
-uint32_t g_own = 0;
-int32_t g_mode = 0;
 int32_t g_enterCal = 0;
-std::vector<std::pair<int, std::string>> g_recorded;
 }  // namespace
 
+// This display's own address is the display link's (G_netAddr), the mode the
+// settings record's; a datagram recorded goes into the recorder's data file.
 class DispatchTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
         g_arrivals.clear();
-        g_recorded.clear();
-        g_own = 0;
-        g_mode = 0;
         g_enterCal = 0;
+        savedAddr_ = G_netAddr;
+        savedMode_ = G_NVRam.systemMode;
+        G_netAddr.ownIp = 0;
+        G_NVRam.systemMode = SYSMODE_NORMAL;
+        ResetRecorderState();
         unsetenv("COCKPIT_PORT_OFFSET");
     }
     void TearDown() override {
         unsetenv("COCKPIT_PORT_OFFSET");
+        ResetRecorderState();
+        G_netAddr = savedAddr_;
+        G_NVRam.systemMode = savedMode_;
         FilesTest::TearDown();
     }
-    void InstallHooks() {
-        G_fileHooks.ownAddress = [] { return g_own; };
-        G_fileHooks.systemMode = [] { return g_mode; };
-        G_fileHooks.enterCal = [] { return g_enterCal; };
-        G_fileHooks.recordPacket = [](const uint8_t* d, int32_t n, uint32_t, int32_t slot) {
-            g_recorded.emplace_back(slot, std::string(reinterpret_cast<const char*>(d), static_cast<size_t>(n)));
-        };
+    void InstallHooks() { G_fileHooks.enterCal = [] { return g_enterCal; }; }
+    // The records of the recorder's data file so far: (slot, datagram).
+    std::vector<std::pair<int, std::string>> Recorded() const {
+        std::vector<std::pair<int, std::string>> out;
+        if (G_recorder.data == nullptr) return out;
+        fflush(G_recorder.data);
+        const std::string d = testsupport::ReadFile(root_.Path(G_recorder.dataPath));
+        for (size_t at = 0; at + kRecorderHeaderSize <= d.size();) {
+            uint32_t length = 0, slot = 0;
+            memcpy(&length, d.data() + at + 4, 4);
+            memcpy(&slot, d.data() + at + 8, 4);
+            at += kRecorderHeaderSize;
+            out.emplace_back(static_cast<int>(slot), d.substr(at, length));
+            at += length;
+        }
+        return out;
     }
+    NET_ADDR savedAddr_{};
+    uint8_t savedMode_ = 0;
 };
 
 TEST_F(DispatchTest, BroadcastReachesTwoSocketsOnTheLoopbackBroadcastAddress) {
@@ -145,14 +166,14 @@ TEST_F(DispatchTest, OwnDatagramsAreDroppedExceptOnTheAdsbPortOrInPlayback) {
     ASSERT_EQ(FileOpenSocket("link", linkPort, 29, kLinkOptions, Arrive<29>), 1);
     ASSERT_EQ(FileOpenSocket("adsb", adsbPort, 83, kLinkOptions, Arrive<83>), 1);
     Sender own("127.0.0.5"), other("127.0.0.6");
-    g_own = Address("127.0.0.5");
+    G_netAddr.ownIp = Address("127.0.0.5");
 
     struct Case {
         int32_t mode;
         bool linkDelivered;
     };
-    for (Case c : {Case{0, false}, Case{kSystemModePlayback, true}}) {
-        g_mode = c.mode;
+    for (Case c : {Case{SYSMODE_NORMAL, false}, Case{SYSMODE_PLAYBACK, true}}) {
+        G_NVRam.systemMode = static_cast<uint8_t>(c.mode);
         g_arrivals.clear();
         own.Send("127.0.0.1", linkPort, "own-link");
         own.Send("127.0.0.1", adsbPort, "own-adsb");
@@ -172,7 +193,8 @@ TEST_F(DispatchTest, LongDatagramsAreDeliveredWholeAndRecordedWhileRecording) {
     uint16_t port = FreeLoopbackPort(SOCK_DGRAM);
     ASSERT_EQ(FileOpenSocket("link", port, 33, kFileNonblock | kFileUdp | kFileLoopback, Arrive<33>), 1);
     Sender tx;
-    g_mode = kSystemModeRecord;
+    ASSERT_TRUE(PlatformMakeDirs("/media/card"));
+    G_NVRam.systemMode = SYSMODE_RECORD;
     std::string big(2000, 'B');
     tx.Send("127.0.0.1", port, big);
     ASSERT_TRUE(WaitReadable(FileGetFd(33), 2000));
@@ -180,16 +202,17 @@ TEST_F(DispatchTest, LongDatagramsAreDeliveredWholeAndRecordedWhileRecording) {
     ASSERT_EQ(g_arrivals[33].size(), 1u);
     EXPECT_EQ(g_arrivals[33][0], big);
     EXPECT_NE(Log().find("WARNING: Truncated packet recvd @2000 bytes\n"), std::string::npos);
-    ASSERT_EQ(g_recorded.size(), 1u);
-    EXPECT_EQ(g_recorded[0].first, 33);
-    EXPECT_EQ(g_recorded[0].second, big);
+    std::vector<std::pair<int, std::string>> recorded = Recorded();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].first, 33);
+    EXPECT_EQ(recorded[0].second, big);
 
     // Not recorded once the set-up mode has been asked for.
     g_enterCal = 1;
     tx.Send("127.0.0.1", port, "small");
     ASSERT_TRUE(WaitReadable(FileGetFd(33), 2000));
     EXPECT_EQ(DispatchDue(), 1);
-    EXPECT_EQ(g_recorded.size(), 1u);
+    EXPECT_EQ(Recorded().size(), 1u);
     EXPECT_EQ(g_arrivals[33].back(), "small");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "platform/paths.h"
 #include "tests/core/files_fixture.h"
 
@@ -38,9 +39,23 @@ protected:
             EXPECT_EQ(y, 240);
             g_shown.push_back({colour, ticks, text});
         };
-        G_fileHooks.timeText = [] { return "12:00:00.000"; };
+        // The clock at noon, local time: the copy jobs' log lines end with it.
+        savedTime_ = G_dateTime;
+        savedZone_ = G_timeZone;
+        G_timeZone = 0;
+        G_dateTime.hour = 12;
+        G_dateTime.minute = 0;
+        G_dateTime.second = 0;
+        G_dateTime.tick = GetNowTicks();
         ASSERT_TRUE(PlatformMakeDirs("/media/card"));
     }
+    void TearDown() override {
+        G_dateTime = savedTime_;
+        G_timeZone = savedZone_;
+        FilesTest::TearDown();
+    }
+    DATE_TIME savedTime_{};
+    int32_t savedZone_ = 0;
     // Steps the job until it stops; returns the number of steps.
     static int RunToEnd(FILE_COPY_JOB* job) {
         int steps = 0;

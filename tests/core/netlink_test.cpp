@@ -165,6 +165,25 @@ TEST_F(NetLinkTest, GateAcceptsDisplaysOnlyAndExactLengths) {
     EXPECT_EQ(Count(Log(), "WARNING: NET: datagram from 127.0.0.1 on port 50000 dropped"), 1u) << Log();
 }
 
+TEST_F(NetLinkTest, EveryModulesHandlerOutlivesTheModuleRecordsBootValues) {
+    // The start-up puts the module records back to their boot values after
+    // the handlers are installed; a datagram still reaches each module's
+    // handler, with no socket opened again.
+    const uint32_t peer = Addr("127.0.0.176");
+    for (const char* how : {"boot values", "link reset"}) {
+        if (std::string(how) == "boot values")
+            memcpy(G_modules, G_moduleDefaults, sizeof G_modules);
+        else
+            ResetNetState();
+        NetSetAddress();
+        g_handled.clear();
+        const std::string d = Datagram(1, 65, 1, 65);
+        for (int id = 0; id < MODULE_COUNT; ++id)
+            EXPECT_EQ(NetReceive(id, U8(d), static_cast<int32_t>(d.size()), peer), 1) << how << " module " << id;
+        EXPECT_EQ(g_handled.size(), static_cast<size_t>(MODULE_COUNT)) << how;
+    }
+}
+
 TEST_F(NetLinkTest, PlaybackKeepsOwnDatagramsAndTakesEverySender) {
     G_NVRam.systemMode = SYSMODE_PLAYBACK;
     const std::string d = Datagram(1, 65, 1, 65);
@@ -223,7 +242,6 @@ TEST_F(NetLinkTest, SocketsOpenAndDatagramsTravelFromTheOwnUnitAddress) {
 
     // The display's own broadcast comes back to its socket and is dropped
     // there; one from another display reaches the handler.
-    G_fileHooks.ownAddress = [] { return G_netAddr.ownIp; };
     for (int i = 0; i < 50 && G_files[kSlotLinkFirst + 9].readyCount == 0; ++i) {
         DispatchDue();
         usleep(1000);
@@ -254,7 +272,6 @@ TEST_F(NetLinkTest, SocketsOpenAndDatagramsTravelFromTheOwnUnitAddress) {
 TEST_F(NetLinkTest, OwnWeatherStatusIsHandledOncePerSocketOnItsPort) {
     ASSERT_EQ(NetOpenModuleSocket(MOD_WX), 1);
     ASSERT_EQ(NetOpenModuleSocket(MOD_ADSB), 1);
-    G_fileHooks.ownAddress = [] { return G_netAddr.ownIp; };
     int sender = socket(AF_INET, SOCK_DGRAM, 0);
     int on = 1;
     setsockopt(sender, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);

@@ -93,7 +93,6 @@ TEST(SmallHelpers, Table) {
     EXPECT_EQ(SetFlag(0x30, 0x01), 0x31);
     EXPECT_EQ(ClearFlag(0x31, 0x01), 0x30);
     EXPECT_EQ(ToggleFlag(0x31, 0x03), 0x32);
-    EXPECT_EQ(ReturnArg(42), 42);
     EXPECT_EQ(FrameMarkHook(1), 0);
 }
 

@@ -80,9 +80,6 @@ protected:
         G_fileHooks.showMessage = [](int32_t colour, int32_t, int32_t, uint32_t ticks, const char* text) {
             g_shown.push_back({colour, ticks, text});
         };
-        G_fileHooks.systemMode = [] { return static_cast<int32_t>(G_NVRam.systemMode); };
-        G_fileHooks.ownAddress = [] { return G_netAddr.ownIp; };
-        G_fileHooks.recordPacket = RecordPacket;
         ASSERT_TRUE(PlatformMakeDirs("/media/card"));
     }
     void TearDown() override {

@@ -19,18 +19,11 @@
 #include "instruments/instruments.h"
 #include "map/map_page.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "menus/link_setup.h"
 #include "vpx/vpx_link.h"
 #include "weather/wxstate.h"
 
 namespace {
-void InstallHandlers() {
-    static constexpr NetRecvFn kHandlers[MODULE_COUNT] = {
-        NetRxAir,    NetRxAhrs,    NetRxAoa,    NetRxEngine, NetRxNavSrc, NetRxNavSrc, NetRxNavSrc,
-        NetRxNavSrc, NetRxTraffic, NetRxSystem, NetRxWx,     NetRxVpx,    NetRxWx,
-    };
-    for (int id = 0; id < MODULE_COUNT; ++id) NetSetRxHandler(id, kHandlers[id]);
-}
-
 // Every module either receives from the link or not, by one bit each; the
 // system mode and the own unit from the upper bits.
 void SetRoles(uint8_t roles, uint8_t more) {
@@ -68,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetInstrumentState();
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
     SetNVRamDefaults();
-    InstallHandlers();
+    InstallLinkHooks();  // the program's handlers and item records
     G_upTime = 100;
 
     fuzz::Reader in(data, size);

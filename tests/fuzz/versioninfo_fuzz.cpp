@@ -13,7 +13,7 @@
 
 #include "platform/paths.h"
 #include "setup/setup.h"
-#include "setup/version_info.h"
+#include "core/version_info.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -21,6 +21,7 @@
 #include "core/tick.h"
 #include "core/xfer.h"
 #include "map/map_view_writers.h"
+#include "menus/link_setup.h"
 #include "platform/paths.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "weather/wxpoll.h"
@@ -105,6 +106,7 @@ void FreshFiles() {
     static bool made = false;
     if (!made) {
         made = true;
+        InstallLinkHooks();  // the status items land in G_Wx, as the program binds them
         PlatformMakeDirs("/home/root/wx/xm/srv");
         PlatformMakeDirs("/home/root/wx/fisb/srv");
     }

@@ -1,8 +1,13 @@
-// The map's data files: discovery, states, start position and square ordinals.
+// The map's data files: discovery, states, start position and square ordinals,
+// and the start again from a card that has become ready.
 #include <cmath>
 #include <cstdint>
 
+#include "card/card.h"
+#include "core/sdcard.h"
 #include "mapdata/mapqueue.h"
+#include "platform/paths.h"
+#include "ui/screen.h"
 
 #include "tests/map/mapdb_fixture.h"
 
@@ -66,6 +71,53 @@ TEST_F(MapDbTest, DiscoveryGoesOnWhenACardHasNoMapFile) {
     const std::string log = Log();
     EXPECT_NE(log.find("MAP: Found /media/card/QX2TERUS.QXM & /media/card/QX2VECUS.QXM"), std::string::npos);
     EXPECT_NE(log.find("MAP: Found /home/root/map/QX2MAPUS.QXM"), std::string::npos);
+}
+
+TEST_F(MapDbTest, ACardThatBecomesReadyStartsTheMapAgainOnTheMapsNextStep) {
+    // The database is on the card only; the card comes, goes and comes again.
+    Install(mapdb::WriteMap(SmallInput(), nullptr), 3, 4, "/media/card");
+    const auto insert = [&] { PlatformMakeDirs("/sys/block/mmcblk0"); };
+    const auto remove = [&] { std::filesystem::remove_all(root_.Path("/sys/block/mmcblk0")); };
+    const int32_t savedPage = G_pageId;
+    G_pageId = kPageStartup;
+    InitSDCard();
+    MapTakeCardNews();  // whatever an earlier test left
+    ASSERT_EQ(G_sdCard.state, 0);
+
+    struct Step {
+        const char* what;
+        bool card;       // present at the poll
+        int32_t page;    // shown at the poll
+        size_t loads;    // "Map Loaded" lines after the map's steps
+        int32_t state;   // G_mapFileState after them
+    } steps[] = {
+        {"inserted", true, kPageStartup, 1, 0},
+        {"still there", true, kPageStartup, 1, 0},
+        {"removed", false, kPageStartup, 1, 4},
+        {"inserted on the set-up menu page", true, kPageSetupSelect, 1, 4},
+        {"removed again", false, kPageSetupSelect, 1, 4},
+        {"inserted on a flight page", true, kPageEms, 2, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.card)
+            insert();
+        else
+            remove();
+        G_pageId = s.page;
+        const uint32_t before = G_sdCardNews.ready;
+        PollSDCard();
+        // The poll only tells; the map starts again on its own step, once.
+        EXPECT_EQ(Count(Log(), "INFO: Map Loaded"), s.loads - (G_sdCardNews.ready != before ? 1 : 0));
+        MapQueueRun();
+        MapQueueRun();
+        EXPECT_EQ(Count(Log(), "INFO: Map Loaded"), s.loads);
+        EXPECT_EQ(G_mapFileState, s.state);
+    }
+    remove();
+    PollSDCard();
+    ResetSdCardState();
+    G_pageId = savedPage;
 }
 
 TEST_F(MapDbTest, NoFilesLeaveEveryStateAtThree) {

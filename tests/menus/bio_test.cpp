@@ -320,8 +320,7 @@ TEST_F(BioTest, GeneratedScenarioOverAPty) {
 // the other display, which takes it only while its data come from the link.
 TEST_F(BioTest, Item23ReachesTheOtherDisplayOverLoopback) {
     ResetNetState();
-    ASSERT_TRUE(linktest::OpenSystemLink());
-    NetSetItemData(23, &G_Bio, &G_Bio);  // as the program binds it
+    ASSERT_TRUE(linktest::OpenSystemLink());  // the program binds item 23 to G_Bio
 
     Line(Co('0', '1', 61));
     Line(H("0010", 80, 85));
@@ -347,8 +346,6 @@ TEST_F(BioTest, Item23ReachesTheOtherDisplayOverLoopback) {
     EXPECT_EQ(G_bioPresent, 1);
     EXPECT_EQ(Frame(), " SPO2: 85 % / HR: 80 BPM ");
     FileClose(G_modules[MOD_SYSTEM].sockSlot);
-    NetSetRxHandler(MOD_SYSTEM, nullptr);
-    NetSetItemData(23, nullptr, nullptr);
     ResetNetState();
 }
 

@@ -200,7 +200,6 @@ TEST_F(ChecklistPageTest, CoLevelAndBlinkFromTheOtherDisplaysRecord) {
     EXPECT_TRUE(Has(G_fontList3, " --- "));
 
     FileClose(G_modules[MOD_SYSTEM].sockSlot);
-    NetSetRxHandler(MOD_SYSTEM, nullptr);
     G_fileHooks = FILE_SERVICE_HOOKS{};
 }
 

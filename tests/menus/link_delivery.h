@@ -30,7 +30,6 @@ inline bool OpenSystemLink() {
     G_netAddr.srcUnit = 176;
     NetSetAddress();
     if (NetOpenModuleSocket(MOD_SYSTEM) != 1) return false;
-    G_fileHooks.ownAddress = [] { return G_netAddr.ownIp; };
     G_upTime = 100;
     return true;
 }

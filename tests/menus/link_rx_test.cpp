@@ -20,6 +20,7 @@
 #include "engine/engine.h"
 #include "autopilot/autopilot.h"
 #include "mapdata/flight_plans.h"
+#include "menus/link_setup.h"
 #include "panel/buttons.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_fixture.h"
@@ -40,11 +41,7 @@ class LinkRxTest : public uitest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        static constexpr NetRecvFn kHandlers[MODULE_COUNT] = {
-            NetRxAir,    NetRxAhrs,    NetRxAoa,    NetRxEngine, NetRxNavSrc, NetRxNavSrc, NetRxNavSrc,
-            NetRxNavSrc, NetRxTraffic, NetRxSystem, NetRxWx,     NetRxVpx,    NetRxWx,
-        };
-        for (int id = 0; id < MODULE_COUNT; ++id) NetSetRxHandler(id, kHandlers[id]);
+        InstallLinkHooks();  // the program's handlers and item records
         G_netAddr.ownUnit = kOwn;
         G_netAddr.srcUnit = kSource;
         NetSetAddress();
@@ -56,10 +53,7 @@ protected:
         G_AhrsStatus = AHRS_STATUS{};
         G_netStats = NET_STATS{};
     }
-    void TearDown() override {
-        for (int id = 0; id < MODULE_COUNT; ++id) NetSetRxHandler(id, nullptr);
-        UiTest::TearDown();
-    }
+    void TearDown() override { UiTest::TearDown(); }
     static void Receive(int32_t module) {
         G_modules[module].netMode = NET_RCV;
         G_modules[module].netState = 2;
@@ -408,6 +402,59 @@ TEST_F(LinkRxTest, CoMonitorRecordOnlyWhenTheMonitorIsTheOtherDisplays) {
     EXPECT_EQ(+G_Bio.bioAlarms, 5);
     EXPECT_EQ(G_Bio.coPpm, 61);
     EXPECT_EQ(+G_BioRemoteHold, 40);
+}
+
+TEST_F(LinkRxTest, EachItemLandsWhereItsRegistrationSaysAndNowhereWithout) {
+    // Each item registered to a block of the test's own: the record the
+    // program registers keeps its value, the block takes the item; with no
+    // destination registered the item is taken nowhere.
+    G_BioSource = 2;
+    NAV_SOURCE nav{};
+    nav.present = 1;
+    nav.lat = 37.5f;
+    BIO_RECORD bio{};
+    bio.coPpm = 61;
+    AOA_STATE aoa{};
+    aoa.aoa = 55;
+    TRAFFIC_BLOCK tis{};
+    tis.count = 7;
+    struct Case {
+        const char* what;
+        int32_t module, type;
+        std::string payload;
+        void* program;  // the record the program registers
+        size_t size;
+        size_t field;   // a field the handler takes as it comes (4 bytes)
+    };
+    const Case cases[] = {
+        {"air data", MOD_AIR, kNetItemAirData, Bytes(Air(30010, 123)), &G_AirData, sizeof(AIR_DATA),
+         offsetof(AIR_DATA, ias)},
+        {"angle of attack", MOD_AOA, kNetItemAoa, Bytes(aoa), &G_AoaState, sizeof(AOA_STATE), offsetof(AOA_STATE, aoa)},
+        {"navigation source 1", MOD_NAVSRC1, kNetItemNavSrc0, Bytes(nav), G_Nav.src[0], sizeof(NAV_SOURCE),
+         offsetof(NAV_SOURCE, lat)},
+        {"TIS traffic", MOD_TRAFFIC, kNetItemTis, Bytes(tis).substr(0, 648), &G_trafficTis, 648, 0},
+        {"CO monitor", MOD_SYSTEM, kNetItemBio, Bytes(bio), &G_Bio, sizeof(BIO_RECORD), offsetof(BIO_RECORD, coPpm)},
+    };
+    uint32_t seq = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Receive(c.module);
+        if (c.module == MOD_AOA) Receive(MOD_AIR);
+        std::vector<uint8_t> before(static_cast<const uint8_t*>(c.program),
+                                    static_cast<const uint8_t*>(c.program) + c.size);
+        std::vector<uint8_t> block(c.size, 0xEE);
+        NetSetItemData(c.type, block.data(), block.data());
+        EXPECT_EQ(Send(c.module, c.type, ++seq, c.payload), 1);
+        EXPECT_EQ(std::memcmp(c.program, before.data(), c.size), 0) << "the program's record is left alone";
+        EXPECT_EQ(std::memcmp(block.data() + c.field, c.payload.data() + c.field, 4), 0) << "the block took the item";
+
+        std::vector<uint8_t> left = block;
+        NetSetItemData(c.type, nullptr, nullptr);
+        EXPECT_EQ(Send(c.module, c.type, ++seq, c.payload), 1);
+        EXPECT_EQ(std::memcmp(c.program, before.data(), c.size), 0) << "no destination, nothing taken";
+        EXPECT_EQ(block, left);
+    }
+    InstallLinkHooks();  // the program's registration again
 }
 
 TEST_F(LinkRxTest, SourceOrderWithoutBearingPointerChangesOnlyTheCdi) {

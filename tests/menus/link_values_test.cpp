@@ -37,6 +37,7 @@
 #include "menus/router.h"
 #include "records/keys.h"
 #include "map/map_page.h"
+#include "menus/link_setup.h"
 #include "platform/host.h"
 #include "platform/net.h"
 #include "tests/support/test_support.h"
@@ -134,23 +135,17 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_GT(testsupport::UsePortOffset(), 0) << "no free port offset";
-        static constexpr NetRecvFn kHandlers[MODULE_COUNT] = {
-            NetRxAir,    NetRxAhrs,    NetRxAoa,    NetRxEngine, NetRxNavSrc, NetRxNavSrc, NetRxNavSrc,
-            NetRxNavSrc, NetRxTraffic, NetRxSystem, NetRxWx,     NetRxVpx,    NetRxWx,
-        };
-        for (int id = 0; id < MODULE_COUNT; ++id) NetSetRxHandler(id, kHandlers[id]);
+        InstallLinkHooks();  // the program's handlers and item records
         G_netAddr.ownUnit = 175;
         G_netAddr.srcUnit = 176;
         NetSetAddress();
         for (int id : kOpened) ASSERT_EQ(NetOpenModuleSocket(id), 1) << id;
-        G_fileHooks.ownAddress = [] { return G_netAddr.ownIp; };
         G_upTime = 100;
         G_airDataScale.vne = 200;  // the speed bug's ceiling
         WriteNVRam(1);
     }
     void TearDown() override {
         for (int id : kOpened) FileClose(G_modules[id].sockSlot);
-        for (int id = 0; id < MODULE_COUNT; ++id) NetSetRxHandler(id, nullptr);
         G_fileHooks = FILE_SERVICE_HOOKS{};
         G_airDataScale = {};
         UiTest::TearDown();

@@ -1,7 +1,7 @@
 // The version texts gathered once at start-up: serial number, the unit's own
 // display-link address, the file-system version from the version file and
 // the operating-system version from the kernel.
-#include "setup/version_info.h"
+#include "core/version_info.h"
 
 #include <sys/utsname.h>
 
@@ -13,9 +13,8 @@
 #include "core/files.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
-#include "setup/setup.h"
 
-char G_versionText[kVersionTexts][80] = {};
+char G_versionText[kVersionTexts][kVersionTextSize] = {};
 
 namespace {
 

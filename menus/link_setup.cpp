@@ -1,6 +1,7 @@
 // The display link's ties to the subsystems, installed at start: each module's
-// receive handler, each item's record, and the blocks built before sending.
-#include "app/link_setup.h"
+// receive handler, where each item comes from and lands (the records of the
+// drivers and the flight plans), and the blocks built before sending.
+#include "menus/link_setup.h"
 
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
