@@ -135,9 +135,17 @@ if [ -z "${DISPLAY:-}" ]; then
   export EGL_PLATFORM=surfaceless
   export COCKPIT_SCREENSHOT_SECONDS="${COCKPIT_SCREENSHOT_SECONDS:-5}"
   echo "cockpit: headless; screenshots in $ROOT/home/root/screenshots/latest.png"
-  # With no window to type into, keys come from another terminal.
+  [ -z "${COCKPIT_SECOND_DISPLAY:-}" ] ||
+    echo "cockpit: the second display's screenshots in ${ROOT}-176/home/root/screenshots/latest.png"
+  # With no window to type into, keys come from another terminal: the line of
+  # each root started.
   echo "cockpit: a key from another terminal (softkey 3, I AGREE on the start-up screen; docs/front-panel.md):"
   echo "  $(printf '%q' "$PWD/$BUILD/tools/iop_sim") $(printf '%q' "--root=$ROOT") --send \"press 3 0.3\""
+  if [ -n "${COCKPIT_SECOND_DISPLAY:-}" ]; then
+    echo "cockpit: the second display's keys (I AGREE on either display takes both past the start-up screen;"
+    echo "  pressed again on the other, softkey 3 is its ENGINE; docs/display-link.md):"
+    echo "  $(printf '%q' "$PWD/$BUILD/tools/iop_sim") $(printf '%q' "--root=${ROOT}-176") --send \"press 3 0.3\""
+  fi
 fi
 
 # The public data the map is made from: the OurAirports US files (airports/),

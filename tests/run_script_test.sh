@@ -19,7 +19,8 @@
 #   run_script_test.sh ends SOURCE_DIR
 #     a stand-in cockpit ends in each of its ways (Ctrl-C, leaving the set-up
 #     mode, the power-downs, a failure), its log saying why: ./run.sh says how
-#     it ended and ends with the status each way calls for.
+#     it ended and ends with the status each way calls for; with two displays
+#     it prints the key line of each root.
 set -euo pipefail
 mode=$1 src=$2
 t=$(mktemp -d)
@@ -210,6 +211,15 @@ EOF2
     grep -qF -- "$said" "$t/ends$n.out" || fail "case $n (status $code): ./run.sh does not say \"$said\": $(tail -3 "$t/ends$n.out")"
     [ "$status" -eq "$want" ] || fail "case $n (status $code): ./run.sh ended with status $status, wanted $want"
   done
+  # Two displays: the key line of each root, and the word that one I AGREE
+  # serves both.
+  run_on "$t/pair" "$t/pair.out" STUB_STATUS=130 STUB_LOG="$boot" COCKPIT_SECOND_DISPLAY=1
+  for r in "$t/pair" "$t/pair-176"; do
+    grep -qF -- "iop_sim --root=$r --send \"press 3 0.3\"" "$t/pair.out" ||
+      fail "./run.sh prints no key line for the root $r: $(cat "$t/pair.out")"
+  done
+  grep -qF "I AGREE on either display takes both past the start-up screen" "$t/pair.out" ||
+    fail "./run.sh does not say that one I AGREE serves both displays"
   ;;
 *)
   echo "usage: $0 root-in-use|build-lock|help|ends SOURCE_DIR [COCKPIT IOP_SIM]" >&2
