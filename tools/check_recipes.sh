@@ -31,23 +31,23 @@ RECIPES=(
   "no-data|README.md#public-test-data|what ./run.sh says without the map data"
   "simulation|README.md#the-instruments-in-a-minute docs/flight-pages.md#air-data docs/flight-pages.md#tape-flight-display|simulation mode, I AGREE, the air-data commands"
   "gps-leg|README.md#the-instruments-in-a-minute docs/flight-pages.md#navigation-on-the-tape-display|GPS instruments on a generated leg"
-  "gnav-leg|docs/serial-devices.md#other-navigation-devices|the ARINC navigator and the SL30 on the course and bearing pointers"
+  "gnav-leg|docs/serial-devices.md#other-navigation-devices|the ARINC navigator and the SL30 on the course and bearing pointers; the course source stepped by keys"
   "arinc-upgrade|docs/serial-devices.md#arinc-adapter-software-load|the ARINC adapter's software load"
   "autopilot-link|docs/flight-pages.md#autopilot-link-and-control-head|the servo link engaged, the control head's heading bug, the link silenced"
   "serial-outputs|docs/serial-devices.md#serial-outputs|the altitude output read back"
   "vectornav|docs/serial-devices.md#vectornav-ahrs|the VN-100 banked and aided, its magnetometer alignment and upgrade"
   "crossbow-dynon|docs/serial-devices.md#crossbow-and-dynon-ahrs|the Dynon, 'UU' and AHRS500 units banked, the AHRS500 alignment"
-  "direct-to|docs/map.md#direct-to|the direct-to on the tapes-and-map page, linkmon, the waypoint history"
+  "direct-to|docs/map.md#direct-to|the direct-to on the tapes-and-map page, linkmon, the waypoint history; RETURN and PAGE to page 2"
   "flight-plan|docs/map.md#flight-plan-page|the flight-plan page after the direct-to, EDIT and INSERT"
   "map-after-direct-to|docs/map.md#the-map-after-a-direct-to|the route drawn on page 8"
-  "moving-map|docs/map.md#moving-map|page 8 at a stored position, the knob on ZOOM"
+  "moving-map|docs/map.md#moving-map|page 8 at a stored position; the knob's list stepped to ZOOM by single detents, two levels in; the knob on ZOOM stored"
   "airport-info|docs/map.md#information-pages|KBML's general and runway pages"
   "walk|docs/front-panel.md#walking-the-pages-and-menus|the key script of the page walk"
   "battery-and-shot|docs/running.md#power-card-sounds-and-screen-shots-on-a-pc|line power away and back, a screen shot by softkey 5"
   "no-card|docs/running.md#power-card-sounds-and-screen-shots-on-a-pc|a start without a card"
-  "svn-page|docs/synthetic-vision.md#synthetic-vision|synthetic vision on page 3 in the simulation mode"
+  "svn-page|docs/synthetic-vision.md#synthetic-vision|synthetic vision on page 3 in the simulation mode; EFIS, SETTINGS, MORE and the knob push switch it off and on"
   "svn-hits-pfd|docs/synthetic-vision.md#synthetic-vision|the highway in the sky to KBML on page 3"
-  "autopilot|docs/flight-pages.md#autopilot|the modes armed; the two-knob panel's arrow and YES"
+  "autopilot|docs/flight-pages.md#autopilot|the modes armed; LAT by keys, SYNC BUGS; the two-knob panel's arrow and YES"
   "still-pictures|docs/synthetic-vision.md#synthetic-vision docs/flight-pages.md#tape-flight-display docs/developing.md#test-pattern-of-the-display-lists docs/developing.md#font-symbols-and-the-sample-sheet|svn_view from a tile, efis_shots, grl2_pattern, grl2_samples"
   "svn-objects|docs/synthetic-vision.md#synthetic-vision docs/data-files.md#map-database|mapdb_build, svn_view with the map, traffic, the route and all objects"
   "serial-feed|docs/serial-devices.md#serial-devices|the Garmin 48 log on port 1 with a raw capture"
@@ -83,7 +83,7 @@ NOT_CHECKED=(
   "docs/data-files.md#flight-data-store-and-flight-recorder|playback (COCKPIT_SYSTEM_MODE=2 ./run.sh)|not scripted yet; check-pages starts the recorder"
   "docs/serial-devices.md#serial-devices|serial_feed's command line, socat on a port, a real adapter|usage forms; a real adapter needs the hardware (socat holds ports in fuel-and-power)"
   "docs/serial-devices.md#crossbow-and-dynon-ahrs|the 'UU' unit's magnetometer alignment|not scripted yet; the AHRS500 alignment is"
-  "docs/serial-devices.md#other-navigation-devices|the aviation-format GPS, 'echo gps' to the navigator, the sources chosen by keys|not scripted yet; gnav-leg runs the ARINC and SL30 emulators"
+  "docs/serial-devices.md#other-navigation-devices|the aviation-format GPS, 'echo gps' to the navigator, the bearing source and the other display's prompt|not scripted yet; gnav-leg runs the ARINC and SL30 emulators and steps the course source"
   "docs/serial-devices.md#serial-outputs|COCKPIT_SERIAL_READ=\"4 efis\"|not scripted yet; the altitude form is"
   "docs/flight-pages.md#angle-of-attack|AOA CAL, the points captured by keys|not scripted yet; the AOA ladder is checked by round-gauges"
   "docs/engine-monitor.md#engine-timers|the times corrected in the set-up mode (admin item 23)|not scripted yet; the start and shutdown lines are checked by trims-flap-timers"
@@ -250,6 +250,26 @@ wait_text() {  # FILE TEXT [SECONDS]
   return 1
 }
 wait_log() { wait_text "$LOG" "$@"; }
+# Lines of the log that hold the text.
+log_count() { grep -cF -- "$1" "$LOG" 2>/dev/null || true; }
+# Waits until more lines of the log than N hold the text (bounded).
+wait_log_more() {  # TEXT N [SECONDS]
+  local i
+  for i in $(seq $((${3:-30} * 10))); do
+    [ "$(log_count "$1")" -gt "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "no new \"$1\" in the log"
+  return 1
+}
+# Softkeys and knob pushes, a second apart: "press 4 0.3" ...
+send_keys() {
+  local k
+  for k in "$@"; do
+    $T/iop_sim --root=sandbox --send "$k" || fail "iop_sim --send $k"
+    sleep 1
+  done
+}
 wait_file() {  # PATH [SECONDS]
   local path=$1 secs=${2:-60} i
   for i in $(seq $((secs * 10))); do
@@ -356,6 +376,10 @@ wait_log "INFO: ARINC Version: V1.23" 60 || true
 wait_text sandbox/home/root/logs/nav_emu_4.log "arinc< 100:" 60 || true
 wait_text sandbox/home/root/logs/nav_emu_4.log "arinc< 000:00000000" 90 || true
 fresh_shot && is_png "$SHOT"
+# EFIS (F4), NAVIGATION (F3), CRS (F2): the course source steps at once.
+n=$(log_count "NAV: crsSel:")
+send_keys "press 4 0.3" "press 3 0.3" "press 2 0.3"
+wait_log_more "NAV: crsSel:" "$n" || true
 stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 navSel=0 >/dev/null ||
@@ -531,6 +555,10 @@ wait_file $H/map/fphist 30 && { grep -qa PPOS $H/map/fphist && grep -qa KBML $H/
 fresh_shot && is_png "$SHOT"
 kill "$LINKMON_PID" 2>/dev/null || true
 wait "$LINKMON_PID" 2>/dev/null || true
+# The full tape display: RETURN, then PAGE four times (pages 6, 7, 1, 2).
+send_keys "press 1 0.3" "press 1 0.3" "press 1 0.3" "press 1 0.3" "press 1 0.3"
+wait_log "PAGE: InitScreenConfig(2)" 30 || true
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-page2.png"
 stop_run
 finish; fi
 
@@ -586,8 +614,22 @@ wait_log "INFO: Map Loaded --> " || true
 wait_log "PAGE: InitScreenConfig(8)" 60 || true
 sleep 3  # the background picture is painted in slices
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-zoom8.png"
+# Headless, the knob's list: opened, seven single detents from BARO to ZOOM
+# (each one step), closed; ZOOM is stored at once (knobFuncs 0x49: the left
+# knob's HDG kept), and two detents zoom two levels.
+$T/iop_sim --root=sandbox --send "push 0 0.3" || fail "iop_sim --send push"
+sleep 1
+for i in 1 2 3 4 5 6 7; do
+  $T/iop_sim --root=sandbox --send "turn 0 1" || fail "iop_sim --send turn"
+  sleep 0.5
+done
+$T/iop_sim --root=sandbox --send "push 0 0.3" || fail "iop_sim --send push"
+sleep 1
+[ "$(nv_get knobFuncs)" = 73 ] || fail "seven detents did not reach ZOOM (knobFuncs $(nv_get knobFuncs), wanted 73)"
+$T/iop_sim --root=sandbox --send "turn 0 2" || fail "iop_sim --send turn 0 2"
+wait_log "INFO: MapZoom Level:10" 30 || true
 stop_run
-build/run/tools/nvram_tool set $NV knobFuncs=9 >/dev/null || fail "nvram_tool set knobFuncs=9"
+build/run/tools/nvram_tool set $NV knobFuncs=9 mapView=40 >/dev/null || fail "nvram_tool set knobFuncs=9"
 start_run -- 1
 wait_log "PAGE: InitScreenConfig(8)" || true
 $T/iop_sim --root=sandbox --send "xkey 0x3d 1" && $T/iop_sim --root=sandbox --send "xkey 0x3d 0" ||
@@ -662,6 +704,16 @@ wait_log "SVN_init Building Shaders" || true
 wait_log "PAGE: InitScreenConfig(3)" 60 || true
 sleep 5  # the mesh is built one step per frame
 fresh_shot && is_png "$SHOT"
+# EFIS (F4), SETTINGS (F2), MORE (F2) and a knob push: the scene off (the
+# setting saved at once, the page laid out anew); a second push: on again.
+[ "$(nv_get svnFlags)" = 3 ] || fail "synthetic vision is not on at the start (svnFlags $(nv_get svnFlags))"
+n=$(log_count "PAGE: InitScreenConfig(3)")
+send_keys "press 4 0.3" "press 2 0.3" "press 2 0.3" "push 0 0.3"
+wait_log_more "PAGE: InitScreenConfig(3)" "$n" || true
+[ "$(nv_get svnFlags)" = 2 ] || fail "F4, F2, F2 and a push did not switch the scene off (svnFlags $(nv_get svnFlags))"
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-off.png"
+send_keys "push 0 0.3"
+[ "$(nv_get svnFlags)" = 3 ] || fail "a second push did not switch the scene on (svnFlags $(nv_get svnFlags))"
 stop_run
 build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null
 finish; fi
@@ -701,7 +753,15 @@ wait_log "INFO: AP Settings SPEED: " 60 || true
 wait_log "PAGE: InitScreenConfig(3)" 60 || true
 sleep 2
 fresh_shot && is_png "$SHOT"
+# EFIS (F4), AP/FD (F5), LAT (F3) steps the lateral mode; RETURN (F1),
+# NAVIGATION (F3), BUGS (F5), SYNC BUGS (F5) move the bugs to the present
+# values (the altitude bug away from 5500).
+n=$(log_count "INFO: AP Lateral Mode switch from ")
+send_keys "press 4 0.3" "press 5 0.3" "press 3 0.3"
+wait_log_more "INFO: AP Lateral Mode switch from " "$n" || true
+send_keys "press 1 0.3" "press 3 0.3" "press 5 0.3" "press 5 0.3"
 stop_run
+[ "$(nv_get altBug)" != 5500 ] || fail "SYNC BUGS left the altitude bug at 5500"
 build/run/tools/nvram_tool set $NV systemType=2 >/dev/null || fail "nvram_tool set systemType"
 start_run IOP_SIM_ARGS=--knobs=2 -- 1
 wait_log "PAGE: InitScreenConfig(3)" 60 || true
