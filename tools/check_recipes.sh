@@ -134,6 +134,19 @@ list_recipes() {
     diff <(echo "$listed") <(echo "$run") >&2 || true
     bad=1
   fi
+  # A recipe that appends a key to a configuration file doubles the key when it
+  # is typed again into the same root: it writes the file whole (>), or appends
+  # only what the file lacks (a "grep -q ... ||" on the line before).
+  local page
+  for page in "$SRC/README.md" "$SRC"/docs/*.md; do
+    awk -v page="${page#"$SRC"/}" '
+      /^ *[^#]*>> *[^ ]*cfg\/[A-Za-z0-9_]+\.QX[A-Z]/ && prev !~ /\|\| *$/ {
+        printf "check_recipes: %s:%d appends to a configuration file: typed twice, it doubles the key\n", page, NR
+        bad = 1
+      }
+      { prev = $0 }
+      END { exit bad }' "$page" >&2 || bad=1
+  done
   echo
   echo "Recipes of the guide not checked (page#section: recipe -- reason):"
   for e in "${NOT_CHECKED[@]}"; do
@@ -216,6 +229,15 @@ start_run() {  # [VAR=value ...] -- [args]
   rm -f "$LOG" "$SHOT" sandbox-176/home/root/logs/SYSLOG.QLS sandbox-176/home/root/screenshots/latest.png
   env "${envs[@]}" ./run.sh "$@" >"$OUT/$CURRENT.run.txt" 2>&1 &
   RUN_PID=$!
+}
+# The guide's recipes start from a fresh root (README.md, Starting over): each
+# recipe here from a copy of the root the first run made, as the recipe's
+# "rm -rf sandbox" and first ./run.sh make it.
+PRISTINE="$OUT/.fresh-root"
+fresh_root() {
+  [ -d "$PRISTINE" ] || return 0
+  rm -rf sandbox sandbox-176
+  cp -a "$PRISTINE" sandbox || fail "the fresh root not copied"
 }
 # Ctrl-C to the run and its program; true when it ended within the bound.
 stop_run() {
@@ -300,6 +322,7 @@ engage_by_keys() {
 
 cleanup() {
   [ -z "$RUN_PID" ] || kill -KILL -- "-$RUN_PID" 2>/dev/null || true
+  rm -rf "$PRISTINE"
   if [ -n "$TMP" ] && [ "${KEEP:-0}" != 1 ]; then rm -rf "$TMP/cockpit"; fi
 }
 trap cleanup EXIT
@@ -313,6 +336,9 @@ wait_text "$OUT/$CURRENT.run.txt" "cockpit: map data from $TD" 10 || true
 wait_file "$SHOT" 60 && is_png "$SHOT"
 stop_run
 grep -qF "cockpit: ended by Ctrl-C" "$OUT/$CURRENT.run.txt" || fail "no clean end reported"
+# The fresh root the guide's recipes start from (README.md, Starting over),
+# kept to start each recipe below from a copy of it.
+rm -rf "$PRISTINE" && cp -a sandbox "$PRISTINE" || fail "no copy of the fresh root"
 finish; fi
 
 # ---- README.md, Public test data: what ./run.sh says without it.
@@ -329,6 +355,7 @@ finish; fi
 # (F3), and the air-data commands of docs/flight-pages.md (Air data, Tape
 # flight display).
 if begin simulation; then
+fresh_root
 start_run COCKPIT_SYSTEM_MODE=4 --
 wait_log "PAGE: InitScreenConfig(40)" || true
 $T/iop_sim --root=sandbox --send "press 3 0.3" || fail "iop_sim --send"
@@ -343,6 +370,7 @@ finish; fi
 
 # ---- README.md, The instruments in a minute: GPS instruments on a generated leg.
 if begin gps-leg; then
+fresh_root
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nmea_leg --from=47.45,-122.31 --to=46.97,-122.90 --speed=120 \
@@ -364,6 +392,7 @@ finish; fi
 # the bearing pointer; after 30 s the navigator reports its NAV part, and the
 # course word it receives from the display falls to 0.
 if begin gnav-leg; then
+fresh_root
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL1_FUNC, 22\nSERIAL3_FUNC, 4\nSERIAL4_FUNC, 5\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 navSel=32 >/dev/null ||
@@ -390,6 +419,7 @@ finish; fi
 # adapter emulator on port 3; set-up mode, admin item 21, item 3, START; the
 # emulator takes the whole file and restarts with its new version.
 if begin arinc-upgrade; then
+fresh_root
 mkdir -p sandbox/home/root/cfg sandbox/media/card
 printf 'SERIAL3_FUNC, 5\n' > sandbox/home/root/cfg/SYSTEM.QXD
 seq 1 2000 > "$OUT/arinc-image.bin"
@@ -422,6 +452,7 @@ finish; fi
 # emulator on port 2 and the head on port 3; ENGAGE, then "$H,270" through the
 # head's pipe; then the normal mode and the servo silenced.
 if begin autopilot-link; then
+fresh_root
 printf 'SERIAL2_FUNC, 31\nSERIAL3_FUNC, 27\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set $NV systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 \
   screenConfig=3 displayOpts=1 navFlags=0x70 >/dev/null || fail "nvram_tool set"
@@ -453,6 +484,7 @@ finish; fi
 # ---- Serial outputs: the altitude encoder form of kind 16 on port 3, read
 # back by serial_feed --decode=alt, with 5000 ft from the simulated static port.
 if begin serial-outputs; then
+fresh_root
 printf 'SERIAL3_FUNC, 16\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 start_run "COCKPIT_SERIAL_READ=3 alt" -- 1
 wait_log "PAGE: InitScreenConfig(" || true
@@ -468,6 +500,7 @@ finish; fi
 # magnetometer alignment by keys while it taxis; then an upgrade from a
 # generated image.
 if begin vectornav; then
+fresh_root
 printf 'EFIS_INSTALLED, 1\nAHRS_TYPE, 5\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null || fail "nvram_tool set systemMode=0"
 start_run "COCKPIT_AHRS_SIM=vn100 --roll=20 --pitch=5 --uptime=40" -- 1
@@ -500,6 +533,7 @@ finish; fi
 # mode banks the tape display (the AHRS500 and 'UU' models log the display's
 # aiding); then the AHRS500 alignment by keys to its last step.
 if begin crossbow-dynon; then
+fresh_root
 build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null || fail "nvram_tool set systemMode=0"
 printf 'EFIS_INSTALLED, 1\nAHRS_TYPE, 1\n' > sandbox/home/root/cfg/SYSTEM.QXD
 start_run "COCKPIT_AHRS_SIM=dynon --roll=-15 --pitch=4 --heading=120 --turn=3" -- 1
@@ -534,6 +568,7 @@ finish; fi
 # the internal source (item 17) and its plan (item 32), and the history file
 # holds both waypoints.
 if begin direct-to; then
+fresh_root
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
   fail "nvram_tool set"
@@ -565,6 +600,7 @@ finish; fi
 # ---- Flight-plan page: the direct-to above, then RETURN (F1), CHECK (F5),
 # FLT PLAN (F3), EDIT (F5) and INSERT (F4); a picture of the page follows.
 if begin flight-plan; then
+fresh_root
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
   fail "nvram_tool set"
@@ -588,6 +624,7 @@ finish; fi
 # ---- The map after a direct-to: page 8 track-up in the simulation mode, then
 # -D-> (F3), GOTO (F5), YES (F1); the route to KBML starts and a picture follows.
 if begin map-after-direct-to; then
+fresh_root
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=8 lastLatitude=44.4 lastLongitude=-71.35 mapView=8 >/dev/null ||
   fail "nvram_tool set"
@@ -606,6 +643,7 @@ finish; fi
 
 # ---- Moving map: page 8 at a stored position; then with the knob on ZOOM.
 if begin moving-map; then
+fresh_root
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=8 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
   fail "nvram_tool set"
@@ -644,6 +682,7 @@ finish; fi
 # ---- Information pages: KBML's general page after -D-> and INFO on page 8,
 # then one detent back on the main knob to its runway page.
 if begin airport-info; then
+fresh_root
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=8 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
   fail "nvram_tool set"
@@ -662,6 +701,7 @@ finish; fi
 
 # ---- Walking the pages and menus: the key script of docs/front-panel.md.
 if begin walk; then
+fresh_root
 printf 'waitlog INFO: Software Version\npress 3 0.3\nwaitlog PAGE: InitScreenConfig(\nwait 1\npress 4 0.3\nwait 1\npress 2 0.3\n' > sandbox/keys.txt
 start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/sandbox/keys.txt" -- 0
 wait_log "PAGE: InitScreenConfig(40)" || true
@@ -673,6 +713,7 @@ finish; fi
 
 # ---- Power: line power taken away and given back; a screen shot by softkey 5.
 if begin battery-and-shot; then
+fresh_root
 start_run -- 1
 wait_log "PAGE: InitScreenConfig(" || true
 $T/iop_sim --root=sandbox --send "analog 5 0" && $T/iop_sim --root=sandbox --send "analog 7 0" ||
@@ -689,6 +730,7 @@ finish; fi
 
 # ---- No card.
 if begin no-card; then
+fresh_root
 start_run COCKPIT_CARD=0 COCKPIT_EXIT_AFTER_FRAMES=30 -- 0
 wait_log "INFO: Init SD: No Card Detected" || true
 stop_run
@@ -696,6 +738,7 @@ finish; fi
 
 # ---- Synthetic vision in the simulation mode south of Mount Washington.
 if begin svn-page; then
+fresh_root
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 \
     systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 screenConfig=3 >/dev/null ||
   fail "nvram_tool set"
@@ -722,6 +765,7 @@ finish; fi
 # 90 s of the leg KHIE-KBML with the leg as its active route, GPS-instruments
 # mode, highway in the sky on with VNAV.
 if begin svn-hits-pfd; then
+fresh_root
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nmea_leg --from=44.3676,-71.5445 --to=44.5754,-71.1759 --speed=120 --alt=3000 \
@@ -745,6 +789,7 @@ finish; fi
 # modes armed; the strip shows L:ARM and V:ARM. On a two-knob panel the left
 # arrow and a knob push (YES) to " AP MODE L:HDG? " then make the lateral mode HDGBUG.
 if begin autopilot; then
+fresh_root
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 \
     screenConfig=3 displayOpts=1 navFlags=0x70 apLatMode=3 apVertMode=6 >/dev/null || fail "nvram_tool set"
@@ -823,6 +868,7 @@ finish; fi
 
 # ---- Serial devices: the Garmin 48 log on port 1, with a raw capture asked for.
 if begin serial-feed; then
+fresh_root
 printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 serialCapture=2 >/dev/null ||
   fail "nvram_tool set serialCapture=2"
@@ -838,6 +884,7 @@ finish; fi
 # ---- Display link: a second display, and linkmon: the first display sends
 # its air data and engine values, the second receives them.
 if begin second-display; then
+fresh_root
 rm -rf sandbox-176
 start_run COCKPIT_SECOND_DISPLAY=1 -- 0
 wait_log "PAGE: InitScreenConfig(40)" || true
@@ -883,6 +930,7 @@ finish; fi
 
 # ---- Engine page: demonstration values, then normal mode with the simulator.
 if begin engine-page; then
+fresh_root
 mkdir -p sandbox/home/root
 N="sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2"
 [ -f sandbox/home/root/qxsnvram1 ] || build/run/tools/nvram_tool init $N
@@ -905,6 +953,7 @@ finish; fi
 # altitude bug on and the AOA ladder on; the altimeter ramp and the wing and
 # pitot pressures of the table in docs/flight-pages.md.
 if begin round-gauges; then
+fresh_root
 build/run/tools/nvram_tool set $NV screenConfig=4 navSel=0 navFlags=0x20 altBug=5500 minsBug=1200 knobFuncs=69 \
   aoaGaugeOn=1 >/dev/null || fail "nvram_tool set"
 start_run COCKPIT_SYSTEM_MODE=4 -- 1
@@ -956,6 +1005,7 @@ finish; fi
 # ---- VP-X electrical system: the emulator on port 3 with the demo script; the
 # link online, the named circuit alert and its picture; silence: OFFLINE.
 if begin vpx; then
+fresh_root
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
 start_run "COCKPIT_VPX=3 --script=tools/vpx_box/demo.vpx" -- 1
 wait_log "INFO: VPX ONLINE @" 90 || fail "the VP-X link did not come online"
@@ -970,6 +1020,7 @@ finish; fi
 # ---- VP-X set-up pages: set-up mode with the emulator, item 36, the page of
 # output 5A-2, its breaker one down and saved; the program then ends.
 if begin vpx-setup; then
+fresh_root
 rm -f sandbox/home/root/cfg/SYSTEM.QXD sandbox/home/root/cfg/QXSVPX.QXC "$LOG"
 { printf '%s\n' 'waitlog INFO: VPX ONLINE' 'down 3' 'down 5' 'waitlog INFO: Going to Calibration' \
     'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' 'press 3 0.3' 'press 4 0.3' 'wait 3'
@@ -990,6 +1041,7 @@ finish; fi
 # port 3; CHECK by the script, then NEXT five times and the knob down and up
 # on STROBES, and RESET on a faulted AVIONICS.
 if begin vpx-status; then
+fresh_root
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
 $T/nvram_tool set $NV screenConfig=3 >/dev/null || fail "nvram_tool set"
 printf 'waitlog INFO: VPX ONLINE @\nwait 8\npress 5 0.3\n' > sandbox/vpx.keys
@@ -1023,6 +1075,7 @@ finish; fi
 # page by ENGINE and FADEC; then the engine data lines and the fuel message
 # read by socat.
 if begin fuel-and-power; then
+fresh_root
 printf 'waitlog PAGE: InitScreenConfig(1)\nanalog 19 2100\nanalog 20 1340\nanalog 11 220\npulse 10 40\npulse 13 189\nwait 2\npress 3 0.3\nwait 1\npress 2 0.3\nwait 1\npress 4 0.3\n' > sandbox/fuel.keys
 $T/nvram_tool set $NV screenConfig=1 >/dev/null || fail "nvram_tool set screenConfig=1"
 start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/sandbox/fuel.keys" -- 1
@@ -1063,6 +1116,7 @@ finish; fi
 # ---- Set-up mode: entered by the held keys, a page opened and left, and
 # RETURN on the menu ends the program in order.
 if begin setup-mode; then
+fresh_root
 printf 'waitlog PAGE: InitScreenConfig(40)\ndown 3\ndown 5\nwaitlog INFO: Going to Calibration\nup 3\nup 5\nwaitlog Entering Calibration\nwait 0.5\npress 2 0.3\npress 4 0.3\nwait 1\npress 1 0.3\nwait 0.5\npress 1 0.3\nwaitlog Exiting Calibration\n' > sandbox/setup.keys
 rm -f "$LOG"
 COCKPIT_SYSTEM_MODE=0 IOP_SIM_ARGS="--script=$PWD/sandbox/setup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
@@ -1078,6 +1132,7 @@ finish; fi
 # GPS test by keys with the adapter emulator on port 4, whose log shows the
 # test heading once the diagnostics menu is built.
 if begin arinc-test; then
+fresh_root
 cmake --build build/run --target arinc_shots >"$OUT/$CURRENT.build.txt" 2>&1 || fail "arinc_shots did not build"
 rm -rf /tmp/arinc-shots
 EGL_PLATFORM=surfaceless build/run/tools/arinc_shots /tmp/arinc-shots >"$OUT/$CURRENT.txt" 2>&1 ||
@@ -1101,6 +1156,7 @@ finish; fi
 # ---- Diagnostics: the loop-back test on port 1 with serial_feed's echo; the
 # received count rises and the log names the port's set-up.
 if begin diagnostics; then
+fresh_root
 $T/nvram_tool set $NV adminUser=1 >/dev/null || fail "nvram_tool set adminUser=1"
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
@@ -1120,6 +1176,7 @@ finish; fi
 
 # ---- Transfer Files: a backup of row 1 from the admin page to the card.
 if begin transfer; then
+fresh_root
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
     'press 4 0.3' 'wait 0.5' 'press 4 0.3' 'wait 0.5' 'turn 0 1' 'press 4 0.3' \
@@ -1142,6 +1199,7 @@ finish; fi
 # docs/setup-mode.md a second and a half apart, a fresh frame after each step. ADMIN and the
 # knob push start the recorder on the card.
 if begin check-pages; then
+fresh_root
 $T/nvram_tool set $NV screenConfig=3 >/dev/null || fail "nvram_tool set"
 rm -f sandbox/media/card/QXBLOG*.DAT sandbox/media/card/QXBPLOG*.DAT
 printf 'waitlog PAGE: InitScreenConfig(3)\nwait 2\npress 5 0.3\n' > sandbox/check.keys
@@ -1171,6 +1229,7 @@ finish; fi
 # ---- Air-data pages: the airspeed page in administrator mode with the
 # script of docs/setup-mode.md; the live line follows the ramp on channel 3.
 if begin airdata-pages; then
+fresh_root
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
     'press 2 0.3' 'press 2 0.3' 'press 4 0.3' 'ramp 3 5000 20' 'wait 10'; } > sandbox/airspeed.keys
@@ -1188,6 +1247,7 @@ finish; fi
 # ---- CO monitor: SERIAL2_FUNC 24 and the generated scenario of docs/serial-devices.md fed
 # into port 2 in a loop; the program runs with it and draws.
 if begin co-monitor; then
+fresh_root
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL2_FUNC, 24\n' > sandbox/home/root/cfg/SYSTEM.QXD
 $T/co_gen --co=80 --ramp=20 --spo2=97 --hr=72 --seconds=120 --out=sandbox/co.txt || fail "co_gen"
@@ -1204,6 +1264,7 @@ finish; fi
 # ---- Aircraft information: the example archive's second type chosen and
 # saved; its weight-and-balance file replaces cfg/AIRCRAFT.QXD.
 if begin aircraft-info; then
+fresh_root
 cp $H/cfg/AIRCRAFT.QXD aircraft.keep
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5'
@@ -1221,6 +1282,7 @@ finish; fi
 
 # ---- Ctrl-C keeps a setting changed just before.
 if begin sigint-save; then
+fresh_root
 start_run -- 1
 wait_log "BARO: " || true
 b0=$(nv_get baro)
@@ -1233,6 +1295,7 @@ finish; fi
 # ---- The VP-X firmware load keyed in the set-up mode (docs/vpx.md, "VP-X
 # firmware load"): the binary of our own in the emulator's flash.
 if begin vpx-load; then
+fresh_root
 mkdir -p sandbox/media/card $H/cfg
 rm -f $H/vpx_flash.bin
 head -c 6000 /dev/urandom > sandbox/fw.bin
@@ -1254,6 +1317,7 @@ finish; fi
 # ---- Air-data auto-calibration: the calibration peer runs the airspeed
 # sequence and SAVE AIRDATA on port 1 while the airspeed input ramps.
 if begin autocal; then
+fresh_root
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' 'press 4 0.3'
   for i in $(seq 21); do echo 'press 2 0.3'; done
