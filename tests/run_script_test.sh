@@ -70,7 +70,7 @@ cat >"$co/build/run/tools/stub" <<'EOF'
 # A tool of run.sh this test does not need: pictures as empty files, servers idle.
 case $(basename "$0") in
   aircraft_pic | logo_gen) : >"$1" ;;
-  cmd_runner | xm_box | iop_sim) exec sleep 600 ;;
+  cmd_runner | xm_box) exec sleep 600 ;;
 esac
 EOF
 chmod +x "$t/bin/cmake" "$co/build/run/tools/stub"
