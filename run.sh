@@ -562,7 +562,7 @@ end_report() {  # STATUS LOG
   local status=$1 log=$2 run line
   if [ "$status" -eq 130 ]; then
     if [ -n "${COCKPIT_EXIT_AFTER_FRAMES:-}" ]; then
-      echo "cockpit: ended by Ctrl-C, or after the $COCKPIT_EXIT_AFTER_FRAMES frames of COCKPIT_EXIT_AFTER_FRAMES"
+      echo "cockpit: ended by Ctrl-C, or after COCKPIT_EXIT_AFTER_FRAMES=$COCKPIT_EXIT_AFTER_FRAMES frames"
     else
       echo "cockpit: ended by Ctrl-C"
     fi

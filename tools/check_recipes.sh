@@ -28,6 +28,7 @@ SRC=$(cd "$(dirname "$0")/.." && pwd)
 # section(s) of the guide whose commands it types, and what it checks.
 RECIPES=(
   "first-run|README.md#two-commands README.md#public-test-data|the first ./run.sh of a fresh clone: map database, start-up screen"
+  "fresh-root|README.md#starting-over|a removed root made anew by COCKPIT_EXIT_AFTER_FRAMES=1 ./run.sh 0, which ends after one frame"
   "no-data|README.md#public-test-data|what ./run.sh says without the map data"
   "simulation|README.md#the-instruments-in-a-minute docs/flight-pages.md#air-data docs/flight-pages.md#tape-flight-display|simulation mode, I AGREE, the air-data commands"
   "gps-leg|README.md#the-instruments-in-a-minute docs/flight-pages.md#navigation-on-the-tape-display|GPS instruments on a generated leg"
@@ -339,6 +340,19 @@ grep -qF "cockpit: ended by Ctrl-C" "$OUT/$CURRENT.run.txt" || fail "no clean en
 # The fresh root the guide's recipes start from (README.md, Starting over),
 # kept to start each recipe below from a copy of it.
 rm -rf "$PRISTINE" && cp -a sandbox "$PRISTINE" || fail "no copy of the fresh root"
+finish; fi
+
+# ---- README.md, Starting over: the line that makes a fresh root, on a root
+# of its own (the copy the recipes start from is the first run's).
+if begin fresh-root; then
+COCKPIT_ROOT="$CLONE/sandbox-fresh" COCKPIT_EXIT_AFTER_FRAMES=1 timeout 600 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+  fail "./run.sh did not end with status 0"
+grep -qF "cockpit: ended by Ctrl-C, or after COCKPIT_EXIT_AFTER_FRAMES=1 frames" "$OUT/$CURRENT.run.txt" ||
+  fail "./run.sh does not say how cockpit ended"
+for f in home/root/qxsnvram1 home/root/cfg/AIRCRAFT.QXD home/root/map/QX2MAPUS.QXM media/card/CHARTS/KBML.QCH; do
+  [ -s "sandbox-fresh/$f" ] || fail "the fresh root has no $f"
+done
+rm -rf sandbox-fresh
 finish; fi
 
 # ---- README.md, Public test data: what ./run.sh says without it.
