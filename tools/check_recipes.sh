@@ -48,7 +48,7 @@ RECIPES=(
   "no-card|docs/running.md#power-card-sounds-and-screen-shots-on-a-pc|a start without a card"
   "svn-page|docs/synthetic-vision.md#synthetic-vision|synthetic vision on page 3 in the simulation mode; EFIS, SETTINGS, MORE and the knob push switch it off and on"
   "svn-hits-pfd|docs/synthetic-vision.md#synthetic-vision|the highway in the sky to KBML on page 3"
-  "autopilot|docs/flight-pages.md#autopilot|the modes armed; LAT by keys, SYNC BUGS; the two-knob panel's arrow and YES"
+  "autopilot|docs/flight-pages.md#autopilot|the modes armed; LAT and VER by keys, SYNC BUGS; the two-knob panel's arrow and YES"
   "still-pictures|docs/synthetic-vision.md#synthetic-vision docs/flight-pages.md#tape-flight-display docs/developing.md#test-pattern-of-the-display-lists docs/developing.md#font-symbols-and-the-sample-sheet|svn_view from a tile, efis_shots, grl2_pattern, grl2_samples"
   "svn-objects|docs/synthetic-vision.md#synthetic-vision docs/data-files.md#map-database|mapdb_build, svn_view with the map, traffic, the route and all objects"
   "serial-feed|docs/serial-devices.md#serial-devices|the Garmin 48 log on port 1 with a raw capture"
@@ -84,9 +84,12 @@ NOT_CHECKED=(
   "docs/data-files.md#flight-data-store-and-flight-recorder|playback (COCKPIT_SYSTEM_MODE=2 ./run.sh)|not scripted yet; check-pages starts the recorder"
   "docs/serial-devices.md#serial-devices|serial_feed's command line, socat on a port, a real adapter|usage forms; a real adapter needs the hardware (socat holds ports in fuel-and-power)"
   "docs/serial-devices.md#crossbow-and-dynon-ahrs|the 'UU' unit's magnetometer alignment|not scripted yet; the AHRS500 alignment is"
-  "docs/serial-devices.md#other-navigation-devices|the aviation-format GPS, 'echo gps' to the navigator, the bearing source and the other display's prompt|not scripted yet; gnav-leg runs the ARINC and SL30 emulators and steps the course source"
+  "docs/serial-devices.md#other-navigation-devices|the aviation-format GPS, 'echo gps' to the navigator|not scripted yet; gnav-leg runs the ARINC and SL30 emulators"
   "docs/serial-devices.md#serial-outputs|COCKPIT_SERIAL_READ=\"4 efis\"|not scripted yet; the altitude form is"
-  "docs/flight-pages.md#angle-of-attack|AOA CAL, the points captured by keys|not scripted yet; the AOA ladder is checked by round-gauges"
+  "docs/flight-pages.md#angle-of-attack|EFIS, SETTINGS, AOA and its indicator key; AOA CAL, the points captured by keys|not scripted yet; the AOA ladder is checked by round-gauges"
+  "README.md#keys-of-the-window|softkeys 4 and 5 held together on the start-up screen (the next panel model)|not scripted yet; the recipes that need two knobs set the model with COCKPIT_PANEL=2 or nvram_tool"
+  "docs/engine-monitor.md#fuel-and-power|MODE (F2) and FILL MAINS (F3) of the fuel menu|not scripted yet; fuel-and-power opens the same menu and fills all tanks"
+  "docs/serial-devices.md#other-navigation-devices|BRG (F3), and \" CHANGE CDI SOURCE? \" on the primary display for a second display's change|not scripted yet; gnav-leg steps the course source by keys"
   "docs/engine-monitor.md#engine-timers|the times corrected in the set-up mode (admin item 23)|not scripted yet; the start and shutdown lines are checked by trims-flap-timers"
   "docs/map.md#nearest-airports-and-the-pan-cursor|NRST and the pan cursor on a two-knob panel|picture only: tools/screenshots.sh (map-nearest), run by screenshots"
   "docs/map.md#find-page|the FIND page on JFK|picture only: tools/screenshots.sh (find-page), run by screenshots"
@@ -812,12 +815,14 @@ wait_log "INFO: AP Settings SPEED: " 60 || true
 wait_log "PAGE: InitScreenConfig(3)" 60 || true
 sleep 2
 fresh_shot && is_png "$SHOT"
-# EFIS (F4), AP/FD (F5), LAT (F3) steps the lateral mode; RETURN (F1),
-# NAVIGATION (F3), BUGS (F5), SYNC BUGS (F5) move the bugs to the present
-# values (the altitude bug away from 5500).
-n=$(log_count "INFO: AP Lateral Mode switch from ")
+# EFIS (F4), AP/FD (F5), LAT (F3) and VER (F4) step the modes, each step
+# saved at once (lateral ARM to NAV, vertical ARM to OFF without a VNAV
+# path); RETURN (F1), NAVIGATION (F3), BUGS (F5), SYNC BUGS (F5) move the
+# bugs to the present values (the altitude bug away from 5500).
 send_keys "press 4 0.3" "press 5 0.3" "press 3 0.3"
-wait_log_more "INFO: AP Lateral Mode switch from " "$n" || true
+[ "$(nv_get apLatMode)" = 2 ] || fail "LAT did not step the lateral mode from ARM to NAV (apLatMode $(nv_get apLatMode))"
+send_keys "press 4 0.3"
+[ "$(nv_get apVertMode)" = 0 ] || fail "VER did not step the vertical mode from ARM (apVertMode $(nv_get apVertMode))"
 send_keys "press 1 0.3" "press 3 0.3" "press 5 0.3" "press 5 0.3"
 stop_run
 [ "$(nv_get altBug)" != 5500 ] || fail "SYNC BUGS left the altitude bug at 5500"
