@@ -62,7 +62,7 @@ RECIPES=(
   "vpx-setup|docs/vpx.md#vp-x-set-up-pages|a VP-X breaker saved in the set-up mode"
   "vpx-status|docs/vpx.md#the-vp-x-page-of-the-check-screen|the VP-X page of the CHECK screen switching and resetting outputs"
   "fuel-and-power|docs/engine-monitor.md#fuel-and-power docs/engine-monitor.md#fadec docs/serial-devices.md#engine-data-lines-and-the-fuel-message|tanks and FILL ALL, the FADEC status page, the engine data lines and fuel message read by socat"
-  "setup-mode|docs/setup-mode.md#set-up-mode|the set-up mode entered, a page opened and left, RETURN to the end"
+  "setup-mode|docs/setup-mode.md#set-up-mode|the set-up mode entered, a page opened and left, RETURN to the end, which ./run.sh names"
   "arinc-test|docs/setup-mode.md#arinc-adapter-tests|arinc_shots, the ARINC GPS test by keys"
   "diagnostics|docs/setup-mode.md#diagnostics|the serial loop-back test"
   "transfer|docs/setup-mode.md#transfer-files|a backup of row 1 to the card"
@@ -1144,6 +1144,8 @@ for line in "INFO: Going to Calibration" "Entering Calibration" "Exiting Calibra
   grep -qF "$line" "$LOG" || fail "no \"$line\""
 done
 [ "$(cat $H/heartbeat)" = c ] || fail "heartbeat \"$(cat $H/heartbeat)\", wanted c"
+grep -qF "cockpit: ended by itself: the set-up mode was left" "$OUT/$CURRENT.run.txt" ||
+  fail "./run.sh does not say that the program ended on leaving the set-up mode"
 rm -f sandbox/setup.keys
 finish; fi
 
