@@ -818,14 +818,15 @@ fresh_shot && is_png "$SHOT"
 # EFIS (F4), AP/FD (F5), LAT (F3) and VER (F4) step the modes, each step
 # saved at once (lateral ARM to NAV, vertical ARM to OFF without a VNAV
 # path); RETURN (F1), NAVIGATION (F3), BUGS (F5), SYNC BUGS (F5) move the
-# bugs to the present values (the altitude bug away from 5500).
+# bugs to the present values: the minimums from 1000 ft to the altitude the
+# simulation flies, the altitude bug's 5500 ft.
 send_keys "press 4 0.3" "press 5 0.3" "press 3 0.3"
 [ "$(nv_get apLatMode)" = 2 ] || fail "LAT did not step the lateral mode from ARM to NAV (apLatMode $(nv_get apLatMode))"
 send_keys "press 4 0.3"
 [ "$(nv_get apVertMode)" = 0 ] || fail "VER did not step the vertical mode from ARM (apVertMode $(nv_get apVertMode))"
 send_keys "press 1 0.3" "press 3 0.3" "press 5 0.3" "press 5 0.3"
 stop_run
-[ "$(nv_get altBug)" != 5500 ] || fail "SYNC BUGS left the altitude bug at 5500"
+[ "$(nv_get minsBug)" = 5500 ] || fail "SYNC BUGS did not move the minimums to 5500 ft (minsBug $(nv_get minsBug))"
 build/run/tools/nvram_tool set $NV systemType=2 >/dev/null || fail "nvram_tool set systemType"
 start_run IOP_SIM_ARGS=--knobs=2 -- 1
 wait_log "PAGE: InitScreenConfig(3)" 60 || true
@@ -931,6 +932,14 @@ finish; fi
 
 # ---- Flight-data store: the export of the last 30 minutes.
 if begin datastore-export; then
+# Records to export, in a fresh root: the engine turning (2400 rpm) for a
+# quarter of a minute, a record every 5 s.
+fresh_root
+start_run -- 1
+wait_log "PAGE: InitScreenConfig(" || true
+$T/iop_sim --root=sandbox --send "pulse 10 40" || fail "iop_sim --send pulse 10 40"
+sleep 20
+stop_run
 out=$(build/run/tools/datastore_export --root=sandbox 30 2>&1) || fail "datastore_export: $out"
 echo "$out" >"$OUT/$CURRENT.txt"
 f=$(echo "$out" | tail -1)
