@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs cockpit in a sandbox root folder.
 #   ./run.sh [restart-flag]      restart-flag non-zero skips the liability screen
+#   ./run.sh --help              the options and every variable read here
 # Each root gets its own display-link port offset (<root>/port_offset) unless
 # COCKPIT_PORT_OFFSET is set.
 # COCKPIT_SECOND_DISPLAY=1 also starts a second display, unit 176, in the root
@@ -17,6 +18,62 @@
 # in one checkout build one at a time.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+# ./run.sh --help: this script's usage and the variables it reads, at once,
+# before any build or root is touched (cockpit's own: build/run/cockpit --help).
+usage() {
+  cat <<'USAGE'
+usage: ./run.sh [RESTART]
+       ./run.sh --help
+
+Installs what is missing, builds build/run, prepares the root folder (example
+files, map database, charts, sounds) and runs cockpit in it with the simulated
+I/O processor and the command runner beside it. RESTART is passed on to
+cockpit: a non-zero number skips the liability screen and has the heartbeat
+file written. Ctrl-C ends the run; ./run.sh says how cockpit ended.
+cockpit's own command line: build/run/cockpit --help.
+
+Environment (all optional; docs/running.md says more):
+  DISPLAY                      set: a window; unset: headless, with screenshots
+  COCKPIT_ROOT=DIR             the root folder (default ./sandbox)
+  COCKPIT_TESTDATA_DIR=DIR     the public data of the map (default ../shared/testdata)
+  COCKPIT_JOBS=N               build jobs (default: every core)
+  COCKPIT_SCREENSHOT_SECONDS=N headless: latest.png every N seconds (default 5)
+  COCKPIT_EXIT_AFTER_FRAMES=N  cockpit ends after N frames as on Ctrl-C
+  COCKPIT_CARD=0               start without an SD card
+  COCKPIT_PORT_OFFSET=N        display-link port offset (default: one per root,
+                               kept in <root>/port_offset)
+  COCKPIT_SECOND_DISPLAY=1     a second display, unit 176, in the root <root>-176
+  COCKPIT_SYSTEM_MODE=N        the system mode set before the start: 0 normal,
+                               2 playback, 3 GPS instruments, 4 simulation
+  COCKPIT_PANEL=2              a two-knob panel (settings record and simulator)
+  COCKPIT_NVRAM="NAME=V ..."   settings-record fields set before the start
+                               (nvram_tool's names)
+  IOP_SIM_ARGS="..."           options of the simulated I/O processor
+                               (--knobs=2, --script=FILE, ...)
+  COCKPIT_SERIAL_FEED="PORT FILE [options]"  a file fed into a serial port
+  COCKPIT_SERIAL_READ="PORT alt|efis"        an output port decoded into
+                                             logs/serial_read.log
+  COCKPIT_NAV_EMU="PORT avtn|arinc|sl30 [options]; ..."  navigation devices
+  COCKPIT_NAV_LEG="..."        the leg they fly (nav_emu's leg options)
+  COCKPIT_AHRS_SIM="MODEL [options]"   an AHRS on port 0 (vn100, dynon, uu, ahrs500)
+  COCKPIT_AP_SERVO="PORT [options]"    the autopilot servo computer
+  COCKPIT_QXCU="PORT [INPUT [options]]"  the autopilot control head
+  COCKPIT_FADEC="PORT KIND [options]"  a FADEC (KIND 9 or 10)
+  COCKPIT_VPX="PORT [options]"         the VP-X electrical controller
+  COCKPIT_TRAFFIC="PORT gdl90|tis|tcas [options]"  a traffic receiver
+  COCKPIT_CAL_PEER="[options]" the calibration computer on port 1
+  XM_BOX_ARGS="..."            options of the stand-in XM receiver box
+  COCKPIT_WX_PRODUCTS=1        the box sends generated weather products
+  COCKPIT_WX_TFR_AT=LAT,LON    where their TFRs lie (default 28.0,-107.0)
+  COCKPIT_WX_STORMS=LAT,LON    where their NEXRAD and lightning lie (the same)
+USAGE
+}
+for arg in "$@"; do
+  case $arg in
+    -h | --help) usage; exit 0 ;;
+  esac
+done
 
 ROOT="${COCKPIT_ROOT:-$PWD/sandbox}"
 BUILD=build/run
@@ -78,9 +135,17 @@ if [ -z "${DISPLAY:-}" ]; then
   export EGL_PLATFORM=surfaceless
   export COCKPIT_SCREENSHOT_SECONDS="${COCKPIT_SCREENSHOT_SECONDS:-5}"
   echo "cockpit: headless; screenshots in $ROOT/home/root/screenshots/latest.png"
-  # With no window to type into, keys come from another terminal.
+  [ -z "${COCKPIT_SECOND_DISPLAY:-}" ] ||
+    echo "cockpit: the second display's screenshots in ${ROOT}-176/home/root/screenshots/latest.png"
+  # With no window to type into, keys come from another terminal: the line of
+  # each root started.
   echo "cockpit: a key from another terminal (softkey 3, I AGREE on the start-up screen; docs/front-panel.md):"
   echo "  $(printf '%q' "$PWD/$BUILD/tools/iop_sim") $(printf '%q' "--root=$ROOT") --send \"press 3 0.3\""
+  if [ -n "${COCKPIT_SECOND_DISPLAY:-}" ]; then
+    echo "cockpit: the second display's keys (I AGREE on either display takes both past the start-up screen;"
+    echo "  pressed again on the other, softkey 3 is its ENGINE; docs/display-link.md):"
+    echo "  $(printf '%q' "$PWD/$BUILD/tools/iop_sim") $(printf '%q' "--root=${ROOT}-176") --send \"press 3 0.3\""
+  fi
 fi
 
 # The public data the map is made from: the OurAirports US files (airports/),
@@ -490,16 +555,45 @@ fi
 # shellcheck disable=SC2086
 "$BUILD/tools/xm_box" ${XM_BOX_ARGS:-} "${XM_SCRIPT_ARGS[@]}" >"$ROOT/home/root/logs/xm_box.log" 2>&1 &
 STOP="$STOP $!"
+# How cockpit ended, said when it has: by Ctrl-C (it ends by the signal), by
+# itself with status 0 (leaving the set-up mode, or a power-down; the lines of
+# this run in its log say which and why) or with another status.
+end_report() {  # STATUS LOG
+  local status=$1 log=$2 run line
+  if [ "$status" -eq 130 ]; then
+    if [ -n "${COCKPIT_EXIT_AFTER_FRAMES:-}" ]; then
+      echo "cockpit: ended by Ctrl-C, or after COCKPIT_EXIT_AFTER_FRAMES=$COCKPIT_EXIT_AFTER_FRAMES frames"
+    else
+      echo "cockpit: ended by Ctrl-C"
+    fi
+    return
+  fi
+  if [ "$status" -ne 0 ]; then
+    echo "cockpit: ended with status $status (its log: $log)"
+    return
+  fi
+  # This run's lines: those after the last boot line.
+  run=$(awk '/^\*\*\*\* SYSTEM BOOT /{n = 0} {l[n++] = $0} END{for (i = 0; i < n; ++i) print l[i]}' "$log" 2>/dev/null) || true
+  if line=$(grep -m1 -E '^BAT NO AUTH SHUTDOWN' <<<"$run"); then
+    echo "cockpit: ended by itself: a power-down, line power lost and no key pressed within 30 s on the battery (\"$line\")"
+  elif line=$(grep -m1 -E '^BAT LOW BAT SHUTDOWN' <<<"$run"); then
+    echo "cockpit: ended by itself: a power-down, the battery low (\"$line\")"
+  elif line=$(grep -m1 -F '**** SYSTEM SHUTDOWN' <<<"$run"); then
+    echo "cockpit: ended by itself: a power-down asked for on the set-up mode's admin page (\"$line\")"
+  elif grep -q '^Exiting Calibration' <<<"$run"; then
+    echo "cockpit: ended by itself: the set-up mode was left (RETURN on its menu), which always ends the program; the board's start-up scripts would start it again"
+  else
+    echo "cockpit: ended by itself with status 0 (its log: $log)"
+  fi
+}
 # Ctrl-C reaches cockpit, which closes down and ends by the signal; the script
-# then stops the simulator and reports a clean end.
+# then stops the simulator and says how cockpit ended.
 trap ':' INT
 status=0
 # cockpit runs in the foreground. It and the command runner go without the
 # descriptors of the root locks: what they start (the weather servers, aplay)
 # may outlive this script by a moment, and would keep the roots claimed.
 "$BUILD/cockpit" --root="$ROOT" "$@" 8>&- 9>&- || status=$?
-if [ "$status" -eq 130 ]; then
-  echo "cockpit: ended by Ctrl-C"
-  status=0
-fi
+end_report "$status" "$ROOT/home/root/logs/SYSLOG.QLS"
+[ "$status" -ne 130 ] || status=0
 exit "$status"

@@ -27,6 +27,9 @@ int FileOpenSerial(const char* path, int baudIndex, int slot, uint32_t options, 
     if (!FileExists(path)) {
         // Nothing of an earlier open may stay behind.
         if (f.flags & (kFileOpen | kFileError)) FileClose(slot);
+        // The slot names the device it stands for, so that the failed writes
+        // of the port's driver say which device is missing.
+        FileSetName(slot, path);
         f.flags = kFileError;
         f.fd = 0;
         return 0;

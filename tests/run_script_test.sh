@@ -13,6 +13,14 @@
 #     while another ./run.sh builds in the checkout (the build lock held by a
 #     stand-in), ./run.sh on a root of its own says it waits and builds only
 #     once the lock is free.
+#   run_script_test.sh help SOURCE_DIR
+#     ./run.sh --help prints its usage with every variable it reads, before it
+#     builds or touches a root; docs/running.md names each of them too.
+#   run_script_test.sh ends SOURCE_DIR
+#     a stand-in cockpit ends in each of its ways (Ctrl-C, leaving the set-up
+#     mode, the power-downs, a failure), its log saying why: ./run.sh says how
+#     it ended and ends with the status each way calls for; with two displays
+#     it prints the key line of each root.
 set -euo pipefail
 mode=$1 src=$2
 t=$(mktemp -d)
@@ -156,8 +164,65 @@ build-lock)
     fail "./run.sh built while the other build held the lock: $(cat "$t/cmake.calls")"
   fi
   ;;
+help)
+  root=$t/help-root
+  env COCKPIT_ROOT="$root" timeout 60 "$co/run.sh" --help >"$t/help.out" 2>&1 </dev/null && status=0 || status=$?
+  [ "$status" -eq 0 ] || fail "./run.sh --help ended with status $status"
+  grep -q '^usage: ./run.sh \[RESTART\]' "$t/help.out" || fail "./run.sh --help prints no usage: $(head -3 "$t/help.out")"
+  [ ! -e "$t/cmake.calls" ] || fail "./run.sh --help built: $(cat "$t/cmake.calls")"
+  [ ! -e "$root/home" ] || fail "./run.sh --help prepared the root"
+  # Every variable the script reads: in its usage and on the guide's page.
+  vars=$( { grep -ohE '\$\{?COCKPIT_[A-Z_]+' "$src/run.sh" "$src/scripts/deps.sh" | tr -d '${' | grep -v '^COCKPIT_PACKAGES$'
+            echo IOP_SIM_ARGS; echo XM_BOX_ARGS; } | sort -u)
+  [ "$(wc -l <<<"$vars")" -ge 20 ] || fail "too few variables found in run.sh: $vars"
+  for v in $vars; do
+    grep -qE "(^| )$v(=|\b)" "$t/help.out" || fail "./run.sh --help does not name $v"
+    grep -qF "\`$v" "$src/docs/running.md" || fail "docs/running.md does not name $v"
+  done
+  ;;
+ends)
+  # A cockpit that writes the given lines into its log and ends with the given status.
+  cat >"$co/build/run/cockpit" <<'EOF2'
+#!/usr/bin/env bash
+root=${1#--root=}
+mkdir -p "$root/home/root/logs"
+printf '%b' "$STUB_LOG" >>"$root/home/root/logs/SYSLOG.QLS"
+exit "$STUB_STATUS"
+EOF2
+  chmod +x "$co/build/run/cockpit"
+  ln -s stub "$co/build/run/tools/iop_sim"
+  boot='**** SYSTEM BOOT 12-18-2026 at 10:00:00 (ZULU) ****\n'
+  down='**** SYSTEM SHUTDOWN 12-18-2026 at 10:01:00 (ZULU) ****\n'
+  # status | log of the run | what ./run.sh says | its status
+  cases=(
+    "130|${boot}INFO: Software Version\n|cockpit: ended by Ctrl-C|0"
+    "0|${boot}Entering Calibration\nExiting Calibration\n|cockpit: ended by itself: the set-up mode was left (RETURN on its menu)|0"
+    "0|${boot}ON BAT PWR 7.4V @10:00:30\nBAT NO AUTH SHUTDOWN 7.4V @10:01:00\n${down}|cockpit: ended by itself: a power-down, line power lost and no key pressed within 30 s on the battery (\"BAT NO AUTH SHUTDOWN 7.4V @10:01:00\")|0"
+    "0|${boot}BAT LOW BAT SHUTDOWN 6.6V @10:01:00\n${down}|cockpit: ended by itself: a power-down, the battery low (\"BAT LOW BAT SHUTDOWN 6.6V @10:01:00\")|0"
+    "0|${boot}Entering Calibration\n${down}|cockpit: ended by itself: a power-down asked for on the set-up mode's admin page|0"
+    "0|${boot}Exiting Calibration\n${boot}INFO: Software Version\n|cockpit: ended by itself with status 0 (its log: |0"
+    "3|${boot}|cockpit: ended with status 3 (its log: |3"
+  )
+  n=0
+  for c in "${cases[@]}"; do
+    IFS='|' read -r code log said want <<<"$c"
+    n=$((n + 1))
+    run_on "$t/root$n" "$t/ends$n.out" STUB_STATUS="$code" STUB_LOG="$log"
+    grep -qF -- "$said" "$t/ends$n.out" || fail "case $n (status $code): ./run.sh does not say \"$said\": $(tail -3 "$t/ends$n.out")"
+    [ "$status" -eq "$want" ] || fail "case $n (status $code): ./run.sh ended with status $status, wanted $want"
+  done
+  # Two displays: the key line of each root, and the word that one I AGREE
+  # serves both.
+  run_on "$t/pair" "$t/pair.out" STUB_STATUS=130 STUB_LOG="$boot" COCKPIT_SECOND_DISPLAY=1
+  for r in "$t/pair" "$t/pair-176"; do
+    grep -qF -- "iop_sim --root=$r --send \"press 3 0.3\"" "$t/pair.out" ||
+      fail "./run.sh prints no key line for the root $r: $(cat "$t/pair.out")"
+  done
+  grep -qF "I AGREE on either display takes both past the start-up screen" "$t/pair.out" ||
+    fail "./run.sh does not say that one I AGREE serves both displays"
+  ;;
 *)
-  echo "usage: $0 root-in-use|build-lock SOURCE_DIR [COCKPIT IOP_SIM]" >&2
+  echo "usage: $0 root-in-use|build-lock|help|ends SOURCE_DIR [COCKPIT IOP_SIM]" >&2
   exit 2
   ;;
 esac

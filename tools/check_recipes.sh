@@ -28,26 +28,27 @@ SRC=$(cd "$(dirname "$0")/.." && pwd)
 # section(s) of the guide whose commands it types, and what it checks.
 RECIPES=(
   "first-run|README.md#two-commands README.md#public-test-data|the first ./run.sh of a fresh clone: map database, start-up screen"
+  "fresh-root|README.md#starting-over|a removed root made anew by COCKPIT_EXIT_AFTER_FRAMES=1 ./run.sh 0, which ends after one frame"
   "no-data|README.md#public-test-data|what ./run.sh says without the map data"
   "simulation|README.md#the-instruments-in-a-minute docs/flight-pages.md#air-data docs/flight-pages.md#tape-flight-display|simulation mode, I AGREE, the air-data commands"
   "gps-leg|README.md#the-instruments-in-a-minute docs/flight-pages.md#navigation-on-the-tape-display|GPS instruments on a generated leg"
-  "gnav-leg|docs/serial-devices.md#other-navigation-devices|the ARINC navigator and the SL30 on the course and bearing pointers"
+  "gnav-leg|docs/serial-devices.md#other-navigation-devices|the ARINC navigator and the SL30 on the course and bearing pointers; the course source stepped by keys"
   "arinc-upgrade|docs/serial-devices.md#arinc-adapter-software-load|the ARINC adapter's software load"
   "autopilot-link|docs/flight-pages.md#autopilot-link-and-control-head|the servo link engaged, the control head's heading bug, the link silenced"
   "serial-outputs|docs/serial-devices.md#serial-outputs|the altitude output read back"
   "vectornav|docs/serial-devices.md#vectornav-ahrs|the VN-100 banked and aided, its magnetometer alignment and upgrade"
   "crossbow-dynon|docs/serial-devices.md#crossbow-and-dynon-ahrs|the Dynon, 'UU' and AHRS500 units banked, the AHRS500 alignment"
-  "direct-to|docs/map.md#direct-to|the direct-to on the tapes-and-map page, linkmon, the waypoint history"
+  "direct-to|docs/map.md#direct-to|the direct-to on the tapes-and-map page, linkmon, the waypoint history; RETURN and PAGE to page 2"
   "flight-plan|docs/map.md#flight-plan-page|the flight-plan page after the direct-to, EDIT and INSERT"
   "map-after-direct-to|docs/map.md#the-map-after-a-direct-to|the route drawn on page 8"
-  "moving-map|docs/map.md#moving-map|page 8 at a stored position, the knob on ZOOM"
+  "moving-map|docs/map.md#moving-map|page 8 at a stored position; the knob's list stepped to ZOOM by single detents, two levels in; the knob on ZOOM stored"
   "airport-info|docs/map.md#information-pages|KBML's general and runway pages"
   "walk|docs/front-panel.md#walking-the-pages-and-menus|the key script of the page walk"
   "battery-and-shot|docs/running.md#power-card-sounds-and-screen-shots-on-a-pc|line power away and back, a screen shot by softkey 5"
   "no-card|docs/running.md#power-card-sounds-and-screen-shots-on-a-pc|a start without a card"
-  "svn-page|docs/synthetic-vision.md#synthetic-vision|synthetic vision on page 3 in the simulation mode"
+  "svn-page|docs/synthetic-vision.md#synthetic-vision|synthetic vision on page 3 in the simulation mode; EFIS, SETTINGS, MORE and the knob push switch it off and on"
   "svn-hits-pfd|docs/synthetic-vision.md#synthetic-vision|the highway in the sky to KBML on page 3"
-  "autopilot|docs/flight-pages.md#autopilot|the modes armed; the two-knob panel's arrow and YES"
+  "autopilot|docs/flight-pages.md#autopilot|the modes armed; LAT and VER by keys, SYNC BUGS; the two-knob panel's arrow and YES"
   "still-pictures|docs/synthetic-vision.md#synthetic-vision docs/flight-pages.md#tape-flight-display docs/developing.md#test-pattern-of-the-display-lists docs/developing.md#font-symbols-and-the-sample-sheet|svn_view from a tile, efis_shots, grl2_pattern, grl2_samples"
   "svn-objects|docs/synthetic-vision.md#synthetic-vision docs/data-files.md#map-database|mapdb_build, svn_view with the map, traffic, the route and all objects"
   "serial-feed|docs/serial-devices.md#serial-devices|the Garmin 48 log on port 1 with a raw capture"
@@ -61,7 +62,7 @@ RECIPES=(
   "vpx-setup|docs/vpx.md#vp-x-set-up-pages|a VP-X breaker saved in the set-up mode"
   "vpx-status|docs/vpx.md#the-vp-x-page-of-the-check-screen|the VP-X page of the CHECK screen switching and resetting outputs"
   "fuel-and-power|docs/engine-monitor.md#fuel-and-power docs/engine-monitor.md#fadec docs/serial-devices.md#engine-data-lines-and-the-fuel-message|tanks and FILL ALL, the FADEC status page, the engine data lines and fuel message read by socat"
-  "setup-mode|docs/setup-mode.md#set-up-mode|the set-up mode entered, a page opened and left, RETURN to the end"
+  "setup-mode|docs/setup-mode.md#set-up-mode|the set-up mode entered, a page opened and left, RETURN to the end, which ./run.sh names"
   "arinc-test|docs/setup-mode.md#arinc-adapter-tests|arinc_shots, the ARINC GPS test by keys"
   "diagnostics|docs/setup-mode.md#diagnostics|the serial loop-back test"
   "transfer|docs/setup-mode.md#transfer-files|a backup of row 1 to the card"
@@ -83,9 +84,12 @@ NOT_CHECKED=(
   "docs/data-files.md#flight-data-store-and-flight-recorder|playback (COCKPIT_SYSTEM_MODE=2 ./run.sh)|not scripted yet; check-pages starts the recorder"
   "docs/serial-devices.md#serial-devices|serial_feed's command line, socat on a port, a real adapter|usage forms; a real adapter needs the hardware (socat holds ports in fuel-and-power)"
   "docs/serial-devices.md#crossbow-and-dynon-ahrs|the 'UU' unit's magnetometer alignment|not scripted yet; the AHRS500 alignment is"
-  "docs/serial-devices.md#other-navigation-devices|the aviation-format GPS, 'echo gps' to the navigator, the sources chosen by keys|not scripted yet; gnav-leg runs the ARINC and SL30 emulators"
+  "docs/serial-devices.md#other-navigation-devices|the aviation-format GPS, 'echo gps' to the navigator|not scripted yet; gnav-leg runs the ARINC and SL30 emulators"
   "docs/serial-devices.md#serial-outputs|COCKPIT_SERIAL_READ=\"4 efis\"|not scripted yet; the altitude form is"
-  "docs/flight-pages.md#angle-of-attack|AOA CAL, the points captured by keys|not scripted yet; the AOA ladder is checked by round-gauges"
+  "docs/flight-pages.md#angle-of-attack|EFIS, SETTINGS, AOA and its indicator key; AOA CAL, the points captured by keys|not scripted yet; the AOA ladder is checked by round-gauges"
+  "README.md#keys-of-the-window|softkeys 4 and 5 held together on the start-up screen (the next panel model)|not scripted yet; the recipes that need two knobs set the model with COCKPIT_PANEL=2 or nvram_tool"
+  "docs/engine-monitor.md#fuel-and-power|MODE (F2) and FILL MAINS (F3) of the fuel menu|not scripted yet; fuel-and-power opens the same menu and fills all tanks"
+  "docs/serial-devices.md#other-navigation-devices|BRG (F3), and \" CHANGE CDI SOURCE? \" on the primary display for a second display's change|not scripted yet; gnav-leg steps the course source by keys"
   "docs/engine-monitor.md#engine-timers|the times corrected in the set-up mode (admin item 23)|not scripted yet; the start and shutdown lines are checked by trims-flap-timers"
   "docs/map.md#nearest-airports-and-the-pan-cursor|NRST and the pan cursor on a two-knob panel|picture only: tools/screenshots.sh (map-nearest), run by screenshots"
   "docs/map.md#find-page|the FIND page on JFK|picture only: tools/screenshots.sh (find-page), run by screenshots"
@@ -134,6 +138,19 @@ list_recipes() {
     diff <(echo "$listed") <(echo "$run") >&2 || true
     bad=1
   fi
+  # A recipe that appends a key to a configuration file doubles the key when it
+  # is typed again into the same root: it writes the file whole (>), or appends
+  # only what the file lacks (a "grep -q ... ||" on the line before).
+  local page
+  for page in "$SRC/README.md" "$SRC"/docs/*.md; do
+    awk -v page="${page#"$SRC"/}" '
+      /^ *[^#]*>> *[^ ]*cfg\/[A-Za-z0-9_]+\.QX[A-Z]/ && prev !~ /\|\| *$/ {
+        printf "check_recipes: %s:%d appends to a configuration file: typed twice, it doubles the key\n", page, NR
+        bad = 1
+      }
+      { prev = $0 }
+      END { exit bad }' "$page" >&2 || bad=1
+  done
   echo
   echo "Recipes of the guide not checked (page#section: recipe -- reason):"
   for e in "${NOT_CHECKED[@]}"; do
@@ -217,6 +234,15 @@ start_run() {  # [VAR=value ...] -- [args]
   env "${envs[@]}" ./run.sh "$@" >"$OUT/$CURRENT.run.txt" 2>&1 &
   RUN_PID=$!
 }
+# The guide's recipes start from a fresh root (README.md, Starting over): each
+# recipe here from a copy of the root the first run made, as the recipe's
+# "rm -rf sandbox" and first ./run.sh make it.
+PRISTINE="$OUT/.fresh-root"
+fresh_root() {
+  [ -d "$PRISTINE" ] || return 0
+  rm -rf sandbox sandbox-176
+  cp -a "$PRISTINE" sandbox || fail "the fresh root not copied"
+}
 # Ctrl-C to the run and its program; true when it ended within the bound.
 stop_run() {
   [ -n "$RUN_PID" ] || return 0
@@ -250,6 +276,26 @@ wait_text() {  # FILE TEXT [SECONDS]
   return 1
 }
 wait_log() { wait_text "$LOG" "$@"; }
+# Lines of the log that hold the text.
+log_count() { grep -cF -- "$1" "$LOG" 2>/dev/null || true; }
+# Waits until more lines of the log than N hold the text (bounded).
+wait_log_more() {  # TEXT N [SECONDS]
+  local i
+  for i in $(seq $((${3:-30} * 10))); do
+    [ "$(log_count "$1")" -gt "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "no new \"$1\" in the log"
+  return 1
+}
+# Softkeys and knob pushes, a second apart: "press 4 0.3" ...
+send_keys() {
+  local k
+  for k in "$@"; do
+    $T/iop_sim --root=sandbox --send "$k" || fail "iop_sim --send $k"
+    sleep 1
+  done
+}
 wait_file() {  # PATH [SECONDS]
   local path=$1 secs=${2:-60} i
   for i in $(seq $((secs * 10))); do
@@ -280,6 +326,7 @@ engage_by_keys() {
 
 cleanup() {
   [ -z "$RUN_PID" ] || kill -KILL -- "-$RUN_PID" 2>/dev/null || true
+  rm -rf "$PRISTINE"
   if [ -n "$TMP" ] && [ "${KEEP:-0}" != 1 ]; then rm -rf "$TMP/cockpit"; fi
 }
 trap cleanup EXIT
@@ -293,6 +340,22 @@ wait_text "$OUT/$CURRENT.run.txt" "cockpit: map data from $TD" 10 || true
 wait_file "$SHOT" 60 && is_png "$SHOT"
 stop_run
 grep -qF "cockpit: ended by Ctrl-C" "$OUT/$CURRENT.run.txt" || fail "no clean end reported"
+# The fresh root the guide's recipes start from (README.md, Starting over),
+# kept to start each recipe below from a copy of it.
+rm -rf "$PRISTINE" && cp -a sandbox "$PRISTINE" || fail "no copy of the fresh root"
+finish; fi
+
+# ---- README.md, Starting over: the line that makes a fresh root, on a root
+# of its own (the copy the recipes start from is the first run's).
+if begin fresh-root; then
+COCKPIT_ROOT="$CLONE/sandbox-fresh" COCKPIT_EXIT_AFTER_FRAMES=1 timeout 600 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
+  fail "./run.sh did not end with status 0"
+grep -qF "cockpit: ended by Ctrl-C, or after COCKPIT_EXIT_AFTER_FRAMES=1 frames" "$OUT/$CURRENT.run.txt" ||
+  fail "./run.sh does not say how cockpit ended"
+for f in home/root/qxsnvram1 home/root/cfg/AIRCRAFT.QXD home/root/map/QX2MAPUS.QXM media/card/CHARTS/KBML.QCH; do
+  [ -s "sandbox-fresh/$f" ] || fail "the fresh root has no $f"
+done
+rm -rf sandbox-fresh
 finish; fi
 
 # ---- README.md, Public test data: what ./run.sh says without it.
@@ -309,6 +372,7 @@ finish; fi
 # (F3), and the air-data commands of docs/flight-pages.md (Air data, Tape
 # flight display).
 if begin simulation; then
+fresh_root
 start_run COCKPIT_SYSTEM_MODE=4 --
 wait_log "PAGE: InitScreenConfig(40)" || true
 $T/iop_sim --root=sandbox --send "press 3 0.3" || fail "iop_sim --send"
@@ -323,6 +387,7 @@ finish; fi
 
 # ---- README.md, The instruments in a minute: GPS instruments on a generated leg.
 if begin gps-leg; then
+fresh_root
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nmea_leg --from=47.45,-122.31 --to=46.97,-122.90 --speed=120 \
@@ -344,6 +409,7 @@ finish; fi
 # the bearing pointer; after 30 s the navigator reports its NAV part, and the
 # course word it receives from the display falls to 0.
 if begin gnav-leg; then
+fresh_root
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL1_FUNC, 22\nSERIAL3_FUNC, 4\nSERIAL4_FUNC, 5\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 navSel=32 >/dev/null ||
@@ -356,6 +422,10 @@ wait_log "INFO: ARINC Version: V1.23" 60 || true
 wait_text sandbox/home/root/logs/nav_emu_4.log "arinc< 100:" 60 || true
 wait_text sandbox/home/root/logs/nav_emu_4.log "arinc< 000:00000000" 90 || true
 fresh_shot && is_png "$SHOT"
+# EFIS (F4), NAVIGATION (F3), CRS (F2): the course source steps at once.
+n=$(log_count "NAV: crsSel:")
+send_keys "press 4 0.3" "press 3 0.3" "press 2 0.3"
+wait_log_more "NAV: crsSel:" "$n" || true
 stop_run
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 navSel=0 >/dev/null ||
@@ -366,6 +436,7 @@ finish; fi
 # adapter emulator on port 3; set-up mode, admin item 21, item 3, START; the
 # emulator takes the whole file and restarts with its new version.
 if begin arinc-upgrade; then
+fresh_root
 mkdir -p sandbox/home/root/cfg sandbox/media/card
 printf 'SERIAL3_FUNC, 5\n' > sandbox/home/root/cfg/SYSTEM.QXD
 seq 1 2000 > "$OUT/arinc-image.bin"
@@ -398,6 +469,7 @@ finish; fi
 # emulator on port 2 and the head on port 3; ENGAGE, then "$H,270" through the
 # head's pipe; then the normal mode and the servo silenced.
 if begin autopilot-link; then
+fresh_root
 printf 'SERIAL2_FUNC, 31\nSERIAL3_FUNC, 27\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set $NV systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 \
   screenConfig=3 displayOpts=1 navFlags=0x70 >/dev/null || fail "nvram_tool set"
@@ -429,6 +501,7 @@ finish; fi
 # ---- Serial outputs: the altitude encoder form of kind 16 on port 3, read
 # back by serial_feed --decode=alt, with 5000 ft from the simulated static port.
 if begin serial-outputs; then
+fresh_root
 printf 'SERIAL3_FUNC, 16\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 start_run "COCKPIT_SERIAL_READ=3 alt" -- 1
 wait_log "PAGE: InitScreenConfig(" || true
@@ -444,6 +517,7 @@ finish; fi
 # magnetometer alignment by keys while it taxis; then an upgrade from a
 # generated image.
 if begin vectornav; then
+fresh_root
 printf 'EFIS_INSTALLED, 1\nAHRS_TYPE, 5\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null || fail "nvram_tool set systemMode=0"
 start_run "COCKPIT_AHRS_SIM=vn100 --roll=20 --pitch=5 --uptime=40" -- 1
@@ -476,6 +550,7 @@ finish; fi
 # mode banks the tape display (the AHRS500 and 'UU' models log the display's
 # aiding); then the AHRS500 alignment by keys to its last step.
 if begin crossbow-dynon; then
+fresh_root
 build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null || fail "nvram_tool set systemMode=0"
 printf 'EFIS_INSTALLED, 1\nAHRS_TYPE, 1\n' > sandbox/home/root/cfg/SYSTEM.QXD
 start_run "COCKPIT_AHRS_SIM=dynon --roll=-15 --pitch=4 --heading=120 --turn=3" -- 1
@@ -510,6 +585,7 @@ finish; fi
 # the internal source (item 17) and its plan (item 32), and the history file
 # holds both waypoints.
 if begin direct-to; then
+fresh_root
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
   fail "nvram_tool set"
@@ -531,12 +607,17 @@ wait_file $H/map/fphist 30 && { grep -qa PPOS $H/map/fphist && grep -qa KBML $H/
 fresh_shot && is_png "$SHOT"
 kill "$LINKMON_PID" 2>/dev/null || true
 wait "$LINKMON_PID" 2>/dev/null || true
+# The full tape display: RETURN, then PAGE four times (pages 6, 7, 1, 2).
+send_keys "press 1 0.3" "press 1 0.3" "press 1 0.3" "press 1 0.3" "press 1 0.3"
+wait_log "PAGE: InitScreenConfig(2)" 30 || true
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-page2.png"
 stop_run
 finish; fi
 
 # ---- Flight-plan page: the direct-to above, then RETURN (F1), CHECK (F5),
 # FLT PLAN (F3), EDIT (F5) and INSERT (F4); a picture of the page follows.
 if begin flight-plan; then
+fresh_root
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=5 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
   fail "nvram_tool set"
@@ -560,6 +641,7 @@ finish; fi
 # ---- The map after a direct-to: page 8 track-up in the simulation mode, then
 # -D-> (F3), GOTO (F5), YES (F1); the route to KBML starts and a picture follows.
 if begin map-after-direct-to; then
+fresh_root
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=8 lastLatitude=44.4 lastLongitude=-71.35 mapView=8 >/dev/null ||
   fail "nvram_tool set"
@@ -578,6 +660,7 @@ finish; fi
 
 # ---- Moving map: page 8 at a stored position; then with the knob on ZOOM.
 if begin moving-map; then
+fresh_root
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=8 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
   fail "nvram_tool set"
@@ -586,8 +669,22 @@ wait_log "INFO: Map Loaded --> " || true
 wait_log "PAGE: InitScreenConfig(8)" 60 || true
 sleep 3  # the background picture is painted in slices
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-zoom8.png"
+# Headless, the knob's list: opened, seven single detents from BARO to ZOOM
+# (each one step), closed; ZOOM is stored at once (knobFuncs 0x49: the left
+# knob's HDG kept), and two detents zoom two levels.
+$T/iop_sim --root=sandbox --send "push 0 0.3" || fail "iop_sim --send push"
+sleep 1
+for i in 1 2 3 4 5 6 7; do
+  $T/iop_sim --root=sandbox --send "turn 0 1" || fail "iop_sim --send turn"
+  sleep 0.5
+done
+$T/iop_sim --root=sandbox --send "push 0 0.3" || fail "iop_sim --send push"
+sleep 1
+[ "$(nv_get knobFuncs)" = 73 ] || fail "seven detents did not reach ZOOM (knobFuncs $(nv_get knobFuncs), wanted 73)"
+$T/iop_sim --root=sandbox --send "turn 0 2" || fail "iop_sim --send turn 0 2"
+wait_log "INFO: MapZoom Level:10" 30 || true
 stop_run
-build/run/tools/nvram_tool set $NV knobFuncs=9 >/dev/null || fail "nvram_tool set knobFuncs=9"
+build/run/tools/nvram_tool set $NV knobFuncs=9 mapView=40 >/dev/null || fail "nvram_tool set knobFuncs=9"
 start_run -- 1
 wait_log "PAGE: InitScreenConfig(8)" || true
 $T/iop_sim --root=sandbox --send "xkey 0x3d 1" && $T/iop_sim --root=sandbox --send "xkey 0x3d 0" ||
@@ -602,6 +699,7 @@ finish; fi
 # ---- Information pages: KBML's general page after -D-> and INFO on page 8,
 # then one detent back on the main knob to its runway page.
 if begin airport-info; then
+fresh_root
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV screenConfig=8 lastLatitude=44.4 lastLongitude=-71.4 mapView=40 >/dev/null ||
   fail "nvram_tool set"
@@ -620,6 +718,7 @@ finish; fi
 
 # ---- Walking the pages and menus: the key script of docs/front-panel.md.
 if begin walk; then
+fresh_root
 printf 'waitlog INFO: Software Version\npress 3 0.3\nwaitlog PAGE: InitScreenConfig(\nwait 1\npress 4 0.3\nwait 1\npress 2 0.3\n' > sandbox/keys.txt
 start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/sandbox/keys.txt" -- 0
 wait_log "PAGE: InitScreenConfig(40)" || true
@@ -631,6 +730,7 @@ finish; fi
 
 # ---- Power: line power taken away and given back; a screen shot by softkey 5.
 if begin battery-and-shot; then
+fresh_root
 start_run -- 1
 wait_log "PAGE: InitScreenConfig(" || true
 $T/iop_sim --root=sandbox --send "analog 5 0" && $T/iop_sim --root=sandbox --send "analog 7 0" ||
@@ -647,6 +747,7 @@ finish; fi
 
 # ---- No card.
 if begin no-card; then
+fresh_root
 start_run COCKPIT_CARD=0 COCKPIT_EXIT_AFTER_FRAMES=30 -- 0
 wait_log "INFO: Init SD: No Card Detected" || true
 stop_run
@@ -654,6 +755,7 @@ finish; fi
 
 # ---- Synthetic vision in the simulation mode south of Mount Washington.
 if begin svn-page; then
+fresh_root
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 \
     systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 screenConfig=3 >/dev/null ||
   fail "nvram_tool set"
@@ -662,6 +764,16 @@ wait_log "SVN_init Building Shaders" || true
 wait_log "PAGE: InitScreenConfig(3)" 60 || true
 sleep 5  # the mesh is built one step per frame
 fresh_shot && is_png "$SHOT"
+# EFIS (F4), SETTINGS (F2), MORE (F2) and a knob push: the scene off (the
+# setting saved at once, the page laid out anew); a second push: on again.
+[ "$(nv_get svnFlags)" = 3 ] || fail "synthetic vision is not on at the start (svnFlags $(nv_get svnFlags))"
+n=$(log_count "PAGE: InitScreenConfig(3)")
+send_keys "press 4 0.3" "press 2 0.3" "press 2 0.3" "push 0 0.3"
+wait_log_more "PAGE: InitScreenConfig(3)" "$n" || true
+[ "$(nv_get svnFlags)" = 2 ] || fail "F4, F2, F2 and a push did not switch the scene off (svnFlags $(nv_get svnFlags))"
+fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-off.png"
+send_keys "push 0 0.3"
+[ "$(nv_get svnFlags)" = 3 ] || fail "a second push did not switch the scene on (svnFlags $(nv_get svnFlags))"
 stop_run
 build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null
 finish; fi
@@ -670,6 +782,7 @@ finish; fi
 # 90 s of the leg KHIE-KBML with the leg as its active route, GPS-instruments
 # mode, highway in the sky on with VNAV.
 if begin svn-hits-pfd; then
+fresh_root
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nmea_leg --from=44.3676,-71.5445 --to=44.5754,-71.1759 --speed=120 --alt=3000 \
@@ -693,6 +806,7 @@ finish; fi
 # modes armed; the strip shows L:ARM and V:ARM. On a two-knob panel the left
 # arrow and a knob push (YES) to " AP MODE L:HDG? " then make the lateral mode HDGBUG.
 if begin autopilot; then
+fresh_root
 build/run/tools/nvram_tool init $NV >/dev/null || fail "nvram_tool init"
 build/run/tools/nvram_tool set $NV systemMode=4 lastLatitude=44.20 lastLongitude=-71.30 hdgBug=15 altBug=5500 \
     screenConfig=3 displayOpts=1 navFlags=0x70 apLatMode=3 apVertMode=6 >/dev/null || fail "nvram_tool set"
@@ -701,7 +815,18 @@ wait_log "INFO: AP Settings SPEED: " 60 || true
 wait_log "PAGE: InitScreenConfig(3)" 60 || true
 sleep 2
 fresh_shot && is_png "$SHOT"
+# EFIS (F4), AP/FD (F5), LAT (F3) and VER (F4) step the modes, each step
+# saved at once (lateral ARM to NAV, vertical ARM to OFF without a VNAV
+# path); RETURN (F1), NAVIGATION (F3), BUGS (F5), SYNC BUGS (F5) move the
+# bugs to the present values: the minimums from 1000 ft to the altitude the
+# simulation flies, the altitude bug's 5500 ft.
+send_keys "press 4 0.3" "press 5 0.3" "press 3 0.3"
+[ "$(nv_get apLatMode)" = 2 ] || fail "LAT did not step the lateral mode from ARM to NAV (apLatMode $(nv_get apLatMode))"
+send_keys "press 4 0.3"
+[ "$(nv_get apVertMode)" = 0 ] || fail "VER did not step the vertical mode from ARM (apVertMode $(nv_get apVertMode))"
+send_keys "press 1 0.3" "press 3 0.3" "press 5 0.3" "press 5 0.3"
 stop_run
+[ "$(nv_get minsBug)" = 5500 ] || fail "SYNC BUGS did not move the minimums to 5500 ft (minsBug $(nv_get minsBug))"
 build/run/tools/nvram_tool set $NV systemType=2 >/dev/null || fail "nvram_tool set systemType"
 start_run IOP_SIM_ARGS=--knobs=2 -- 1
 wait_log "PAGE: InitScreenConfig(3)" 60 || true
@@ -763,6 +888,7 @@ finish; fi
 
 # ---- Serial devices: the Garmin 48 log on port 1, with a raw capture asked for.
 if begin serial-feed; then
+fresh_root
 printf 'SERIAL1_FUNC, 14\nSERIAL1_BAUD, 5\nSERIAL3_FUNC, 0\nSERIAL4_FUNC, 0\n' > sandbox/home/root/cfg/SYSTEM.QXD
 build/run/tools/nvram_tool set sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2 serialCapture=2 >/dev/null ||
   fail "nvram_tool set serialCapture=2"
@@ -778,6 +904,7 @@ finish; fi
 # ---- Display link: a second display, and linkmon: the first display sends
 # its air data and engine values, the second receives them.
 if begin second-display; then
+fresh_root
 rm -rf sandbox-176
 start_run COCKPIT_SECOND_DISPLAY=1 -- 0
 wait_log "PAGE: InitScreenConfig(40)" || true
@@ -805,6 +932,14 @@ finish; fi
 
 # ---- Flight-data store: the export of the last 30 minutes.
 if begin datastore-export; then
+# Records to export, in a fresh root: the engine turning (2400 rpm) for a
+# quarter of a minute, a record every 5 s.
+fresh_root
+start_run -- 1
+wait_log "PAGE: InitScreenConfig(" || true
+$T/iop_sim --root=sandbox --send "pulse 10 40" || fail "iop_sim --send pulse 10 40"
+sleep 20
+stop_run
 out=$(build/run/tools/datastore_export --root=sandbox 30 2>&1) || fail "datastore_export: $out"
 echo "$out" >"$OUT/$CURRENT.txt"
 f=$(echo "$out" | tail -1)
@@ -823,6 +958,7 @@ finish; fi
 
 # ---- Engine page: demonstration values, then normal mode with the simulator.
 if begin engine-page; then
+fresh_root
 mkdir -p sandbox/home/root
 N="sandbox/home/root/qxsnvram1 sandbox/home/root/qxsnvram2"
 [ -f sandbox/home/root/qxsnvram1 ] || build/run/tools/nvram_tool init $N
@@ -845,6 +981,7 @@ finish; fi
 # altitude bug on and the AOA ladder on; the altimeter ramp and the wing and
 # pitot pressures of the table in docs/flight-pages.md.
 if begin round-gauges; then
+fresh_root
 build/run/tools/nvram_tool set $NV screenConfig=4 navSel=0 navFlags=0x20 altBug=5500 minsBug=1200 knobFuncs=69 \
   aoaGaugeOn=1 >/dev/null || fail "nvram_tool set"
 start_run COCKPIT_SYSTEM_MODE=4 -- 1
@@ -896,6 +1033,7 @@ finish; fi
 # ---- VP-X electrical system: the emulator on port 3 with the demo script; the
 # link online, the named circuit alert and its picture; silence: OFFLINE.
 if begin vpx; then
+fresh_root
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
 start_run "COCKPIT_VPX=3 --script=tools/vpx_box/demo.vpx" -- 1
 wait_log "INFO: VPX ONLINE @" 90 || fail "the VP-X link did not come online"
@@ -910,6 +1048,7 @@ finish; fi
 # ---- VP-X set-up pages: set-up mode with the emulator, item 36, the page of
 # output 5A-2, its breaker one down and saved; the program then ends.
 if begin vpx-setup; then
+fresh_root
 rm -f sandbox/home/root/cfg/SYSTEM.QXD sandbox/home/root/cfg/QXSVPX.QXC "$LOG"
 { printf '%s\n' 'waitlog INFO: VPX ONLINE' 'down 3' 'down 5' 'waitlog INFO: Going to Calibration' \
     'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' 'press 3 0.3' 'press 4 0.3' 'wait 3'
@@ -930,6 +1069,7 @@ finish; fi
 # port 3; CHECK by the script, then NEXT five times and the knob down and up
 # on STROBES, and RESET on a faulted AVIONICS.
 if begin vpx-status; then
+fresh_root
 rm -f sandbox/home/root/cfg/SYSTEM.QXD
 $T/nvram_tool set $NV screenConfig=3 >/dev/null || fail "nvram_tool set"
 printf 'waitlog INFO: VPX ONLINE @\nwait 8\npress 5 0.3\n' > sandbox/vpx.keys
@@ -963,6 +1103,7 @@ finish; fi
 # page by ENGINE and FADEC; then the engine data lines and the fuel message
 # read by socat.
 if begin fuel-and-power; then
+fresh_root
 printf 'waitlog PAGE: InitScreenConfig(1)\nanalog 19 2100\nanalog 20 1340\nanalog 11 220\npulse 10 40\npulse 13 189\nwait 2\npress 3 0.3\nwait 1\npress 2 0.3\nwait 1\npress 4 0.3\n' > sandbox/fuel.keys
 $T/nvram_tool set $NV screenConfig=1 >/dev/null || fail "nvram_tool set screenConfig=1"
 start_run COCKPIT_SYSTEM_MODE=0 "IOP_SIM_ARGS=--script=$PWD/sandbox/fuel.keys" -- 1
@@ -1003,6 +1144,7 @@ finish; fi
 # ---- Set-up mode: entered by the held keys, a page opened and left, and
 # RETURN on the menu ends the program in order.
 if begin setup-mode; then
+fresh_root
 printf 'waitlog PAGE: InitScreenConfig(40)\ndown 3\ndown 5\nwaitlog INFO: Going to Calibration\nup 3\nup 5\nwaitlog Entering Calibration\nwait 0.5\npress 2 0.3\npress 4 0.3\nwait 1\npress 1 0.3\nwait 0.5\npress 1 0.3\nwaitlog Exiting Calibration\n' > sandbox/setup.keys
 rm -f "$LOG"
 COCKPIT_SYSTEM_MODE=0 IOP_SIM_ARGS="--script=$PWD/sandbox/setup.keys" timeout 300 ./run.sh 0 >"$OUT/$CURRENT.run.txt" 2>&1 ||
@@ -1011,6 +1153,8 @@ for line in "INFO: Going to Calibration" "Entering Calibration" "Exiting Calibra
   grep -qF "$line" "$LOG" || fail "no \"$line\""
 done
 [ "$(cat $H/heartbeat)" = c ] || fail "heartbeat \"$(cat $H/heartbeat)\", wanted c"
+grep -qF "cockpit: ended by itself: the set-up mode was left" "$OUT/$CURRENT.run.txt" ||
+  fail "./run.sh does not say that the program ended on leaving the set-up mode"
 rm -f sandbox/setup.keys
 finish; fi
 
@@ -1018,6 +1162,7 @@ finish; fi
 # GPS test by keys with the adapter emulator on port 4, whose log shows the
 # test heading once the diagnostics menu is built.
 if begin arinc-test; then
+fresh_root
 cmake --build build/run --target arinc_shots >"$OUT/$CURRENT.build.txt" 2>&1 || fail "arinc_shots did not build"
 rm -rf /tmp/arinc-shots
 EGL_PLATFORM=surfaceless build/run/tools/arinc_shots /tmp/arinc-shots >"$OUT/$CURRENT.txt" 2>&1 ||
@@ -1041,6 +1186,7 @@ finish; fi
 # ---- Diagnostics: the loop-back test on port 1 with serial_feed's echo; the
 # received count rises and the log names the port's set-up.
 if begin diagnostics; then
+fresh_root
 $T/nvram_tool set $NV adminUser=1 >/dev/null || fail "nvram_tool set adminUser=1"
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
@@ -1060,6 +1206,7 @@ finish; fi
 
 # ---- Transfer Files: a backup of row 1 from the admin page to the card.
 if begin transfer; then
+fresh_root
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
     'press 4 0.3' 'wait 0.5' 'press 4 0.3' 'wait 0.5' 'turn 0 1' 'press 4 0.3' \
@@ -1082,6 +1229,7 @@ finish; fi
 # docs/setup-mode.md a second and a half apart, a fresh frame after each step. ADMIN and the
 # knob push start the recorder on the card.
 if begin check-pages; then
+fresh_root
 $T/nvram_tool set $NV screenConfig=3 >/dev/null || fail "nvram_tool set"
 rm -f sandbox/media/card/QXBLOG*.DAT sandbox/media/card/QXBPLOG*.DAT
 printf 'waitlog PAGE: InitScreenConfig(3)\nwait 2\npress 5 0.3\n' > sandbox/check.keys
@@ -1111,6 +1259,7 @@ finish; fi
 # ---- Air-data pages: the airspeed page in administrator mode with the
 # script of docs/setup-mode.md; the live line follows the ramp on channel 3.
 if begin airdata-pages; then
+fresh_root
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' \
     'press 2 0.3' 'press 2 0.3' 'press 4 0.3' 'ramp 3 5000 20' 'wait 10'; } > sandbox/airspeed.keys
@@ -1128,6 +1277,7 @@ finish; fi
 # ---- CO monitor: SERIAL2_FUNC 24 and the generated scenario of docs/serial-devices.md fed
 # into port 2 in a loop; the program runs with it and draws.
 if begin co-monitor; then
+fresh_root
 mkdir -p sandbox/home/root/cfg
 printf 'SERIAL2_FUNC, 24\n' > sandbox/home/root/cfg/SYSTEM.QXD
 $T/co_gen --co=80 --ramp=20 --spo2=97 --hr=72 --seconds=120 --out=sandbox/co.txt || fail "co_gen"
@@ -1144,6 +1294,7 @@ finish; fi
 # ---- Aircraft information: the example archive's second type chosen and
 # saved; its weight-and-balance file replaces cfg/AIRCRAFT.QXD.
 if begin aircraft-info; then
+fresh_root
 cp $H/cfg/AIRCRAFT.QXD aircraft.keep
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5'
@@ -1161,6 +1312,7 @@ finish; fi
 
 # ---- Ctrl-C keeps a setting changed just before.
 if begin sigint-save; then
+fresh_root
 start_run -- 1
 wait_log "BARO: " || true
 b0=$(nv_get baro)
@@ -1173,6 +1325,7 @@ finish; fi
 # ---- The VP-X firmware load keyed in the set-up mode (docs/vpx.md, "VP-X
 # firmware load"): the binary of our own in the emulator's flash.
 if begin vpx-load; then
+fresh_root
 mkdir -p sandbox/media/card $H/cfg
 rm -f $H/vpx_flash.bin
 head -c 6000 /dev/urandom > sandbox/fw.bin
@@ -1194,6 +1347,7 @@ finish; fi
 # ---- Air-data auto-calibration: the calibration peer runs the airspeed
 # sequence and SAVE AIRDATA on port 1 while the airspeed input ramps.
 if begin autocal; then
+fresh_root
 { printf '%s\n' 'waitlog PAGE: InitScreenConfig(40)' 'down 3' 'down 5' \
     'waitlog INFO: Going to Calibration' 'up 3' 'up 5' 'waitlog Entering Calibration' 'wait 0.5' 'press 4 0.3'
   for i in $(seq 21); do echo 'press 2 0.3'; done

@@ -119,6 +119,18 @@ TEST(CockpitProcess, WithoutArgumentStartsInOrderAfterStoppingStaleServers) {
     EXPECT_EQ(log.find("(pid " + std::to_string(stale.pid()) + ")"), std::string::npos)
         << "the server that ends on SIGTERM leaves no line\n" << log;
     EXPECT_EQ(log.find("Not first run"), std::string::npos);
+    // The factory set-up has devices on serial ports (an ARINC adapter on port
+    // 4, whose wake-up is written at start) that a bare root lacks: the writes
+    // refused are those of ports whose device is missing, each line naming it.
+    const std::string refused = "FILE: write not OK or not write mode -- ";
+    EXPECT_NE(log.find(refused), std::string::npos) << "no write to the missing adapter\n" << log;
+    for (size_t at = log.find(refused); at != std::string::npos; at = log.find(refused, at + 1)) {
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        const size_t open = line.find('(');
+        const std::string device = line.substr(open + 1, line.find(')', open + 1) - open - 1);
+        EXPECT_EQ(device.rfind("/dev/tty", 0), 0u) << line;
+        EXPECT_FALSE(Exists(root.Path(device))) << line;
+    }
     EXPECT_FALSE(Exists(root.Path("/home/root/heartbeat")));
     // Only the start-up page was laid out.
     EXPECT_EQ(log.find("PAGE: InitScreenConfig(", log.find("PAGE: InitScreenConfig(40)") + 1), std::string::npos)

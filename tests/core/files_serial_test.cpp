@@ -102,6 +102,10 @@ TEST_F(SerialTest, MissingDeviceLeavesTheSlotInErrorWithoutADescriptor) {
     EXPECT_EQ(G_files[slot].flags, kFileError);
     EXPECT_EQ(FileIsOpen(slot), 0);
     EXPECT_EQ(FileGetFd(slot), -1);
+    // The port's driver writes on: each refused write names the missing device.
+    const uint8_t byte = 0x55;
+    EXPECT_EQ(FileWrite(slot, &byte, 1), 0);
+    EXPECT_NE(Log().find("FILE: write not OK or not write mode -- 7 (/dev/ttyS3) 10\n"), std::string::npos) << Log();
     EXPECT_EQ(FileOpenSerial("/dev/ttyS3", 4, 95, kSerialOptions, Collect), 0);
     EXPECT_NE(Log().find("FILE: could not read file 95, out of range\n"), std::string::npos);
 }
