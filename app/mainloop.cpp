@@ -26,6 +26,7 @@
 #include "devices/bio.h"
 #include "engine/engine.h"
 #include "autopilot/autopilot.h"
+#include "engine_pages/page.h"
 #include "instruments/instruments.h"
 #include "map/maplayers.h"
 #include "map/map_page.h"

@@ -24,6 +24,7 @@
 #include "core/power_state.h"
 #include "core/sdcard.h"
 #include "app/startup.h"
+#include "engine_pages/page.h"
 #include "weather/wx_servers.h"
 #include "core/syslog.h"
 #include "core/tick.h"

@@ -5,6 +5,7 @@
 
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
+#include "attitude/attitude_link.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"

@@ -5,6 +5,7 @@
 
 #include "attitude/ahrs.h"
 #include "attitude/vectornav.h"
+#include "attitude_pages/vectornav_diag.h"
 #include "devices/serial.h"
 #include "grl2/drawtext.h"
 

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "attitude/airdata.h"
+#include "attitude_pages/airdata_pages.h"
 #include "bench/ui_setup.h"
 #include "core/netlink.h"
 #include "core/nvram.h"

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "attitude/airdata.h"
+#include "attitude/attitude_link.h"
 #include "core/dispatch.h"
 #include "core/files.h"
 #include "core/netlink.h"

@@ -19,6 +19,7 @@
 #include "ui/screen.h"
 #include "weather/gdl90.h"
 #include "weather/traffic.h"
+#include "weather_pages/traffic_draw.h"
 
 namespace {
 constexpr int kPort = 1;

@@ -22,6 +22,7 @@
 #include "autopilot/autopilot.h"
 #include "instruments/instruments.h"
 #include "map/chart.h"
+#include "map/fltplan_edit.h"
 #include "mapdata/flight_plans.h"
 #include "map/maplayers.h"
 #include "map/mappan.h"

@@ -20,6 +20,9 @@
 #include "ui/messages.h"
 #include "ui/screen.h"
 #include "weather/wxstate.h"
+#include "weather_pages/fisb_graphics_draw.h"
+#include "weather_pages/traffic_draw.h"
+#include "weather_pages/wxdraw.h"
 
 uint32_t G_mapDrawCalls = 0;
 uint32_t G_mapRedrawTick = 0;

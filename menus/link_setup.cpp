@@ -5,12 +5,14 @@
 
 #include "attitude/ahrs.h"
 #include "attitude/airdata.h"
+#include "attitude/attitude_link.h"
 #include "core/netlink.h"
 #include "devices/bio.h"
 #include "devices/navdata.h"
 #include "engine/link.h"
 #include "mapdata/flight_plans.h"
 #include "vpx/vpx_link.h"
+#include "weather/traffic.h"
 #include "weather/wxstate.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "engine/fuel.h"
 #include "engine/engine.h"
 #include "devices/navdata.h"
+#include "engine_pages/page.h"
 #include "records/engine_values.h"
 #include "autopilot/autopilot.h"
 #include "map/chart.h"
@@ -41,6 +42,7 @@
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 #include "vpx/vpx_link.h"
+#include "vpx_pages/vpx_status_page.h"
 
 namespace {
 constexpr int32_t kCheckScreenEntry = -999;  // what a CHECK screen receives when it opens

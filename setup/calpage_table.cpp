@@ -2,6 +2,7 @@
 #include "setup/calpage_table.h"
 
 #include "attitude/airdata.h"
+#include "attitude_pages/airdata_pages.h"
 #include "core/netlink.h"
 #include "devices/protocols.h"
 #include "engine_pages/config_pages.h"
@@ -10,6 +11,7 @@
 #include "setup/setup_pages.h"
 #include "setup/card_pages.h"
 #include "vpx/vpx_link.h"
+#include "vpx_pages/vpx_setup_pages.h"
 
 namespace {
 

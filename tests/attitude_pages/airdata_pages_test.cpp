@@ -15,6 +15,7 @@
 #include <string>
 
 #include "attitude/airdata.h"
+#include "attitude_pages/airdata_pages.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "engine/engine.h"

@@ -25,6 +25,7 @@
 #include "mapdata/flight_plans.h"
 #include "mapdata/mapdb.h"
 #include "map/map_page.h"
+#include "menus/link_setup.h"
 #include "svn/flightdata.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/mapdb/mapwriter.h"

@@ -20,6 +20,7 @@
 #include "weather/tcas.h"
 #include "weather/tis.h"
 #include "weather/traffic.h"
+#include "weather_pages/traffic_draw.h"
 
 namespace {
 // The lists both drawings append to, in memory (no GL).

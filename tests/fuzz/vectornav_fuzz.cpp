@@ -17,6 +17,7 @@
 #include "attitude/ahrs.h"
 #include "attitude/vectornav.h"
 #include "attitude_pages/mag_align.h"
+#include "attitude_pages/vectornav_diag.h"
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/serial.h"

@@ -15,6 +15,7 @@
 #include "devices/navdata.h"
 #include "engine/engine.h"
 #include "autopilot/autopilot.h"
+#include "map/fltplan_edit.h"
 #include "mapdata/flight_plans.h"
 #include "map/fltplan_page.h"
 #include "map/map_page.h"

@@ -16,6 +16,7 @@
 #include "devices/navdata.h"
 #include "grl2/palette.h"
 #include "autopilot/autopilot.h"
+#include "map/fltplan_edit.h"
 #include "mapdata/flight_plans.h"
 #include "svn/flightdata.h"
 #include "svn/svn_build.h"
