@@ -15,7 +15,7 @@
 #include "grl2/lists.h"
 #include "mapdata/mapdb.h"
 #include "map/map_view_writers.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "ui/screen.h"
 #include "weather/gdl90.h"
 #include "weather/traffic.h"

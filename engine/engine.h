@@ -55,7 +55,7 @@ void StartEngineMonitor();
 // The engine task's steps. UpdateInstruments: one pass over instruments 10..47
 // by the system mode and the engine module's netState; returns 1. (While the
 // air-data module is off line, the engine task samples the OAT after it:
-// SampleAirdataChannel, attitude/airdata.h.)
+// SampleAirdataChannel, attitude/airdata_sampling.h.)
 int UpdateInstruments();
 void UpdateInstrument(int32_t inst);
 // Clears the engine values after the engine data stopped (records 10..40 and

@@ -19,7 +19,7 @@
 #include "grl2/lists.h"
 #include "grl2/palette.h"
 #include "grl2/texture.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "instruments/instruments.h"
 #include "map/chart.h"
 #include "map/fltplan_edit.h"

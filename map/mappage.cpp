@@ -3,7 +3,7 @@
 // the static part of the map region.
 #include <cstring>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/tick.h"
 #include "engine/engine.h"

@@ -7,17 +7,17 @@
 #include <cstdint>
 #include <cstring>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/power_state.h"
 #include "core/tick.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "devices/navdata.h"
 #include "engine/engine.h"
 #include "engine/link.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "autopilot/setters.h"
 #include "engine_pages/page.h"
 #include "map/fltplan_edit.h"

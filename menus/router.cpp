@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/clock.h"
 #include "core/gpio.h"
 #include "core/netlink.h"
@@ -24,7 +24,7 @@
 #include "devices/navdata.h"
 #include "engine_pages/page.h"
 #include "records/engine_values.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "map/chart.h"
 #include "map/fltplan_page.h"
 #include "map/mappan.h"

@@ -13,7 +13,7 @@
 #include "grl2/lists.h"
 #include "mapdata/mapdb.h"
 #include "map/map_view_writers.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/port_feed.h"
 #include "ui/screen.h"

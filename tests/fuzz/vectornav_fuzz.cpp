@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/vectornav.h"
 #include "attitude_pages/mag_align.h"
 #include "attitude_pages/vectornav_diag.h"
