@@ -12,10 +12,10 @@ It reads the sources, as the include check does, not the build:
     linkage: function bodies and objects at namespace scope, not `static`,
     not in an unnamed namespace, not templates.
 A function's definition is matched by its name, namespace and number of
-parameters (by name alone when no definition has that number: defaults,
-`...`); an object's by name. A declaration whose definitions all lie in
-folders above its own is printed as file:line and name; one defined in its
-own folder or below, or nowhere in these folders (tools/, the tests), passes.
+parameters (so an overload is told apart), an object's by its name and
+namespace. A declaration whose definitions all lie in folders above its own is
+printed as file:line and name; one defined in its own folder or below, or
+nowhere in these folders (tools/, the tests, generated sources), passes.
 
   scripts/check_declarations.py [SOURCE_ROOT]
 """
@@ -207,7 +207,8 @@ def scan(path):
             return  # a class's definition or forward declaration
         if s[0] == "extern" and s[1:2] == ["template"]:
             return
-        spec = s[:top_level(s, ("(", "=", "[", "{}")) if top_level(s, ("(", "=", "[", "{}")) >= 0 else len(s)]
+        declarator = top_level(s, ("(", "=", "[", "{}"))
+        spec = s if declarator < 0 else s[:declarator]
         extern = "extern" in spec
         static = "static" in spec or internal()
         head = function_head(s)
@@ -261,7 +262,6 @@ def scan(path):
                 if head and not ("static" in s[:head[2]] or internal() or "template" in stmt):
                     name, count, _ = head
                     defs.add((prefix() + name, count))
-                    defs.add((prefix() + name, "any"))
                 stmt = []
             else:
                 stmt.append("{}")
@@ -306,7 +306,7 @@ def main(argv):
     bad = 0
     for rel, line, kind, name, count, folder in declared:
         if kind == "f":
-            where = defined.get((name, count)) or defined.get((name, "any"), set())
+            where = defined.get((name, count), set())
         else:
             where = defined.get((name, None), set())
         if where and all(rank[d] > rank[folder] for d in where):
