@@ -189,8 +189,8 @@ void WX_StartFisbServer();
 void WX_KillXmServer();
 void WX_KillFisbServer();
 // The FIS-B NEXRAD painter of the moving map's background picture: 0 while
-// blocks remain. The map's weather layers and the XM painter are
-// weather_pages/wxdraw.h.
+// blocks remain. The map's weather layers and the XM painter are the weather
+// pages' (weather_pages/wxdraw.h, weather_pages/fisb_graphics_draw.h).
 int FISB_PaintNexrad();
 
 // The display-link handler of the weather servers' status: item 27 (satwxd)
