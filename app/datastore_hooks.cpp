@@ -3,12 +3,12 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "engine/engine.h"
 #include "records/engine_values.h"
 #include "panel/discrete.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "engine/engine.h"
 #endif
 #if defined(COCKPIT_LAYER_autopilot)
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #endif
 #if defined(COCKPIT_LAYER_attitude)
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #endif
 #if defined(COCKPIT_LAYER_weather)
 #include "weather/gdl90.h"

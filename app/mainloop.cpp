@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude_pages/mag_align.h"
 #include "card/card.h"
 #include "core/dispatch.h"
@@ -23,9 +23,10 @@
 #include "core/syslog.h"
 #include "app/tasks.h"
 #include "core/tick.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "engine/engine.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
+#include "engine_pages/page.h"
 #include "instruments/instruments.h"
 #include "map/maplayers.h"
 #include "map/map_page.h"
@@ -39,7 +40,7 @@
 #include "grl2/grl2_prims.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
-#include "menus/config_pages.h"
+#include "menus/config_overlays.h"
 #include "menus/router.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"

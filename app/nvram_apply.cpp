@@ -2,7 +2,7 @@
 // run-time state at start, with the repairs of the bugs and selections.
 #include <initializer_list>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "app/nvram_apply.h"
 #include "core/nvram.h"
 #include "core/syslog.h"

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "attitude/vectornav.h"
 #include "attitude_pages/mag_align.h"
 #include "card/card.h"
@@ -49,7 +49,7 @@
 #include "devices/serial.h"
 #include "engine/engine.h"
 #include "engine_pages/page.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "instruments/instruments.h"
 #include "mapdata/flight_plans.h"
 #include "mapdata/magvar.h"

@@ -1,11 +1,11 @@
 // The attitude record, its mounting offsets, the 20 Hz status evaluation with
 // its annunciations, the AHRS power switch and the heading watch during
 // initialisation. Main loop only.
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 
 #include <cstring>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "attitude/vectornav.h"
 #include "core/clock.h"
 #include "core/gpio.h"

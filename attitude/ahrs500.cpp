@@ -5,15 +5,15 @@
 
 #include <cmath>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 
 AHRS500_RUN G_Ahrs500Run;
 

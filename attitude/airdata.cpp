@@ -2,7 +2,7 @@
 // processor through their calibration curves into G_AirData, the derived
 // values (true airspeed, density altitude, vertical speed, baro correction)
 // and the baro setting restored at start. Main loop only; nothing allocates.
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "devices/serial.h"
 #include "engine/engine.h"
 

@@ -13,8 +13,8 @@
 #include <limits>
 #include <strings.h>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/cfgfile.h"
 #include "core/netlink.h"
 #include "core/syslog.h"

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/nvram.h"

@@ -3,14 +3,15 @@
 #include <cstddef>
 #include <cstring>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
+#include "attitude/attitude_link.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "engine/engine.h"
 #include "engine/link.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
 

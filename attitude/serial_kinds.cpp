@@ -1,6 +1,6 @@
 // The AHRS units' device kinds in the port set-up's table: their framers and
 // parsers, and the port each one serves (the last AHRS port set up wins).
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/vectornav.h"
 #include "devices/serial.h"
 

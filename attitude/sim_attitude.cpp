@@ -3,7 +3,7 @@
 // without an AHRS.
 #include <cmath>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/netlink.h"
 #include "records/flightdata.h"
 

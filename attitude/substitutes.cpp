@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/syslog.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/cfgfile.h"
 #include "core/datastore.h"
 #include "core/netlink.h"

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/chars.h"
 #include "core/clock.h"
 #include "core/crc.h"
@@ -21,7 +21,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 
 UU_STATE G_UuState;
 UU_RUN G_UuRun;

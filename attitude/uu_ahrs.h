@@ -1,5 +1,6 @@
 // The Crossbow 'UU'-packet AHRS on a serial port (device kind 1, AHRS model 2,
-// 57600 baud) and its magnetometer alignment page. Main loop only.
+// 57600 baud). Its magnetometer alignment page is attitude_pages/mag_align.h.
+// Main loop only.
 //
 // Packets, both directions: 'U' 'U', a two-character type, a length byte n, n
 // payload bytes and the CRC-16 (CalcAhrs525Crc) of the type, length and
@@ -61,18 +62,6 @@ void ParseUuPacket(const uint8_t* pkt, int32_t length, int32_t port);
 void SendUuRequest(int32_t port, const char type[2]);
 // The aiding packet "GD" (18 bytes) from the air data.
 void BuildUuAiding(uint8_t out[18]);
-
-// The fixed command packets of the alignment page.
-extern const uint8_t kUuLevel1[12];
-extern const uint8_t kUuLevel2[12];
-extern const uint8_t kUuCalStart[9];
-extern const uint8_t kUuCalEnd[9];
-// The body lines of a step of the alignment page, at most three, with rows.
-struct UU_ALIGN_LINE {
-    float y;
-    const char* text;
-};
-int UuMagAlignLines(int32_t step, UU_ALIGN_LINE lines[3]);
 
 // Driver state as at program start (tests).
 void ResetUuState();

@@ -20,8 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "core/crc.h"
 #include "core/netlink.h"

@@ -151,16 +151,6 @@ uint16_t VnChecksum16(const char* text, size_t length);
 // part that is not a number 0..999.
 int64_t VnFirmwareNumber(const char* text);
 
-// Operations nothing in the system starts yet.
-void SendVnTare(int32_t port);
-void WriteVnReg51(int32_t port, int32_t mode, float velocityTuning, float rateTuning);
-void StartVnFactorySettings(int32_t port);
-// The diagnostics page: its text lines (at most kVnDiagLines of kVnDiagWidth),
-// and the page drawing them.
-constexpr int kVnDiagLines = 32, kVnDiagWidth = 64;
-int VnDiagLines(char lines[kVnDiagLines][kVnDiagWidth]);
-void VnDiagPage();
-
 // Driver state as at program start (tests).
 void ResetVnState();
 

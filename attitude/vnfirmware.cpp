@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "attitude/vectornav.h"
 #include "core/files.h"
 #include "core/syslog.h"

@@ -14,8 +14,8 @@
 
 #include <cstdio>
 
-#include "attitude/ahrs.h"
 #include "attitude/ahrs500.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/clock.h"
 #include "core/syslog.h"
 #include "core/tick.h"

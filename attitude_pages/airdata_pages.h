@@ -11,6 +11,14 @@
 #include "engine/engine.h"
 #include "engine_pages/setup_page.h"
 
+// The four pages (set-up mode); their RETURN goes back to the menu.
+void AltitudeConfigPage();
+void AirspeedConfigPage();
+void AoaConfigPage();
+void OatConfigPage();
+// The four pages' cursors and table columns back to their start (tests).
+void ResetAirdataPagesState();
+
 // Columns of the calibration table.
 constexpr int32_t kAirColDisplay = 0, kAirColAd = 1;
 // Pixels between two rows, and the extra pixels NEXT and PREV skip between

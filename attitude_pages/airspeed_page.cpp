@@ -4,7 +4,7 @@
 // points of the pitot sensor (channel 3).
 #include <cstdio>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "attitude_pages/airdata_pages.h"
 #include "engine_pages/cal_live_value.h"
 #include "engine_pages/setup_page.h"

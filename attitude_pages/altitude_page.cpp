@@ -2,7 +2,7 @@
 // adjustment of the altitude instrument, and in administrator mode with a
 // local sensor the temperature compensation and the calibration points of
 // the static-pressure sensor (channel 0).
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "attitude_pages/airdata_pages.h"
 #include "grl2/drawtext.h"
 #include "panel/iop.h"

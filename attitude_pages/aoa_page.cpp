@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "attitude_pages/airdata_pages.h"
 #include "engine/calibration.h"
 #include "grl2/drawtext.h"

@@ -1,6 +1,6 @@
 #include "attitude_pages/mag_align.h"
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude_pages/ahrs500_align.h"
 
 void AhrsMagAlignPage() {

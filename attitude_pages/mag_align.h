@@ -9,6 +9,19 @@ void AhrsMagAlignPage();
 void UuMagAlignPage();
 void VnMagCalPage();
 
+// The 'UU'-packet unit's alignment (attitude_pages/uu_magalign.cpp): the fixed
+// command packets it sends, and the body lines of a step, at most three, with
+// rows.
+extern const uint8_t kUuLevel1[12];
+extern const uint8_t kUuLevel2[12];
+extern const uint8_t kUuCalStart[9];
+extern const uint8_t kUuCalEnd[9];
+struct UU_ALIGN_LINE {
+    float y;
+    const char* text;
+};
+int UuMagAlignLines(int32_t step, UU_ALIGN_LINE lines[3]);
+
 // The VectorNav calibration's register-252 replies (G_vnCalHooks.measure), the
 // body lines of a step, at most three, each with its row; the warning of a
 // failed fit ("" when none); the page's own state as at program start

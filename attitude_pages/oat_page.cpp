@@ -2,7 +2,7 @@
 // outside-air-temperature instrument, and its calibration points (channel 6)
 // whenever the probe may be wired to this display: the air or the engine
 // module is INTERNAL.
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "attitude_pages/airdata_pages.h"
 #include "core/netlink.h"
 #include "core/nvram.h"

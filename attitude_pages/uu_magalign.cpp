@@ -6,7 +6,7 @@
 // the unit as long as the pilot does.
 #include <cstdio>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/uu_ahrs.h"
 #include "attitude_pages/mag_align.h"
 #include "core/clock.h"

@@ -3,8 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/vectornav.h"
+#include "attitude_pages/vectornav_diag.h"
 #include "devices/serial.h"
 #include "grl2/drawtext.h"
 

@@ -24,7 +24,7 @@
 #include <span>
 #include <string>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/magcal/dipole.h"
 #include "attitude/magcal/ellipsoid_fit.h"
 #include "attitude/magcal/sample_store.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 
 // Bank of a standard-rate turn (3 degrees a second) in tenths of a degree,
 // indexed by true airspeed in whole knots 0..250.

@@ -1,8 +1,8 @@
 // The autopilot's settings check at start-up and its two input updates.
 #include <cstdlib>
 
+#include "autopilot/ap_control.h"
 #include "autopilot/ap_math.h"
-#include "autopilot/autopilot.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"

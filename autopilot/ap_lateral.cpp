@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "autopilot/ap_control.h"
 #include "autopilot/ap_guidance.h"
 #include "autopilot/ap_math.h"
-#include "autopilot/autopilot.h"
 #include "core/clock.h"
 #include "core/nvram.h"
 #include "core/syslog.h"

@@ -4,8 +4,8 @@
 // displays.
 #include <cstdlib>
 
+#include "autopilot/ap_control.h"
 #include "autopilot/ap_math.h"
-#include "autopilot/autopilot.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/power_state.h"

@@ -1,7 +1,7 @@
 // The autopilot record's reset and the controllers' gains.
 #include <cstddef>
 
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "core/nvram.h"
 
 void ResetAutopilotState() {

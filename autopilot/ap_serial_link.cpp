@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "autopilot/trutrak_protocol.h"
 #include "core/clock.h"
 #include "core/log_sites.h"

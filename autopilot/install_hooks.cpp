@@ -1,5 +1,5 @@
 // The autopilot's hooks into the layers below it.
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "ui/messages.h"
 #include "ui/toolkit_hooks.h"
 

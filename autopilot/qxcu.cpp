@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "autopilot/ap_control.h"
 #include "autopilot/ap_math.h"
-#include "autopilot/autopilot.h"
 #include "autopilot/setters.h"
 #include "core/clock.h"
 #include "core/netlink.h"

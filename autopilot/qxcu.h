@@ -4,7 +4,8 @@
 // to the other displays; the display answers each command with the state it
 // touched, sends its whole state at start and on request, and repeats it once
 // a second while the head is silent. What the rest of the program calls is in
-// autopilot.h; this is the head's own table and state (tests, fuzzing).
+// autopilot/ap_control.h; this is the head's own table and state (tests,
+// fuzzing).
 #pragma once
 #include <cstdint>
 
@@ -36,7 +37,7 @@ extern QXCU_STATE G_qxcu;
 bool QxcuValue(const char* value, int32_t length, int32_t* out);
 
 // The senders, each to one port (one write of at most 128 bytes); the
-// no-argument forms in autopilot.h send to G_qxcuPort.
+// no-argument forms in autopilot/ap_control.h send to G_qxcuPort.
 void QXCU_SendBaroTo(int32_t port);
 void QXCU_SendModesTo(int32_t port);
 void QXCU_SendHdgBugTo(int32_t port);

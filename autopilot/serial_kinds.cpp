@@ -1,7 +1,7 @@
 // The autopilot's device kinds in the port set-up's table: the control head
 // (27; its full state goes out once every port is set up) and the serial
 // autopilot (31, NMEA-framed; its port is looked up again).
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "devices/serial.h"
 
 namespace {

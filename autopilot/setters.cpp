@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "core/numeric.h"
 #include "core/nvram.h"
 #include "core/power_state.h"

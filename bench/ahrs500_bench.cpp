@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "attitude/ahrs.h"
 #include "attitude/ahrs500.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/serial.h"

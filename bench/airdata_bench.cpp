@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/nvram.h"

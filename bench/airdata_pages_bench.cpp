@@ -7,7 +7,8 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
+#include "attitude_pages/airdata_pages.h"
 #include "bench/ui_setup.h"
 #include "core/netlink.h"
 #include "core/nvram.h"

@@ -4,16 +4,16 @@
 // of the annunciator strip, against 0.1% of the 66-ms frame (66 us).
 #include <benchmark/benchmark.h>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "bench/ui_setup.h"
 #include "devices/navdata.h"
 #include "grl2/grl2.h"
 #include "autopilot/ap_guidance.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/tick.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "devices/serial.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "bench/ui_setup.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "grl2/lists.h"
 #include "setup/aircraft_data.h"
 #include "setup/setup.h"

@@ -4,8 +4,8 @@
 // change.
 #include <benchmark/benchmark.h>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "bench/ui_setup.h"
 #include "devices/navdata.h"
 #include "engine/engine.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "engine/calibration.h"

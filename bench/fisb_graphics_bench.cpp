@@ -13,6 +13,7 @@
 #include "ui/screen.h"
 #include "weather/fisb_graphics.h"
 #include "weather/wxstate.h"
+#include "weather_pages/fisb_graphics_draw.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "mapdata/mapdb.h"
 #include "map/map_page.h"
 #include "platform/paths.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tools/mapdb/mapwriter.h"
 
 namespace {

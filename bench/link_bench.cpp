@@ -14,7 +14,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
+#include "attitude/attitude_link.h"
 #include "core/dispatch.h"
 #include "core/files.h"
 #include "core/netlink.h"

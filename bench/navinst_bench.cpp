@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
@@ -14,7 +14,7 @@
 #include "grl2/grl2.h"
 #include "instruments/instruments.h"
 #include "instruments/navinst.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "ui/screen.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <cstring>
 #include <string>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/files.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "autopilot/qxcu.h"
 #include "platform/paths.h"
 

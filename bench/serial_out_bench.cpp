@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/files.h"
 #include "core/tick.h"
 #include "devices/efis_out.h"
@@ -20,7 +20,7 @@
 #include "devices/serial.h"
 #include "engine/engine.h"
 #include "platform/paths.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 
 namespace {
 

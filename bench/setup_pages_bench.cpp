@@ -13,12 +13,12 @@
 #include "bench/ui_setup.h"
 #include "core/syslog.h"
 #include "core/netlink.h"
-#include "engine_pages/config_pages.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine/engine.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"
 #include "panel/iop.h"
-#include "setup/config_pages.h"
+#include "setup/install_pages.h"
 #include "setup/setup.h"
 
 namespace {

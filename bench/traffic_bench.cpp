@@ -15,10 +15,11 @@
 #include "grl2/lists.h"
 #include "mapdata/mapdb.h"
 #include "map/map_view_writers.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "ui/screen.h"
 #include "weather/gdl90.h"
 #include "weather/traffic.h"
+#include "weather_pages/traffic_draw.h"
 
 namespace {
 constexpr int kPort = 1;

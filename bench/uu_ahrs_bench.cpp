@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/uu_ahrs.h"
 #include "core/nvram.h"
 #include "core/tick.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/vectornav.h"
 #include "core/nvram.h"
 #include "core/tick.h"

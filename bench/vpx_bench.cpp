@@ -22,6 +22,7 @@
 #include "grl2/lists.h"
 #include "platform/paths.h"
 #include "vpx/vpx_link.h"
+#include "vpx_pages/vpx_status_page.h"
 
 namespace {
 

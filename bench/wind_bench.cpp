@@ -3,11 +3,11 @@
 // the triangle (its dearest path).
 #include <benchmark/benchmark.h>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "instruments/instruments.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 
 namespace {
 

@@ -219,19 +219,6 @@ bool NetRecordOk(NetSite site, int32_t number, const uint8_t* payload, size_t le
 using NetSendObserverFn = void (*)(const uint8_t* datagram, int32_t length);
 void NetSetSendObserver(NetSendObserverFn fn);
 
-// Receive handlers of the modules' sockets (defined by the subsystems that own
-// the records they write: attitude/, engine/, devices/, weather/, vpx/, and
-// menus/ for the system module's events).
-void NetRxAir(const uint8_t* datagram, int32_t length);
-void NetRxAhrs(const uint8_t* datagram, int32_t length);
-void NetRxAoa(const uint8_t* datagram, int32_t length);
-void NetRxEngine(const uint8_t* datagram, int32_t length);
-void NetRxNavSrc(const uint8_t* datagram, int32_t length);
-void NetRxTraffic(const uint8_t* datagram, int32_t length);
-void NetRxSystem(const uint8_t* datagram, int32_t length);
-void NetRxWx(const uint8_t* datagram, int32_t length);
-void NetRxVpx(const uint8_t* datagram, int32_t length);
-
 // Broadcasts link item itemType (0..43) on its module's socket, from this
 // display's own address. 1 when sent.
 int QXS_fileBroadcast(int32_t itemType);

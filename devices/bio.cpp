@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/tick.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "devices/serial.h"
 #include "ui/alerts.h"
 

@@ -4,7 +4,7 @@
 // alarms wait for that sensor to report itself normal.
 #include "core/sounds.h"
 #include "core/tick.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "ui/messages.h"
 
 BIO_POPUP G_bioPopup;

@@ -6,6 +6,13 @@
 
 #include "records/nav.h"
 
+// Source names by name index (GNAV1 .. INTFP, NONE).
+extern const char* const G_NavSrcNames[kNavSrcNameCount];
+
+// The display-link handler of the navigation-source modules: the source
+// records (items 14..16), the map's route source (17) and the flight plans
+// (29..32).
+void NetRxNavSrc(const uint8_t* datagram, int32_t length);
 // Clears G_Nav: every source record NONE on no port (start-up).
 void ClearNavData();
 // G_Nav all zero as at load, the GPS jump filter empty (tests).

@@ -8,7 +8,7 @@
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "devices/efis_out.h"
 #include "devices/protocols.h"
 #include "devices/serial.h"

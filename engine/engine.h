@@ -55,7 +55,7 @@ void StartEngineMonitor();
 // The engine task's steps. UpdateInstruments: one pass over instruments 10..47
 // by the system mode and the engine module's netState; returns 1. (While the
 // air-data module is off line, the engine task samples the OAT after it:
-// SampleAirdataChannel, attitude/airdata.h.)
+// SampleAirdataChannel, attitude/airdata_sampling.h.)
 int UpdateInstruments();
 void UpdateInstrument(int32_t inst);
 // Clears the engine values after the engine data stopped (records 10..40 and
@@ -86,10 +86,6 @@ int32_t AlarmColor(int32_t inst);
 enum : int32_t { ALARM_RED = 2, ALARM_GREEN = 5, ALARM_YELLOW = 14, ALARM_WHITE = 31 };
 void UpdateFuelEndurance();
 void UpdateFuelRange();
-int32_t GetHottestEgt();
-int32_t GetColdestEgt();
-int32_t GetHottestCht();
-int32_t GetColdestCht();
 // Framer state per serial port: 1 while looking for a sync pattern, and the
 // bytes of the current frame seen so far; the check errors of the run.
 extern int32_t G_fadecSearching[9];
@@ -119,43 +115,9 @@ void ResetEngineTimerState();
 extern uint8_t G_fuelOutMsg[13];
 void SendEngineDataLines();
 
-// Of the engine pages (engine_pages/, defined there): the per-frame drawing,
-// the ENG region's builder, the trim and flap placement and the lean-peak
-// records.
-// Per-frame drawing of the engine page.
-void DrawEnginePage();
-
-// The ENG region: its builder, and the trim and flap gauges placed in the free
-// lower left corner of page 5.
-void BuildEngineRegion();
-void PlaceTrimGauges();
-void PlaceFlapGauge();
-// EGT peak detection: on/off (0 or 1; the engine's, read by the fuel-flow
-// smoothing), and the cylinders (0-based) in the order they passed their peaks.
+// EGT peak detection on or off (0 or 1): the engine's, read by the fuel-flow
+// smoothing; the engine pages keep the peaks (engine_pages/page.h).
 extern int32_t G_egtPeakDetect;
-struct EGT_PEAK_ORDER {
-    int32_t reserved;   // 9999 when detection is switched on
-    int32_t peakCount;  // cylinders peaked so far, 0..6
-    int32_t peakSeq[6];
-};
-static_assert(sizeof(EGT_PEAK_ORDER) == 32);
-extern EGT_PEAK_ORDER G_egtPeak;
-// The peak-detection state of one cylinder (EGT_1 .. EGT_6).
-struct EGT_PEAK {
-    int32_t maxEgt;        // highest EGT since the reset, whole degrees F
-    int32_t peakFuelFlow;  // FUEL_FLOW value when maxEgt was last raised
-    float peakY;           // bar position then (pixels below the graph top)
-    uint32_t peaked;       // 1 once 10 degrees or more below maxEgt
-    int32_t dropBelowPeak; // maxEgt - current EGT
-    char mixtureLetter;    // 'L', 'R', 'P' or ' '
-    uint16_t peakColor;    // alarm colour when maxEgt was last raised
-};
-static_assert(sizeof(EGT_PEAK) == 24 && offsetof(EGT_PEAK, mixtureLetter) == 20 &&
-              offsetof(EGT_PEAK, peakColor) == 22);
-constexpr int kEgtPeakCyls = 6;
-constexpr int kEgtPeakCylSize = 144;
-extern EGT_PEAK G_egtPeakCyl[kEgtPeakCyls];
-static_assert(sizeof(EGT_PEAK) * kEgtPeakCyls == kEgtPeakCylSize);
 // Every instrument table, the engine configuration and the engine monitor's
 // state back to their start, as at load (tests; the engine pages' state is
 // ResetEnginePagesState, engine_pages/page.h).

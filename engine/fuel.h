@@ -82,5 +82,3 @@ extern HP_TABLE G_hp;
 bool WriteHorsepowerFile();
 // ComputeHorsepower and LoadHorsepowerFile are declared with the engine steps.
 void ResetHorsepowerState();
-// The cursors and switches of the fuel computer and horsepower set-up pages.
-void ResetFuelPagesState();

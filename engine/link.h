@@ -21,3 +21,8 @@ bool NetInstValueOk(NetSite site, int32_t number, int32_t inst, int32_t value, i
 // reach for the tanks' capacity (FuelTotalsBounds, engine/fuel.h). Out of
 // range: counted and logged for the site, false.
 bool NetFuelTotalsOk(NetSite site, int32_t number, double used, double rem);
+
+// The display-link handler of the engine module: items 3 (engine values) and
+// 4 (engine times), taken from the source display only (every sender in
+// playback).
+void NetRxEngine(const uint8_t* datagram, int32_t length);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "engine/engine.h"
 #include "grl2/drawtext.h"
 

@@ -3,7 +3,7 @@
 #include "core/numeric.h"
 #include "engine/calibration.h"
 #include "engine/engine.h"
-#include "engine_pages/config_pages.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine_pages/setup_page.h"
 #include "ui/calpage.h"
 

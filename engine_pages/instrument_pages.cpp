@@ -5,7 +5,7 @@
 
 #include "core/nvram.h"
 #include "engine/calibration.h"
-#include "engine_pages/config_pages.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine/engine.h"
 #include "engine_pages/setup_page.h"
 #include "records/engine_values.h"

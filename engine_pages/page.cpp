@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "ui/clock_widgets.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "engine/calibration.h"
 #include "engine/fuel.h"
-#include "engine_pages/config_pages.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine_pages/oat_box.h"
 #include "records/engine_values.h"
 #include "grl2/drawtext.h"

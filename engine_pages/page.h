@@ -8,6 +8,7 @@
 // so that GaugeTranslate and GaugeScale serve them all.
 #pragma once
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -55,6 +56,15 @@ void ClearGaugeStates();
 // ResetEngineState, engine/engine.h).
 void ResetEnginePagesState();
 
+// ---- the page, the ENG region and the trim and flap gauges ----------------
+// Per-frame drawing of the engine page.
+void DrawEnginePage();
+// The ENG region: its builder, and the trim and flap gauges placed in the free
+// lower left corner of page 5.
+void BuildEngineRegion();
+void PlaceTrimGauges();
+void PlaceFlapGauge();
+
 // ---- page frame and dials -------------------------------------------------
 void BuildEngineFrame();
 void LayoutEngineGauges();
@@ -90,10 +100,40 @@ extern const LAYOUT_BLOCK G_barTemplateNarrow;
 bool CompactEngine();
 
 // ---- hottest and coldest cylinders ----------------------------------------
+// The instrument (EGT_n, CHT_n) of the hottest and coldest cylinder.
+int32_t GetHottestEgt();
+int32_t GetColdestEgt();
+int32_t GetHottestCht();
+int32_t GetColdestCht();
 int32_t CylMapSlot(int32_t ch);
 int32_t CylMapIsEgt(int32_t ch);
 
 // ---- EGT/CHT bar graph and lean-peak detection ----------------------------
+// The cylinders (0-based) in the order they passed their peaks (detection on
+// or off: G_egtPeakDetect, engine/engine.h).
+struct EGT_PEAK_ORDER {
+    int32_t reserved;   // 9999 when detection is switched on
+    int32_t peakCount;  // cylinders peaked so far, 0..6
+    int32_t peakSeq[6];
+};
+static_assert(sizeof(EGT_PEAK_ORDER) == 32);
+extern EGT_PEAK_ORDER G_egtPeak;
+// The peak-detection state of one cylinder (EGT_1 .. EGT_6).
+struct EGT_PEAK {
+    int32_t maxEgt;        // highest EGT since the reset, whole degrees F
+    int32_t peakFuelFlow;  // FUEL_FLOW value when maxEgt was last raised
+    float peakY;           // bar position then (pixels below the graph top)
+    uint32_t peaked;       // 1 once 10 degrees or more below maxEgt
+    int32_t dropBelowPeak; // maxEgt - current EGT
+    char mixtureLetter;    // 'L', 'R', 'P' or ' '
+    uint16_t peakColor;    // alarm colour when maxEgt was last raised
+};
+static_assert(sizeof(EGT_PEAK) == 24 && offsetof(EGT_PEAK, mixtureLetter) == 20 &&
+              offsetof(EGT_PEAK, peakColor) == 22);
+constexpr int kEgtPeakCyls = 6;
+constexpr int kEgtPeakCylSize = 144;
+extern EGT_PEAK G_egtPeakCyl[kEgtPeakCyls];
+static_assert(sizeof(EGT_PEAK) * kEgtPeakCyls == kEgtPeakCylSize);
 extern GRL2_RECT G_egtGraphRect;
 void PlaceEgtChtBars();
 void BuildEgtChtGraph();

@@ -7,7 +7,7 @@
 #include "engine/calibration.h"
 #include "engine/engine.h"
 #include "engine/tanks.h"
-#include "engine_pages/config_pages.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine_pages/page.h"
 #include "engine_pages/setup_page.h"
 #include "grl2/drawtext.h"

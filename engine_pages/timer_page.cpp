@@ -9,7 +9,7 @@
 #include "core/nvram.h"
 #include "core/nvram_fields.h"
 #include "core/tick.h"
-#include "engine_pages/config_pages.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine_pages/setup_page.h"
 #include "ui/messages.h"
 #include "ui/screen.h"

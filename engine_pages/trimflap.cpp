@@ -9,7 +9,7 @@
 #include "core/netlink.h"
 #include "core/power_state.h"
 #include "engine/calibration.h"
-#include "engine_pages/config_pages.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine/engine.h"
 #include "engine_pages/page.h"
 #include "engine_pages/setup_page.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/nvram.h"
 #include "engine/engine.h"
 #include "records/engine_values.h"

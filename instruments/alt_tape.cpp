@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/sounds.h"
 #include "core/tick.h"
 #include "devices/navdata.h"

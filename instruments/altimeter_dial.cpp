@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
 #include "engine/engine.h"

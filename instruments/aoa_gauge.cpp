@@ -5,7 +5,7 @@
 // tape screen, the round-gauge screen and the map inset, placed by page.
 #include <cstdio>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "grl2/drawtext.h"

@@ -12,7 +12,7 @@
 #include "grl2/lists.h"
 #include "grl2/palette.h"
 #include "autopilot/ap_guidance.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "instruments/efis.h"
 #include "ui/screen.h"
 

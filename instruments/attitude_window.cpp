@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "grl2/grl2_prims.h"

@@ -3,8 +3,8 @@
 // box the map pages draw over the map.
 #include <cmath>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/tick.h"
 #include "devices/navdata.h"

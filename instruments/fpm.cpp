@@ -2,7 +2,7 @@
 // snapshot every 50 ms, placed in the attitude window each frame.
 #include <cmath>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/numeric.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/nvram.h"

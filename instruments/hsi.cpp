@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/netlink.h"
 #include "devices/navdata.h"
 #include "grl2/drawtext.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/netlink.h"
 #include "core/syslog.h"
 #include "devices/navdata.h"

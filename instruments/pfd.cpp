@@ -3,8 +3,8 @@
 // the frame order, and the tape screen's annunciations.
 #include <cmath>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "ui/clock_widgets.h"
 #include "core/netlink.h"
@@ -17,7 +17,7 @@
 #include "grl2/lists.h"
 #include "grl2/palette.h"
 #include "autopilot/ap_guidance.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "autopilot/qxcu.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "devices/navdata.h"
 #include "engine/engine.h"
 #include "records/engine_values.h"

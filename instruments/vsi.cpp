@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
 #include "engine/engine.h"
 #include "grl2/drawtext.h"
 #include "grl2/palette.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "instruments/efis.h"
 #include "instruments/efis_draw.h"
 #include "ui/screen.h"

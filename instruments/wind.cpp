@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/navdata.h"

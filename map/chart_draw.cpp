@@ -12,6 +12,7 @@
 #include "map/mappan.h"
 #include "map/map_page.h"
 #include "weather/traffic.h"
+#include "weather_pages/traffic_draw.h"
 
 namespace {
 

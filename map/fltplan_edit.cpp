@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/numeric.h"
 #include "core/nvram.h"
@@ -14,7 +14,8 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "engine/engine.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
+#include "map/fltplan_edit.h"
 #include "mapdata/flight_plans.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapheader.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/numeric.h"
 #include "devices/navdata.h"
 #include "grl2/drawtext.h"

@@ -3,7 +3,7 @@
 // map rotation are brought up to date.
 #include <cmath>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"

@@ -3,7 +3,7 @@
 // the static part of the map region.
 #include <cstring>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/tick.h"
 #include "engine/engine.h"
@@ -20,6 +20,9 @@
 #include "ui/messages.h"
 #include "ui/screen.h"
 #include "weather/wxstate.h"
+#include "weather_pages/fisb_graphics_draw.h"
+#include "weather_pages/traffic_draw.h"
+#include "weather_pages/wxdraw.h"
 
 uint32_t G_mapDrawCalls = 0;
 uint32_t G_mapRedrawTick = 0;

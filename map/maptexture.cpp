@@ -18,6 +18,7 @@
 #include "ui/knobs.h"
 #include "ui/screen.h"
 #include "weather/wxstate.h"
+#include "weather_pages/wxdraw.h"
 
 namespace {
 

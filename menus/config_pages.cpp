@@ -2,7 +2,7 @@
 // strip lists the flight pages of the PAGE rotation, or the first nine
 // functions of a knob, each ENABLED or DISABLED; softkeys step and save, knob 0
 // switches the selected row (menus/knob_actions.cpp).
-#include "menus/config_pages.h"
+#include "menus/config_overlays.h"
 
 #include <cstdint>
 

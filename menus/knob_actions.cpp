@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/numeric.h"
@@ -18,7 +18,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "engine/engine.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "autopilot/setters.h"
 #include "map/chart.h"
 #include "map/mappan.h"
@@ -29,7 +29,7 @@
 #include "grl2/palette.h"
 #include "ui/knobs.h"
 #include "ui/messages.h"
-#include "menus/config_pages.h"
+#include "menus/config_overlays.h"
 #include "menus/menu_table.h"
 #include "menus/router.h"
 #include "menus/router_internal.h"

@@ -3,14 +3,16 @@
 // drivers and the flight plans), and the blocks built before sending.
 #include "menus/link_setup.h"
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
+#include "attitude/attitude_link.h"
 #include "core/netlink.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "devices/navdata.h"
 #include "engine/link.h"
 #include "mapdata/flight_plans.h"
 #include "vpx/vpx_link.h"
+#include "weather/traffic.h"
 #include "weather/wxstate.h"
 
 namespace {

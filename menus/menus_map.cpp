@@ -8,7 +8,7 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "map/chart.h"
 #include "map/maplayers.h"
 #include "map/mappan.h"

@@ -3,10 +3,10 @@
 // softkey menu tree on the flight pages: their labels and actions.
 #include <cstdint>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/ahrs500.h"
 #include "attitude/vectornav.h"
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "core/gpio.h"
 #include "core/netlink.h"
@@ -15,10 +15,10 @@
 #include "core/syslog.h"
 #include "devices/navdata.h"
 #include "devices/navsource.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "ui/knobs.h"
 #include "menus/menu_table.h"
-#include "menus/config_pages.h"
+#include "menus/config_overlays.h"
 #include "menus/router.h"
 #include "menus/router_internal.h"
 #include "ui/screen.h"

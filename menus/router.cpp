@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/clock.h"
 #include "core/gpio.h"
 #include "core/netlink.h"
@@ -22,8 +22,9 @@
 #include "engine/fuel.h"
 #include "engine/engine.h"
 #include "devices/navdata.h"
+#include "engine_pages/page.h"
 #include "records/engine_values.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "map/chart.h"
 #include "map/fltplan_page.h"
 #include "map/mappan.h"
@@ -41,6 +42,7 @@
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 #include "vpx/vpx_link.h"
+#include "vpx_pages/vpx_status_page.h"
 
 namespace {
 constexpr int32_t kCheckScreenEntry = -999;  // what a CHECK screen receives when it opens

@@ -10,7 +10,7 @@
 #include "devices/navdata.h"
 #include "engine/engine.h"
 #include "records/engine_values.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "menus/menu_table.h"
 #include "records/menu.h"
 #include "records/setup_mode.h"

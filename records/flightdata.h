@@ -1,7 +1,7 @@
 // The flight-data snapshot G_FlightData: position, altitudes, attitude,
 // headings, speeds, track and variation gathered from the navigation source,
 // G_Ahrs, G_AirData and the wind record, merged once per main-loop pass. Only
-// the five steps of svn/flightdata.h write it; everyone else reads.
+// the five steps of svn/flightdata_merge.h write it; everyone else reads.
 #pragma once
 #include <cstdint>
 

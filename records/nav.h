@@ -151,7 +151,6 @@ inline NAV_SOURCE* NavSource(int n) { return reinterpret_cast<NAV_SOURCE*>(G_Nav
 extern uint32_t G_gpsSimTick;
 inline void ResetGpsSim() { G_gpsSimTick = 0; }
 
-// Source names by name index (GNAV1 .. INTFP, NONE).
+// Source name indexes (GNAV1 .. INTFP, NONE); the names are devices/navdata.h's.
 constexpr int kNavSrcNameCount = 14;
 constexpr int kNavSrcNameNone = 13;
-extern const char* const G_NavSrcNames[kNavSrcNameCount];

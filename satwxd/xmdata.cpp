@@ -20,7 +20,7 @@
 #include "core/syslog.h"
 #include "platform/paths.h"
 #include "satwxd/ppmd.h"
-#include "satwxd/xmstatus.h"
+#include "satwxd/server_status.h"
 #include "weather/grib.h"
 #include "weather/wxproduct.h"
 

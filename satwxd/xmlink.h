@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "satwxd/xmstatus.h"
+#include "satwxd/server_status.h"
 
 // ---------------------------------------------------------------------------
 // Process (server.cpp)

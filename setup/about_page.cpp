@@ -25,7 +25,7 @@
 #include "setup/check_pages.h"
 #include "setup/setup.h"
 #include "core/version_info.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "svn/svn_state.h"
 #include "ui/screen.h"
 #include "vpx/vpx_link.h"

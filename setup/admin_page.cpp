@@ -3,7 +3,7 @@
 // administrator mode and the maintenance actions it leads to.
 #include <cstdio>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/datastore.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
@@ -16,7 +16,7 @@
 #include "panel/buttons.h"
 #include "panel/power_supervisor.h"
 #include "setup/calpage_table.h"
-#include "setup/config_pages.h"
+#include "setup/install_pages.h"
 #include "ui/calpage_util.h"
 #include "setup/setup.h"
 #include "attitude/syscfg.h"

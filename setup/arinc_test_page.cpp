@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
@@ -22,12 +22,12 @@
 #include "grl2/grl2_prims.h"
 #include "grl2/grl2_text.h"
 #include "grl2/lists.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "panel/buttons.h"
 #include "setup/calpage_table.h"
 #include "setup/setup.h"
 #include "setup/setup_pages.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
 

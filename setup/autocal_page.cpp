@@ -4,7 +4,7 @@
 // port's own set-up is put back in the pass that leaves the page.
 #include <cstdint>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/files.h"
 #include "core/netlink.h"
 #include "core/syslog.h"

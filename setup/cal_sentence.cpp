@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <strings.h>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/cfgfile.h"
 #include "core/log_sites.h"
 #include "core/syslog.h"

@@ -1,15 +1,17 @@
 // The set-up pages and the set-up menu's items, one row each.
 #include "setup/calpage_table.h"
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
+#include "attitude_pages/airdata_pages.h"
 #include "core/netlink.h"
 #include "devices/protocols.h"
-#include "engine_pages/config_pages.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine/engine.h"
-#include "setup/config_pages.h"
+#include "setup/install_pages.h"
 #include "setup/setup_pages.h"
 #include "setup/card_pages.h"
 #include "vpx/vpx_link.h"
+#include "vpx_pages/vpx_setup_pages.h"
 
 namespace {
 

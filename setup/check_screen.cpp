@@ -26,6 +26,7 @@
 #include "records/menu.h"
 #include "ui/screen.h"
 #include "vpx/vpx_link.h"
+#include "vpx_pages/vpx_status_page.h"
 
 int32_t G_checkRowBars[12] = {};
 

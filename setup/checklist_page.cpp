@@ -4,17 +4,17 @@
 #include <cmath>
 #include <cstdint>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "engine/engine.h"
 #include "engine_pages/page.h"
 #include "grl2/drawtext.h"
 #include "grl2/grl2_prims.h"
 #include "grl2/lists.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "setup/aircraft_data.h"
 #include "setup/check_pages.h"
 #include "setup/setup.h"

@@ -14,7 +14,7 @@
 #include "panel/buttons.h"
 #include "platform/paths.h"
 #include "setup/calpage_table.h"
-#include "setup/config_pages.h"
+#include "setup/install_pages.h"
 #include "ui/calpage_util.h"
 #include "setup/setup.h"
 #include "ui/screen.h"

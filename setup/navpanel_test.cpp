@@ -17,7 +17,7 @@
 #include "setup/diagnostics.h"
 #include "setup/setup.h"
 #include "setup/setup_pages.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "engine/calibration.h"
@@ -17,7 +17,7 @@
 #include "panel/iop.h"
 #include "engine_pages/setup_page.h"
 #include "setup/calpage_table.h"
-#include "setup/config_pages.h"
+#include "setup/install_pages.h"
 #include "setup/setup_pages.h"
 #include "setup/setup.h"
 #include "attitude/syscfg.h"

@@ -4,7 +4,7 @@
 #include "setup/arinc_test_page.h"
 #include "setup/calmenu.h"
 #include "setup/check_pages.h"
-#include "setup/config_pages.h"
+#include "setup/install_pages.h"
 #include "setup/setup.h"
 #include "setup/setup_pages.h"
 #include "setup/transfer_page.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "card/card.h"
 #include "core/cfgfile.h"
 #include "core/datastore.h"

@@ -1,19 +1,19 @@
 // The flight-data snapshot: the GPS, attitude, air-data and wind steps and the
 // once-per-pass merge with its smoothed, dead-reckoned position.
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/gps.h"
 #include "devices/navdata.h"
 #include "devices/sim_altitude.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "mapdata/magvar.h"
 #include "mapdata/mapdb.h"
 #include "mapdata/mapqueue.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "records/synvision.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 
 // Builds the scene's GL objects once the EGL context is current; called by
 // GRL2_Init after its own list programs and before it looks up their uniforms.

@@ -6,7 +6,7 @@
 #include "core/geodesy.h"
 #include "core/syslog.h"
 #include "mapdata/maprecords.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"
 #include "weather/traffic.h"

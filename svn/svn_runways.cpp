@@ -14,7 +14,7 @@
 #include "mapdata/mapheader.h"
 #include "mapdata/maprecords.h"
 #include "map/map_page.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_runways.h"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The layer check over a small tree of its own: a downward include passes, an
 # upward one and a records header that reaches past the services fail, each
-# named by file and line; then over the real source tree, which must pass.
+# named by file and line; a declaration in a header whose only definition lies
+# in a folder above it fails, named by file, line and name; then over the real
+# source tree, which must pass.
 # Then the call rule: in a small project of two layers built with the link
 # programs of cmake/layer_links.cmake, a call downwards links and a call
 # upwards, through a declaration of its own without an include, fails to link;
@@ -27,7 +29,66 @@ grep -qx 'engine/e.cpp:3: engine includes menus/m.h, a layer above it' "$tree/ou
 grep -qx 'records/r.h:2: records includes grl2/g.h; it uses only core' "$tree/out" ||
   { cat "$tree/out"; echo "FAIL: the records header reaching grl2 is not named"; exit 1; }
 
-"$check" "$1" || { echo "FAIL: the source tree has upward includes"; exit 1; }
+# Declarations: a header of a lower folder that declares what only a folder
+# above it defines fails, named by file, line and name; what the plain code
+# style declares elsewhere (overloads by their parameters, inline functions,
+# templates, members and static members, namespaces, hook variables, internal
+# definitions of the same name above) passes.
+decl="$tree/decl"
+mkdir -p "$decl/cmake" "$decl/engine" "$decl/menus"
+printf 'engine\nmenus\n' > "$decl/cmake/layers.txt"
+cat > "$decl/engine/e.h" <<'H'
+#pragma once
+#include <cstdint>
+int Sum(int a);
+int Sum(int a, int b);
+inline int Twice(int v) { return 2 * v; }
+template <typename T> T Half(T v);
+struct Pager {
+    static int count;
+    void Draw();
+};
+namespace calc {
+int Scale(int v);
+}
+extern void (*G_drawHook)(int32_t page);
+extern const char* const G_names[3];
+void Local();
+H
+cat > "$decl/engine/e.cpp" <<'C'
+#include "engine/e.h"
+int Sum(int a) { return a; }
+int Sum(int a, int b) { return a + b; }
+int calc::Scale(int v) { return v; }
+void (*G_drawHook)(int32_t page) = nullptr;
+const char* const G_names[3] = {"A", "B", "C"};
+C
+cat > "$decl/menus/m.cpp" <<'C'
+#include "engine/e.h"
+template <typename T> T Half(T v) { return v / 2; }
+int Pager::count = 0;
+void Pager::Draw() {}
+int Scale(int v) { return v + 1; }
+static void Local() {}
+namespace {
+int Twice(int v) { return v; }
+}
+C
+"$check" "$decl" > "$tree/out" || { cat "$tree/out"; echo "FAIL: declarations defined in their folder fail"; exit 1; }
+
+printf 'void Draw();\nextern int G_page;\n' >> "$decl/engine/e.h"
+printf 'int Sum(int a, int b) { return a + b; }\n' > "$decl/engine/e.cpp"
+printf 'void Draw() {}\nint G_page = 0;\nint Sum(int a) { return a; }\n' >> "$decl/menus/m.cpp"
+if "$check" "$decl" > "$tree/out"; then cat "$tree/out"; echo "FAIL: declarations defined above their header pass"; exit 1; fi
+for want in 'engine/e.h:3: Sum is declared in engine/ and defined only in menus/, above it' \
+            'engine/e.h:17: Draw is declared in engine/ and defined only in menus/, above it' \
+            'engine/e.h:18: G_page is declared in engine/ and defined only in menus/, above it'; do
+  grep -qxF "$want" "$tree/out" || { cat "$tree/out"; echo "FAIL: not named: $want"; exit 1; }
+done
+[ "$(grep -c ' is declared in ' "$tree/out")" -eq 3 ] ||
+  { cat "$tree/out"; echo "FAIL: more than the three declarations named"; exit 1; }
+
+"$check" "$1" || { echo "FAIL: the source tree has upward includes or declarations below their definitions"; exit 1; }
 
 calls="$tree/calls"
 mkdir -p "$calls/core" "$calls/menus"

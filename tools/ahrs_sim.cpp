@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/ahrs_sim/ahrs500.h"
+#include "tools/ahrs_sim/ahrs500_model.h"
 #include "tools/ahrs_sim/ahrs_model.h"
-#include "tools/ahrs_sim/dynon.h"
-#include "tools/ahrs_sim/uu.h"
-#include "tools/ahrs_sim/vn100.h"
+#include "tools/ahrs_sim/dynon_model.h"
+#include "tools/ahrs_sim/uu_model.h"
+#include "tools/ahrs_sim/vn100_model.h"
 #include "tools/pty_link.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // VP-X electrical system link: the controller's frames, the commands the
 // display sends, the link watch and the controller's settings file
-// (cfg/QXSVPX.QXC). The mirror of the controller (G_Vpx) and the frame layout
-// are in records/vpx_mirror.h.
+// (cfg/QXSVPX.QXC), the boot loader. The mirror of the controller (G_Vpx) and
+// the frame layout are in records/vpx_mirror.h; the VP-X pages are
+// vpx_pages/vpx_status_page.h and vpx_pages/vpx_setup_pages.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -85,8 +86,12 @@ void VPX_MonitorLink();
 // the system task); a released key ends it without a frame.
 void VPX_RepeatJogs();
 // No VP-X state, the flaps selected, the port through the other display (tests;
-// the load page has its own, ResetVpxLoaderState).
+// the load page has its own, ResetVpxLoaderState, vpx_pages/vpx_setup_pages.h).
 void ResetVpxState();
+// The display-link handler of the VP-X module (item 24): a frame from the
+// controller on the other display, or a command of the other display for the
+// controller on this display's port.
+void NetRxVpx(const uint8_t* datagram, int32_t length);
 
 // ---- Received messages ------------------------------------------------
 
@@ -126,48 +131,6 @@ int VPX_RestoreCal();
 void VPX_BootRxFramer(int32_t port);
 void VPX_BootRxParse(uint8_t* msg, int32_t length, int32_t port);
 
-// The VP-X menu of the set-up mode in the rectangle (x, y)-(640, bottom); the
-// third argument is not used.
-void VPX_ConfigMenuPage(int32_t x, int32_t y, int32_t unused, int32_t bottom);
-// The software load page inside the VP-X menu: 256 to stay, -1 back to the list.
-int32_t VPX_SoftwareLoadPage(int32_t x, int32_t y);
-
-// ---- Status page (CHECK sub-page 24) -----------------------------------
-
-// The panel's static frame in G_drawList2 (G_checkHandles[14]), its drawing
-// each frame and its keys: VPX_PageKey takes the softkeys (the pending
-// G_keyEvent is cleared) and returns false, having done nothing else, for the
-// knob pushes, turns and arrow keys it leaves to the knob actions.
-void VPX_BuildStatusFrame();
-void VPX_DrawStatusPage();
-bool VPX_PageKey(int32_t event);
-// The CHECK sub-page on entry from the engine speed (the VP-X page's way back
-// to the checklists, and the CHECK screen's entry without a VP-X).
-void SelectChecklistByRpm();
-
-// ---- Set-up pages (inside the VP-X menu of the set-up mode) -------------
-
-// The page the VP-X menu shows: -1 the list, 0 flaps, 1..28 an output's pin
-// page, 29 roll trim, 30 pitch trim, 253 system, 254 wig-wag, 256 software load.
-extern int32_t G_vpxCfgPage;
-// The device pages: each draws at (x, y) and returns the page to show next
-// (its own id to stay, -1 back to the list).
-int32_t VPX_SystemPage(int32_t x, int32_t y);
-int32_t VPX_WigwagPage(int32_t x, int32_t y);
-int32_t VPX_FlapPage(int32_t x, int32_t y);
-int32_t VPX_RollTrimPage(int32_t x, int32_t y);
-int32_t VPX_PitchTrimPage(int32_t x, int32_t y);
-int32_t VPX_PinPage(int32_t x, int32_t y, int32_t slot);
-// Texts: the controller type of a VPX_INSTALLED value, the switch input of a
-// switchId and the error of a configuration acknowledgement (any number).
-const char* VPX_TypeName(int32_t installed);
-const char* VPX_SwitchName(int32_t switchId);
-const char* VPX_AckErrorText(int32_t code);
-// The list shown with item 1 selected, every page at its entry (tests).
-void ResetVpxCfgPagesState();
-// The palette index of output slot's dot: 21 while the controller is silent or
-// for another number, else 2 faulted, 31 off, 5 on, 21 neither.
-int VPX_StatusColor(int32_t slot);
 // ---- Firmware loader ------------------------------------------------------
 
 // One step of the load (one per set-up pass); returns loadState after it.
@@ -198,14 +161,9 @@ void VPX_BootSendProgram();
 void VPX_BootSendRead();
 void VPX_BootSendExit();
 void VPX_BootSendV();
-// The warning and progress lines of the load page from (x, y); the first
-// argument is not used.
-void VPX_LoadProgressDraw(int32_t unused, int32_t x, int32_t y);
 // The 4-byte value the boot loader requires with '!': the QXSVPX.QXC key
 // SYSTEM.BOOT_UNLOCK (8 hex digits). Not part of G_Vpx, so that a link restart
 // keeps it; VPX_ParseCfg sets it, VPX_WriteCfg writes it back only when set.
 bool VPX_BootUnlockSet();
 uint32_t VPX_BootUnlockValue();
 void VPX_SetBootUnlock(bool set, uint32_t value);
-// The load page back to its entry state (tests).
-void ResetVpxLoaderState();

@@ -16,6 +16,7 @@
 #include "attitude/syscfg.h"
 #include "vpx_pages/config_page.h"
 #include "vpx/vpx_link.h"
+#include "vpx_pages/vpx_setup_pages.h"
 
 int32_t G_vpxCfgPage = -1;
 

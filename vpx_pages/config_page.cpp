@@ -12,6 +12,7 @@
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 #include "vpx/vpx_link.h"
+#include "vpx_pages/vpx_setup_pages.h"
 
 namespace vpxcfg {
 

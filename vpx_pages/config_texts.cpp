@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "vpx/vpx_link.h"
+#include "vpx_pages/vpx_setup_pages.h"
 
 namespace {
 

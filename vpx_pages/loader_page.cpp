@@ -15,6 +15,7 @@
 #include "vpx/vpx_link.h"
 #include "vpx/vpx_internal.h"
 #include "vpx/vpx_loader.h"
+#include "vpx_pages/vpx_setup_pages.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "ui/calpage.h"
 #include "vpx_pages/config_page.h"
 #include "vpx/vpx_link.h"
+#include "vpx_pages/vpx_setup_pages.h"
 
 namespace vpxcfg {
 

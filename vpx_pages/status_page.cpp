@@ -19,6 +19,8 @@
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 #include "vpx/vpx_link.h"
+#include "vpx_pages/vpx_setup_pages.h"
+#include "vpx_pages/vpx_status_page.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // FIS-B graphics: the overlay records (TFRs and the other outlines) that the
-// FIS-B server writes into its "tfr" product, their store, and their drawing
-// on the moving map as polygons and circular prisms with altitude labels.
+// FIS-B server writes into its "tfr" product, their store and their time
+// states. Their drawing on the moving map (polygons and circular prisms with
+// altitude labels) is weather_pages/fisb_graphics_draw.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -83,11 +84,3 @@ int FISB_GraphicTimeState(const FISB_GRAPHIC* record);
 // Palette colour of a time state (0 for state 0).
 int FISB_TimeStateColor(int state);
 
-// FISB_DrawGraphics (wxstate.h) draws every stored record into the map's
-// second draw list and the current font list: polygons, circular prisms,
-// nothing for other options.
-void FISB_DrawPolygon(const FISB_GRAPHIC* record);
-void FISB_DrawPrisms(const FISB_GRAPHIC* record);
-// Filled discs for the ground stations of the ADS-B link heard within 20
-// minutes of the weather clock.
-void FISB_DrawGroundStations();

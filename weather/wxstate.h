@@ -188,16 +188,14 @@ void WX_StartFisbServer();
 // SIGTERM to the running server until it is gone.
 void WX_KillXmServer();
 void WX_KillFisbServer();
-// Layers of the moving map drawn in each full redraw, and the NEXRAD painters
-// of its background picture (FISB_PaintNexrad: 0 while blocks remain).
-void WX_DrawLightning();
-void WX_DrawWinds();
-// WX_DrawTfrs, the XM TFR layer, is the map's (map/maplayers.h): it draws the
-// outlines of weather_pages/wxdraw.h with its airspace drawing.
-void FISB_DrawGraphics();
-void WX_DrawLegend();
-void WX_PaintNexrad(uint8_t* image);
+// The FIS-B NEXRAD painter of the moving map's background picture: 0 while
+// blocks remain. The map's weather layers and the XM painter are the weather
+// pages' (weather_pages/wxdraw.h, weather_pages/fisb_graphics_draw.h).
 int FISB_PaintNexrad();
+
+// The display-link handler of the weather servers' status: item 27 (satwxd)
+// or 28 (uatwxd) from the other display.
+void NetRxWx(const uint8_t* datagram, int32_t length);
 
 // Process names of the two weather servers.
 constexpr const char* kXmServerName = "satwxd.QXE";

@@ -15,6 +15,7 @@
 #include "weather/fisb_graphics.h"
 #include "weather/gdl90.h"
 #include "weather/wxstate.h"
+#include "weather_pages/fisb_graphics_draw.h"
 
 namespace {
 

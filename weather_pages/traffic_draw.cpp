@@ -16,6 +16,7 @@
 #include "mapdata/mapgeometry.h"
 #include "ui/screen.h"
 #include "weather/traffic.h"
+#include "weather_pages/traffic_draw.h"
 
 TRAFFIC_DRAW_STATS G_trafficDrawStats = {};
 

@@ -1,10 +1,21 @@
-// The XM weather of the store on the moving map: what the wind-barb layer
-// works out per point and what its last drawing did, for the tests and the
-// benchmarks. The layers themselves are declared with the store (wxstate.h).
+// The XM weather of the store on the moving map (weather_pages/wx_draw.cpp):
+// its layers, the NEXRAD painter of the map's background picture, what the
+// wind-barb layer works out per point and what its last drawing did.
 #pragma once
 #include <cstdint>
 
 #include "weather/wxstate.h"
+
+// Layers of the moving map drawn in each full redraw: lightning, winds aloft
+// and the legend of the weather shown. WX_DrawTfrs, the XM TFR layer, is the
+// map's (map/maplayers.h): it draws the outlines below with its airspace
+// drawing.
+void WX_DrawLightning();
+void WX_DrawWinds();
+void WX_DrawLegend();
+// The XM NEXRAD cells into the map's background picture (FISB_PaintNexrad,
+// weather/wxstate.h, paints the FIS-B ones).
+void WX_PaintNexrad(uint8_t* image);
 
 // The glyph of one wind speed (knots), taken to the nearest 5 knots: pennants
 // of 50, barbs of 10 and half barbs of 5 knots. `drawn` is 0 for a speed that

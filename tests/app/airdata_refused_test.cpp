@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/datastore_hooks.h"
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "attitude/syscfg.h"
 #include "core/files.h"
 #include "core/nvram.h"
@@ -31,7 +31,7 @@
 #include "panel/iop_frame.h"
 #include "panel/power_supervisor.h"
 #include "records/discretes.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"

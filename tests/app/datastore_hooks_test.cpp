@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "app/datastore_hooks.h"
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "engine/engine.h"
 #include "engine_pages/page.h"
 #include "panel/discrete.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/tasks.h"
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/nvram.h"

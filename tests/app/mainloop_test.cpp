@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
-#include "autopilot/autopilot.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
+#include "autopilot/ap_control.h"
 #include "core/clock.h"
 #include "core/dispatch.h"
 #include "core/files.h"

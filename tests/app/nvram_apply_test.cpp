@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "app/nvram_apply.h"
 #include "core/nvram.h"

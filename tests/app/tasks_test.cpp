@@ -13,7 +13,7 @@
 
 #include "app/startup.h"
 #include "app/tasks.h"
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/gpio.h"
 #include "core/clock.h"
 #include "core/files.h"

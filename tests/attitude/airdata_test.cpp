@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/cfgfile.h"
 #include "devices/navdata.h"
 #include "engine/calibration.h"

@@ -6,7 +6,7 @@
 #include <climits>
 #include <string>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/files.h"
 #include "devices/serial.h"
 #include "engine/engine.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/cfgfile.h"
 #include "engine/calibration.h"
 #include "panel/discrete.h"

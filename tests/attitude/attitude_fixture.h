@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "attitude/vectornav.h"
 #include "core/clock.h"
 #include "core/netlink.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/cfgfile.h"
 #include "core/netlink.h"
 #include "engine/calibration.h"

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/dynon.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/serial.h"
 #include "tests/attitude/attitude_fixture.h"
-#include "tools/ahrs_sim/dynon.h"
+#include "tools/ahrs_sim/dynon_model.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "attitude/ahrs.h"
-#include "svn/flightdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "svn/flightdata_merge.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "tests/attitude/attitude_fixture.h"
 #include "devices/navdata.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "records/flightpath.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 
 namespace attitudetest {
 namespace {

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/vectornav.h"
 #include "core/files.h"
 #include "core/tick.h"
 #include "devices/serial.h"
 #include "tests/attitude/attitude_fixture.h"
 #include "tests/support/cockpit_run.h"
-#include "tools/ahrs_sim/vn100.h"
+#include "tools/ahrs_sim/vn100_model.h"
 #include "tools/pty_link.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "core/files.h"
 #include "devices/serial.h"
 #include "platform/paths.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/attitude/attitude_fixture.h"
-#include "tools/ahrs_sim/vn100.h"
+#include "tools/ahrs_sim/vn100_model.h"
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
+#include "attitude_pages/airdata_pages.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "engine/engine.h"

@@ -23,10 +23,10 @@
 #include "grl2/backend.h"
 #include "grl2/lists.h"
 #include "platform/paths.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/attitude/attitude_fixture.h"
 #include "tools/ahrs_sim/ahrs_model.h"
-#include "tools/ahrs_sim/vn100.h"
+#include "tools/ahrs_sim/vn100_model.h"
 #include "ui/softkeys.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "attitude/vectornav.h"
+#include "attitude_pages/vectornav_diag.h"
 #include "core/dispatch.h"
 #include "core/files.h"
 #include "core/netlink.h"

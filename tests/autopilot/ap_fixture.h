@@ -15,7 +15,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "autopilot/ap_guidance.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "autopilot/qxcu.h"
 #include "mapdata/flight_plans.h"
 #include "records/ahrs.h"

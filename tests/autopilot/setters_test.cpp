@@ -7,7 +7,7 @@
 #include "core/files.h"
 #include "devices/serial.h"
 #include "engine/engine.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "autopilot/qxcu.h"
 #include "autopilot/setters.h"
 #include "platform/paths.h"

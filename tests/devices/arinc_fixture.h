@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/nvram.h"
 #include "devices/arinc.h"
 #include "devices/avtn.h"
 #include "devices/navdata.h"
 #include "devices/protocols.h"
 #include "devices/serial.h"
-#include "autopilot/autopilot.h"
-#include "svn/flightdata.h"
+#include "autopilot/ap_control.h"
+#include "svn/flightdata_merge.h"
 #include "tests/core/files_fixture.h"
 
 namespace arinctest {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/avtn.h"
@@ -15,7 +15,7 @@
 #include "devices/serial.h"
 #include "engine/engine.h"
 #include "platform/paths.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/core/files_fixture.h"
 
 class AvtnTest : public FilesTest {

@@ -5,7 +5,7 @@
 
 #include "core/netlink.h"
 #include "core/tick.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/nvram.h"
 #include "devices/efis_out.h"
 #include "devices/serial.h"

@@ -17,7 +17,7 @@
 #include "devices/nmea.h"
 #include "devices/serial.h"
 #include "mapdata/flight_plans.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/core/files_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "svn/svn.h"
 #include "tests/devices/nmea_fixture.h"
 

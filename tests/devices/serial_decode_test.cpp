@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "devices/efis_out.h"
 #include "devices/serial.h"
 #include "engine/engine.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"

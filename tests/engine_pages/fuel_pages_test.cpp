@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/calibration.h"
-#include "engine_pages/config_pages.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine/fuel.h"
 #include "engine/engine.h"
 #include "engine_pages/page.h"

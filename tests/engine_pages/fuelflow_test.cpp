@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine_pages/config_pages.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine/engine.h"
 #include "panel/iop.h"
 #include "tests/setup/config_pages_fixture.h"

@@ -9,14 +9,14 @@
 #include <cstring>
 #include <string>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "engine/fuel.h"
 #include "engine/engine.h"
 #include "engine_pages/page.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/engine_pages/engine_page_fixture.h"
 #include "tests/support/test_support.h"
 #include "ui/messages.h"

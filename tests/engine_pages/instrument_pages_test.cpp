@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/nvram.h"
-#include "engine_pages/config_pages.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine/engine.h"
 #include "engine_pages/setup_page.h"
 #include "grl2/backend.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "attitude/airdata.h"
-#include "engine_pages/config_pages.h"
+#include "attitude/airdata_sampling.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine_pages/page.h"
 #include "engine/tanks.h"
 #include "tests/engine_pages/engine_page_fixture.h"

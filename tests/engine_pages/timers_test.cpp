@@ -10,7 +10,7 @@
 #include "core/clock.h"
 #include "core/nvram.h"
 #include "core/tick.h"
-#include "engine_pages/config_pages.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine/engine.h"
 #include "tests/setup/config_pages_fixture.h"
 #include "ui/screen.h"

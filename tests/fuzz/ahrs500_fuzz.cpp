@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "attitude/ahrs.h"
 #include "attitude/ahrs500.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude_pages/ahrs500_align.h"
 #include "core/clock.h"
 #include "core/nvram.h"

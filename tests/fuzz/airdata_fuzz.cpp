@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "engine/calibration.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
@@ -21,11 +21,11 @@
 #include "grl2/grl2.h"
 #include "grl2/palette.h"
 #include "autopilot/ap_guidance.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "mapdata/flight_plans.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "ui/screen.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "core/tick.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "devices/serial.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/port_feed.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/tick.h"
 #include "devices/serial.h"
 #include "engine/engine.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/dynon.h"
 #include "core/netlink.h"
 #include "core/nvram.h"

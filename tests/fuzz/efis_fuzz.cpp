@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
@@ -18,7 +18,7 @@
 #include "grl2/backend.h"
 #include "grl2/grl2.h"
 #include "grl2/palette.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "svn/svn.h"

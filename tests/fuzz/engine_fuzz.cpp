@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/cfgfile.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
@@ -26,7 +26,7 @@
 #include "engine_pages/page.h"
 #include "panel/iop.h"
 #include "attitude/syscfg.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "ui/messages.h"
 

@@ -19,6 +19,7 @@
 #include "weather/gdl90.h"
 #include "weather/wxhandlers.h"
 #include "weather/wxstate.h"
+#include "weather_pages/fisb_graphics_draw.h"
 
 namespace {
 // The lists the drawing appends to, in memory (no GL).

@@ -22,6 +22,7 @@
 #include "weather/fisb_products.h"
 #include "weather/wxhandlers.h"
 #include "weather/wxstate.h"
+#include "weather_pages/fisb_graphics_draw.h"
 
 namespace {
 void Once() {

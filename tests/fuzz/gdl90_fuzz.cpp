@@ -9,7 +9,7 @@
 #include "core/tick.h"
 #include "devices/serial.h"
 #include "mapdata/mapdb.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/port_feed.h"
 #include "weather/gdl90.h"

@@ -23,7 +23,7 @@
 #include "map/maplayers.h"
 #include "map/map_page.h"
 #include "map/map_view_writers.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "ui/screen.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "devices/navdata.h"
@@ -21,7 +21,7 @@
 #include "instruments/instruments.h"
 #include "instruments/navinst.h"
 #include "map/map_view_writers.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "ui/screen.h"
 

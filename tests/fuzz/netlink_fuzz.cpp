@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
@@ -15,7 +15,7 @@
 #include "core/xfer.h"
 #include "devices/navdata.h"
 #include "engine/engine.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "instruments/instruments.h"
 #include "map/map_page.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -13,11 +13,11 @@
 
 #include "core/nvram.h"
 #include "devices/navdata.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "mapdata/flight_plans.h"
 #include "mapdata/mapcache.h"
 #include "mapdata/mapqueue.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "svn/svn_build.h"
 #include "svn/svn_hits.h"
 #include "svn/svn_state.h"

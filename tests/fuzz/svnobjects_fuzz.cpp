@@ -14,7 +14,7 @@
 #include "core/tick.h"
 #include "mapdata/mapqueue.h"
 #include "mapdata/maprecords.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -13,13 +13,14 @@
 #include "grl2/lists.h"
 #include "mapdata/mapdb.h"
 #include "map/map_view_writers.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/port_feed.h"
 #include "ui/screen.h"
 #include "weather/tcas.h"
 #include "weather/tis.h"
 #include "weather/traffic.h"
+#include "weather_pages/traffic_draw.h"
 
 namespace {
 // The lists both drawings append to, in memory (no GL).

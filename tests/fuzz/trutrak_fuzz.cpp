@@ -13,7 +13,7 @@
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/port_feed.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/uu_ahrs.h"
 #include "attitude_pages/mag_align.h"
 #include "core/nvram.h"

@@ -14,9 +14,10 @@
 #include <cstring>
 #include <string>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/vectornav.h"
 #include "attitude_pages/mag_align.h"
+#include "attitude_pages/vectornav_diag.h"
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/serial.h"

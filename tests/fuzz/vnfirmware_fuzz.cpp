@@ -13,14 +13,14 @@
 #include <cstring>
 #include <string>
 
-#include "attitude/airdata.h"
-#include "attitude/ahrs.h"
+#include "attitude/airdata_sampling.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/vectornav.h"
 #include "attitude/vnfirmware.h"
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/serial.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

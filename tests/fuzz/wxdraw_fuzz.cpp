@@ -22,6 +22,7 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "ui/screen.h"
 #include "weather/wxstate.h"
+#include "weather_pages/wxdraw.h"
 
 namespace {
 constexpr int32_t kCentreLat = 28 * 262144, kCentreLon = -107 * 262144;

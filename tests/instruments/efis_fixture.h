@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/sounds.h"
@@ -24,7 +24,7 @@
 #include "engine_pages/page.h"
 #include "grl2/grl2.h"
 #include "grl2/palette.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "instruments/efis.h"
 #include "instruments/instruments.h"
 #include "svn/svn.h"

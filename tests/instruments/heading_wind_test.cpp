@@ -10,7 +10,7 @@
 #include "grl2/grl2_prims.h"
 #include "instruments/navinst.h"
 #include "devices/navsource.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/instruments/efis_fixture.h"
 
 namespace efistest {

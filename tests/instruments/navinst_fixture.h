@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
@@ -26,7 +26,7 @@
 #include "instruments/navinst.h"
 #include "mapdata/mapdb.h"
 #include "map/map_view_writers.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "tests/support/test_support.h"
 #include "ui/knobs.h"

@@ -17,7 +17,7 @@
 #include "core/nvram.h"
 #include "devices/navdata.h"
 #include "devices/serial.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "autopilot/qxcu.h"
 #include "instruments/instruments.h"
 #include "instruments/efis.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "attitude/vectornav.h"
 #include "core/cfgfile.h"
 #include "core/netlink.h"
@@ -22,7 +22,7 @@
 #include "engine/engine.h"
 #include "engine_pages/page.h"
 #include "platform/paths.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "tests/core/files_fixture.h"
 #include "tests/support/fake_runner.h"
 #include "tools/fadec_sim/fadec_frame.h"

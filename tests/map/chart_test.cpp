@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/cfgfile.h"
 #include "core/files.h"
 #include "core/syslog.h"
@@ -25,7 +25,7 @@
 #include "grl2/palette.h"
 #include "map/chart.h"
 #include "map/map_page.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/support/test_support.h"
 #include "tools/chartlib.h"
 #include "tools/mapdb/mapwriter.h"

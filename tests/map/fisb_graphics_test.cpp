@@ -13,6 +13,7 @@
 #include "weather/fisb_graphics.h"
 #include "weather/gdl90.h"
 #include "weather/wxhandlers.h"
+#include "weather_pages/fisb_graphics_draw.h"
 
 namespace {
 

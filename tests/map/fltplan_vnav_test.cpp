@@ -12,10 +12,10 @@
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "mapdata/flight_plans.h"
 #include "map/map_page.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/support/test_support.h"
 
 namespace {

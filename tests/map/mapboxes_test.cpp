@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/netlink.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "tests/map/maplayers_fixture.h"

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/netlink.h"
 #include "devices/navdata.h"
 #include "map/map_page.h"
 #include "map/map_view_writers.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/map/mapdb_fixture.h"
 
 namespace {

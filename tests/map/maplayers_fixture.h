@@ -26,7 +26,7 @@
 #include "map/map_page.h"
 #include "map/map_view_writers.h"
 #include "mapdata/mapqueue.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/support/test_support.h"
 #include "ui/knobs.h"
 #include "ui/screen.h"

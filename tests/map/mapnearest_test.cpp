@@ -15,7 +15,7 @@
 #include "mapdata/mapcache.h"
 #include "map/maplayers.h"
 #include "map/map_view_writers.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/map/mapdb_fixture.h"
 #include "ui/knobs.h"
 #include "menus/router.h"

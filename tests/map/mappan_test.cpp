@@ -1,6 +1,6 @@
 // The pan cursor (start, acknowledgement, time-out on the manual tick clock,
 // its crosshair) and the own-ship airplane, rendered on Mesa and read back.
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/netlink.h"
 #include "grl2/grl2_text.h"
 #include "grl2/texture.h"

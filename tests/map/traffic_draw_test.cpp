@@ -6,6 +6,7 @@
 #include "core/syslog.h"
 #include "tests/map/maplayers_fixture.h"
 #include "weather/traffic.h"
+#include "weather_pages/traffic_draw.h"
 
 namespace {
 class TrafficDrawTest : public MapLayersTest {

@@ -25,7 +25,7 @@
 #include "tests/attitude/ahrs_process_support.h"
 #include "tests/attitude/attitude_fixture.h"
 #include "tests/support/cockpit_run.h"
-#include "tools/ahrs_sim/ahrs500.h"
+#include "tools/ahrs_sim/ahrs500_model.h"
 #include "tools/pty_link.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/netlink.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "devices/serial.h"
 #include "platform/paths.h"
 #include "tests/core/files_fixture.h"

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/nvram.h"
 #include "core/tick.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "engine/engine.h"
 #include "grl2/grl2.h"
 #include "grl2/lists.h"
 #include "grl2/palette.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "setup/aircraft_data.h"
 #include "setup/check_pages.h"
 #include "setup/setup.h"

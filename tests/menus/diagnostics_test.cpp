@@ -28,7 +28,7 @@
 #include "setup/calpage_table.h"
 #include "setup/diagnostics.h"
 #include "setup/setup_pages.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/setup/config_pages_fixture.h"
 #include "tests/support/fake_runner.h"
 #include "tests/menus/link_delivery.h"

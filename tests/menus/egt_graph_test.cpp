@@ -1,5 +1,6 @@
 // The EGT/CHT bar graph of the engine page (normal, peak-detect and radial
 // styles), the lean-peak detection and the hottest and coldest cylinders.
+#include "engine_pages/page.h"
 #include "tests/engine_pages/engine_page_fixture.h"
 
 #include "ui/softkeys.h"

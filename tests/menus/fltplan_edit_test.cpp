@@ -8,17 +8,18 @@
 #include <limits>
 #include <vector>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "engine/engine.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
+#include "map/fltplan_edit.h"
 #include "mapdata/flight_plans.h"
 #include "map/fltplan_page.h"
 #include "map/map_page.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/map/mapdb_fixture.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "core/dispatch.h"
 #include "core/netlink.h"
 #include "core/tick.h"
+#include "menus/link_setup.h"
 #include "platform/net.h"
 #include "tests/support/test_support.h"
 

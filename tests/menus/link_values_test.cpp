@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "core/dispatch.h"
 #include "core/files.h"
@@ -28,11 +28,11 @@
 #include "core/nvram.h"
 #include "core/nvram_fields.h"
 #include "core/tick.h"
-#include "devices/bio.h"
+#include "devices/bio_monitor.h"
 #include "devices/navdata.h"
 #include "engine/calibration.h"
 #include "engine/engine.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "mapdata/flight_plans.h"
 #include "menus/router.h"
 #include "records/keys.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/tick.h"
@@ -17,7 +17,7 @@
 #include "mapdata/flight_plans.h"
 #include "mapdata/mapheader.h"
 #include "map/map_page.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/map/mapdb_fixture.h"
 #include "tests/support/test_support.h"
 #include "ui/screen.h"

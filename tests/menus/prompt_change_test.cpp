@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "devices/navdata.h"
 #include "map/map_page.h"
 #include "tests/ui/ui_fixture.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/gpio.h"
@@ -22,7 +22,7 @@
 #include "devices/serial.h"
 #include "engine/engine.h"
 #include "engine_pages/page.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "instruments/instruments.h"
 #include "map/chart.h"
 #include "map/mappan.h"
@@ -35,7 +35,7 @@
 #include "panel/buttons.h"
 #include "platform/paths.h"
 #include "grl2/texture.h"
-#include "menus/config_pages.h"
+#include "menus/config_overlays.h"
 #include "menus/knob_actions.h"
 #include "menus/router.h"
 #include "vpx/vpx_link.h"

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "attitude/vectornav.h"
+#include "engine_pages/page.h"
 #include "map/map_view_writers.h"
 #include "tests/menus/router_fixture.h"
 #include "ui/alerts.h"

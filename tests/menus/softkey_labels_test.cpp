@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/clock.h"
 #include "core/recorder.h"
 #include "engine/engine.h"
 #include "engine_pages/page.h"
-#include "menus/config_pages.h"
+#include "menus/config_overlays.h"
 #include "menus/softkey_labels.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "map/map_page.h"
 #include "setup/setup.h"
 #include "tests/ui/ui_fixture.h"

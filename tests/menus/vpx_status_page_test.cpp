@@ -24,6 +24,7 @@
 #include "ui/knobs.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
+#include "vpx_pages/vpx_status_page.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "core/pack.h"
 #include "core/syslog.h"
+#include "satwxd/server_status.h"
 #include "satwxd/xmdata.h"
-#include "satwxd/xmstatus.h"
 #include "tests/satwxd/ppmd_vectors.h"
 #include "tests/support/test_support.h"
 #include "tools/xm_messages.h"

@@ -14,10 +14,10 @@
 
 #include "core/pack.h"
 #include "core/syslog.h"
+#include "satwxd/server_status.h"
 #include "satwxd/xmdata.h"
-#include "satwxd/xmstatus.h"
 #include "tests/satwxd/ppmd_vectors.h"
-#include "tests/satwxd/xm_messages.h"
+#include "tests/satwxd/xm_test_messages.h"
 #include "tests/support/test_support.h"
 #include "weather/wxproduct.h"
 

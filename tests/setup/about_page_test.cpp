@@ -26,7 +26,7 @@
 #include "platform/paths.h"
 #include "setup/check_pages.h"
 #include "setup/setup.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "tests/support/test_support.h"
 #include "ui/screen.h"

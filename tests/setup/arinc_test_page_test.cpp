@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/nvram.h"
 #include "devices/arinc.h"
 #include "devices/navdata.h"
@@ -22,14 +22,14 @@
 #include "devices/serial.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"
-#include "autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "panel/buttons.h"
 #include "platform/paths.h"
 #include "setup/arinc_test_page.h"
 #include "setup/calpage_table.h"
 #include "setup/setup.h"
 #include "setup/setup_pages.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/core/files_fixture.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "tools/nav_emu_model.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/cfgfile.h"
 #include "core/dispatch.h"
 #include "core/files.h"

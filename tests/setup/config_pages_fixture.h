@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/datastore.h"
 #include "core/files.h"
 #include "core/netlink.h"
@@ -33,7 +33,7 @@
 #include "grl2/lists.h"
 #include "panel/buttons.h"
 #include "panel/iop.h"
-#include "setup/config_pages.h"
+#include "setup/install_pages.h"
 #include "setup/setup.h"
 #include "attitude/syscfg.h"
 #include "tests/grl2/grl2_test_util.h"

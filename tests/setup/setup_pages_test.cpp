@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/files.h"
 #include "engine/engine.h"
 #include "engine_pages/cal_live_value.h"

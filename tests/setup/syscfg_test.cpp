@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "core/cfgfile.h"
 #include "core/datastore.h"
 #include "core/netlink.h"

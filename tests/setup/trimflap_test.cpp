@@ -9,7 +9,7 @@
 
 #include "core/power_state.h"
 #include "engine/calibration.h"
-#include "engine_pages/config_pages.h"
+#include "engine_pages/engine_setup_pages.h"
 #include "engine_pages/page.h"
 #include "panel/iop.h"
 #include "setup/calpage_table.h"

@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "attitude/ahrs.h"
-#include "attitude/airdata.h"
+#include "attitude/ahrs_drivers.h"
+#include "attitude/airdata_sampling.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"

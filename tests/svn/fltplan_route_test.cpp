@@ -11,7 +11,7 @@
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "mapdata/flight_plans.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/map/mapdb_fixture.h"
 
 namespace {

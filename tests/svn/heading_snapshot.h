@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string>
 
-#include "attitude/ahrs.h"
+#include "attitude/ahrs_drivers.h"
 #include "devices/navdata.h"
 #include "mapdata/magvar.h"
 #include "platform/paths.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/support/test_support.h"
 
 namespace headingtest {

@@ -6,7 +6,7 @@
 
 #include "instruments/navinst.h"
 #include "mapdata/magvar.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/instruments/efis_fixture.h"
 
 namespace efistest {

@@ -14,7 +14,7 @@
 #include "engine/engine.h"
 #include "autopilot/qxcu.h"
 #include "platform/paths.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "mapdata/magvar.h"
 #include "tests/autopilot/ap_fixture.h"
 #include "tests/svn/heading_snapshot.h"

@@ -20,7 +20,7 @@
 #include "mapdata/maprecords.h"
 #include "map/map_page.h"
 #include "map/map_view_writers.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"

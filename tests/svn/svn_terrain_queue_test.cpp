@@ -11,7 +11,7 @@
 #include "mapdata/mapqueue.h"
 #include "map/map_view_writers.h"
 #include "mapdata/terrain_colors.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "svn/svn.h"
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/nvram.h"
 #include "core/syslog.h"
 #include "core/tick.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
-#include "tools/ahrs_sim/ahrs500.h"
+#include "tools/ahrs_sim/ahrs500_model.h"
 #include "tools/ahrs_sim/ahrs_model.h"
 
 using ahrssim::Ahrs500;

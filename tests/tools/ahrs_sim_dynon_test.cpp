@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/ahrs_sim/ahrs_model.h"
-#include "tools/ahrs_sim/dynon.h"
+#include "tools/ahrs_sim/dynon_model.h"
 
 using ahrssim::Dynon;
 using ahrssim::DynonOptions;

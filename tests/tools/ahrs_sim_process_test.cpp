@@ -16,7 +16,7 @@
 
 #include "tests/support/cockpit_run.h"
 #include "tests/support/test_support.h"
-#include "tools/ahrs_sim/vn100.h"
+#include "tools/ahrs_sim/vn100_model.h"
 
 using cockpitrun::Child;
 using cockpitrun::WaitForPath;

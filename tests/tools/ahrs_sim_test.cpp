@@ -17,7 +17,7 @@
 #include "attitude/magcal/ellipsoid_fit.h"
 #include "tests/support/test_support.h"
 #include "tools/ahrs_sim/ahrs_model.h"
-#include "tools/ahrs_sim/vn100.h"
+#include "tools/ahrs_sim/vn100_model.h"
 
 using ahrssim::Vn100;
 using ahrssim::Vn100Options;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
-#include "tools/ahrs_sim/uu.h"
+#include "tools/ahrs_sim/uu_model.h"
 
 namespace {
 

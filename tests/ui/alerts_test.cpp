@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/cmdqueue.h"
 #include "core/files.h"
 #include "core/gpio.h"

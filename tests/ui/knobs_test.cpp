@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "attitude/airdata.h"
+#include "attitude/airdata_sampling.h"
 #include "core/files.h"
 #include "devices/serial.h"
 #include "engine/engine.h"

@@ -6,7 +6,7 @@
 
 #include "engine/engine.h"
 #include "panel/buttons.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/vpx/vpx_fixture.h"
 
 using namespace vpxtest;

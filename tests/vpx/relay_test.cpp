@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "tests/vpx/vpx_fixture.h"
 #include "tools/pty_link.h"
+#include "vpx/vpx_link.h"
 
 using namespace vpxtest;
 

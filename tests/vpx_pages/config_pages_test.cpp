@@ -20,6 +20,7 @@
 #include "tools/vpx_box/vpx_box_model.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
+#include "vpx_pages/vpx_setup_pages.h"
 
 using namespace vpxtest;
 

@@ -19,6 +19,7 @@
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
 #include "panel/buttons.h"
+#include "vpx_pages/vpx_setup_pages.h"
 
 using namespace vpxtest;
 

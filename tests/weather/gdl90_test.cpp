@@ -15,7 +15,7 @@
 #include "devices/serial.h"
 #include "mapdata/mapdb.h"
 #include "platform/paths.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/core/files_fixture.h"
 #include "tests/support/fake_runner.h"
 #include "tests/weather/traffic_fixture.h"

@@ -12,7 +12,7 @@
 #include "core/netlink.h"
 #include "devices/serial.h"
 #include "mapdata/mapdb.h"
-#include "svn/flightdata.h"
+#include "svn/flightdata_merge.h"
 #include "tests/core/files_fixture.h"
 #include "weather/gdl90.h"
 #include "weather/tcas.h"

@@ -3,10 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "tools/ahrs_sim/ahrs500.h"
-#include "tools/ahrs_sim/dynon.h"
-#include "tools/ahrs_sim/uu.h"
-#include "tools/ahrs_sim/vn100.h"
+#include "tools/ahrs_sim/ahrs500_model.h"
+#include "tools/ahrs_sim/dynon_model.h"
+#include "tools/ahrs_sim/uu_model.h"
+#include "tools/ahrs_sim/vn100_model.h"
 
 namespace ahrssim {
 

@@ -1,4 +1,4 @@
-#include "tools/ahrs_sim/dynon.h"
+#include "tools/ahrs_sim/dynon_model.h"
 
 #include <cerrno>
 #include <cmath>

@@ -56,14 +56,6 @@ int32_t* AoaCfgWord(const char* key);
 // the aircraft may be moving.
 void FixAirspeedCal(int32_t restartArg);
 
-// ---- Set-up pages (set-up mode); their RETURN goes back to the menu ----
-void AltitudeConfigPage();
-void AirspeedConfigPage();
-void AoaConfigPage();
-void OatConfigPage();
-// The four pages' cursors and table columns back to their start (tests).
-void ResetAirdataPagesState();
-
 // ---- Start-up and sampling ----
 // cfg/AOA.QXC: applied, and the AOA module marked installed, when it held a pair.
 void LoadAoaCal();

@@ -1,4 +1,4 @@
-#include "tools/ahrs_sim/ahrs500.h"
+#include "tools/ahrs_sim/ahrs500_model.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tools/ahrs_sim/uu.h"
+#include "tools/ahrs_sim/uu_model.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/ahrs_sim/vn100.h"
+#include "tools/ahrs_sim/vn100_model.h"
 
 #include <cerrno>
 #include <cmath>

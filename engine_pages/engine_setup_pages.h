@@ -15,6 +15,8 @@ void ConfigFuelTankPage(int32_t inst);
 void ConfigTrimPage(int32_t inst);
 // Back to item 1 (engine state reset).
 void ResetFuelFlowPageState();
+// The cursors and switches of the fuel computer and horsepower pages.
+void ResetFuelPagesState();
 // The tank page's cursor and column, the timer page's cursor and step.
 void ResetTankPageState();
 void ResetTimerPageState();
