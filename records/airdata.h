@@ -47,6 +47,9 @@ inline bool AirDataValid() { return G_AirData.validCount > 0; }
 // The indicated airspeed (tenths of a knot) for the decisions on whether the
 // aircraft moves: 0 while the air data are not valid.
 inline int32_t AirDataIas() { return AirDataValid() ? G_AirData.ias : 0; }
+// The indicated altitude (feet) for a value taken from it now: 0, as a display
+// without air data holds it, while the air data are not valid.
+inline int32_t AirDataAltitude() { return AirDataValid() ? G_AirData.altitude : 0; }
 
 // The airspeed scale: the speed unit text and the V-speeds in whole knots.
 struct AIRSPEED_SCALE {
