@@ -260,7 +260,7 @@ void InitDevices() {
     UpgradeSettings();
     ClearNavData();
     ApplySystemConfig();
-    LoadSystemCal();
+    const bool airdataCalRead = LoadSystemCal();
     ReadNVClock();
     ExportNVRam();
     SendHeartbeat(0);
@@ -275,7 +275,9 @@ void InitDevices() {
     }
     PrimeVoltages();
     LoadAirdataConfig();
-    LoadAirdataCal();
+    // Read once a start: a missing SYSTEM.QXC had it read already (for the
+    // voltage curves an old one holds), and its refusal logged.
+    if (!airdataCalRead) LoadAirdataCal();
     LoadAoaCal();
     if (G_modules[MOD_AIR].hwMode != OFFLINE) InitAirData();
     if (G_modules[MOD_AHRS].hwMode != OFFLINE) ApLoadSettings();

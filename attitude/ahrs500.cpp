@@ -180,11 +180,15 @@ void BuildAhrs500Aiding(uint8_t out[kAhrs500AidingSize]) {
     }
     out[20] = static_cast<uint8_t>(speed >> 8);
     out[21] = static_cast<uint8_t>(speed);
-    const uint32_t alt = static_cast<uint32_t>(air.pressAlt / 10);
-    out[22] = static_cast<uint8_t>(alt >> 24);
-    out[23] = static_cast<uint8_t>(alt >> 16);
-    out[24] = static_cast<uint8_t>(alt >> 8);
-    out[25] = static_cast<uint8_t>(alt);
+    // Without valid air data the altitude is not available: its bytes keep
+    // the template's 0xFF, as every field the display has no value for.
+    if (AirDataValid()) {
+        const uint32_t alt = static_cast<uint32_t>(air.pressAlt / 10);
+        out[22] = static_cast<uint8_t>(alt >> 24);
+        out[23] = static_cast<uint8_t>(alt >> 16);
+        out[24] = static_cast<uint8_t>(alt >> 8);
+        out[25] = static_cast<uint8_t>(alt);
+    }
     uint16_t sum = 0;
     for (int i = 2; i < 30; ++i) sum = static_cast<uint16_t>(sum + out[i]);
     const uint16_t check = static_cast<uint16_t>(sum % 65535u);

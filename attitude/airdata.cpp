@@ -67,11 +67,37 @@ float Calibrated(int32_t inst, int32_t raw) {
 
 int8_t GpsValidFlag() { return G_FlightData.gpsValid != 0 ? 1 : 0; }
 
+// The value of a pressure instrument (ALTITUDE, AIRSPEED) and of a
+// temperature (SENSORTEMP, OAT) for a reading, through the curve in memory
+// with the instrument's shift.
+int32_t PressureValue(int32_t inst, int32_t raw) {
+    return RoundSafe(static_cast<double>(RoundSafe(Calibrated(inst, raw))) + G_instLimits[inst].SHIFT_ADJ);
+}
+int32_t TemperatureValue(int32_t inst, int32_t raw) {
+    return RoundSafe(G_instLimits[inst].SHIFT_ADJ + static_cast<double>(Calibrated(inst, raw)));
+}
+
+// While this display measures from a refused AIRDATA file its curves are not
+// the installation's: the sampling puts no number of theirs into a record.
+// The instruments hold what they hold on a display without air data (0, not
+// valid), so that a reader that does not ask for the validity takes nothing.
+void Withhold(int32_t inst) {
+    G_instValue[inst].value = 0;
+    G_instValue[inst].sensorValid = 0;
+}
+
 void SampleTemperature(int32_t inst) {
     const int32_t raw = GetAnalogValue(inst);
-    const double v = G_instLimits[inst].SHIFT_ADJ + static_cast<double>(Calibrated(inst, raw));
     INST_VALUE& iv = G_instValue[inst];
-    iv.value = RoundSafe(v);
+    if (AirDataFilesRefused()) {
+        Withhold(inst);
+        if (inst == OAT) {
+            G_AirData.oat = 0;
+            G_AirData.oatValid = 0;
+        }
+        return;
+    }
+    iv.value = TemperatureValue(inst, raw);
     iv.sensorValid = InLimits(inst, raw);
     if (inst != OAT) return;
     if (DemoMode()) {
@@ -91,6 +117,14 @@ void SampleAltitude() {
     const int32_t raw = GetAnalogValue(ALTITUDE);
     AIR_DATA& a = G_AirData;
     INST_VALUE& iv = G_instValue[ALTITUDE];
+    if (AirDataFilesRefused()) {
+        // Nor anything derived from the altitude; the vertical-speed history
+        // keeps its last good altitudes.
+        Withhold(ALTITUDE);
+        Withhold(VERTSPEED);
+        a.pressAlt = a.altitude = a.densAlt = a.vs = a.vsMean = 0;
+        return;
+    }
     if (DemoMode()) {
         const float gpsAlt = G_FlightData.gpsAlt;
         if (gpsAlt != kNoGpsAltitude && std::isfinite(gpsAlt)) {
@@ -99,7 +133,7 @@ void SampleAltitude() {
         }
         iv.sensorValid = GpsValidFlag();
     } else {
-        a.pressAlt = RoundSafe(static_cast<double>(RoundSafe(Calibrated(ALTITUDE, raw))) + G_instLimits[ALTITUDE].SHIFT_ADJ);
+        a.pressAlt = PressureValue(ALTITUDE, raw);
         iv.sensorValid = InLimits(ALTITUDE, raw);
     }
     a.altitude = RoundSafe(static_cast<double>(a.pressAlt) + a.baroCorr);  // baroCorr may come from the link
@@ -113,6 +147,11 @@ void SampleAirspeed() {
     UpdateAnalogRef(AIRSPEED);
     const int32_t raw = GetAnalogValue(AIRSPEED);
     INST_VALUE& iv = G_instValue[AIRSPEED];
+    if (AirDataFilesRefused()) {
+        Withhold(AIRSPEED);
+        G_AirData.ias = G_AirData.tas = 0;
+        return;
+    }
     if (G_NVRam.systemMode == SYSMODE_GPS_INSTRUMENTS) {
         // The speed bug, less what the pitch costs: hundredths of a knot.
         const double s = G_Nav.spdBug;
@@ -129,7 +168,7 @@ void SampleAirspeed() {
         iv.value = 0;
         iv.sensorValid = 1;
     } else {
-        iv.value = RoundSafe(static_cast<double>(RoundSafe(Calibrated(AIRSPEED, raw))) + G_instLimits[AIRSPEED].SHIFT_ADJ);
+        iv.value = PressureValue(AIRSPEED, raw);
         iv.sensorValid = InLimits(AIRSPEED, raw);
     }
     G_AirData.ias = iv.value;
@@ -149,17 +188,28 @@ void SampleAirdataChannel(int32_t inst) {
             break;
         case AIRSPEED:
             SampleAirspeed();
-            CalcTrueAirspeed();
+            if (!AirDataFilesRefused()) CalcTrueAirspeed();
             break;
         default:
             return;
     }
-    // With a refused air-data file the curves are not the installation's: the
-    // value is still computed (the set-up pages show it) but reads as failed,
-    // the OAT of a display without air data too.
-    if (AirDataFilesRefused() && inst != WINGPRES) {
-        G_instValue[inst].sensorValid = 0;
-        if (inst == OAT) G_AirData.oatValid = 0;
+}
+
+int32_t AirLiveValue(int32_t inst) {
+    if (inst < 0 || inst >= INST_COUNT) return 0;
+    if (!AirDataFilesRefused()) return G_instValue[inst].value;
+    const int32_t raw = GetAnalogValue(inst);
+    switch (inst) {
+        case ALTITUDE:
+        case AIRSPEED:
+            return PressureValue(inst, raw);
+        case SENSORTEMP:
+        case OAT:
+            return TemperatureValue(inst, raw);
+        case WINGPRES:
+            return WingPressureValue(raw);
+        default:
+            return G_instValue[inst].value;
     }
 }
 

@@ -22,8 +22,9 @@ using CfgPairsCheck = int32_t (*)(char* why, size_t whySize);
 // inside its last line or is refused by the reader otherwise, or fails `check`
 // (may be null). An absent file is no fault.
 bool CfgReadWhole(const char* file, CfgPairsCheck check);
-// True while this display measures air data from a refused AIRDATA file: the
-// tapes, dials, VSI and OAT show their failure pictures.
+// True while this display's AIRDATA.QXD or AIRDATA.QXC is refused: its
+// sampling leaves the air data invalid and their values 0 (as on a display
+// without air data), the tapes, dials, VSI and OAT show their failure pictures.
 bool AirDataFilesRefused();
 // True while this display's AOA.QXC is refused: the AOA gauge shows its
 // failure picture.
@@ -66,7 +67,16 @@ void InitBaro();
 // One air-data pass (every 1638 ticks): instruments 0, 1, 2, 3 and 6.
 void SampleAirData();
 // One air-data instrument: 0 altitude, 1 and 6 temperatures, 2 AOA, 3 airspeed.
+// While a file is refused it writes the instrument's value, its valid flag and
+// its fields of G_AirData (and of the AOA state) as a display without air data
+// holds them: 0 and not valid.
 void SampleAirdataChannel(int32_t inst);
+// The live value of an instrument for the set-up pages and the calibration
+// sentences: its value in G_instValue, and, while this display's AIRDATA file
+// is refused (no record takes one), what the curve in memory makes of the
+// channel's current reading for ALTITUDE, SENSORTEMP, WINGPRES, AIRSPEED and
+// OAT, so that the curves can be set up and checked.
+int32_t AirLiveValue(int32_t inst);
 void SampleAltitude();
 void SampleAirspeed();
 // Clears the vertical-speed history and its mean.
@@ -89,6 +99,8 @@ extern float G_aoaSpeedNorm;
 // One AOA sample of the air-data pass: the wing pressure, the set in use, the
 // pressure ratio, the segment and the angle.
 void SampleAoa();
+// The WINGPRES value of a channel-2 reading through its curve.
+int32_t WingPressureValue(int32_t raw);
 // The pressure ratio of the current readings as the AOA set-up page shows it:
 // 0 when channel 3 reads the first airspeed point's A/D value and whenever
 // the quotient is no finite number.

@@ -122,23 +122,36 @@ int32_t Derived(int32_t Z, int32_t W, int32_t n) {
 
 }  // namespace
 
+int32_t WingPressureValue(int32_t raw) {
+    SelectCalSegment(WINGPRES, raw, 1);
+    const double v = static_cast<double>(raw) * G_instGauge[WINGPRES].slope + G_instGauge[WINGPRES].offset;
+    return RoundClamp(static_cast<double>(static_cast<float>(v)));
+}
+
 void SampleAoa() {
     UpdateAnalogRef(WINGPRES);
     const int32_t raw = GetAnalogValue(WINGPRES);
-    SelectCalSegment(WINGPRES, raw, 1);
-    const double v = static_cast<double>(raw) * G_instGauge[WINGPRES].slope + G_instGauge[WINGPRES].offset;
-    const int32_t wing = RoundClamp(static_cast<double>(static_cast<float>(v)));
-    INST_VALUE& iv = G_instValue[WINGPRES];
-    iv.value = wing;
-    const ANALOG_CHANNEL& ch = G_analogChannels[WINGPRES];
-    iv.sensorValid = (ch.lowLimit <= raw && raw <= ch.highLimit) ? 1 : 0;
-    G_AirData.wingPres = wing;
-
     AOA_STATE& s = G_AoaState;
     if (G_AoaCfg.USE_FLAP_ANGLE_SENSOR != 0)
         s.aoaLanding = G_instValue[FLAP_ANG].value > 300 ? 1 : 0;
     else
         s.aoaLanding = (G_inputBits >> 2) & 1;
+    INST_VALUE& iv = G_instValue[WINGPRES];
+    if (AirDataFilesRefused()) {
+        // The wing-pressure and airspeed curves are those of a refused AIRDATA
+        // file: no pressure and no angle from them, as without air data.
+        iv.value = 0;
+        iv.sensorValid = 0;
+        G_AirData.wingPres = 0;
+        s.aoaSegment = 0;
+        s.aoa = 0;
+        return;
+    }
+    const int32_t wing = WingPressureValue(raw);
+    iv.value = wing;
+    const ANALOG_CHANNEL& ch = G_analogChannels[WINGPRES];
+    iv.sensorValid = (ch.lowLimit <= raw && raw <= ch.highLimit) ? 1 : 0;
+    G_AirData.wingPres = wing;
 
     const int32_t ratio = PressureRatio(FromFirstPoint(WINGPRES), FromFirstPoint(AIRSPEED));
     s.aoaSegment = Segment(ratio);

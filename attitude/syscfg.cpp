@@ -376,15 +376,16 @@ bool WriteSystemCal() {
     return Message(writedatabyline(n, CFG_SYSTEM, CFG_EXT_QXC) > 0, "QXC");
 }
 
-void LoadSystemCal() {
+bool LoadSystemCal() {
     if (readdatabyline(CFG_SYSTEM, CFG_EXT_QXC) == 1) {
         ApplyCalKeys(CFG_SET_SYSTEM);
-        return;
+        return false;
     }
     SysLog("SYSTEM.QXC not present...Creating\n");
     LoadAirdataCal();
     WriteSystemCal();
     ShowMessage(6, 320, 240, 32768, "Repairing SYSTEM.QXC File");
+    return true;
 }
 
 void ApplyBatteryLimits() {

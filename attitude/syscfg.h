@@ -50,8 +50,10 @@ void ApplyCalKeys(int32_t set);
 // when the file could not be written (the old one is then left whole).
 bool WriteSystemCfg();
 bool WriteSystemCal();
-// Reads SYSTEM.QXC (recreates it when missing).
-void LoadSystemCal();
+// Reads SYSTEM.QXC; when it holds nothing, recreates it after loading
+// AIRDATA.QXC (an old one holds the voltage curves) and returns true: the
+// start then reads AIRDATA.QXC no more.
+bool LoadSystemCal();
 // Re-reads SYSTEM.QXD, derives every module's roles, opens the module sockets,
 // applies the network address and the system type.
 void ApplySystemConfig();

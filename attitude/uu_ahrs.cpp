@@ -197,8 +197,9 @@ void BuildUuAiding(uint8_t out[18]) {
     out[3] = 'D';
     out[4] = 11;
     out[5] = G_AirData.validCount > 0 && G_AirData.oatValid != 0 ? 1 : 0;
+    // The speed only from valid air data (0, not available, otherwise).
     uint32_t speed = 0;
-    if (G_AirData.tas >= kIas25) {
+    if (AirDataValid() && G_AirData.tas >= kIas25) {
         const double v = std::round(G_AirData.tas * kTenthKtTo128thMs);
         speed = v > 65535.0 ? 65535u : static_cast<uint32_t>(v);
     }

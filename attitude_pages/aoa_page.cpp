@@ -42,9 +42,9 @@ constexpr const char* kAudioTexts[3] = {" OFF", " ON", " ABOVE 1500 RPM"};
 // tenths as magnitudes, then the pressure ratio.
 void DrawLiveBox() {
     AirPageBox(370.0f, 25.0f, 640.0f, 51.0f);
-    const int64_t wing = G_instValue[WINGPRES].value;
+    const int64_t wing = AirLiveValue(WINGPRES);
     const int64_t wingAbs = wing < 0 ? -wing : wing;
-    const int32_t ias = G_AirData.ias;
+    const int32_t ias = AirLiveValue(AIRSPEED);
     char text[96];
     snprintf(text, sizeof text,
              wing < 0 ? "(wing psf: -%lld.%lld) (ias kts: %d.%d)" : "(wing psf: %lld.%lld) (ias kts: %d.%d)",

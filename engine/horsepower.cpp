@@ -242,6 +242,7 @@ void ComputeHorsepower() {
     const float rpm = static_cast<float>(G_instValue[RPM].value) * 0.1f;
     const float map = static_cast<float>(G_instValue[MANIFOLD].value);
     const float temp = static_cast<float>(G_instValue[OAT].value);
+    const bool oatValid = G_instValue[OAT].sensorValid == 1;
     int32_t a = 0, p = 0;
     if (G_modules[MOD_AIR].hwMode != OFFLINE && G_FlightData.airValid != 0) {
         a = Feet(G_FlightData.airBaroAlt);
@@ -270,7 +271,10 @@ void ComputeHorsepower() {
         G_hp.valid = 0;
         return;
     }
-    const float corr = temp - 590.0f + static_cast<float>(p) * 0.036f;
+    // The pressure corrected for the air's deviation from the standard
+    // temperature at the altitude; without a valid OAT (no sensor, or its
+    // curve refused) the air is taken as standard and nothing is corrected.
+    const float corr = oatValid ? temp - 590.0f + static_cast<float>(p) * 0.036f : 0.0f;
     const double m = static_cast<double>(map) + static_cast<double>(corr) * -0.017;
     const double h = G_hp.rpmPieces[i].offset + m * G_hp.rpmPieces[i].slope + c;
     if (h > G_hp.ratedTenths) {

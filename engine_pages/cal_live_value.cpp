@@ -17,17 +17,20 @@ int Nearest(double v) { return static_cast<int>(std::lround(v)); }
 
 int FormatCalLiveValue(int32_t inst, char* out, size_t size, float* textSize) {
     *textSize = 16.0f;
-    const double v = inst >= 0 && inst < INST_COUNT ? G_instValue[inst].value : 0;
+    // The air-data instruments' values also while a refused AIRDATA file keeps
+    // them out of the records: these pages set up and check its curves.
+    const int32_t live = AirLiveValue(inst);
+    const double v = live;
     int n = -1;
     switch (inst) {
     case ALTITUDE: {
-        const int32_t alt = G_AirData.pressAlt;
+        const int32_t alt = live;
         *textSize = 13.0f;
         n = snprintf(out, size, "        PALT: %3d M / %3d FT", Nearest(alt * 0.3048), static_cast<int>(alt));
         break;
     }
     case AIRSPEED: {
-        const int32_t ias = G_AirData.ias;
+        const int32_t ias = live;
         if (G_instLimits[AIRSPEED].UNITS == 2)
             n = snprintf(out, size, "   IAS: %3d KPH / %3d KTS", Nearest(ias * 0.1852), Nearest(ias * 0.1));
         else

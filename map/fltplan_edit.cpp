@@ -344,7 +344,7 @@ void FltPlanEditValue(FLT_PLAN* plan, int32_t d) {
     case 5: {
         int32_t alt;
         if (wp->alt == kFltAltNone) {
-            alt = RoundAltitude(G_AirData.altitude);
+            alt = RoundAltitude(AirDataAltitude());
         } else {
             const int32_t step = MetricAltitude() ? 66 : 100;
             const int32_t change = d > 0 ? step * (d / 3 + 1) : d < 0 ? step * (d / 3 - 1) : 0;
@@ -432,7 +432,7 @@ int FltPlanDirectTo() {
     std::memset(from, 0, sizeof *from);
     FltPlanWpInit(from);
     SetIdent(from, "PPOS");
-    from->alt = RoundAltitude(G_AirData.altitude);
+    from->alt = RoundAltitude(AirDataAltitude());
     AtPresentPosition(from);
     from->seqFlags = static_cast<uint8_t>(kSeqInRoute | ((sel - 1) << 3));
     from->prev = sel - 1 == 0 ? 0 : sel - 2;

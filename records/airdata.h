@@ -49,6 +49,9 @@ inline bool AirDataValid() { return G_AirData.validCount > 0; }
 inline int32_t AirDataIas() { return AirDataValid() ? G_AirData.ias : 0; }
 // Altitude correction in feet of a baro setting (thousandths of inHg), 0 at 29921.
 int32_t CalcBaroCorrection(int32_t baro);
+// The indicated altitude (feet) for a value taken from it now: 0, as a display
+// without air data holds it, while the air data are not valid.
+inline int32_t AirDataAltitude() { return AirDataValid() ? G_AirData.altitude : 0; }
 
 // The airspeed scale: the speed unit text and the V-speeds in whole knots.
 struct AIRSPEED_SCALE {

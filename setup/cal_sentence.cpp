@@ -266,7 +266,7 @@ void Save(const char* base) {
 // The value a GET names; false when the field is none of the table's.
 bool GetValue(int32_t inst, const char* field, int32_t* out) {
     const INST_CAL& cal = G_instCal[inst];
-    if (strcmp(field, "DISPLAY_VALUE") == 0) *out = G_instValue[inst].value;
+    if (strcmp(field, "DISPLAY_VALUE") == 0) *out = AirLiveValue(inst);
     else if (StartsWith(field, "AD_VAL_RAW")) *out = Raw(inst);
     else if (StartsWith(field, "AD_VAL_TC")) *out = G_analogChannels[inst].value;
     else if (StartsWith(field, "NUM_CAL_PTS")) *out = cal.NUM_CAL_PTS;

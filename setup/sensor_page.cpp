@@ -308,7 +308,7 @@ void Save(int32_t inst) {
         WriteAndLoad(kWriters, kLoads);
     } else if (IsVoltage(inst)) {
         static constexpr FileWriter kWriters[] = {{WriteSystemCfg, "SYSTEM.QXD"}, {WriteSystemCal, "SYSTEM.QXC"}};
-        static constexpr void (*kLoads[2])() = {ApplySystemConfig, LoadSystemCal};
+        static constexpr void (*kLoads[2])() = {ApplySystemConfig, [] { LoadSystemCal(); }};
         WriteAndLoad(kWriters, kLoads);
     } else if (inst == MANIFOLD || IsPressure(inst) || IsCurrent(inst) || inst == OIL_TEMP || inst == CARB_TEMP ||
                inst == COOL_TEMP) {

@@ -93,7 +93,7 @@ const TransferRow kRows[kTransferRows + 1] = {
     {"   ->Engine Calibration", "(ENGINE.QXC)", kFileEngine, kExtQxc, LoadEngineCalFile},
     {"   ->EGT/CHT Calbration", "(EGTCHT.QXC)", kFileEgtCht, kExtQxc, LoadEgtChtCalFile},
     {"   ->System Configuration", "(SYSTEM.QXD)", kFileSystem, kExtQxd, ApplySystemConfig},
-    {"   ->System Calibration", "(SYSTEM.QXC)", kFileSystem, kExtQxc, LoadSystemCal},
+    {"   ->System Calibration", "(SYSTEM.QXC)", kFileSystem, kExtQxc, [] { LoadSystemCal(); }},
     {" Default W&B File", "", kNoFile, 0, nullptr},
 };
 
@@ -109,7 +109,8 @@ const GroupStep kUserSteps[] = {
 };
 constexpr int32_t kUserStepCount = sizeof kUserSteps / sizeof kUserSteps[0];
 const GroupStep kCalSteps[] = {
-    {18, LoadAirdataCal}, {19, LoadEngineCalFile}, {20, LoadEgtChtCalFile}, {21, LoadSystemCal}, {22, LoadSystemCal},
+    {18, LoadAirdataCal}, {19, LoadEngineCalFile}, {20, LoadEgtChtCalFile}, {21, [] { LoadSystemCal(); }},
+    {22, [] { LoadSystemCal(); }},
 };
 constexpr int32_t kCalStepCount = sizeof kCalSteps / sizeof kCalSteps[0];
 

@@ -198,9 +198,12 @@ void SVN_UpdateAirData() {
     fd.airOatValid = a.oatValid;
     fd.airIas = static_cast<float>(a.ias * 0.1);
     fd.airTime = GetNowTicks();
-    // Like the attitude: no speeds from air data that are not valid (the
-    // terrain warning, the flight director and the dead reckoning read them).
-    if (fd.airValid == 0) fd.airVs = fd.airTas = fd.airIas = 0.0f;
+    // Like the attitude: nothing from air data that are not valid (a record
+    // the link stopped refreshing, say), as on a display without them: the
+    // scene's barometric eye altitude, the GDL 90 own altitude, VNAV, the
+    // control head's reply, the terrain warning, the flight director and the
+    // dead reckoning read these.
+    if (fd.airValid == 0) fd.airBaroAlt = fd.airPressAlt = fd.airVs = fd.airTas = fd.airIas = 0.0f;
 }
 
 void SVN_UpdateWind() {

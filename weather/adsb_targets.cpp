@@ -90,7 +90,10 @@ int ADSB_FillTarget(const uint8_t* report, uint32_t reportTick, int32_t slot) {
     if (nic <= 4 && nacp <= 4) t.flags |= kTrafficDegraded;
     const int32_t code = report[R(12)] << 4 | report[R(13)] >> 4;
     t.altitude = code * 25 - 1000;
-    t.relAlt = code == 0xFFF ? kTrafficNoRelAlt : static_cast<int32_t>(int64_t{t.altitude} - G_adsbLink.ownAlt);
+    // Not available when either altitude is: the target's code 0xFFF, or our
+    // own without valid air data.
+    const bool noAlt = code == 0xFFF || G_adsbLink.ownAlt == kAdsbNoOwnAlt;
+    t.relAlt = noAlt ? kTrafficNoRelAlt : static_cast<int32_t>(int64_t{t.altitude} - G_adsbLink.ownAlt);
     const int32_t vv = (report[R(16)] & 0x0F) << 8 | report[R(17)];
     if (vv != 0) t.flags |= (vv & 0x800) != 0 ? kTrafficDescending : kTrafficClimbing;
     t.lat = GDL90_Angle24(report + R(6));

@@ -21,6 +21,10 @@ constexpr int kAdsbListSize = 256;
 constexpr uint32_t kAdsbTargetAge = 655360;     // 20 s: not in the block
 constexpr uint32_t kAdsbDegradedAge = 327680;   // 10 s: degraded
 constexpr int32_t kAdsbMaxRange = 249;          // tenths of a NM
+// The own altitude while the air data are not valid: the feet of the GDL 90
+// altitude code 0xFFF, "invalid or unavailable" (0xFFF x 25 - 1000). Message
+// 251 carries it so; no relative altitude is taken from it.
+constexpr int32_t kAdsbNoOwnAlt = 0xFFF * 25 - 1000;
 
 using Gdl90HandlerFn = void (*)(uint8_t* frame, int32_t length);
 
@@ -52,7 +56,7 @@ struct ADSB_LINK {
     ADSB_TARGET targets[kAdsbListSize];
     int32_t ownReserved;      // 0: the first word of message 251
     int32_t ownLat, ownLon;   // 2^-18 degree
-    int32_t ownAlt;           // ft
+    int32_t ownAlt;           // ft; kAdsbNoOwnAlt without valid air data
     int32_t groundCount;
     uint8_t groundTable[10][20];
 };

@@ -37,9 +37,14 @@ UtcClockFn g_utcClock = SystemClock;
 void GDL90_Ignore(uint8_t*, int32_t) {}
 
 void GDL90_Ownship(uint8_t*, int32_t) {
-    // Truncated; a value no altitude can have (from a bad air-data record) is held.
+    // The pressure altitude truncated, a value no altitude can have (from a
+    // bad air-data record) held at 0; without valid air data the altitude is
+    // marked invalid as GDL 90 marks it, never taken as 0 ft.
     const float alt = G_FlightData.airPressAlt;
-    G_adsbLink.ownAlt = alt > -100000.0f && alt < 1000000.0f ? static_cast<int32_t>(alt) : 0;
+    if (G_FlightData.airValid == 0)
+        G_adsbLink.ownAlt = kAdsbNoOwnAlt;
+    else
+        G_adsbLink.ownAlt = alt > -100000.0f && alt < 1000000.0f ? static_cast<int32_t>(alt) : 0;
     G_adsbLink.ownLat = G_FlightData.lat;
     G_adsbLink.ownLon = G_FlightData.lon;
     G_trafficAdsb.time = GetNowTicks();

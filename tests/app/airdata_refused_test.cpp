@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/datastore_hooks.h"
+#include "app/tasks.h"
 #include "attitude/ahrs_drivers.h"
 #include "attitude/airdata_sampling.h"
 #include "attitude/syscfg.h"
@@ -27,6 +28,8 @@
 #include "engine/engine.h"
 #include "engine_pages/page.h"
 #include "grl2/drawtext.h"
+#include "instruments/autopilot/autopilot.h"
+#include "mapdata/mapqueue.h"
 #include "panel/iop.h"
 #include "panel/iop_frame.h"
 #include "panel/power_supervisor.h"
@@ -36,8 +39,11 @@
 #include "svn/svn_build.h"
 #include "svn/svn_state.h"
 #include "tests/instruments/efis_fixture.h"
+#include "tests/svn/svn_scene_util.h"
+#include "tests/weather/traffic_fixture.h"
 #include "tools/iop_sim_defaults.h"
 #include "ui/alerts.h"
+#include "weather/gdl90.h"
 
 namespace efistest {
 namespace {
@@ -341,6 +347,232 @@ TEST_F(RefusedAirDataReaders, RefusedFilesLeaveEveryReaderWithoutAirData) {
     }
     EXPECT_NE(Log().find("BARO: No Air Data, Field not saved, Baro=29921\n"), std::string::npos);
     EXPECT_NE(Log().find("BARO: Init No Air Data, Last Alt:500 not used, using Baro:29.921\n"), std::string::npos);
+}
+
+// ---- every outlet, whatever the raw counts ----
+
+// The raw readings of the air-data channels in one run.
+struct AirCounts {
+    int altitude, sensorTemp, wing, pitot, oat;
+};
+// Through the example curves: 1000 ft, 100 kt, 35 F; and 9000 ft, 40 kt,
+// 110 F. Through no curve at all the counts themselves.
+constexpr AirCounts kCountsA{16000, 16000, 1000, 5000, 19000};
+constexpr AirCounts kCountsB{24000, 20000, 3000, 2600, 22000};
+
+// What leaves the display: the synthetic-vision frame, a data-log record,
+// message 251 to the GDL 90 receiver and the relative altitude of a target
+// at 3000 ft, the two Crossbow aiding packets, the control head's altitude
+// reply and the percent power.
+struct Outlets {
+    grl2test::Frame scene;
+    std::vector<int16_t> log;
+    std::string ownship;
+    double ownAlt;  // message 251's altitude, ft
+    int32_t relAlt;
+    std::string aiding500, aidingUu, altitudeReply;
+    int32_t power;
+    int8_t powerValid;
+};
+
+// Pixels that differ between two frames.
+int Differing(const grl2test::Frame& a, const grl2test::Frame& b) {
+    int n = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (a.At(x, y) != b.At(x, y)) ++n;
+    return n;
+}
+
+class RefusedAirDataOutlets : public RefusedAirData {
+protected:
+    static constexpr double kLat = 44.2, kLon = -71.3;
+    static constexpr int kPort = 2;
+    void SetUp() override {
+        RefusedAirData::SetUp();
+        region_ = G_efisRegion;
+        G_efisRegion.active = 1;
+        G_efisRegion.variant = 0;
+        // Ground of 167 m (548 ft) all round, under every altitude the runs give.
+        std::memset(G_terrainGrid, 10, sizeof G_terrainGrid);
+        G_mapQueue = MAP_QUEUE{};
+        G_mapQueue.refLat = static_cast<int32_t>(kLat * 262144);
+        G_mapQueue.refLon = static_cast<int32_t>(kLon * 262144);
+        G_mapQueue.terrainValid = 1;
+    }
+    void TearDown() override {
+        UtcClockSet(nullptr);
+        SVN_ResetBuild();
+        std::memset(G_terrainGrid, 0, sizeof G_terrainGrid);
+        G_mapQueue = MAP_QUEUE{};
+        G_efisRegion = region_;
+        G_AhrsModel = 0;
+        ResetGdl90State();
+        ResetTaskState();
+        RefusedAirData::TearDown();
+    }
+
+    // What `send` writes on the serial port.
+    std::string Sent(void (*send)()) {
+        EXPECT_EQ(FileOpen("port.out", kSlotSerial0 + kPort, kFileWrite | kFileTrunc, nullptr), 1);
+        send();
+        FileClose(kSlotSerial0 + kPort);
+        return ReadFile(root.Path("port.out"));
+    }
+
+    // A start with these air-data files and 3 s of the air-data and engine
+    // tasks and the snapshot merge on the I/O processor's frames of these
+    // counts, the engine at about 2400 RPM; then the outlets.
+    Outlets Run(const std::string& qxcText, const AirCounts& c) {
+        TickUseManualClock(1000000);  // every run on the same ticks
+        ResetEngineState();
+        ResetEnginePagesState();
+        ResetAirDataState();
+        ResetAlertState();
+        ResetIopState();
+        ResetTaskState();
+        ResetGdl90State();
+        UtcClockSet([](int64_t* seconds, int32_t* micro) {  // message 251's time: the same in every run
+            *seconds = 1700000000;
+            *micro = 250000;
+        });
+        InitAnalogChannels();
+        ResetFlightData();
+        SVN_ResetBuild();
+        G_upTime = 0;
+        for (int m : {MOD_AIR, MOD_ENG}) G_modules[m].netState = 0;
+        EXPECT_TRUE(WriteFile(root.Path("cfg/AIRDATA.QXD"), qxd));
+        EXPECT_TRUE(WriteFile(root.Path("cfg/AIRDATA.QXC"), qxcText));
+        ApplyBatteryLimits();
+        LoadEngineCfgFile();
+        LoadEngineCalFile();
+        LoadTankCalFile();
+        LoadEgtChtCalFile();
+        LoadHorsepowerFile();
+        InitEngineType();
+        InitRpmPulse();
+        InitFuelFlow();
+        LoadAirdataConfig();
+        LoadAirdataCal();
+        G_AirData.baro = 29921;
+        InitAirData();
+        // No GPS: the position is the one the map last took.
+        G_FlightData.gpsLat = G_mapQueue.refLat;
+        G_FlightData.gpsLon = G_mapQueue.refLon;
+
+        auto raw = iopsim::RawDefaults();
+        raw[ALTITUDE] = c.altitude;
+        raw[SENSORTEMP] = c.sensorTemp;
+        raw[WINGPRES] = c.wing;
+        raw[AIRSPEED] = c.pitot;
+        raw[OAT] = c.oat;
+        for (int pass = 0; pass < 60; ++pass) {
+            uint8_t frame[kIopFrameSize] = {};
+            for (int ch = 0; ch < iopsim::kChannels; ++ch) IopPutChannelReading(frame, ch, raw[static_cast<size_t>(ch)]);
+            for (int slot = 0; slot < kIopSelectedSlots; ++slot) {
+                const int input = (pass + slot) % 8;
+                IopPutSelectedSlot(frame + kIopSelectedOffset + 8 * slot, input,
+                                   raw[static_cast<size_t>(kIopSelectedChannels[input])]);
+            }
+            // 40 pulses a second at 2 pulses per two revolutions: 2400 RPM.
+            IopPutPulseRecord(frame + kIopRpmPulseOffset, PULSE_RECORD{1, 3276801, 0, 3276800, 4000, 32768});
+            ButIO(frame, static_cast<int32_t>(sizeof frame));
+            TickAdvanceManual(1639);
+            TaskAir();
+            TaskEngine();
+            SVN_MergeFlightData();
+        }
+
+        Outlets o{};
+        SVN_buildScene();
+        EXPECT_EQ(G_svn.built, 1u);
+        o.scene = svntest::DrawScene();
+        o.log.resize(kLogRecordColumns);
+        SampleLogColumns(o.log.data());
+        uint8_t report[32] = {};
+        GDL90_Ownship(report, static_cast<int32_t>(sizeof report));  // the receiver's own-ship report
+        o.ownship = Sent([] { GDL90_SendOwnship(kPort); });
+        o.ownAlt = GDL90_BuildOwnship().altitude;
+        const std::vector<uint8_t> target = traffictest::TrafficReport(7, kLat + 0.05, kLon, 3000, 0);
+        ADSB_FillTarget(target.data(), GetNowTicks(), 0);
+        o.relAlt = G_trafficAdsb.targets[0].relAlt;
+        o.aiding500 = Sent([] {
+            G_AhrsModel = 0;
+            SendAhrsAiding(kPort);
+        });
+        o.aidingUu = Sent([] {
+            G_AhrsModel = 2;
+            SendAhrsAiding(kPort);
+        });
+        o.altitudeReply = Sent([] {
+            char line[] = "$YG\r\n";
+            QXCU_ParseMsg(reinterpret_cast<uint8_t*>(line), 5, kPort);
+        });
+        o.power = G_instValue[HP].value;
+        o.powerValid = G_instValue[HP].sensorValid;
+        const int32_t rpm = G_instValue[RPM].value;
+        EXPECT_GT(rpm, 5000) << "the engine runs";
+        return o;
+    }
+
+    SCREEN_REGION region_{};
+};
+
+// Twice with very different raw air-data counts: through a refused
+// AIRDATA.QXC every outlet is the same, as on a display without air data
+// (ownship altitude invalid as GDL 90 marks it, relative altitudes not
+// available, aiding without air data, percent power without an OAT, the
+// scene's eye on the ground it would otherwise be below); through the whole
+// file every one of them follows the counts. Before, the uncalibrated counts
+// reached all of them.
+TEST_F(RefusedAirDataOutlets, RefusedCurvesLeaveEveryOutletAsWithoutAirData) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "AIRDATA.QXC cut" : "whole files");
+        const std::string file = refused ? CutInside(qxc, "AIRSPEED.AD_VALUE_2") : qxc;
+        const Outlets a = Run(file, kCountsA);
+        ASSERT_EQ(AirDataFilesRefused(), refused);
+        const Outlets b = Run(file, kCountsB);
+        const int pixels = Differing(a.scene, b.scene);
+        if (refused) {
+            EXPECT_EQ(pixels, 0);
+            EXPECT_EQ(a.log, b.log);
+            EXPECT_EQ(a.ownship, b.ownship);
+            EXPECT_EQ(a.relAlt, kTrafficNoRelAlt);
+            EXPECT_EQ(b.relAlt, kTrafficNoRelAlt);
+            EXPECT_EQ(a.aiding500, b.aiding500);
+            EXPECT_EQ(a.aidingUu, b.aidingUu);
+            EXPECT_EQ(a.altitudeReply, b.altitudeReply);
+            EXPECT_EQ(a.altitudeReply, "$Y,0\r\n");
+            EXPECT_EQ(a.power, b.power);
+            EXPECT_EQ(a.powerValid, b.powerValid);
+            // As without air data: GDL 90's invalid altitude (code 0xFFF), the
+            // AHRS500's speed 0 and altitude not available (0xFF as every
+            // unused field), the 'UU' packet without air data and speed.
+            EXPECT_EQ(a.ownAlt, 0xFFF * 25 - 1000);
+            ASSERT_EQ(a.aiding500.size(), 32u);
+            EXPECT_EQ(a.aiding500.substr(20, 6), std::string("\0\0\xFF\xFF\xFF\xFF", 6));
+            ASSERT_EQ(a.aidingUu.size(), 18u);
+            EXPECT_EQ(a.aidingUu.substr(5, 3), std::string(3, '\0'));
+        } else {
+            EXPECT_GT(pixels, 10000);
+            EXPECT_NE(a.log, b.log);
+            EXPECT_NE(a.ownship, b.ownship);
+            EXPECT_EQ(a.ownAlt, 1000.0);
+            EXPECT_EQ(b.ownAlt, 9000.0);
+            EXPECT_EQ(a.relAlt, 2000);
+            EXPECT_NE(a.relAlt, b.relAlt);
+            EXPECT_NE(a.aiding500, b.aiding500);
+            EXPECT_NE(a.aidingUu, b.aidingUu);
+            EXPECT_NE(a.altitudeReply, b.altitudeReply);
+            EXPECT_NE(a.power, b.power);
+        }
+        for (const Outlets* o : {&a, &b}) {
+            EXPECT_EQ(o->aiding500.size(), 32u);
+            EXPECT_EQ(o->aidingUu.size(), 18u);
+            EXPECT_GT(o->ownship.size(), 56u);
+            EXPECT_EQ(o->powerValid, 1);
+        }
+    }
 }
 
 }  // namespace

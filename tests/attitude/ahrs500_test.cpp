@@ -304,7 +304,8 @@ TEST_F(Ahrs500Test, AidingMessage) {
         {"25.0 kt", 250, 12345, 40, 1, 400, 1234},
         {"24.9 kt", 249, 12345, 40, 1, 0, 1234},
         {"invalid OAT", 1500, 5000, 40, 0, 0, 500},
-        {"invalid air data", 1500, 5000, 0, 1, 0, 500},
+        // Without valid air data the altitude is not available: the 0xFF fill.
+        {"invalid air data", 1500, 5000, 0, 1, 0, -1},
         {"below sea level, toward zero", 1234, -125, 40, 1, 1974, -12},
         {"beyond the field", 50000, 0, 40, 1, 65535, 0},
     };

@@ -342,6 +342,12 @@ TEST_F(AirdataFiles, DamagedFilesAreRefusedShowFailedAndAreNeverWrittenBack) {
             EXPECT_EQ(+G_AirData.validCount, 0);
             for (int32_t inst : {ALTITUDE, AIRSPEED, OAT}) EXPECT_EQ(+G_instValue[inst].sensorValid, 0) << inst;
             EXPECT_EQ(+G_AirData.oatValid, 0);
+            // No number of the sensors in the records: 0, as without air data.
+            for (int32_t inst : {ALTITUDE, SENSORTEMP, WINGPRES, AIRSPEED, OAT, VERTSPEED})
+                EXPECT_EQ(+G_instValue[inst].value, 0) << inst;
+            EXPECT_EQ(+G_AirData.ias, 0);
+            EXPECT_EQ(+G_AirData.pressAlt, 0);
+            EXPECT_EQ(+G_AirData.altitude, 0);
         }
         // The whole file again: nothing refused.
         ASSERT_TRUE(WriteFile(root.Path(std::string("cfg/") + c.file), Example(c.file)));

@@ -13,17 +13,21 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "attitude/airdata_sampling.h"
 #include "attitude_pages/airdata_pages.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
+#include "engine/calibration.h"
 #include "engine/engine.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"
 #include "panel/iop.h"
 #include "tests/grl2/grl2_test_util.h"
 #include "tests/setup/config_pages_fixture.h"
+#include "tests/support/test_support.h"
 #include "ui/softkeys.h"
 
 namespace {
@@ -334,7 +338,7 @@ TEST_F(AirdataPages, AoaLiveBox) {
     };
     for (const Case& c : cases) {
         G_instValue[WINGPRES].value = c.wing;
-        G_AirData.ias = c.ias;
+        G_AirData.ias = G_instValue[AIRSPEED].value = c.ias;  // the record's airspeed is the instrument's
         G_analogChannels[WINGPRES].value = c.ch2;
         G_analogChannels[AIRSPEED].value = c.ch3;
         G_aoaSpeedNorm = c.norm;
@@ -553,6 +557,59 @@ TEST_F(AirdataPages, AoaSaveWritesBothFiles) {
     EXPECT_NE(File("cfg/AOA.QXC").find("DECLUTTER_SEGMENT, 9\n"), std::string::npos);
     EXPECT_NE(File("cfg/AIRDATA.QXC").find("WINGPRES.AD_VALUE_2, 800\n"), std::string::npos);
     EXPECT_NE(access(root_.Path("cfg/AIRDATA.QXD").c_str(), F_OK), 0) << "no configuration file";
+}
+
+// A refused AIRDATA.QXC keeps its curves' numbers out of the records, not off
+// the pages that set the curves up: with the curves entered here the live
+// readings of the four pages are those a whole file gives, while the records
+// hold what a display without air data holds; SAVE (which reloads) ends the
+// refusal.
+TEST_F(AirdataPages, RefusedFileKeepsTheLiveReadings) {
+    G_NVRam.adminUser = 1;
+    for (const auto& [inst, step] : {std::pair{AIRSPEED, 200}, {ALTITUDE, 10000}, {OAT, 1000}, {WINGPRES, 100}}) {
+        Points(inst, 3, step, 1000);
+        BuildCalCurve(inst);
+        G_analogChannels[inst].value = 1150;
+    }
+    auto live = [&] {
+        SampleAirData();  // as the set-up loop's sensor refresh
+        std::vector<std::string> t;
+        Pass(kAirspeed);
+        t.push_back(RightAt(590.0f, 25.0f));
+        Pass(kAltitude);
+        t.push_back(RightAt(590.0f, 25.0f));
+        Pass(kOat);
+        t.push_back(RightAt(590.0f, 41.0f));
+        Pass(kAoa);
+        const setuptest::DrawnText* w = Find("wing psf");
+        t.push_back(w != nullptr ? w->text : "");
+        return t;
+    };
+    const std::vector<std::string> whole = live();
+    EXPECT_EQ(whole[0], "   IAS:  35 MPH /  30 KTS");
+    EXPECT_EQ(whole[1], "        PALT: 4572 M / 15000 FT");
+    EXPECT_EQ(whole[2], "    65.6 degC / 150.0 degF");
+    EXPECT_EQ(whole[3], "     (wing psf: 15.0) (ias kts: 30.0)");
+    const int32_t wholeIas = G_AirData.ias;
+    EXPECT_EQ(wholeIas, 300);
+    ASSERT_TRUE(testsupport::WriteFile(root_.Path("cfg/AIRDATA.QXC"), "AIRSPEED.NUM_CAL_PTS, 3\nAIRSPEED.DISPLAY_VAL"));
+    LoadAirdataCal();
+    ASSERT_TRUE(AirDataFilesRefused());
+    EXPECT_EQ(live(), whole);
+    for (int inst : {ALTITUDE, SENSORTEMP, WINGPRES, AIRSPEED, OAT, VERTSPEED}) {
+        const int32_t value = G_instValue[inst].value, valid = G_instValue[inst].sensorValid;
+        EXPECT_EQ(value, 0) << inst;
+        EXPECT_EQ(valid, 0) << inst;
+    }
+    const AIR_DATA& a = G_AirData;
+    const int32_t fields[] = {a.ias, a.tas, a.pressAlt, a.altitude, a.vs, a.oat, a.oatValid, a.wingPres, a.validCount};
+    for (int32_t f : fields) EXPECT_EQ(f, 0);
+    Key(kAirspeed, 5);
+    EXPECT_FALSE(AirDataFilesRefused());
+    EXPECT_EQ(live(), whole);
+    const int32_t ias = G_AirData.ias, count = G_AirData.validCount;
+    EXPECT_EQ(ias, 300);
+    EXPECT_GT(count, 0);
 }
 
 // A failed write keeps the edits: nothing is loaded over them.

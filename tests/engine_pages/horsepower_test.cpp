@@ -50,10 +50,11 @@ protected:
     void Put(const std::string& text) { ASSERT_TRUE(WriteFile(root_.Path("cfg/HORSEPWR.QXD"), text)); }
     std::string File() { return ReadFile(root_.Path("cfg/HORSEPWR.QXD")); }
     // One estimate at rpm (whole), manifold (tenths of inHg), OAT (tenths F).
-    static void Run(int32_t rpm, int32_t map, int32_t oat = 590, bool valid = true) {
+    static void Run(int32_t rpm, int32_t map, int32_t oat = 590, bool valid = true, bool oatValid = true) {
         G_instValue[RPM] = {rpm * 10, 0, 1, 0, {}, 0, {}};
         G_instValue[MANIFOLD] = {map, 0, static_cast<int8_t>(valid ? 1 : 0), 0, {}, 0, {}};
         G_instValue[OAT].value = oat;
+        G_instValue[OAT].sensorValid = static_cast<int8_t>(oatValid ? 1 : 0);
         ComputeHorsepower();
     }
     static int32_t Shown(const char* text) {
@@ -134,6 +135,15 @@ TEST_F(Horsepower, EstimateCases) {
     Run(2350, 220, 590, false);
     EXPECT_EQ(G_hp.hpTenths, 0);
     EXPECT_EQ(G_hp.valid, 0);
+    // An OAT that is not valid (no sensor, or its curve refused) corrects
+    // nothing: the air is taken as standard, whatever number the OAT holds.
+    for (int32_t oat : {900, -400, 16000}) {
+        Run(2350, 220, oat, true, false);
+        EXPECT_EQ(G_hp.hpTenths, 1155) << oat;
+        EXPECT_EQ(G_hp.valid, 1) << oat;
+    }
+    Run(2350, 220, 900);
+    EXPECT_EQ(G_hp.hpTenths, 1115);  // 31 F warmer: 5.3 tenths of inHg less
 }
 
 // The altitude piece is the one that holds the altitude the correction is

@@ -56,6 +56,7 @@ protected:
         G_FlightData.lat = Fixed(44.1);
         G_FlightData.lon = Fixed(-71.2);
         G_AirData.altitude = 4549;
+        G_AirData.validCount = 40;
         g_events.clear();
         NetSetSendObserver(NoteEvent);
     }
@@ -176,6 +177,13 @@ TEST_F(FltPlanEdit, ValueChangesOfTheSelectedField) {
         {"1 detent", 5, 1, 0, [](FLT_PLAN_WP& w) { w.alt = 3000; }, [](const FLT_PLAN_WP& w) { return w.alt == 3100; }},
         {"none set: the present altitude rounded, no step", 5, 5, 0, [](FLT_PLAN_WP& w) { w.alt = kFltAltNone; },
          [](const FLT_PLAN_WP& w) { return w.alt == 4500 && (w.vnavFlags & kVnavAltSet); }},
+        // Without valid air data the present altitude is none's 0, not the record's.
+        {"none set, air data not valid: 0", 5, 5, 0,
+         [](FLT_PLAN_WP& w) {
+             w.alt = kFltAltNone;
+             G_AirData.validCount = 0;
+         },
+         [](const FLT_PLAN_WP& w) { return w.alt == 0 && (w.vnavFlags & kVnavAltSet); }},
         {"top", 5, 30, 0, [](FLT_PLAN_WP& w) { w.alt = 24900; }, [](const FLT_PLAN_WP& w) { return w.alt == 25000; }},
         {"bottom", 5, -30, 0, [](FLT_PLAN_WP& w) { w.alt = -900; }, [](const FLT_PLAN_WP& w) { return w.alt == -1000; }},
         {"metric: 66 ft steps rounded to 20 m", 5, 1, 1, [](FLT_PLAN_WP& w) { w.alt = 3281; },
@@ -213,6 +221,7 @@ TEST_F(FltPlanEdit, ValueChangesOfTheSelectedField) {
         p.sel = 2;
         p.editField = c.field;
         p.editing = 1;
+        G_AirData.validCount = 40;
         c.before(p.wp[2]);
         FltPlanEditValue(&p, c.detents);
         EXPECT_TRUE(c.check(p.wp[2]));
@@ -404,6 +413,12 @@ TEST_F(FltPlanEdit, DirectToTheSecondWaypoint) {
     // The first waypoint has none before it.
     p.sel = 0;
     EXPECT_EQ(FltPlanDirectTo(), 0);
+    // Without valid air data "PPOS" is at 0 ft, as on a display without them.
+    Fill(p, 4, 3);
+    p.sel = 1;
+    G_AirData.validCount = 0;
+    ASSERT_EQ(FltPlanDirectTo(), 1);
+    EXPECT_EQ(+p.wp[0].alt, 0);
 }
 
 TEST_F(FltPlanEdit, InsertIsMadeInTheCopyAndSavedByIdentifier) {

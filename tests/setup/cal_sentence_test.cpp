@@ -168,6 +168,31 @@ TEST_F(CalSentenceTest, GetAnswersLiveAndStoredValuesWithValidChecksums) {
         Send(std::string(f) + ",GET,");
         EXPECT_TRUE(Answers().empty()) << f;
     }
+    // The live airspeed through the curve in memory: the record's while the
+    // air-data files are whole; with AIRDATA.QXC refused no record takes it,
+    // and the peer that calibrates the curve still reads it.
+    ResetAirDataState();
+    G_instCal[AIRSPEED].NUM_CAL_PTS = 2;
+    G_instCal[AIRSPEED].points[0] = {0, 300};
+    G_instCal[AIRSPEED].points[1] = {1000, 1300};
+    BuildCalCurve(AIRSPEED);
+    auto live = [&] {
+        SampleAirData();
+        Send("AIRSPEED.DISPLAY_VALUE,GET,");
+        const std::vector<std::string> got = Answers();
+        calpeer::Answer a;
+        EXPECT_TRUE(got.size() == 1 && calpeer::ParseAnswer(got[0], &a));
+        return a.value;
+    };
+    const long whole = live();
+    EXPECT_GT(whole, 1000);
+    ASSERT_TRUE(testsupport::WriteFile(root_.Path("cfg/AIRDATA.QXC"), "AIRSPEED.NUM_CAL_PTS, 2\nAIRSPEED.DISPL"));
+    LoadAirdataCal();
+    ASSERT_TRUE(AirDataFilesRefused());
+    EXPECT_EQ(live(), whole);
+    const int32_t recorded = G_instValue[AIRSPEED].value;
+    EXPECT_EQ(recorded, 0);
+    ResetAirDataState();
 }
 
 TEST_F(CalSentenceTest, SetAppliesValuesAndRejectsAMissingValue) {

@@ -187,6 +187,34 @@ TEST_F(FlightDataTest, AltitudeStepOfTwentyIsAveragedTwentyOneResets) {
     }
 }
 
+// Air data that are no longer valid (the link stopped refreshing them) give
+// the snapshot nothing, as on a display without them: no barometric or
+// pressure altitude, vertical speed or speeds, so the barometric eye sits on
+// the terrain and the GDL 90 own altitude, VNAV and the control head's reply
+// take none.
+TEST_F(FlightDataTest, StaleAirDataGiveNothing) {
+    G_NVRam.svnAltMode = 2;  // barometric
+    for (const bool valid : {true, false}) {
+        SCOPED_TRACE(valid ? "valid" : "stale");
+        ResetFlightData();
+        G_AirData.altitude = 5200;
+        G_AirData.pressAlt = 5000;
+        G_AirData.vs = 700;
+        G_AirData.ias = G_AirData.tas = 1200;
+        G_AirData.validCount = valid ? 40 : 0;
+        SVN_UpdateAirData();
+        Pass(400);
+        const SVN_DATA& fd = G_FlightData;
+        const float want = valid ? 1.0f : 0.0f;
+        EXPECT_EQ(fd.airValid, valid ? 1 : 0);
+        for (float v : {fd.airBaroAlt / 5200.0f, fd.airPressAlt / 5000.0f, fd.baroAlt / 5200.0f,
+                        fd.altitude / 5200.0f, fd.vs / 700.0f, fd.ias / 120.0f, fd.tas / 120.0f})
+            EXPECT_FLOAT_EQ(v, want);
+        G_FlightData.terrainHeight = 800.0f;
+        EXPECT_FLOAT_EQ(SVN_GetEyeAltitude(), valid ? 5200.0f : 800.0f);
+    }
+}
+
 TEST_F(FlightDataTest, AltitudeSourceAndLabel) {
     struct Case {
         uint8_t setting;

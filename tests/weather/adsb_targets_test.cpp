@@ -96,6 +96,7 @@ TEST_F(AdsbTargetsTest, ClassesAltitudeTrackAndDegradedMarks) {
         uint32_t age;
         uint32_t want;  // flags without the address-type and ADS-B bits
         int32_t relAlt, track;
+        int32_t ownAlt = 5000;
     };
     const Case cases[] = {
         {"advisory", 2.9, 5575, 0x00, 9, 0xA9, 1, 0, 0x10 | 0x01, 575, 0},
@@ -104,6 +105,9 @@ TEST_F(AdsbTargetsTest, ClassesAltitudeTrackAndDegradedMarks) {
         {"other: 3 NM but 1200 ft", 3.0, 6200, 0x00, 9, 0xA9, 0, 0, 0x40, 1200, 0},
         {"other: 6 NM", 6.0, 5000, 0x00, 9, 0xA9, 0, 0, 0x40, 0, 0},
         {"no altitude", 1.0, 0xFFFFF, 0x00, 9, 0xA9, 0, 0, 0x40, 0x8000, 0},
+        // Our own altitude not known (no valid air data): no relative altitude either.
+        {"no own altitude", 1.0, 5000, 0x00, 9, 0xA9, 0, 0, 0x40, 0x8000, 0, kAdsbNoOwnAlt},
+        {"no own altitude, alert bit", 1.0, 5000, 0x10, 9, 0xA9, 0, 0, 0x10, 0x8000, 0, kAdsbNoOwnAlt},
         {"magnetic heading: no track", 1.0, 5000, 0x00, 2, 0xA9, 0, 0, 0x10, 0, -1},
         {"low integrity", 1.0, 5000, 0x00, 9, 0x44, 0, 0, 0x10 | 0x08, 0, 0},
         {"12 s old", 1.0, 5000, 0x00, 9, 0xA9, 0, 12 * 32768, 0x10 | 0x08, 0, 0},
@@ -111,6 +115,7 @@ TEST_F(AdsbTargetsTest, ClassesAltitudeTrackAndDegradedMarks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        G_adsbLink.ownAlt = c.ownAlt;
         std::vector<uint8_t> r = North(0x42, c.nm, c.alt == 0xFFFFF ? 0xFFFFF : c.alt);
         r[0] = c.alertType;
         r[11] = static_cast<uint8_t>((r[11] & 0xF0) | c.misc);

@@ -182,9 +182,20 @@ TEST_F(Gdl90Test, TrafficReportSwitchesTheSourceOnceAndTrimsTheCallSign) {
 }
 
 TEST_F(Gdl90Test, OwnshipReportTakesThePressureAltitudeAndSmoothedPosition) {
+    G_FlightData.airValid = 1;
     G_FlightData.airPressAlt = 4321.9f;
     G_FlightData.lat = 111;
     G_FlightData.lon = -222;
+    Parse(Frame(10, TrafficReport(0x1, 0, 0, 5000, 0)));
+    EXPECT_EQ(G_adsbLink.ownAlt, 4321);
+    // Without valid air data the own altitude is GDL 90's invalid one (code
+    // 0xFFF), whatever the snapshot held, and message 251 carries it.
+    G_FlightData.airValid = 0;
+    Parse(Frame(10, TrafficReport(0x1, 0, 0, 5000, 0)));
+    EXPECT_EQ(G_adsbLink.ownAlt, 0xFFF * 25 - 1000);
+    const double sent = GDL90_BuildOwnship().altitude;
+    EXPECT_EQ(sent, 101375.0);
+    G_FlightData.airValid = 1;
     Parse(Frame(10, TrafficReport(0x1, 0, 0, 5000, 0)));
     EXPECT_EQ(G_adsbLink.ownAlt, 4321);
     EXPECT_EQ(G_adsbLink.ownLat, 111);
