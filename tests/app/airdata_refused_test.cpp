@@ -28,7 +28,7 @@
 #include "engine/engine.h"
 #include "engine_pages/page.h"
 #include "grl2/drawtext.h"
-#include "instruments/autopilot/autopilot.h"
+#include "autopilot/ap_control.h"
 #include "mapdata/mapqueue.h"
 #include "panel/iop.h"
 #include "panel/iop_frame.h"
