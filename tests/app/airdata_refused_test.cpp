@@ -91,6 +91,29 @@ protected:
         EfisTest::TearDown();
     }
 
+    // The engine and air-data modules started as the program starts them, on
+    // these air-data files.
+    void StartModules(const std::string& qxdText, const std::string& qxcText) {
+        ASSERT_TRUE(WriteFile(root.Path("cfg/AIRDATA.QXD"), qxdText));
+        ASSERT_TRUE(WriteFile(root.Path("cfg/AIRDATA.QXC"), qxcText));
+        ApplyBatteryLimits();
+        StartEngineMonitor();
+        LoadAirdataConfig();
+        LoadAirdataCal();
+        G_AirData.baro = 29921;
+        InitAirData();
+    }
+    // One I/O processor frame's readings: every channel, and the selected
+    // inputs from `first` on in turn, as the simulator sends them.
+    static void PutReadings(uint8_t* frame, const std::array<int, iopsim::kChannels>& raw, int first) {
+        for (int ch = 0; ch < iopsim::kChannels; ++ch) IopPutChannelReading(frame, ch, raw[static_cast<size_t>(ch)]);
+        for (int slot = 0; slot < kIopSelectedSlots; ++slot) {
+            const int input = (first + slot) % 8;
+            IopPutSelectedSlot(frame + kIopSelectedOffset + 8 * slot, input,
+                               raw[static_cast<size_t>(kIopSelectedChannels[input])]);
+        }
+    }
+
     // A start with these air-data files, then the readings (the pitot channel
     // at `pitot`) and one pass of the air-data, engine and snapshot tasks.
     void Start(const std::string& qxdText, const std::string& qxcText, int pitot) {
@@ -102,30 +125,12 @@ protected:
         InitAnalogChannels();
         ResetFlightData();
         G_upTime = 0;  // the channels and tank filters take the first readings whole
-        ASSERT_TRUE(WriteFile(root.Path("cfg/AIRDATA.QXD"), qxdText));
-        ASSERT_TRUE(WriteFile(root.Path("cfg/AIRDATA.QXC"), qxcText));
-        ApplyBatteryLimits();
-        LoadEngineCfgFile();
-        LoadEngineCalFile();
-        LoadTankCalFile();
-        LoadEgtChtCalFile();
-        InitEngineType();
-        InitRpmPulse();
-        InitFuelFlow();
-        LoadAirdataConfig();
-        LoadAirdataCal();
-        G_AirData.baro = 29921;
-        InitAirData();
+        StartModules(qxdText, qxcText);
         auto raw = iopsim::RawDefaults();
         raw[AIRSPEED] = pitot;
         for (int f = 0; f < 8; ++f) {  // every selected input in turn, as the simulator sends them
             uint8_t frame[kIopFrameSize] = {};
-            for (int ch = 0; ch < iopsim::kChannels; ++ch) IopPutChannelReading(frame, ch, raw[static_cast<size_t>(ch)]);
-            for (int slot = 0; slot < kIopSelectedSlots; ++slot) {
-                const int input = (f + slot) % 8;
-                IopPutSelectedSlot(frame + kIopSelectedOffset + 8 * slot, input,
-                                   raw[static_cast<size_t>(kIopSelectedChannels[input])]);
-            }
+            PutReadings(frame, raw, f);
             ButIO(frame, static_cast<int32_t>(sizeof frame));
         }
         TickAdvanceManual(1638);
@@ -441,21 +446,7 @@ protected:
         SVN_ResetBuild();
         G_upTime = 0;
         for (int m : {MOD_AIR, MOD_ENG}) G_modules[m].netState = 0;
-        EXPECT_TRUE(WriteFile(root.Path("cfg/AIRDATA.QXD"), qxd));
-        EXPECT_TRUE(WriteFile(root.Path("cfg/AIRDATA.QXC"), qxcText));
-        ApplyBatteryLimits();
-        LoadEngineCfgFile();
-        LoadEngineCalFile();
-        LoadTankCalFile();
-        LoadEgtChtCalFile();
-        LoadHorsepowerFile();
-        InitEngineType();
-        InitRpmPulse();
-        InitFuelFlow();
-        LoadAirdataConfig();
-        LoadAirdataCal();
-        G_AirData.baro = 29921;
-        InitAirData();
+        StartModules(qxd, qxcText);
         // No GPS: the position is the one the map last took.
         G_FlightData.gpsLat = G_mapQueue.refLat;
         G_FlightData.gpsLon = G_mapQueue.refLon;
@@ -468,12 +459,7 @@ protected:
         raw[OAT] = c.oat;
         for (int pass = 0; pass < 60; ++pass) {
             uint8_t frame[kIopFrameSize] = {};
-            for (int ch = 0; ch < iopsim::kChannels; ++ch) IopPutChannelReading(frame, ch, raw[static_cast<size_t>(ch)]);
-            for (int slot = 0; slot < kIopSelectedSlots; ++slot) {
-                const int input = (pass + slot) % 8;
-                IopPutSelectedSlot(frame + kIopSelectedOffset + 8 * slot, input,
-                                   raw[static_cast<size_t>(kIopSelectedChannels[input])]);
-            }
+            PutReadings(frame, raw, pass);
             // 40 pulses a second at 2 pulses per two revolutions: 2400 RPM.
             IopPutPulseRecord(frame + kIopRpmPulseOffset, PULSE_RECORD{1, 3276801, 0, 3276800, 4000, 32768});
             ButIO(frame, static_cast<int32_t>(sizeof frame));
