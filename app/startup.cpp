@@ -118,7 +118,6 @@ void FlushEarlyLog() {
 }
 
 // Hooks through which the FILE services reach the rest of the program.
-int32_t HookEnterCal() { return G_enterCal; }
 void HookShowMessage(int32_t colour, int32_t x, int32_t y, uint32_t ticks, const char* text) {
     ShowMessage(colour, x, y, ticks, "%s", text);
 }
@@ -204,7 +203,6 @@ void InstallAppHooks() {
     G_regionBuilders[kRegionSlotStartup].build = DrawLiabilityScreen;
     InstallDatastoreHooks();
     G_shutdownCleanup = ShutdownCleanup;
-    G_fileHooks.enterCal = HookEnterCal;
     G_fileHooks.showMessage = HookShowMessage;
 }
 

@@ -336,13 +336,7 @@ void FadecDataTimeout() {
 }
 void SendEngineValues() {
     QXS_fileBroadcast(kNetItemEngValues);
-    memset(&G_netEvent, 0, sizeof G_netEvent);
-    G_netEvent.msg.code = NET_EV_INST_VALUE;
-    G_netEvent.msg.arg[0] = COOL_TEMP;
-    G_netEvent.msg.arg[1] = G_instValue[COOL_TEMP].value;
-    G_netEvent.msg.arg[2] = G_instValue[COOL_TEMP].auxValue;
-    G_netEvent.msg.arg[3] = G_instValue[COOL_TEMP].sensorValid;
-    QXS_fileBroadcast(kNetItemEvent);
+    NetSendEvent(NET_EV_INST_VALUE, 0);
 }
 void SendEngineTimesItem() { QXS_fileBroadcast(kNetItemEngTimes); }
 

@@ -175,8 +175,8 @@ void NetRxAhrs(const uint8_t* datagram, int32_t) {
         return;
     }
     if (type != kNetItemAhrsCfg) return;
-    if (rcv && NetFromSource(&G_netItems[7])) {
-        if (!NetIsNewer(datagram, &G_netItems[7]) || !CfgWordsOk(p)) return;
+    if (rcv && NetFromSource(&G_netItems[kNetItemAhrsCfg])) {
+        if (!NetIsNewer(datagram, &G_netItems[kNetItemAhrsCfg]) || !CfgWordsOk(p)) return;
         uint8_t* nv = reinterpret_cast<uint8_t*>(&G_NVRam) + offsetof(NVRAM_RECORD, pitchAdj);
         for (int w : kCfgWords) memcpy(nv + w, p + w, 4);
     } else {

@@ -45,6 +45,11 @@ void TakeOver() {
 
 }  // namespace
 
+void ResetCardState() {
+    G_sdPollCount = 0;
+    G_sdCardNews = {};
+}
+
 void InitSDCard() {
     SdResetDevices();
     for (int i = 0; i < 2; ++i) {

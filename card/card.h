@@ -22,6 +22,8 @@ struct SD_CARD_NEWS {
     uint32_t ready;
 };
 extern SD_CARD_NEWS G_sdCardNews;
+// The poll count and the news back to their start (tests).
+void ResetCardState();
 
 // The copy kinds of SDCopyFile.
 enum SdCopyKind : int32_t {

@@ -24,15 +24,13 @@ constexpr int kFileCopyChunk = 1024;
 // Receive buffer shared by the dispatcher and the copy jobs (main thread only).
 extern uint8_t G_rxBuf[kRxBufSize];
 
-// What the core's services need of the subsystems above it, which the program
-// installs at start; a hook left empty means "none" (no set-up mode asked for,
-// no message shown). The dispatcher drops this display's own datagrams (by the
-// display link's address, G_netAddr) except in playback, and hands every
-// datagram to the flight recorder in RECORD mode (RecordingPackets,
-// core/recorder.h).
+// What the core's services need of the subsystems above them, which the
+// program installs at start; a hook left empty means "none" (no message
+// shown). The dispatcher drops this display's own datagrams (by the display
+// link's address, G_netAddr) except in playback, and hands every datagram to
+// the flight recorder in RECORD mode unless the set-up mode was asked for
+// (RecordingPackets, core/recorder.h).
 struct FILE_SERVICE_HOOKS {
-    // Non-zero when the set-up mode has been requested.
-    int32_t (*enterCal)();
     // On-screen message: box colour, x of the middle, y of the top, duration in ticks.
     void (*showMessage)(int32_t colour, int32_t x, int32_t y, uint32_t ticks, const char* text);
 };

@@ -119,9 +119,7 @@ constexpr ItemRow kItemRows[kNetItemTypes] = {
     {0, kNone, 0, 0},                         // 42
     {872, MOD_TRAFFIC, 0, 0},                 // 43 traffic call signs
 };
-constexpr int kFisbStatusType = 28;
 constexpr uint16_t kFisbStatusMax = 1278;
-constexpr int kVpxType = 24;
 constexpr int kVpxFrameBytes = 75;
 
 // Payload source and destination registered by the records' owners.
@@ -157,24 +155,26 @@ bool OutOfRange(NetSite site, int32_t number, const char* name, double value) {
 // Items whose payload some handler applies (their length is checked on receipt).
 bool Applied(int type) {
     switch (type) {
-    case 1: case 2: case 3: case 4: case 6: case 7: case 8: case 9:
-    case 14: case 15: case 16: case 17: case 19: case 23: case 24: case 25:
-    case 26: case 27: case 28: case 29: case 30: case 31: case 32: case 33: case 43:
+    case kNetItemAirData: case kNetItemAhrs: case kNetItemEngValues: case kNetItemEngTimes:
+    case kNetItemAirCfg: case kNetItemAhrsCfg: case kNetItemAoa: case kNetItemEvent:
+    case kNetItemNavSrc0: case kNetItemNavSrc0 + 1: case kNetItemNavSrc0 + 2: case kNetItemMapRoute:
+    case kNetItemTis: case kNetItemBio: case kNetItemVpx: case kNetItemAdsb: case kNetItemTcas:
+    case kNetItemXmStatus: case kNetItemFisbStatus: case kNetItemDateTime: case kNetItemCallsigns:
         return true;
     default:
-        return false;
+        return NetFltPlanItem(type);
     }
 }
 
 void* CoreData(int type) {
     uint8_t* nv = reinterpret_cast<uint8_t*>(&G_NVRam);
     switch (type) {
-    case 3: return &G_netEngValues[kNetEngFirst];
-    case 4: return nv + offsetof(NVRAM_RECORD, hobbsTime);
-    case 6: return nv + offsetof(NVRAM_RECORD, airItemWord);
-    case 7: return G_netAhrsCfgBuf;
-    case 9: return &G_netEvent.msg;
-    case 10: case 33: return &G_dateTime;
+    case kNetItemEngValues: return &G_netEngValues[kNetEngFirst];
+    case kNetItemEngTimes: return nv + offsetof(NVRAM_RECORD, hobbsTime);
+    case kNetItemAirCfg: return nv + offsetof(NVRAM_RECORD, airItemWord);
+    case kNetItemAhrsCfg: return G_netAhrsCfgBuf;
+    case kNetItemEvent: return &G_netEvent.msg;
+    case kNetItemOldDateTime: case kNetItemDateTime: return &G_dateTime;
     default: return nullptr;
     }
 }
@@ -322,10 +322,10 @@ void NetInitItems() {
         void* core = CoreData(t);
         it.txData = core ? core : g_itemData[t].tx;
         it.rxData = core ? core : g_itemData[t].rx;
-        if (t >= 29 && t <= 32) it.txData = G_netPlanBuf;
+        if (NetFltPlanItem(t)) it.txData = G_netPlanBuf;
     }
     NET_ITEM& remote = G_netItems[kNetRemoteAhrsItem];
-    remote = G_netItems[2];
+    remote = G_netItems[kNetItemAhrs];
     remote.sockSlot = 0;
     remote.txData = g_itemData[kNetRemoteAhrsItem].tx;
     remote.rxData = g_itemData[kNetRemoteAhrsItem].rx;
@@ -388,7 +388,7 @@ int NetReceive(int32_t moduleId, const uint8_t* datagram, int32_t length, uint32
     const uint16_t hlen = NetPayloadLength(datagram);
     if (Applied(type)) {
         bool ok;
-        if (type == kFisbStatusType)
+        if (type == kNetItemFisbStatus)
             ok = hlen >= 1 && hlen <= kFisbStatusMax && length == kNetHeaderSize + hlen;
         else
             ok = hlen == kItemRows[type].len && length == kNetHeaderSize + hlen;
@@ -401,7 +401,7 @@ int NetReceive(int32_t moduleId, const uint8_t* datagram, int32_t length, uint32
             }
             return 0;
         }
-        if (type == kVpxType && datagram[kNetHeaderSize + 7] + 9 > kVpxFrameBytes) {
+        if (type == kNetItemVpx && datagram[kNetHeaderSize + 7] + 9 > kVpxFrameBytes) {
             ++G_netStats.outOfRange;
             return 0;
         }

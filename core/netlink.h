@@ -229,10 +229,11 @@ int QXS_fileBroadcast(int32_t itemType);
 // the navigation-source records 0..2 (14..16) and the map's route (17), the
 // TIS traffic, the CO monitor record, the VP-X frames, the ADS-B and TCAS
 // traffic, the two weather servers' status, the flight plans 0..3 (29..32),
-// the date and time, the traffic call signs.
+// the date and time, the traffic call signs; item 10, an older date and time
+// that no display sends and no handler takes.
 constexpr int32_t kNetItemAirData = 1, kNetItemAhrs = 2, kNetItemEngValues = 3, kNetItemEngTimes = 4,
                   kNetItemAirCfg = 6, kNetItemAhrsCfg = 7, kNetItemAoa = 8;
-constexpr int32_t kNetItemEvent = 9;
+constexpr int32_t kNetItemEvent = 9, kNetItemOldDateTime = 10;
 constexpr int32_t kNetItemNavSrc0 = 14, kNetItemMapRoute = 17, kNetItemTis = 19, kNetItemBio = 23,
                   kNetItemVpx = 24, kNetItemAdsb = 25, kNetItemTcas = 26, kNetItemXmStatus = 27,
                   kNetItemFisbStatus = 28, kNetItemFltPlan0 = 29, kNetItemFltPlanLast = 32, kNetItemDateTime = 33,

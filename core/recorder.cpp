@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/netlink.h"
 #include "core/nvram.h"
+#include "core/run_mode.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "platform/paths.h"
@@ -182,7 +183,7 @@ void OpenRecorderFiles() {
 }
 
 bool RecordingPackets() {
-    return G_NVRam.systemMode == SYSMODE_RECORD && !(G_fileHooks.enterCal && G_fileHooks.enterCal());
+    return G_NVRam.systemMode == SYSMODE_RECORD && G_enterCal == 0;
 }
 
 void RecordPacket(const uint8_t* data, int32_t length, uint32_t tick, int32_t slot) {

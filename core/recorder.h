@@ -49,7 +49,8 @@ extern int32_t G_playbackSpeed;
 // WRITTEN TO CARD"); in PLAYBACK the pair closes and the next one plays.
 void ToggleRecordMode();
 // Whether the dispatcher and the link sender hand their datagrams to the
-// recorder: RECORD mode, and the set-up mode not asked for.
+// recorder: RECORD mode, and the set-up mode not asked for (G_enterCal,
+// core/run_mode.h).
 bool RecordingPackets();
 // The dispatcher's and the link sender's hand-off of one datagram (RECORD).
 void RecordPacket(const uint8_t* data, int32_t length, uint32_t tick, int32_t slot);

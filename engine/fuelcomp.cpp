@@ -17,6 +17,7 @@
 #include "devices/navdata.h"
 #include "engine/fuel.h"
 #include "engine/engine.h"
+#include "netevent/netevent.h"
 
 FUEL_RANGE G_fuelRange;
 uint8_t G_fuelOutMsg[13] = {};
@@ -68,11 +69,7 @@ void FillDone(const char* what) {
     G_instValue[FUEL_COMP].auxValue = EngSatD(rem);
     SysLog("FUEL COMP: %s (%s) Rem:%0.1f Used:%0.1f\n", what, Litres() ? "LTR USED" : "GAL USED", FuelTotalShown(rem),
            FuelTotalShown(used));
-    std::memset(&G_netEvent, 0, sizeof G_netEvent);
-    G_netEvent.msg.code = NET_EV_FUEL_TOTALS;
-    G_netEvent.msg.arg[0] = EngSatD(used);
-    G_netEvent.msg.arg[1] = EngSatD(rem);
-    QXS_fileBroadcast(kNetItemEvent);
+    SendEvent(NET_EV_FUEL_TOTALS, EngSatD(used), EngSatD(rem));
     WriteNVRam(1);
 }
 

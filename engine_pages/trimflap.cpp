@@ -63,7 +63,7 @@ bool IndicatorHidden() {
     const int32_t page = G_pageId;
     if (G_powerState != 0) return true;
     if (page == kPageEfisMap || page == kPageEfisMapEms) return true;
-    if (G_checkRegion.active && G_checkPage > 23 && page != kPageCheckSixPack) return true;
+    if (G_checkRegion.active && G_checkPage >= kCheckPageVpx && page != kPageCheckSixPack) return true;
     if ((page == kPageEfis || page == kPageEfisEms) && G_trimFlapShow <= 0) return true;
     return false;
 }

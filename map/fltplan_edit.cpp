@@ -156,13 +156,7 @@ int32_t PromptPlan(const int32_t* values, int32_t count) {
 }
 
 // Event 35 to the display that builds plan n: 1 follow, 2 hold.
-void SendApRequest(int32_t n, int32_t what) {
-    std::memset(&G_netEvent.msg, 0, sizeof G_netEvent.msg);
-    G_netEvent.msg.code = NET_EV_FPL_AP;
-    G_netEvent.msg.arg[0] = n;
-    G_netEvent.msg.arg[1] = what;
-    QXS_fileBroadcast(kNetItemEvent);
-}
+void SendApRequest(int32_t n, int32_t what) { SendEvent(NET_EV_FPL_AP, n, what); }
 
 }  // namespace
 
@@ -394,8 +388,7 @@ void FltPlanResetField(FLT_PLAN* plan) {
 
 void FltPlanSendWpEdit(const FLT_PLAN_WP* wp, int32_t index) {
     if (wp == nullptr) return;
-    std::memset(&G_netEvent.msg, 0, sizeof G_netEvent.msg);
-    NET_EVENT_MSG& m = G_netEvent.msg;
+    NET_EVENT_MSG m{};
     m.code = NET_EV_FPL_WAYPOINT;
     m.arg[0] = G_Nav.fltPlan.activePlan;
     m.arg[1] = index;
@@ -404,7 +397,7 @@ void FltPlanSendWpEdit(const FLT_PLAN_WP* wp, int32_t index) {
     std::memcpy(&m.arg[4], &wp->seqFlags, 4);
     std::memcpy(&m.arg[5], wp->ident, 8);
     m.arg[7] = FltSatInt(static_cast<double>(wp->pathAngle) * 100.0);
-    QXS_fileBroadcast(kNetItemEvent);
+    SendEventMessage(m);
 }
 
 // ---- page actions on the internal plan ----

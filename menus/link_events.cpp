@@ -371,7 +371,7 @@ void ApplyReceivedEvent(const uint8_t* datagram, const NET_EVENT_MSG& m) {
     case NET_EV_AP_ENGAGE:
     case NET_EV_AP_TRIM:
     case NET_EV_AP_LINK: AutopilotLink(m); break;
-    case 11: case 19: case 32: case 40: case 41: case 42: case 43: case 44:
+    case NET_EV_OLD_TIME_ZONE: case 19: case 32: case 40: case 41: case 42: case 43: case 44:
     case 46: case 47: case 48: case 49:
         break;
     default:

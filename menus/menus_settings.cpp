@@ -64,7 +64,7 @@ void OpenGMeter(int32_t) { G_menuPath = 423; }
 void OatUnits(int32_t) { router::ToggleOatUnits(); }
 bool AoaOffered() { return ModuleInstalled(MOD_AOA) && G_AoaCfg.AOA_ENABLE != 0; }
 void OpenAoa(int32_t) {
-    G_menuPath = 425;
+    G_menuPath = kMenuAoa;
     Knob0(KNOB_NONE);
     G_AoaState.aoaCapture = 0;
 }
@@ -143,7 +143,7 @@ void MagAlignReturn(int32_t) {
     if (VectorNav()) SendVnReset(G_AhrsPort);
     EndAhrs500Pulse();
     G_pageId = G_savedPageId;
-    G_menuPath = 0;
+    G_menuPath = kMenuTop;
     UpdateKnobMasks();
     InitScreenConfig();
     SetGpio(92, 0);

@@ -25,6 +25,12 @@ void SendEvent(int32_t code, int32_t a0, int32_t a1, int32_t a2, int32_t a3, int
     QXS_fileBroadcast(kNetItemEvent);
 }
 
+void SendEventMessage(const NET_EVENT_MSG& msg) {
+    std::memset(&G_netEvent, 0, sizeof G_netEvent);
+    G_netEvent.msg = msg;
+    QXS_fileBroadcast(kNetItemEvent);
+}
+
 int32_t PrimaryApply() { return G_netAddr.ownUnit == kUnitPrimary ? 1 : 0; }
 
 void NetSendEvent(NetEventCode code, int32_t flag) {

@@ -12,6 +12,10 @@
 // arguments NetSendEvent does not take from the records fill them here (the
 // router, the menus, the knob actions, the autopilot, the navigation prompts).
 void SendEvent(int32_t code, int32_t a0 = 0, int32_t a1 = 0, int32_t a2 = 0, int32_t a3 = 0, int32_t apply = 0);
+// An event whose sender filled the whole message (more than four arguments:
+// the flight-plan waypoint edit): G_netEvent cleared, the message copied in and
+// broadcast as link item kNetItemEvent.
+void SendEventMessage(const NET_EVENT_MSG& msg);
 // The apply word of source and mode changes: 1 on the primary display (unit 175).
 int32_t PrimaryApply();
 // Sends event code with its arguments taken from the settings record and the

@@ -1,6 +1,7 @@
 #include "platform/net.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -32,6 +33,30 @@ const char* PlatformLocalHost() {
     if (s != nullptr && inet_pton(AF_INET, s, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127) return s;
 #endif
     return "127.0.0.1";
+}
+
+int PlatformOwnUnit(int fallback) {
+#ifdef COCKPIT_BOARD
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return 0;
+    int unit = 0;
+    int entries = 0;
+    for (ifaddrs* i = list; i != nullptr && entries < 2; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+        ++entries;
+        char text[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+        if (strncmp(text, "127.", 4) == 0) continue;
+        const char* dot = strrchr(text, '.');
+        unit = dot ? atoi(dot + 1) : 0;
+    }
+    freeifaddrs(list);
+    return unit;
+#else
+    const char* s = getenv("COCKPIT_UNIT");
+    const long unit = s ? strtol(s, nullptr, 10) : fallback;
+    return unit > 0 && unit < 255 ? static_cast<int>(unit) : fallback;
+#endif
 }
 
 const char* PlatformWxBoxAddress(char* out, size_t outSize) { return PlatformLinkAddress(70, out, outSize); }

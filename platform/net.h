@@ -19,6 +19,12 @@ long PlatformSendBroadcast(int fd, uint16_t port, const void* data, size_t size,
 // 127.x.x.x address, so that two displays on one machine, which share the port
 // offset of their link, each have a command runner of their own.
 const char* PlatformLocalHost();
+// The unit number of this display, the last number of its link address, for a
+// program that the display started (the weather servers): on the board from
+// the interface list (0 when no interface has one), on a PC the unit the
+// display passed in COCKPIT_UNIT (platform/spawn.h), fallback when that is
+// unset or not 1..254.
+int PlatformOwnUnit(int fallback);
 // The weather receiver box (board: 192.168.0.70).
 const char* PlatformWxBoxAddress(char* out, size_t outSize);
 // A port as the system names it (50000.., 31020, 31023, 20001) shifted by the

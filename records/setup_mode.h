@@ -5,8 +5,10 @@
 #pragma once
 #include <cstdint>
 
-// The request to leave the flight-mode main loop for the set-up mode.
-extern int32_t G_enterCal;
+// The request to leave the flight-mode main loop for the set-up mode
+// (G_enterCal) is core's, as the flight recorder reads it.
+#include "core/run_mode.h"
+
 // The set-up page shown in set-up mode (0 the menu).
 extern int32_t G_calPage;
 
@@ -71,8 +73,8 @@ enum : int32_t {
 // balance, 22 its configuration, 23 about, 24 VP-X status, 25 FADEC status,
 // 26 flight plan, 27 playback.
 extern int32_t G_checkPage;
-constexpr int32_t kCheckPageMaint = 20, kCheckPageVpx = 24, kCheckPageFadec = 25, kCheckPageFlightPlan = 26,
-                  kCheckPagePlayback = 27;
+constexpr int32_t kCheckPageMaint = 20, kCheckPageWb = 21, kCheckPageWbConfig = 22, kCheckPageAbout = 23,
+                  kCheckPageVpx = 24, kCheckPageFadec = 25, kCheckPageFlightPlan = 26, kCheckPagePlayback = 27;
 // Display-list handles of the CHECK screen's static parts (17: the playback
 // menu's frame group).
 constexpr int kCheckHandles = 18;

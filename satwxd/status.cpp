@@ -1,7 +1,6 @@
 // Status broadcasts (items 27, 36, 41 of the display link), the periodic
 // housekeeping of the main thread and the listener of the displays' commands.
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -87,30 +86,7 @@ int XM_BroadcastChannel(int channel) {
     return n;
 }
 
-int XM_OwnUnit() {
-#ifdef COCKPIT_BOARD
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return 0;
-    int unit = 0;
-    int entries = 0;
-    for (ifaddrs* i = list; i != nullptr && entries < 2; i = i->ifa_next) {
-        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
-        ++entries;
-        char text[INET_ADDRSTRLEN];
-        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
-        if (strncmp(text, "127.", 4) == 0) continue;
-        const char* dot = strrchr(text, '.');
-        unit = dot ? atoi(dot + 1) : 0;
-    }
-    freeifaddrs(list);
-    return unit;
-#else
-    // The display passes its unit to the programs it starts.
-    const char* s = getenv("COCKPIT_UNIT");
-    const long unit = s ? strtol(s, nullptr, 10) : kUnitPrimary;
-    return unit > 0 && unit < 255 ? static_cast<int>(unit) : kUnitPrimary;
-#endif
-}
+int XM_OwnUnit() { return PlatformOwnUnit(kUnitPrimary); }
 
 void ConnectToBroadCast() {
     CloseBroadcast();

@@ -252,8 +252,9 @@ extern uint8_t G_xmChannelPending[kXmChannels];
 int XM_Broadcast(int type, const void* payload, int length);
 // Opens the broadcast socket; stores the own unit in the status.
 void ConnectToBroadCast();
-// The last number of the own address: on the board the interface list, on a
-// PC the unit the display passes in COCKPIT_UNIT (175 when unset).
+// The last number of the own address (PlatformOwnUnit): on the board the
+// interface list, on a PC the unit the display passes in COCKPIT_UNIT (175 when
+// unset).
 int XM_OwnUnit();
 int XM_Housekeeping();
 // Broadcasts the record of one channel as item 36 while the broadcast socket

@@ -21,7 +21,8 @@ A folder writes a record where its code
     function, as the folders declare it, takes a non-const pointer or
     reference in that place (GRL2_PenWidth(&G_drawListMap, ...)): the
     function writes through it.
-Every other use is a read. Writes through a pointer that a function returns
+Every other use is a read. An object of a struct with a function-pointer
+member is a table of hooks, not a record. Writes through a pointer that a function returns
 are not seen: the table shows who names the record.
 
   scripts/records_table.py              prints the table
@@ -111,10 +112,30 @@ def source_files(root, dirs, suffixes):
                     yield d, os.path.join(base, fn)
 
 
+def hook_tables(root, dirs):
+    """The struct types of the folders' headers with a function-pointer member:
+    an object of one is a table of hooks (G_uiHooks, G_serialDrivers), not a
+    record, whatever data it holds beside them."""
+    names = set()
+    for _, path in source_files(root, dirs, (".h",)):
+        with open(path, errors="replace") as f:
+            text = strip(f.read())
+        for m in re.finditer(r"\bstruct\s+([A-Za-z_]\w*)\s*(?::[^{};]*)?\{", text):
+            depth, j = 1, m.end()
+            while depth and j < len(text):
+                depth += text[j] == "{"
+                depth -= text[j] == "}"
+                j += 1
+            if "(*" in text[m.end():j].replace(" ", ""):
+                names.add(m.group(1))
+    return names
+
+
 def declarations(root, dirs):
     """name -> header of each extern G_ object of the folders' headers, and
     the set of those declared as arrays."""
     decl, arrays = {}, set()
+    hooks = hook_tables(root, dirs)
     for _, path in source_files(root, dirs, (".h",)):
         rel = os.path.relpath(path, root)
         with open(path, errors="replace") as f:
@@ -124,6 +145,8 @@ def declarations(root, dirs):
                 continue  # extern "C", function pointers, hook tables
             if re.search(r"\b(REGION_BUILDER|PlatformLogFn)\b", stmt):
                 continue
+            if any(re.search(r"\b%s\b" % h, stmt) for h in hooks):
+                continue  # a table of hooks
             for part in re.sub(r"\{[^}]*\}", "", stmt).split(","):
                 part = part.strip()
                 body = re.sub(r"\[[^\]]*\]", "", part)

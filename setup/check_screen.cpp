@@ -55,13 +55,13 @@ constexpr SUB_PAGE kSubPages[] = {
     {0, 19, kChecklistGroup, false, ChecklistPageDraw, ChecklistKey},
     {kCheckPageMaint, kCheckPageMaint, kMaintGroup, false, [] { MaintenancePage(0); },
      [](int32_t e) { MaintenancePage(e); return true; }},
-    {21, 21, kWbGroup, true, [] { WbPage(0); }, [](int32_t e) { WbPage(e); return true; }},
-    {22, 22, kWbConfigGroup, false, [] { WbConfigPage(0); }, [](int32_t e) { WbConfigPage(e); return true; }},
-    {23, 23, kChecklistGroup, false, AboutPage, [](int32_t) { AboutPage(); return true; }},
+    {kCheckPageWb, kCheckPageWb, kWbGroup, true, [] { WbPage(0); }, [](int32_t e) { WbPage(e); return true; }},
+    {kCheckPageWbConfig, kCheckPageWbConfig, kWbConfigGroup, false, [] { WbConfigPage(0); }, [](int32_t e) { WbConfigPage(e); return true; }},
+    {kCheckPageAbout, kCheckPageAbout, kChecklistGroup, false, AboutPage, [](int32_t) { AboutPage(); return true; }},
     {kCheckPageVpx, kCheckPageVpx, kVpxGroup, false, VPX_DrawStatusPage, VPX_PageKey},
     {kCheckPageFadec, kCheckPageFadec, kFadecGroup, false, DrawFadecStatusPage, nullptr},
     {kCheckPageFlightPlan, kCheckPageFlightPlan, kFltPlanGroup, false, [] { FltPlanPageDraw(0); }, FltPlanPageDraw},
-    {27, 27, kPlaybackGroup, false, [] { DrawPlaybackMenu(0); }, DrawPlaybackMenu},
+    {kCheckPagePlayback, kCheckPagePlayback, kPlaybackGroup, false, [] { DrawPlaybackMenu(0); }, DrawPlaybackMenu},
 };
 
 const SUB_PAGE* FindSubPage(int32_t page) {

@@ -39,7 +39,6 @@ constexpr int32_t kPathBalance = 522;
 // Handles of G_checkHandles the page moves or switches.
 constexpr int32_t kNoticeNoCard = 1, kNoticeAreYouSure = 2;
 constexpr uint32_t kNoticeTicks = 65536;  // 2 s
-constexpr int32_t kCheckPageBalance = 21, kCheckPageAbout = 23;
 constexpr int32_t kKeyCalibrationHeld = 4 + 16;
 // Minutes of data one step of the knob adds or takes off.
 constexpr int32_t kCopyStepMinutes = 30;
@@ -98,7 +97,7 @@ bool HandleEvent(int32_t event) {
         if (path == kPathList) {
             G_pageId = ModuleInstalled(MOD_ENG) ? 12 : 11;
             InitScreenConfig();
-            G_checkPage = kCheckPageBalance;
+            G_checkPage = kCheckPageWb;
             ToMenu(kPathBalance);
             LoadAircraftPicture();
             return false;

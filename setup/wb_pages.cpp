@@ -30,8 +30,6 @@ int32_t G_wbCfgField = 1;
 
 namespace {
 
-// CHECK sub-pages and static handles of the two pages.
-constexpr int32_t kPageWb = 21, kPageWbConfig = 22;
 // The result boxes: takeoff weight, full-fuel CG, minimum-fuel CG.
 constexpr int kResultBoxes[3] = {kWbResultBoxes, kWbResultBoxes + 1, kWbResultBoxes + 2};
 
@@ -394,7 +392,7 @@ void WbPage(int32_t event) {
         if (sel >= 0) G_wbSel = sel = sel + 1 >= count ? kFirstLoad : sel + 1;
         break;
     case kSwitchPage:
-        OpenPage(kPageWbConfig);
+        OpenPage(kCheckPageWbConfig);
         GRL2_SetCurFontList(&G_fontList);
         return;
     case kSave: WriteAircraftFile(); break;
@@ -435,7 +433,7 @@ void WbConfigPage(int32_t event) {
     case kNext:
         if (sel >= 0) G_wbCfgSel = (sel + 1) % count;
         break;
-    case kSwitchPage: OpenPage(kPageWb); break;
+    case kSwitchPage: OpenPage(kCheckPageWb); break;
     case kSave: WriteAircraftFile(); break;
     case kKnobPush: G_wbCfgField = NextConfigField(G_wbCfgField, sel >= 0 ? &G_wbStations[sel] : nullptr); break;
     case kKnobUp:

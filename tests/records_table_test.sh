@@ -2,7 +2,8 @@
 # The records table of a small tree of its own: a record used in one folder
 # only is left out; assignments, increments, copies into it and non-const
 # references are writes, const references and plain uses reads; comments,
-# texts and declarations are no uses; hooks are no records. Writes through an
+# texts and declarations are no uses; hooks are no records, nor is a table
+# of them (a struct with a function-pointer member). Writes through an
 # address are writes: a pointer bound to the record (also a const pointer to
 # it, an array of pointers, a range-for over addresses or over the record's
 # elements), its address handed to a function that takes a non-const pointer,
@@ -23,6 +24,14 @@ extern REC G_rec, G_other[4];
 extern int G_count;  // a count
 extern void (*G_hook)();
 extern const char* const G_names[3];
+// A table of hooks beside a field of data is a hook table all the same.
+using StepFn = void (*)(int);
+struct KIND { StepFn step; };
+struct DRIVERS {
+    KIND kinds[4];
+    void (*ready)();
+};
+extern DRIVERS G_drivers;
 EOF
 cat > "$tree/core/rec.cpp" <<'EOF'
 #include "core/rec.h"
@@ -31,6 +40,7 @@ REC G_other[4];
 int G_count = 0;
 void (*G_hook)() = nullptr;
 const char* const G_names[3] = {"a", "b", "c"};
+DRIVERS G_drivers = {};
 void Bump() { ++G_count; }
 EOF
 cat > "$tree/engine/e.cpp" <<'EOF'
@@ -42,11 +52,12 @@ void Fill(const REC* src) {
     const char* s = "G_count = 1";
     (void)r; (void)s;
     if (G_count == 2) G_hook();
+    G_drivers.kinds[1].step = nullptr;
 }
 EOF
 cat > "$tree/menus/m.cpp" <<'EOF'
 #include "core/rec.h"
-int Read() { return G_rec.b[G_count] + (G_names[0] != nullptr); }
+int Read() { return G_rec.b[G_count] + (G_names[0] != nullptr) + (G_drivers.ready != nullptr); }
 void Set(int v) {
     REC& r = G_rec;
     r.a = v;

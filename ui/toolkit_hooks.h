@@ -1,11 +1,12 @@
 // What the screen toolkit needs of the menus and pages above it, which it
 // cannot know: the labels of the pages that follow the menu tree, one page's
-// step of the layout and the YES action of each navigation prompt. Each layer
-// fills its own entries at start from the hook list (app/hook_list.h): the
-// menus the labels, the engine pages the gauge placement, the map navigation
-// two prompts, the navigation data and the map pages the other prompts. An entry nobody
-// installed is null, and the toolkit then does what it does with nothing above
-// it (no label, no step, no action).
+// step of the layout and the YES action of each navigation and autopilot-mode
+// prompt. Each layer fills its own entries at start from the hook list
+// (app/hook_list.h): the menus the labels, the engine pages the gauge
+// placement, the map navigation two prompts, the navigation data two, the
+// autopilot its mode prompt and the map pages the flight-plan prompts. An
+// entry nobody installed is null, and the toolkit then does what it does with
+// nothing above it (no label, no step, no action).
 #pragma once
 #include <cstdint>
 

@@ -29,7 +29,7 @@ class CardTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        G_sdPollCount = 0;
+        ResetCardState();
         G_mapFileState = G_vectorFileState = G_terrainFileState = 0;
         PlatformMakeDirs("/media/card");
         testsupport::MakeGpioPins(root_);

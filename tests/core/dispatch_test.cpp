@@ -15,6 +15,7 @@
 #include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/recorder.h"
+#include "core/run_mode.h"
 #include "platform/net.h"
 #include "platform/paths.h"
 #include "tests/core/files_fixture.h"
@@ -62,7 +63,6 @@ uint32_t Address(const char* dotted) {
     return a.s_addr;
 }
 
-int32_t g_enterCal = 0;
 }  // namespace
 
 // This display's own address is the display link's (G_netAddr), the mode the
@@ -72,7 +72,7 @@ protected:
     void SetUp() override {
         FilesTest::SetUp();
         g_arrivals.clear();
-        g_enterCal = 0;
+        G_enterCal = 0;
         savedAddr_ = G_netAddr;
         savedMode_ = G_NVRam.systemMode;
         G_netAddr.ownIp = 0;
@@ -83,11 +83,11 @@ protected:
     void TearDown() override {
         unsetenv("COCKPIT_PORT_OFFSET");
         ResetRecorderState();
+        G_enterCal = 0;
         G_netAddr = savedAddr_;
         G_NVRam.systemMode = savedMode_;
         FilesTest::TearDown();
     }
-    void InstallHooks() { G_fileHooks.enterCal = [] { return g_enterCal; }; }
     // The records of the recorder's data file so far: (slot, datagram).
     std::vector<std::pair<int, std::string>> Recorded() const {
         std::vector<std::pair<int, std::string>> out;
@@ -157,7 +157,6 @@ TEST_F(DispatchTest, EachArrivalReachesItsCallbackOnceAndSlotsRearmAfter819Ticks
 }
 
 TEST_F(DispatchTest, OwnDatagramsAreDroppedExceptOnTheAdsbPortOrInPlayback) {
-    InstallHooks();
     uint16_t linkPort = FreeLoopbackPort(SOCK_DGRAM);
     uint16_t adsbPort = FreeLoopbackPort(SOCK_DGRAM);
     // PlatformPort(50010) is the ADS-B module's port on this machine.
@@ -189,7 +188,6 @@ TEST_F(DispatchTest, OwnDatagramsAreDroppedExceptOnTheAdsbPortOrInPlayback) {
 }
 
 TEST_F(DispatchTest, LongDatagramsAreDeliveredWholeAndRecordedWhileRecording) {
-    InstallHooks();
     uint16_t port = FreeLoopbackPort(SOCK_DGRAM);
     ASSERT_EQ(FileOpenSocket("link", port, 33, kFileNonblock | kFileUdp | kFileLoopback, Arrive<33>), 1);
     Sender tx;
@@ -208,7 +206,7 @@ TEST_F(DispatchTest, LongDatagramsAreDeliveredWholeAndRecordedWhileRecording) {
     EXPECT_EQ(recorded[0].second, big);
 
     // Not recorded once the set-up mode has been asked for.
-    g_enterCal = 1;
+    G_enterCal = 1;
     tx.Send("127.0.0.1", port, "small");
     ASSERT_TRUE(WaitReadable(FileGetFd(33), 2000));
     EXPECT_EQ(DispatchDue(), 1);
