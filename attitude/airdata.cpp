@@ -31,23 +31,8 @@ constexpr int32_t kOatDemo = 720;  // 72.0 F in the demonstration modes
 
 SAMPLE_RING g_vsRing;
 MEAN_FILTER g_vsMean;
+bool g_vsRestart = false;  // the next altitude starts the history again
 LOW_PASS g_simAirspeed;
-
-// The nearest integer, halves away from zero. No number gives 0, and the
-// result is limited to +-10^9 so that a sum or difference of two such values
-// fits in 32 bits.
-int32_t RoundSafe(double v) {
-    if (std::isnan(v)) return 0;
-    if (v > 1e9) return 1000000000;
-    if (v < -1e9) return -1000000000;
-    return static_cast<int32_t>(std::lround(v));
-}
-int32_t TruncSafe(double v) {
-    if (std::isnan(v)) return 0;
-    if (v > 1e9) return 1000000000;
-    if (v < -1e9) return -1000000000;
-    return static_cast<int32_t>(v);
-}
 
 bool DemoMode() {
     return G_NVRam.systemMode == SYSMODE_GPS_INSTRUMENTS || G_NVRam.systemMode == SYSMODE_SIMULATION;
@@ -118,11 +103,13 @@ void SampleAltitude() {
     AIR_DATA& a = G_AirData;
     INST_VALUE& iv = G_instValue[ALTITUDE];
     if (AirDataFilesRefused()) {
-        // Nor anything derived from the altitude; the vertical-speed history
-        // keeps its last good altitudes.
+        // Nor anything derived from the altitude. The vertical-speed history
+        // is dropped: curves accepted again start it from their first
+        // altitude, never across the gap.
         Withhold(ALTITUDE);
         Withhold(VERTSPEED);
         a.pressAlt = a.altitude = a.densAlt = a.vs = a.vsMean = 0;
+        ClearVsHistory();
         return;
     }
     if (DemoMode()) {
@@ -138,6 +125,10 @@ void SampleAltitude() {
     }
     a.altitude = RoundSafe(static_cast<double>(a.pressAlt) + a.baroCorr);  // baroCorr may come from the link
     iv.value = a.pressAlt;
+    if (g_vsRestart) {
+        SampleRingInit(&g_vsRing, kVsWindow, a.pressAlt, G_analogChannels[ALTITUDE].lastTick);
+        g_vsRestart = false;
+    }
     SampleRingAdd(&g_vsRing, a.pressAlt, G_analogChannels[ALTITUDE].lastTick);
     CalcVertSpeed();
     CalcDensityAlt();
@@ -222,6 +213,7 @@ void SampleAirData() {
 void ClearVsHistory() {
     SampleRingInit(&g_vsRing, kVsWindow, 0, 0);
     MeanFilterInit(&g_vsMean, 0, kVsWindow);
+    g_vsRestart = true;
 }
 
 void PrimeAirData() {
@@ -230,6 +222,7 @@ void PrimeAirData() {
         for (int32_t inst = 0; inst <= 7; ++inst) SampleAirdataChannel(inst);
     SampleRingInit(&g_vsRing, kVsWindow, G_AirData.pressAlt, GetNowTicks());
     MeanFilterInit(&g_vsMean, 0, kVsWindow);
+    g_vsRestart = false;
 }
 
 void InitAirdataScaling() {

@@ -79,7 +79,8 @@ void SampleAirdataChannel(int32_t inst);
 int32_t AirLiveValue(int32_t inst);
 void SampleAltitude();
 void SampleAirspeed();
-// Clears the vertical-speed history and its mean.
+// Clears the vertical-speed history and its mean; the next altitude sampled
+// starts the history again (a steady altitude, no climb).
 void ClearVsHistory();
 // Settles the filters at start.
 void PrimeAirData();

@@ -32,9 +32,8 @@ const uint8_t* NvBlock() {
 // (kNetRemoteAhrsItem), corrected with the other display's offsets.
 void TakeRemoteAttitude(const uint8_t* payload) {
     const NET_ITEM& item = G_netItems[kNetRemoteAhrsItem];
-    if (item.rxData == nullptr) return;
+    if (!NetTakeItem(item, payload)) return;
     AHRS_DATA* remote = static_cast<AHRS_DATA*>(item.rxData);
-    memcpy(remote, payload, item.len);
     ApplyAhrsOffsets(remote, G_AhrsRemoteCfg);
     remote->validCount = kValidCount;
     G_AhrsStatus.xcheckOn = 1;
@@ -107,7 +106,9 @@ void NetRxAir(const uint8_t* datagram, int32_t) {
     const int32_t type = NetItemType(datagram);
     if (type != kNetItemAirData && type != kNetItemAirCfg) return;
     NET_ITEM* item = &G_netItems[type];
-    if (item->rxData == nullptr) return;
+    // The air data needs its destination before the copy (the baro kept);
+    // the settings word is the core's own.
+    if (type == kNetItemAirData && item->rxData == nullptr) return;
     if (!Receives(MOD_AIR) || !NetFromSource(item) || !NetIsNewer(datagram, item)) return;
     const uint8_t* p = NetPayload(datagram);
     if (type == kNetItemAirCfg) {
@@ -134,7 +135,7 @@ void NetRxAir(const uint8_t* datagram, int32_t) {
         G_NVRam.baro = static_cast<int16_t>(received & 0xFFFF);
         if (G_qxcuPort != -1) QXCU_SendBaro();
     }
-    memcpy(air, p, item->len);
+    if (!NetTakeItem(*item, p)) return;
     air->baro = baro;
     G_instValue[ALTITUDE].value = air->pressAlt;
     G_instValue[AIRSPEED].value = air->ias;
@@ -147,10 +148,10 @@ void NetRxAir(const uint8_t* datagram, int32_t) {
 void NetRxAoa(const uint8_t* datagram, int32_t) {
     if (G_modules[MOD_AOA].netState != 2 || !NetCheckHeader(datagram) || NetItemType(datagram) != kNetItemAoa) return;
     NET_ITEM* item = &G_netItems[kNetItemAoa];
-    if (item->rxData == nullptr) return;
+    if (item->rxData == nullptr) return;  // nothing taken, the sequence left as it is
     if (!Receives(MOD_AIR) || !NetFromSource(item) || !NetIsNewer(datagram, item)) return;
     if (!NetRecordOk(NetSite::Item, kNetItemAoa, NetPayload(datagram), item->len, kAoaRanges)) return;
-    memcpy(item->rxData, NetPayload(datagram), item->len);
+    NetTakeItem(*item, NetPayload(datagram));
 }
 
 void NetRxAhrs(const uint8_t* datagram, int32_t) {
@@ -165,8 +166,8 @@ void NetRxAhrs(const uint8_t* datagram, int32_t) {
             if (NetIsNewer(datagram, &G_netItems[kNetRemoteAhrsItem]) && AhrsOk(p)) TakeRemoteAttitude(p);
         } else if (NetFromSource(item)) {
             if (item->rxData == nullptr || !NetIsNewer(datagram, item) || !AhrsOk(p)) return;
+            if (!NetTakeItem(*item, p)) return;
             AHRS_DATA* ahrs = static_cast<AHRS_DATA*>(item->rxData);
-            memcpy(ahrs, p, item->len);
             ApplyAhrsOffsets(ahrs, NvBlock());
             ahrs->validCount = kValidCount;
         } else if (AhrsOk(p)) {

@@ -126,6 +126,7 @@ constexpr int kVpxFrameBytes = 75;
 struct ItemData {
     void* tx;
     void* rx;
+    size_t rxSize;
 };
 ItemData g_itemData[kNetItemCount];
 NetTxRefreshFn g_txRefresh = nullptr;
@@ -166,17 +167,34 @@ bool Applied(int type) {
     }
 }
 
-void* CoreData(int type) {
+// The core's own block of an item, and its size; {nullptr, 0} for the items
+// the subsystems register.
+struct CoreBlock {
+    void* data;
+    size_t size;
+};
+CoreBlock CoreData(int type) {
     uint8_t* nv = reinterpret_cast<uint8_t*>(&G_NVRam);
+    const auto fromNv = [nv](size_t offset) { return CoreBlock{nv + offset, sizeof(NVRAM_RECORD) - offset}; };
     switch (type) {
-    case kNetItemEngValues: return &G_netEngValues[kNetEngFirst];
-    case kNetItemEngTimes: return nv + offsetof(NVRAM_RECORD, hobbsTime);
-    case kNetItemAirCfg: return nv + offsetof(NVRAM_RECORD, airItemWord);
-    case kNetItemAhrsCfg: return G_netAhrsCfgBuf;
-    case kNetItemEvent: return &G_netEvent.msg;
-    case kNetItemOldDateTime: case kNetItemDateTime: return &G_dateTime;
-    default: return nullptr;
+    case kNetItemEngValues:
+        return {&G_netEngValues[kNetEngFirst], sizeof(NET_ENG_VALUE) * (kNetEngValues - kNetEngFirst)};
+    case kNetItemEngTimes: return fromNv(offsetof(NVRAM_RECORD, hobbsTime));
+    case kNetItemAirCfg: return fromNv(offsetof(NVRAM_RECORD, airItemWord));
+    case kNetItemAhrsCfg: return {G_netAhrsCfgBuf, sizeof G_netAhrsCfgBuf};
+    case kNetItemEvent: return {&G_netEvent.msg, sizeof G_netEvent.msg};
+    case kNetItemOldDateTime: case kNetItemDateTime: return {&G_dateTime, sizeof G_dateTime};
+    default: return {nullptr, 0};
     }
+}
+
+// The bytes a registered destination must hold: the item's length, the
+// longest FIS-B status, the attitude item's for the tracker of the other
+// display's attitude.
+size_t NeededSize(int type) {
+    if (type == kNetItemFisbStatus) return kFisbStatusMax;
+    if (type == kNetRemoteAhrsItem) return kItemRows[kNetItemAhrs].len;
+    return kItemRows[type].len;
 }
 
 const char* Dotted(uint32_t address, char* out, size_t size) {
@@ -295,12 +313,26 @@ int NetOpenModuleSocket(int32_t moduleId) {
                           kFileNonblock | kFileUdp | kFileBroadcast, kGates[moduleId]);
 }
 
-void NetSetItemData(int32_t itemType, void* txData, void* rxData) {
+void NetSetItemData(int32_t itemType, void* txData, void* rxData, size_t rxSize) {
     if (itemType < 0 || itemType >= kNetItemCount) return;
-    g_itemData[itemType] = ItemData{txData, rxData};
-    if (CoreData(itemType) != nullptr) return;
+    if (rxData == nullptr) rxSize = 0;
+    if (rxData != nullptr && rxSize < NeededSize(itemType)) {
+        SysLog("ERROR: NET: item %d refused: its record of %zu bytes is smaller than the item's %zu\n",
+               static_cast<int>(itemType), rxSize, NeededSize(itemType));
+        txData = rxData = nullptr;
+        rxSize = 0;
+    }
+    g_itemData[itemType] = ItemData{txData, rxData, rxSize};
+    if (CoreData(itemType).data != nullptr) return;
     if (!NetFltPlanItem(itemType)) G_netItems[itemType].txData = txData;
     G_netItems[itemType].rxData = rxData;
+    G_netItems[itemType].rxSize = static_cast<uint32_t>(rxSize);
+}
+
+bool NetTakeItem(const NET_ITEM& item, const uint8_t* payload, size_t length) {
+    if (item.rxData == nullptr || length > item.rxSize) return false;
+    memcpy(item.rxData, payload, length);
+    return true;
 }
 
 void NetSetTxRefresh(NetTxRefreshFn fn) { g_txRefresh = fn; }
@@ -319,9 +351,10 @@ void NetInitItems() {
             it.port = r.port;
             it.sockSlot = r.slot;
         }
-        void* core = CoreData(t);
-        it.txData = core ? core : g_itemData[t].tx;
-        it.rxData = core ? core : g_itemData[t].rx;
+        const CoreBlock core = CoreData(t);
+        it.txData = core.data ? core.data : g_itemData[t].tx;
+        it.rxData = core.data ? core.data : g_itemData[t].rx;
+        it.rxSize = static_cast<uint32_t>(core.data ? core.size : g_itemData[t].rxSize);
         if (NetFltPlanItem(t)) it.txData = G_netPlanBuf;
     }
     NET_ITEM& remote = G_netItems[kNetRemoteAhrsItem];
@@ -329,6 +362,7 @@ void NetInitItems() {
     remote.sockSlot = 0;
     remote.txData = g_itemData[kNetRemoteAhrsItem].tx;
     remote.rxData = g_itemData[kNetRemoteAhrsItem].rx;
+    remote.rxSize = static_cast<uint32_t>(g_itemData[kNetRemoteAhrsItem].rxSize);
 }
 
 namespace {

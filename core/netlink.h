@@ -97,7 +97,8 @@ struct NET_ITEM {
     uint32_t txSeq;     // sequence number of the next datagram sent
     uint32_t rxSeq;     // sequence number of the last datagram received
     void* txData;       // payload source
-    void* rxData;       // payload destination: each handler copies a received item there
+    void* rxData;       // payload destination: each handler takes a received item there
+    uint32_t rxSize;    // bytes the destination holds, at least len (0 without one)
 };
 extern NET_ITEM G_netItems[kNetItemCount];
 
@@ -147,16 +148,24 @@ uint32_t NetUnitAddress(int32_t unit);
 // The unit (175..179) of a display address, or 0 when it is no display's.
 int32_t NetUnitOf(uint32_t address);
 
-// Records the item's payload source and destination (the display link's
-// registration does this at start, menus/link_setup.cpp); kept through every
-// NetInitItems. The core's own blocks (items 3, 4, 6, 7, 9, 10 and 33: the
-// engine-value block, the engine times and air-data word of the settings
-// record, the attitude-settings block, the event message, the date and time)
-// are fixed here and not registered; of item 7 the handler takes five words,
-// by the sender, into the settings record or the other display's settings, and
-// its block here is only the one sent. A handler takes nothing of an item with
-// no destination.
-void NetSetItemData(int32_t itemType, void* txData, void* rxData);
+// Records the item's payload source and destination and the size of the
+// destination record (the display link's registration does this at start,
+// menus/link_setup.cpp); kept through every NetInitItems. A record smaller
+// than the item (for the FIS-B status, than the longest status) is refused
+// with a log line and the item keeps no destination. The core's own blocks
+// (items 3, 4, 6, 7, 9, 10 and 33: the engine-value block, the engine times
+// and air-data word of the settings record, the attitude-settings block, the
+// event message, the date and time) are fixed here and not registered; of
+// item 7 the handler takes five words, by the sender, into the settings record
+// or the other display's settings, and its block here is only the one sent.
+// The flight plans (29..32) land in the plan registered for them, through the
+// plan copy of the flight-plan model.
+void NetSetItemData(int32_t itemType, void* txData, void* rxData, size_t rxSize);
+// Takes a received item: copies its payload (len bytes, or length for an item
+// that carries its own) to its destination. False, and nothing taken, for an
+// item with no destination or a length its destination cannot hold.
+bool NetTakeItem(const NET_ITEM& item, const uint8_t* payload, size_t length);
+inline bool NetTakeItem(const NET_ITEM& item, const uint8_t* payload) { return NetTakeItem(item, payload, item.len); }
 // Refresh of an item's payload before it is sent, for the blocks built from
 // the subsystems' records (items 3 and 29..32); installed at start.
 using NetTxRefreshFn = void (*)(int32_t itemType);

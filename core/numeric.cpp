@@ -202,6 +202,20 @@ int32_t Clamp(int32_t value, int32_t hi, int32_t lo) {
     return lo;
 }
 
+int32_t RoundSafe(double v) {
+    if (std::isnan(v)) return 0;
+    if (v > 1e9) return 1000000000;
+    if (v < -1e9) return -1000000000;
+    return static_cast<int32_t>(std::lround(v));
+}
+
+int32_t TruncSafe(double v) {
+    if (std::isnan(v)) return 0;
+    if (v > 1e9) return 1000000000;
+    if (v < -1e9) return -1000000000;
+    return static_cast<int32_t>(v);
+}
+
 float CalcSlope(float x1, float y1, float x2, float y2) { return x2 == x1 ? 0.0f : (y2 - y1) / (x2 - x1); }
 
 float CalcIntercept(float x, float y, float slope) { return y - slope * x; }

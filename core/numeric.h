@@ -80,6 +80,11 @@ int32_t RotateXY(int32_t xy, int32_t angle);
 int32_t WrapIndex(int32_t a, int32_t n, int32_t step);
 int32_t RoundToStep(float x, int32_t step);
 int32_t Clamp(int32_t value, int32_t hi, int32_t lo);
+// The nearest integer, halves away from zero (RoundSafe), or the integer part
+// (TruncSafe). Not a number gives 0, and the result is limited to +-10^9 so
+// that a sum or difference of two such values fits in 32 bits.
+int32_t RoundSafe(double v);
+int32_t TruncSafe(double v);
 float CalcSlope(float x1, float y1, float x2, float y2);
 float CalcIntercept(float x, float y, float slope);
 // Position of c among the first n characters (stopping at the terminator), or -1.

@@ -24,7 +24,7 @@ void TakeSource(const NET_ITEM& item, const uint8_t* payload) {
     const int16_t gpsCourse = s->obsCourse;
     const int16_t navCourse = s->obs;
     const uint8_t ownKind = s->kind;
-    memcpy(s, payload, item.len);
+    if (!NetTakeItem(item, payload)) return;
     const uint32_t now = GetNowTicks();
     s->gpsTime = now;
     s->navTime = now;
@@ -105,10 +105,12 @@ bool Receives(int32_t module) {
     return m.netState == 2 && m.netMode == NET_RCV;
 }
 
-// A flight-plan block into the plan its item's registration gives.
+// A flight-plan block into the plan its item's registration gives; nothing
+// taken, and nothing counted, for an item with no plan.
 void CopyPlan(const uint8_t* payload, int32_t type) {
-    if (!NetRecordOk(NetSite::Item, type, payload, kFltPlanBlockSize, kPlanRanges)) return;
-    if (!NetCopyFlightPlan(payload, static_cast<FLT_PLAN*>(G_netItems[type].rxData))) ++G_netStats.outOfRange;
+    FLT_PLAN* plan = static_cast<FLT_PLAN*>(G_netItems[type].rxData);
+    if (plan == nullptr || !NetRecordOk(NetSite::Item, type, payload, kFltPlanBlockSize, kPlanRanges)) return;
+    if (!NetCopyFlightPlan(payload, plan)) ++G_netStats.outOfRange;
 }
 }  // namespace
 

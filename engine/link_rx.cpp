@@ -66,14 +66,14 @@ void NetRxEngine(const uint8_t* datagram, int32_t) {
     // values would drive the gauges, the alerts and the stored fuel totals,
     // and its sequence numbers would hold back the source's.
     NET_ITEM* item = &G_netItems[type];
-    if (item->rxData == nullptr || m.netMode != NET_RCV || !NetFromSource(item) || !NetIsNewer(datagram, item)) return;
+    if (m.netMode != NET_RCV || !NetFromSource(item) || !NetIsNewer(datagram, item)) return;
     const uint8_t* p = NetPayload(datagram);
     if (type == kNetItemEngTimes) {
         // The engine times are settings (the block of the settings record from
         // hobbsTime on), checked before the block is taken.
         if (!NetSettingsBlockOk(NetSite::Item, kNetItemEngTimes, p, offsetof(NVRAM_RECORD, hobbsTime), item->len))
             return;
-        memcpy(item->rxData, p, item->len);
+        NetTakeItem(*item, p);
         G_instValue[HOBBS_TIME].value = Hundredths(G_NVRam.hobbsTime);
         G_instValue[TACH_TIME].value = Hundredths(G_NVRam.tachTime);
         G_instValue[TODAY_TIME].value = Hundredths(G_NVRam.todayTime);
@@ -81,7 +81,7 @@ void NetRxEngine(const uint8_t* datagram, int32_t) {
         return;
     }
     // The block of entries 9..40 of the link's engine values (G_netEngValues).
-    memcpy(item->rxData, p, item->len);
+    NetTakeItem(*item, p);
     // A fuel total just set here is kept against the other display's older one.
     const bool keepFuel = G_netEvent.sentCode == NET_EV_FUEL_TOTALS &&
                           TicksSince(GetNowTicks(), G_netEvent.sentTick) <= kFuelKeepTicks;

@@ -45,11 +45,9 @@ int FltPlanIsRemote(int32_t n);
 
 // The link block of plan (0..3) into out (492 bytes, cleared first).
 void NetBuildPlanBlock(int32_t plan, uint8_t* out);
-// The inverse: the block into plan (0..3), re-linked and marked changed. 0
-// when the block's waypoint count is beyond the plan (nothing written).
-int NetCopyFlightPlan(const uint8_t* block, int32_t plan);
-// The same into a plan record (the destination a flight-plan item's
-// registration gives); 0 also for none.
+// The inverse: the block into a plan record (the destination a flight-plan
+// item's registration gives), re-linked and marked changed. 0 when the block's
+// waypoint count is beyond the plan or there is no plan (nothing written).
 int NetCopyFlightPlan(const uint8_t* block, FLT_PLAN* plan);
 
 // ---- the route builder ----

@@ -15,11 +15,6 @@ void NetBuildPlanBlock(int32_t plan, uint8_t* out) {
     for (int k = 0; k < kFltPlanWpts; ++k) memcpy(out + 12 + kFltPlanWireWpt * k, &p.wp[k], kFltPlanWireWpt);
 }
 
-int NetCopyFlightPlan(const uint8_t* block, int32_t plan) {
-    if (plan < 0 || plan > 3) return 0;
-    return NetCopyFlightPlan(block, &G_Nav.fltPlan.plans[plan]);
-}
-
 int NetCopyFlightPlan(const uint8_t* block, FLT_PLAN* plan) {
     if (plan == nullptr) return 0;
     int32_t count;

@@ -387,25 +387,23 @@ void NetRxSystem(const uint8_t* datagram, int32_t) {
     const uint8_t* p = NetPayload(datagram);
     if (type != kNetItemEvent && type != kNetItemDateTime && type != kNetItemBio) return;
     const NET_ITEM& item = G_netItems[type];
-    if (item.rxData == nullptr) return;
     if (type == kNetItemEvent) {
         // The event message (G_netEvent.msg) is handled where it lands and
         // cleared after.
-        NET_EVENT_MSG* msg = static_cast<NET_EVENT_MSG*>(item.rxData);
-        memcpy(msg, p, item.len);
+        NetTakeItem(item, p);
         G_softkeyRefresh = 1;
-        const NET_EVENT_MSG m = *msg;
+        const NET_EVENT_MSG m = G_netEvent.msg;
         ApplyReceivedEvent(datagram, m);
-        memset(msg, 0, item.len);
+        memset(&G_netEvent.msg, 0, sizeof G_netEvent.msg);
     } else if (type == kNetItemDateTime) {
         if (!NetRecordOk(NetSite::Item, kNetItemDateTime, p, item.len, kDateRanges)) return;
-        DATE_TIME* t = static_cast<DATE_TIME*>(item.rxData);
-        memcpy(t, p, item.len);
-        SetSysTime(DateTimeToTime(*t), 1);
+        NetTakeItem(item, p);
+        SetSysTime(DateTimeToTime(G_dateTime), 1);
         G_softkeyRefresh = 1;
     } else if (type == kNetItemBio) {
-        if (G_BioSource != 2 || !NetRecordOk(NetSite::Item, kNetItemBio, p, item.len, kBioRanges)) return;
-        memcpy(item.rxData, p, item.len);
+        if (G_BioSource != 2 || !NetRecordOk(NetSite::Item, kNetItemBio, p, item.len, kBioRanges) ||
+            !NetTakeItem(item, p))
+            return;
         G_BioRemoteHold = 40;
         if (G_bioPresent == 0) {
             G_bioPresent = 1;

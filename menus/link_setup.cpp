@@ -16,7 +16,11 @@
 #include "weather/wxstate.h"
 
 namespace {
-void Same(int32_t type, void* record) { NetSetItemData(type, record, record); }
+// An item sent from and received into one record (an array: its bytes).
+template <class T>
+void Same(int32_t type, T& record) {
+    NetSetItemData(type, &record, &record, sizeof record);
+}
 
 void RefreshBeforeSend(int32_t type) {
     if (type == kNetItemEngValues) NetRefreshEngValues();
@@ -30,19 +34,20 @@ void InstallLinkHooks() {
         NetRxNavSrc, NetRxTraffic, NetRxSystem, NetRxWx,     NetRxVpx,    NetRxWx,
     };
     for (int32_t id = 0; id < MODULE_COUNT; ++id) NetSetRxHandler(id, kHandlers[id]);
-    Same(kNetItemAirData, &G_AirData);
-    Same(kNetItemAhrs, &G_Ahrs);
-    Same(kNetItemAoa, &G_AoaState);
+    Same(kNetItemAirData, G_AirData);
+    Same(kNetItemAhrs, G_Ahrs);
+    Same(kNetItemAoa, G_AoaState);
     for (int n = 0; n < 4; ++n) Same(kNetItemNavSrc0 + n, G_Nav.src[n]);
-    Same(kNetItemTis, &G_trafficTis);
-    Same(kNetItemBio, &G_Bio);
+    Same(kNetItemTis, G_trafficTis);
+    Same(kNetItemBio, G_Bio);
     Same(kNetItemVpx, G_Vpx.msg);
-    Same(kNetItemAdsb, &G_trafficAdsb);
-    Same(kNetItemTcas, &G_trafficTcas);
-    Same(kNetItemXmStatus, &G_Wx.xmStatus);
-    Same(kNetItemFisbStatus, &G_Wx.fisbStatus);
-    for (int n = 0; n < 4; ++n) NetSetItemData(kNetItemFltPlan0 + n, G_netPlanBuf, &G_Nav.fltPlan.plans[n]);
-    Same(kNetItemCallsigns, &G_adsbCallsigns);
-    Same(kNetRemoteAhrsItem, &G_AhrsRemote);
+    Same(kNetItemAdsb, G_trafficAdsb);
+    Same(kNetItemTcas, G_trafficTcas);
+    Same(kNetItemXmStatus, G_Wx.xmStatus);
+    Same(kNetItemFisbStatus, G_Wx.fisbStatus);
+    for (int n = 0; n < 4; ++n)
+        NetSetItemData(kNetItemFltPlan0 + n, G_netPlanBuf, &G_Nav.fltPlan.plans[n], sizeof(FLT_PLAN));
+    Same(kNetItemCallsigns, G_adsbCallsigns);
+    Same(kNetRemoteAhrsItem, G_AhrsRemote);
     NetSetTxRefresh(RefreshBeforeSend);
 }

@@ -1,7 +1,7 @@
 // The display link's ties to the subsystems: receive handlers, item records and
-// the blocks built at send time. The registration of an item's record is the
-// one place that says where a received item lands: each handler copies the
-// item into its G_netItems[].rxData.
+// the blocks built at send time. An item's block lands at the record registered
+// here (each handler takes it into its G_netItems[].rxData); the handlers
+// derive the rest (instrument values, the baro setting, validity counts).
 #pragma once
 #include <cstdint>
 

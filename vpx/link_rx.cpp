@@ -31,13 +31,12 @@ const char* RelayRefusal(const uint8_t* f) {
 void NetRxVpx(const uint8_t* datagram, int32_t) {
     if (!NetCheckHeader(datagram) || NetItemType(datagram) != kNetItemVpx) return;
     NET_ITEM* item = &G_netItems[kNetItemVpx];
-    if (item->rxData == nullptr) return;
+    if (item->rxData == nullptr) return;  // nothing taken, the sequence left as it is
     uint8_t* frame = static_cast<uint8_t*>(item->rxData);
     const MODULE_CFG& m = G_modules[MOD_VPX];
     const uint8_t* p = NetPayload(datagram);
     if (m.netState == 2 && m.netMode == NET_RCV) {
-        if (!NetIsNewer(datagram, item)) return;
-        std::memcpy(frame, p, item->len);
+        if (!NetIsNewer(datagram, item) || !NetTakeItem(*item, p)) return;
         VPX_ParseMsg(frame, kVpxFrameSize, 0);
     } else if (m.netState == 1 && m.netMode == NET_TXD && G_vpxPort >= 0 && G_vpxPort != kVpxRemotePort) {
         // Only whole, checked commands of the kinds the display sends reach
@@ -48,7 +47,7 @@ void NetRxVpx(const uint8_t* datagram, int32_t) {
                 SysLog("WARNING: VPX link frame %02X/%02X not sent to the VP-X: %s\n", p[2], p[3], why);
             return;
         }
-        std::memcpy(frame, p, item->len);
+        if (!NetTakeItem(*item, p)) return;
         SerialWrite(G_vpxPort, frame, frame[7] + 9);
         ++G_vpxCounters.relayed;
     }

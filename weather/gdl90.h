@@ -21,10 +21,14 @@ constexpr int kAdsbListSize = 256;
 constexpr uint32_t kAdsbTargetAge = 655360;     // 20 s: not in the block
 constexpr uint32_t kAdsbDegradedAge = 327680;   // 10 s: degraded
 constexpr int32_t kAdsbMaxRange = 249;          // tenths of a NM
-// The own altitude while the air data are not valid: the feet of the GDL 90
-// altitude code 0xFFF, "invalid or unavailable" (0xFFF x 25 - 1000). Message
-// 251 carries it so; no relative altitude is taken from it.
+// The own altitude while the air data are not valid or their altitude is out
+// of the code's range: the feet of the GDL 90 altitude code 0xFFF, "invalid or
+// unavailable" (0xFFF x 25 - 1000). Message 251 carries it so; no relative
+// altitude is taken from it.
 constexpr int32_t kAdsbNoOwnAlt = 0xFFF * 25 - 1000;
+// The altitudes the 12-bit code carries: codes 0 to 0xFFE.
+constexpr int32_t kAdsbOwnAltLowest = -1000;
+constexpr int32_t kAdsbOwnAltHighest = 0xFFE * 25 - 1000;
 
 using Gdl90HandlerFn = void (*)(uint8_t* frame, int32_t length);
 

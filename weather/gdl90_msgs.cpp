@@ -37,14 +37,13 @@ UtcClockFn g_utcClock = SystemClock;
 void GDL90_Ignore(uint8_t*, int32_t) {}
 
 void GDL90_Ownship(uint8_t*, int32_t) {
-    // The pressure altitude truncated, a value no altitude can have (from a
-    // bad air-data record) held at 0; without valid air data the altitude is
-    // marked invalid as GDL 90 marks it, never taken as 0 ft.
+    // The pressure altitude truncated. Without valid air data, or with an
+    // altitude GDL 90 cannot carry (not a number, or outside -1000 to 101350
+    // ft, its 12-bit code in 25-ft steps), the altitude is marked invalid as
+    // GDL 90 marks it, never taken as some plausible number of feet.
     const float alt = G_FlightData.airPressAlt;
-    if (G_FlightData.airValid == 0)
-        G_adsbLink.ownAlt = kAdsbNoOwnAlt;
-    else
-        G_adsbLink.ownAlt = alt > -100000.0f && alt < 1000000.0f ? static_cast<int32_t>(alt) : 0;
+    const bool carried = alt >= static_cast<float>(kAdsbOwnAltLowest) && alt <= static_cast<float>(kAdsbOwnAltHighest);
+    G_adsbLink.ownAlt = G_FlightData.airValid != 0 && carried ? static_cast<int32_t>(alt) : kAdsbNoOwnAlt;
     G_adsbLink.ownLat = G_FlightData.lat;
     G_adsbLink.ownLon = G_FlightData.lon;
     G_trafficAdsb.time = GetNowTicks();

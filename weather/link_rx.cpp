@@ -71,8 +71,7 @@ void NetRxTraffic(const uint8_t* datagram, int32_t) {
     const int32_t kind = TrafficKind(type);
     if (kind < 0) return;
     NET_ITEM* item = &G_netItems[type];
-    uint8_t* block = static_cast<uint8_t*>(item->rxData);
-    if (block == nullptr || !NetIsNewer(datagram, item)) return;
+    if (item->rxData == nullptr || !NetIsNewer(datagram, item)) return;
     const MODULE_CFG& m = G_modules[MOD_TRAFFIC];
     // A display with a traffic source of its own still shows the other kinds.
     const bool fromLink = m.netState == 2 && m.netMode == NET_RCV;
@@ -80,9 +79,9 @@ void NetRxTraffic(const uint8_t* datagram, int32_t) {
     if (!fromLink && !otherKind) return;
     if (!BlockOk(type, NetPayload(datagram))) return;
     // Item 19 carries the first 648 bytes of the TIS block: the rest stays.
-    memcpy(block, NetPayload(datagram), item->len);
+    if (!NetTakeItem(*item, NetPayload(datagram))) return;
     const uint32_t now = GetNowTicks();
-    memcpy(block + 4, &now, sizeof now);
+    memcpy(static_cast<uint8_t*>(item->rxData) + 4, &now, sizeof now);
 }
 
 void NetRxWx(const uint8_t* datagram, int32_t) {
@@ -92,18 +91,16 @@ void NetRxWx(const uint8_t* datagram, int32_t) {
     if (type != kNetItemXmStatus && type != kNetItemFisbStatus) return;
     NET_ITEM* item = &G_netItems[type];
     if (type == kNetItemXmStatus) {
-        if (item->rxData == nullptr || !NetRecordOk(NetSite::Item, type, p, item->len, kStatusRanges)) return;
-        memcpy(item->rxData, p, item->len);
+        if (!NetRecordOk(NetSite::Item, type, p, item->len, kStatusRanges) || !NetTakeItem(*item, p)) return;
         G_Wx.xmStatusTick = GetNowTicks();
         if (G_mapWeatherDevice == 1) G_Wx.statusValid = 1;
         ++G_Wx.xmStatusCount;
         ++G_netStats.xmStatus;
     } else if (type == kNetItemFisbStatus) {
-        // The status carries its own length, at most the status record's.
-        size_t n = NetPayloadLength(datagram);
-        if (n > sizeof(XM_STATUS)) n = sizeof(XM_STATUS);
-        if (item->rxData == nullptr || !NetRecordOk(NetSite::Item, type, p, n, kStatusRanges)) return;
-        memcpy(item->rxData, p, n);
+        // The status carries its own length; its record, checked at its
+        // registration, holds the longest.
+        const size_t n = NetPayloadLength(datagram);
+        if (!NetRecordOk(NetSite::Item, type, p, n, kStatusRanges) || !NetTakeItem(*item, p, n)) return;
         G_Wx.fisbStatusTick = GetNowTicks();
         if (G_mapWeatherDevice == 2) G_Wx.statusValid = 1;
         ++G_Wx.fisbStatusCount;

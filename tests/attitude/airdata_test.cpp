@@ -267,6 +267,34 @@ TEST_F(AirData, ClimbOf300FeetIn4Point5SecondsClampsAt3850) {
     EXPECT_EQ(+G_AirData.vs, -3850);
 }
 
+// While AIRDATA.QXC is refused the altitude is not sampled; curves accepted
+// again (a reload at run time) start the vertical speed from their first
+// altitude, not across the gap from the altitudes before the refusal.
+TEST_F(AirData, VerticalSpeedStartsCleanWhenCurvesAreAcceptedAgain) {
+    G_upTime = 5;
+    LoadExamples();
+    Frame(16000, 1000);
+    InitAirData();
+    for (int i = 0; i < 10; ++i) Pass(16000, 1000);
+    ASSERT_EQ(+G_AirData.vs, 0);
+    const std::string whole = ReadFile(root.Path("cfg/AIRDATA.QXC"));
+    ASSERT_TRUE(WriteFile(root.Path("cfg/AIRDATA.QXC"), whole.substr(0, whole.size() / 2)));
+    LoadAirdataCal();
+    ASSERT_TRUE(AirDataFilesRefused());
+    for (int i = 1; i <= 30; ++i) Pass(16000 + i * 10, 1000);  // climbing while refused
+    EXPECT_EQ(+G_AirData.vs, 0);
+    ASSERT_TRUE(WriteFile(root.Path("cfg/AIRDATA.QXC"), whole));
+    LoadAirdataCal();
+    ASSERT_FALSE(AirDataFilesRefused());
+    Pass(16300, 1000);
+    EXPECT_EQ(+G_AirData.pressAlt, 1300);
+    EXPECT_EQ(+G_AirData.vs, 0) << "no climb across the gap";
+    EXPECT_EQ(+G_AirData.vsMean, 0);
+    // From there a climb shows as before: 150 ft in 4.5 s.
+    for (int i = 1; i <= 90; ++i) Pass(16300 + (i * 150 + 45) / 90, 1000);
+    EXPECT_NEAR(+G_AirData.vs, 2000, 25);
+}
+
 TEST_F(AirData, DemonstrationModesTakeGpsAltitudeAndSpeedBug) {
     G_upTime = 5;
     LoadExamples();

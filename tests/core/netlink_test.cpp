@@ -118,6 +118,47 @@ TEST_F(NetLinkTest, SequenceCheckStoresEveryNumber) {
     EXPECT_FALSE(NetCheckHeader(U8(bad)));
 }
 
+// A record registered for an item must hold the item: a smaller one is refused
+// (the item keeps no destination, also after the table is filled again), and
+// an item is taken only into a destination that holds the bytes.
+TEST_F(NetLinkTest, RegistrationRefusesARecordSmallerThanItsItem) {
+    struct Case {
+        const char* what;
+        int32_t type;
+        size_t size;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"air data, one byte short", kNetItemAirData, 64, false},
+        {"air data, its length", kNetItemAirData, 65, true},
+        {"VP-X frame, larger record", kNetItemVpx, 80, true},
+        {"FIS-B status, shorter than the longest", kNetItemFisbStatus, 1277, false},
+        {"FIS-B status, the longest", kNetItemFisbStatus, 1278, true},
+        {"other display's attitude, short", kNetRemoteAhrsItem, 65, false},
+        {"other display's attitude", kNetRemoteAhrsItem, 66, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> record(c.size + 16, 0xEE);  // 16 guard bytes past the record
+        const size_t logFrom = Log().size();
+        NetSetItemData(c.type, record.data(), record.data(), c.size);
+        NetInitItems();
+        const NET_ITEM& item = G_netItems[c.type];
+        EXPECT_EQ(item.rxData, c.kept ? record.data() : nullptr);
+        const std::string log = Log().substr(logFrom);
+        EXPECT_EQ(log.find("NET: item " + std::to_string(c.type) + " refused") != std::string::npos, !c.kept) << log;
+        const size_t len = c.type == kNetItemFisbStatus ? 1278 : item.len;
+        const std::vector<uint8_t> payload(len + 16, 0x5A);
+        EXPECT_EQ(NetTakeItem(item, payload.data(), len), c.kept);
+        EXPECT_EQ(NetTakeItem(item, payload.data(), c.size + 1), false) << "more than the record holds";
+        const size_t taken = c.kept ? len : 0;
+        for (size_t k = 0; k < record.size(); ++k)
+            ASSERT_EQ(record[k], k < taken ? 0x5A : 0xEE) << "byte " << k;
+        NetSetItemData(c.type, nullptr, nullptr, 0);
+    }
+    NetInitItems();
+}
+
 TEST_F(NetLinkTest, GateAcceptsDisplaysOnlyAndExactLengths) {
     const uint32_t peer = Addr("127.0.0.176"), third = Addr("127.0.0.177"), own = Addr("127.0.0.175");
     struct Case {

@@ -79,7 +79,8 @@ TEST_F(NavSourcesTest, SourceRecordBytesAreTheWireLayout) {
 TEST_F(NavSourcesTest, ALinkItemReplacesRecordZeroWithItsFlagsAndRoute) {
     ResetNetState();
     ClearNavData();
-    NetSetItemData(kNetItemNavSrc0, G_Nav.src[0], G_Nav.src[0]);  // where the program's registration puts item 14
+    // Where the program's registration puts item 14.
+    NetSetItemData(kNetItemNavSrc0, G_Nav.src[0], G_Nav.src[0], sizeof G_Nav.src[0]);
     G_modules[MOD_NAVSRC1].netState = 2;
     G_modules[MOD_NAVSRC1].netMode = NET_RCV;
     std::string datagram(kNetHeaderSize + kNavSourceSize, '\0');

@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int32_t plan = in.Byte() % 4;
             const uint8_t* bytes = in.Take(sizeof block, &n);
             std::memcpy(block, bytes, n);
-            NetCopyFlightPlan(block, plan);
+            NetCopyFlightPlan(block, &G_Nav.fltPlan.plans[plan]);
             FltPlanUpdate();
             break;
         }

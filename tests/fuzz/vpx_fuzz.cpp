@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetVpxState();
     G_modules[MOD_VPX] = G_moduleDefaults[MOD_VPX];
     G_modules[MOD_VPX].hwMode = 1;
-    NetSetItemData(kNetItemVpx, G_Vpx.msg, G_Vpx.msg);  // as the program binds item 24
+    NetSetItemData(kNetItemVpx, G_Vpx.msg, G_Vpx.msg, sizeof G_Vpx.msg);  // as the program binds item 24
     G_NVRam.systemMode = 0;
     static const int32_t kSelected[4] = {9, 254, 31, 100000};
     G_vpxSelDevice = kSelected[mode >> 6];

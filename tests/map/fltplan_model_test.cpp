@@ -85,7 +85,7 @@ TEST_F(FltPlanModel, LinkBlockCarriesTheFirst32BytesAndIsRelinked) {
     FLT_PLAN& q = G_Nav.fltPlan.plans[3];
     FltPlanInit(&q);
     for (FLT_PLAN_WP& w : q.wp) w.prev = 77;
-    ASSERT_EQ(NetCopyFlightPlan(block, 3), 1);
+    ASSERT_EQ(NetCopyFlightPlan(block, &q), 1);
     EXPECT_EQ(q.count, 2);
     EXPECT_EQ(q.changed, 1);
     EXPECT_EQ(q.wp[1].alt, 2161);
@@ -93,8 +93,8 @@ TEST_F(FltPlanModel, LinkBlockCarriesTheFirst32BytesAndIsRelinked) {
     for (int i = 0; i < kFltPlanWpts; ++i) EXPECT_EQ(q.wp[i].prev, i == 0 ? 0 : i - 1);
     int32_t bad = 16;
     std::memcpy(block + 8, &bad, 4);
-    EXPECT_EQ(NetCopyFlightPlan(block, 3), 0);
-    EXPECT_EQ(NetCopyFlightPlan(block, 4), 0);
+    EXPECT_EQ(NetCopyFlightPlan(block, &q), 0);
+    EXPECT_EQ(NetCopyFlightPlan(block, nullptr), 0);
 }
 
 TEST_F(FltPlanModel, RemoteByPortAndOwnRoute) {

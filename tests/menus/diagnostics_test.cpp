@@ -453,7 +453,7 @@ TEST_F(Diagnostics, NavItemsOnLoopbackAtMostOnePerTenthPerSource) {
     G_netAddr.srcUnit = 176;
     ASSERT_TRUE(linktest::OpenSystemLink());
     for (int m : {MOD_NAVSRC1, MOD_NAVSRC2, MOD_NAVSRC3, MOD_MAP}) ASSERT_EQ(NetOpenModuleSocket(m), 1);
-    for (int n = 0; n < 4; ++n) NetSetItemData(14 + n, G_Nav.src[n], G_Nav.src[n]);
+    for (int n = 0; n < 4; ++n) NetSetItemData(14 + n, G_Nav.src[n], G_Nav.src[n], sizeof G_Nav.src[n]);
     G_Nav.srcPort[0] = 2;  // a device configured: the pilot has to switch it off
     G_Nav.srcPort[1] = 5;  // none
     G_Nav.srcPort[2] = 4;

@@ -355,6 +355,19 @@ TEST_F(LinkRxTest, MapPlanNotOverOwnRouteNorARecentWaypointEdit) {
     EXPECT_EQ(+G_Nav.fltPlan.plans[3].count, 4);
 }
 
+TEST_F(LinkRxTest, APlanItemWithNoPlanTakesNothingAndCountsNothing) {
+    NetSetItemData(kNetItemFltPlanLast, G_netPlanBuf, nullptr, 0);
+    uint8_t block[kFltPlanBlockSize] = {};
+    for (int32_t count : {3, 16}) {  // a block the plan would take, and one it would refuse
+        SCOPED_TRACE(count);
+        memcpy(block + 8, &count, 4);
+        Send(MOD_MAP, kNetItemFltPlanLast, 1, std::string(reinterpret_cast<char*>(block), sizeof block));
+        EXPECT_EQ(+G_Nav.fltPlan.plans[3].count, 0);
+        EXPECT_EQ(G_netStats.outOfRange, 0u);
+    }
+    InstallLinkHooks();  // the program's registration again
+}
+
 TEST_F(LinkRxTest, OwnAdsbReceiverStillShowsTcasFromTheOtherDisplay) {
     MODULE_CFG& m = G_modules[MOD_TRAFFIC];
     m.netMode = 1;
@@ -443,13 +456,13 @@ TEST_F(LinkRxTest, EachItemLandsWhereItsRegistrationSaysAndNowhereWithout) {
         std::vector<uint8_t> before(static_cast<const uint8_t*>(c.program),
                                     static_cast<const uint8_t*>(c.program) + c.size);
         std::vector<uint8_t> block(c.size, 0xEE);
-        NetSetItemData(c.type, block.data(), block.data());
+        NetSetItemData(c.type, block.data(), block.data(), block.size());
         EXPECT_EQ(Send(c.module, c.type, ++seq, c.payload), 1);
         EXPECT_EQ(std::memcmp(c.program, before.data(), c.size), 0) << "the program's record is left alone";
         EXPECT_EQ(std::memcmp(block.data() + c.field, c.payload.data() + c.field, 4), 0) << "the block took the item";
 
         std::vector<uint8_t> left = block;
-        NetSetItemData(c.type, nullptr, nullptr);
+        NetSetItemData(c.type, nullptr, nullptr, 0);
         EXPECT_EQ(Send(c.module, c.type, ++seq, c.payload), 1);
         EXPECT_EQ(std::memcmp(c.program, before.data(), c.size), 0) << "no destination, nothing taken";
         EXPECT_EQ(block, left);

@@ -351,7 +351,7 @@ TEST_F(FltPlanFaults, BadInputIsHeldInRange) {
         wp.setFlags = 0xFF;
         std::memcpy(block + 12 + 32 * k, &wp, 32);
     }
-    ASSERT_EQ(NetCopyFlightPlan(block, 1), 1);
+    ASSERT_EQ(NetCopyFlightPlan(block, &G_Nav.fltPlan.plans[1]), 1);
     G_Nav.fltPlan.activePlan = 1;
     G_FlightData.groundSpeed = std::numeric_limits<float>::infinity();
     G_FlightData.variation = std::numeric_limits<float>::quiet_NaN();

@@ -77,7 +77,7 @@ protected:
         G_modules[MOD_VPX] = G_moduleDefaults[MOD_VPX];
         G_modules[MOD_VPX].hwMode = 1;
         NetInitItems();
-        NetSetItemData(24, G_Vpx.msg, G_Vpx.msg);
+        NetSetItemData(24, G_Vpx.msg, G_Vpx.msg, sizeof G_Vpx.msg);
         Sent().clear();
         NetSetSendObserver(CatchItem);
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -203,6 +204,37 @@ TEST_F(Gdl90Test, OwnshipReportTakesThePressureAltitudeAndSmoothedPosition) {
     EXPECT_EQ(G_trafficAdsb.status1, 4);
     EXPECT_EQ(G_trafficAdsb.status2, 1);
     EXPECT_EQ(G_trafficAdsb.time, GetNowTicks());
+}
+
+TEST_F(Gdl90Test, OwnAltitudeGdl90CannotCarryIsMarkedInvalid) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        uint8_t airValid;
+        float alt;
+        int32_t ownAlt;
+    };
+    const Case cases[] = {
+        {"valid", 1, 4321.9f, 4321},
+        {"lowest code", 1, -1000.0f, -1000},
+        {"highest code", 1, 101350.0f, 101350},
+        {"below the lowest code", 1, -1001.0f, kAdsbNoOwnAlt},
+        {"above the highest code", 1, 101351.0f, kAdsbNoOwnAlt},
+        {"absurd", 1, 5.0e6f, kAdsbNoOwnAlt},
+        {"not a number", 1, std::numeric_limits<float>::quiet_NaN(), kAdsbNoOwnAlt},
+        {"infinite", 1, kInf, kAdsbNoOwnAlt},
+        {"minus infinite", 1, -kInf, kAdsbNoOwnAlt},
+        {"air data not valid", 0, 4321.9f, kAdsbNoOwnAlt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        G_adsbLink.ownAlt = 777;
+        G_FlightData.airValid = c.airValid;
+        G_FlightData.airPressAlt = c.alt;
+        Parse(Frame(10, TrafficReport(0x1, 0, 0, 5000, 0)));
+        EXPECT_EQ(G_adsbLink.ownAlt, c.ownAlt);
+        EXPECT_EQ(GDL90_BuildOwnship().altitude, static_cast<double>(c.ownAlt)) << "message 251";
+    }
 }
 
 // ---- recorded frames through a pty ----
