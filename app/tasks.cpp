@@ -507,6 +507,8 @@ void SortObstaclesInTurn() {
 using enum Due;
 
 constexpr TaskRow kSystemRows[] = {
+    // Before the framers answer the control head's commands.
+    {"ApTakeHeadRequest", kEveryPass, 0, nullptr, nullptr, ApTakeHeadRequest},
     {"PollSerialFramers", kEveryPass, 0, nullptr, nullptr, PollSerialFramers},
     {"StepAhrs500Pulse", kEveryPass, 0, nullptr, nullptr, StepAhrs500Pulse},
     {"SampleVoltages", kMoreThan, kTicks50ms, ModuleStamp(MOD_SYSTEM, 2), nullptr, SampleVoltages},
