@@ -38,6 +38,7 @@
 #include "map/mappan.h"
 #include "mapdata/flight_plans.h"
 #include "mapdata/map_geodesy.h"
+#include "mapdata/mapdb.h"
 #include "mapdata/mapqueue.h"
 #include "mapdata/nearest.h"
 #include "map/map_page.h"
@@ -86,6 +87,7 @@ bool Transmits(const MODULE_CFG& m) { return G_NetLinkOn != 0 && m.netMode == NE
 // ---- the conditions ----
 
 constexpr TaskCond kNotSettingUp{[] { return G_enterCal == 0; }, "not in the set-up mode"};
+constexpr TaskCond kSettingUp{[] { return G_enterCal != 0; }, "in the set-up mode"};
 constexpr TaskCond kDataLogging{[] { return G_logInterval != 0 && DatastoreAircraftActive(); },
                                 "data logging on, the engine running or the aircraft moving"};
 constexpr TaskCond kMapPanning{[] { return G_mapPan.active != 0; }, "the map's pan cursor active"};
@@ -534,6 +536,10 @@ constexpr TaskRow kSystemRows[] = {
     {"UpdateInputTimers", kThen, 0, nullptr, nullptr, UpdateInputTimers},
     {"the ONLINE log line", kThen, 0, nullptr, &kFiveMinutes, OnlineLine},
     {"QXCU_KeepAlive", kThen, 0, nullptr, &kControlHead, ControlHeadKeepAlive},
+    // The set-up mode's pages follow the card every pass; the mode runs no
+    // step of the map's load queue, so the map takes a new card's news here.
+    {"PollSDCard", kEveryPass, 0, nullptr, &kSettingUp, PollSDCard},
+    {"MapTakeCardNews", kThen, 0, nullptr, nullptr, MapTakeCardNews},
     // The VP-X link watch, in flight and in the set-up mode (whose pages read
     // the link state); a replay never talks to a live controller.
     {"", kEveryPass, 0, nullptr, &kVpxWatched, nullptr},
