@@ -8,14 +8,12 @@
 #include "app/mainloop.h"
 #include "app/startup.h"
 #include "app/tasks.h"
-#include "card/card.h"
 #include "core/dispatch.h"
 #include "core/power_state.h"
 #include "core/syslog.h"
 #include "core/tick.h"
 #include "grl2/backend.h"
 #include "grl2/lists.h"
-#include "mapdata/mapdb.h"
 #include "panel/buttons.h"
 #include "platform/window_events.h"
 #include "setup/calmenu.h"
@@ -122,8 +120,6 @@ uint32_t CalibrationModePass(int32_t* passesLeft) {
     TaskSystem();
     TaskAir();
     TaskEngine();
-    PollSDCard();
-    MapTakeCardNews();  // the set-up mode runs no step of the map's load queue
 
     CheckFrameLimit();
     if (*passesLeft == 0) CaptureFrameNow();  // the last frame of the run

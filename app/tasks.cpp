@@ -38,6 +38,7 @@
 #include "map/mappan.h"
 #include "mapdata/flight_plans.h"
 #include "mapdata/map_geodesy.h"
+#include "mapdata/mapdb.h"
 #include "mapdata/mapqueue.h"
 #include "mapdata/nearest.h"
 #include "map/map_page.h"
@@ -86,6 +87,7 @@ bool Transmits(const MODULE_CFG& m) { return G_NetLinkOn != 0 && m.netMode == NE
 // ---- the conditions ----
 
 constexpr TaskCond kNotSettingUp{[] { return G_enterCal == 0; }, "not in the set-up mode"};
+constexpr TaskCond kSettingUp{[] { return G_enterCal != 0; }, "in the set-up mode"};
 constexpr TaskCond kDataLogging{[] { return G_logInterval != 0 && DatastoreAircraftActive(); },
                                 "data logging on, the engine running or the aircraft moving"};
 constexpr TaskCond kMapPanning{[] { return G_mapPan.active != 0; }, "the map's pan cursor active"};
@@ -284,10 +286,7 @@ void SerialOutputs() {
     }
 }
 
-void SendAttitudeItem() {
-    QXS_fileBroadcast(kNetItemAhrs);
-    G_modules[MOD_AHRS].tick[0] = TaskNow();  // what sending item 2 does; kept here as well
-}
+void SendAttitudeItem() { QXS_fileBroadcast(kNetItemAhrs); }
 void SendAttitudeSettingsItem() { QXS_fileBroadcast(kNetItemAhrsCfg); }
 
 void InitBaroOnce() {
@@ -506,150 +505,169 @@ void SortObstaclesInTurn() {
 
 using enum Due;
 
+// A row that names its step by its function: the name and the function from
+// the one token, so that the docs name what the code calls.
+#define STEP(fn) #fn, fn
+
 constexpr TaskRow kSystemRows[] = {
-    {"PollSerialFramers", kEveryPass, 0, nullptr, nullptr, PollSerialFramers},
-    {"StepAhrs500Pulse", kEveryPass, 0, nullptr, nullptr, StepAhrs500Pulse},
-    {"SampleVoltages", kMoreThan, kTicks50ms, ModuleStamp(MOD_SYSTEM, 2), nullptr, SampleVoltages},
-    {"UpdateClock", kMoreThan, kTicks200ms, ModuleStamp(MOD_SYSTEM, 3), nullptr, UpdateClock},
-    {"WriteDatastoreRec", kThen, 0, nullptr, &kDataLogging, WriteDatastoreRec},
-    {"PollSDCard", kThen, 0, nullptr, nullptr, PollSDCard},
-    {"BatteryMonitor", kThen, 0, nullptr, nullptr, BatteryMonitor},
-    {"UpdateBioTimeouts", kThen, 0, nullptr, nullptr, UpdateBioTimeouts},
-    {"MapPanTimeout", kThen, 0, nullptr, &kMapPanning, MapPanTimeout},
-    {"ExecSendNext", kThen, 0, nullptr, nullptr, [] { ExecSendNext(); }},
-    {"SerialOutputs", kEveryPass, 0, nullptr, &kNotSettingUp, SerialOutputs},
-    {"CheckNmeaTimeouts", kMoreThan, kTicks250ms, &G_taskState.nmeaTick, &kNotSettingUp, CheckNmeaTimeouts},
-    {"link item 33 (date and time) and event 36", kEveryPass, 0, nullptr, &kTimeChanged, SendTimeChange},
-    {"UpdateAlerts", kMoreThan, kTicks500ms, &G_taskState.alertTick, &kNotSettingUp, UpdateAlerts},
-    {"DatastoreToSDStep", kEveryPass, 0, nullptr, &kExportToCard, ExportToCardStep},
-    {"FileCopyStep of each active copy job", kEveryPass, 0, nullptr, nullptr, FileCopyJobsStep},
-    {"AhrsAlignSecond", kNewSecond, 0, nullptr, nullptr, AhrsAlignSecond},
-    {"TruTrakWatchdog", kThen, 0, nullptr, &kAutopilotWatched, TruTrakWatchdog},
-    {"UpdateEngineTimers, the trim and flap countdowns", kThen, 0, nullptr, &kEngineTimersOwn, EngineTimersSecond},
-    {"LogEngineStartStop", kThen, 0, nullptr, &kEngineFitted, LogEngineStartStop},
-    {"G_trimFlapShow", kThen, 0, nullptr, &kEngineFitted, TrimFlapShowStep},
-    {"WriteNVRam every 37th second, the position when it moved", kThen, 0, nullptr, nullptr, SaveSettingsStep},
-    {"UpdateInputTimers", kThen, 0, nullptr, nullptr, UpdateInputTimers},
-    {"the ONLINE log line", kThen, 0, nullptr, &kFiveMinutes, OnlineLine},
-    {"QXCU_KeepAlive", kThen, 0, nullptr, &kControlHead, ControlHeadKeepAlive},
+    // Before the framers answer the control head's commands.
+    {STEP(ApTakeHeadRequest), kEveryPass, 0, nullptr, nullptr},
+    {STEP(PollSerialFramers), kEveryPass, 0, nullptr, nullptr},
+    {STEP(StepAhrs500Pulse), kEveryPass, 0, nullptr, nullptr},
+    {STEP(SampleVoltages), kMoreThan, kTicks50ms, ModuleStamp(MOD_SYSTEM, 2), nullptr},
+    {STEP(UpdateClock), kMoreThan, kTicks200ms, ModuleStamp(MOD_SYSTEM, 3), nullptr},
+    {STEP(WriteDatastoreRec), kThen, 0, nullptr, &kDataLogging},
+    {STEP(PollSDCard), kThen, 0, nullptr, nullptr},
+    {STEP(BatteryMonitor), kThen, 0, nullptr, nullptr},
+    {STEP(UpdateBioTimeouts), kThen, 0, nullptr, nullptr},
+    {STEP(MapPanTimeout), kThen, 0, nullptr, &kMapPanning},
+    {"ExecSendNext", [] { ExecSendNext(); }, kThen, 0, nullptr, nullptr},
+    {STEP(SerialOutputs), kEveryPass, 0, nullptr, &kNotSettingUp},
+    {STEP(CheckNmeaTimeouts), kMoreThan, kTicks250ms, &G_taskState.nmeaTick, &kNotSettingUp},
+    {"link item 33 (date and time) and event 36", SendTimeChange, kEveryPass, 0, nullptr, &kTimeChanged},
+    {STEP(UpdateAlerts), kMoreThan, kTicks500ms, &G_taskState.alertTick, &kNotSettingUp},
+    {"DatastoreToSDStep", ExportToCardStep, kEveryPass, 0, nullptr, &kExportToCard},
+    {"FileCopyStep of each active copy job", FileCopyJobsStep, kEveryPass, 0, nullptr, nullptr},
+    {STEP(AhrsAlignSecond), kNewSecond, 0, nullptr, nullptr},
+    {STEP(TruTrakWatchdog), kThen, 0, nullptr, &kAutopilotWatched},
+    {"UpdateEngineTimers, the trim and flap countdowns", EngineTimersSecond, kThen, 0, nullptr, &kEngineTimersOwn},
+    {STEP(LogEngineStartStop), kThen, 0, nullptr, &kEngineFitted},
+    {"G_trimFlapShow", TrimFlapShowStep, kThen, 0, nullptr, &kEngineFitted},
+    {"WriteNVRam every 37th second, the position when it moved", SaveSettingsStep, kThen, 0, nullptr, nullptr},
+    {STEP(UpdateInputTimers), kThen, 0, nullptr, nullptr},
+    {"the ONLINE log line", OnlineLine, kThen, 0, nullptr, &kFiveMinutes},
+    {"QXCU_KeepAlive", ControlHeadKeepAlive, kThen, 0, nullptr, &kControlHead},
+    // The set-up mode's pages follow the card every pass; the mode runs no
+    // step of the map's load queue, so the map takes a new card's news here.
+    {STEP(PollSDCard), kEveryPass, 0, nullptr, &kSettingUp},
+    {STEP(MapTakeCardNews), kThen, 0, nullptr, nullptr},
     // The VP-X link watch, in flight and in the set-up mode (whose pages read
     // the link state); a replay never talks to a live controller.
-    {"", kEveryPass, 0, nullptr, &kVpxWatched, nullptr},
-    {"VPX_MonitorLink", kThenMoreThan, kTicks500ms, &G_taskState.vpxTick, nullptr, VPX_MonitorLink},
-    {"VPX_RepeatJogs", kThen, 0, nullptr, nullptr, VPX_RepeatJogs},
+    {"", nullptr, kEveryPass, 0, nullptr, &kVpxWatched},
+    {STEP(VPX_MonitorLink), kThenMoreThan, kTicks500ms, &G_taskState.vpxTick, nullptr},
+    {STEP(VPX_RepeatJogs), kThen, 0, nullptr, nullptr},
 };
 
 constexpr TaskRow kAhrsRows[] = {
-    {"", kMoreThan, kTicks50ms, ModuleStamp(MOD_AHRS, 2), nullptr, nullptr},
-    {"CalcGpsAttitude", kThen, 0, nullptr, &kGpsInstrumentsAttitude, CalcGpsAttitude},
-    {"SetSimAttitude", kThen, 0, nullptr, &kSimulatedAttitude, SetSimAttitude},
-    {"UpdateAhrsStatus", kThen, 0, nullptr, nullptr, UpdateAhrsStatus},
-    {"SVN_UpdateAttitude", kThen, 0, nullptr, nullptr, SVN_UpdateAttitude},
-    {"ApAttitudeUpdate", kThen, 0, nullptr, nullptr, ApAttitudeUpdate},
+    {"", nullptr, kMoreThan, kTicks50ms, ModuleStamp(MOD_AHRS, 2), nullptr},
+    {STEP(CalcGpsAttitude), kThen, 0, nullptr, &kGpsInstrumentsAttitude},
+    {STEP(SetSimAttitude), kThen, 0, nullptr, &kSimulatedAttitude},
+    {STEP(UpdateAhrsStatus), kThen, 0, nullptr, nullptr},
+    {STEP(SVN_UpdateAttitude), kThen, 0, nullptr, nullptr},
+    {STEP(ApAttitudeUpdate), kThen, 0, nullptr, nullptr},
     // The autopilot works on the newest attitude rather than on the next
     // 50 ms step.
-    {"ApAttitudeUpdate", kByDriver, 0, nullptr, &kAfterAhrsPacket, ApAttitudeUpdate},
-    {"link item 2 (attitude)", kMoreThan, kTicks67ms, ModuleStamp(MOD_AHRS, 0), &kAttitudeSent, SendAttitudeItem},
-    {"link item 7 (attitude settings)", kMoreThan, kTicks250ms, ModuleStamp(MOD_AHRS, 1), &kAttitudeTransmits,
-     SendAttitudeSettingsItem},
+    {STEP(ApAttitudeUpdate), kByDriver, 0, nullptr, &kAfterAhrsPacket},
+    {"link item 2 (attitude)", SendAttitudeItem, kMoreThan, kTicks67ms, ModuleStamp(MOD_AHRS, 0), &kAttitudeSent},
+    {"link item 7 (attitude settings)", SendAttitudeSettingsItem,
+     kMoreThan, kTicks250ms, ModuleStamp(MOD_AHRS, 1), &kAttitudeTransmits},
 };
 
 constexpr TaskRow kAirRows[] = {
-    {"InitBaro", kEveryPass, 0, nullptr, &kAirStartDue, InitBaroOnce},
-    {"FixAirspeedCal", kThen, 0, nullptr, nullptr, FixAirspeedCalStep},
-    {"", kMoreThan, kTicks50ms, ModuleStamp(MOD_AIR, 2), nullptr, nullptr},
-    {"SampleAirData", kThen, 0, nullptr, &kAirOwnInputs, SampleAirData},
-    {"SVN_UpdateAirData", kThen, 0, nullptr, nullptr, SVN_UpdateAirData},
-    {"the air-data validity count down", kAtLeast, kTicksCountdown, ModuleStamp(MOD_AIR, 3), nullptr,
-     AirDataCountdown},
-    {"", kMoreThan, kTicks67ms, ModuleStamp(MOD_AIR, 0), &kLinkOn, nullptr},
-    {"link item 1 (air data)", kThen, 0, nullptr, &kAirSentGood, SendAirDataItem},
-    {"link item 6 (air-data settings)", kThenMoreThan, kTicks250ms, ModuleStamp(MOD_AIR, 1), &kAirSends,
-     SendAirSettingsItem},
-    {"link item 8 (AOA)", kThen, 0, nullptr, &kAoaSends, SendAoaItem},
+    {"InitBaro", InitBaroOnce, kEveryPass, 0, nullptr, &kAirStartDue},
+    {"FixAirspeedCal", FixAirspeedCalStep, kThen, 0, nullptr, nullptr},
+    {"", nullptr, kMoreThan, kTicks50ms, ModuleStamp(MOD_AIR, 2), nullptr},
+    {STEP(SampleAirData), kThen, 0, nullptr, &kAirOwnInputs},
+    {STEP(SVN_UpdateAirData), kThen, 0, nullptr, nullptr},
+    {"the air-data validity count down", AirDataCountdown, kAtLeast, kTicksCountdown, ModuleStamp(MOD_AIR, 3), nullptr},
+    {"", nullptr, kMoreThan, kTicks67ms, ModuleStamp(MOD_AIR, 0), &kLinkOn},
+    {"link item 1 (air data)", SendAirDataItem, kThen, 0, nullptr, &kAirSentGood},
+    {"link item 6 (air-data settings)", SendAirSettingsItem,
+     kThenMoreThan, kTicks250ms, ModuleStamp(MOD_AIR, 1), &kAirSends},
+    {"link item 8 (AOA)", SendAoaItem, kThen, 0, nullptr, &kAoaSends},
 };
 
 constexpr TaskRow kEngineRows[] = {
-    {"", kMoreThan, kTicks50ms, ModuleStamp(MOD_ENG, 2), nullptr, nullptr},
-    {"UpdateInstruments", kThen, 0, nullptr, &kEngineLocal, [] { UpdateInstruments(); }},
-    {"SampleAirdataChannel of OAT", kThen, 0, nullptr, &kEngineLocalNoAir, SampleOat},
-    {"UpdateInstrument of the VP-X's flap and trim positions", kThen, 0, nullptr, &kEngineLinkVpx, VpxTrimFlapStep},
-    {"UpdateFuelEndurance", kThen, 0, nullptr, &kEngineValues, UpdateFuelEndurance},
-    {"the hottest and coldest EGT and CHT into G_engineCfg", kEveryPass, 0, nullptr, nullptr, HottestColdestStep},
-    {"the engine-data time-out", kAtLeast, kTicksCountdown, ModuleStamp(MOD_ENG, 3), nullptr, EngineDataTimeout},
-    {"the FADEC-data time-out", kThen, 0, nullptr, &kFadecLocal, FadecDataTimeout},
-    {"link item 3 (engine values), event 33 of COOL_TEMP", kMoreThan, kTicks200ms, ModuleStamp(MOD_ENG, 0),
-     &kEngineTransmits, SendEngineValues},
-    {"link item 4 (engine times)", kThenMoreThan, kTicks250ms, ModuleStamp(MOD_ENG, 1), nullptr, SendEngineTimesItem},
+    {"", nullptr, kMoreThan, kTicks50ms, ModuleStamp(MOD_ENG, 2), nullptr},
+    {"UpdateInstruments", [] { UpdateInstruments(); }, kThen, 0, nullptr, &kEngineLocal},
+    {"SampleAirdataChannel of OAT", SampleOat, kThen, 0, nullptr, &kEngineLocalNoAir},
+    {"UpdateInstrument of the VP-X's flap and trim positions", VpxTrimFlapStep, kThen, 0, nullptr, &kEngineLinkVpx},
+    {STEP(UpdateFuelEndurance), kThen, 0, nullptr, &kEngineValues},
+    {"the hottest and coldest EGT and CHT into G_engineCfg", HottestColdestStep, kEveryPass, 0, nullptr, nullptr},
+    {"the engine-data time-out", EngineDataTimeout, kAtLeast, kTicksCountdown, ModuleStamp(MOD_ENG, 3), nullptr},
+    {"the FADEC-data time-out", FadecDataTimeout, kThen, 0, nullptr, &kFadecLocal},
+    {"link item 3 (engine values), event 33 of COOL_TEMP", SendEngineValues,
+     kMoreThan, kTicks200ms, ModuleStamp(MOD_ENG, 0), &kEngineTransmits},
+    {"link item 4 (engine times)", SendEngineTimesItem, kThenMoreThan, kTicks250ms, ModuleStamp(MOD_ENG, 1), nullptr},
 };
 
 constexpr TaskRow kTrafficRows[] = {
-    {"", kMoreThan, kTicks100ms, ModuleStamp(MOD_TRAFFIC, 2), &kTrafficLocal, nullptr},
-    {"ADSB_BuildTrafficBlock", kThen, 0, nullptr, &kTrafficAdsb, ADSB_BuildTrafficBlock},
-    {"TCAS_AgeTargets", kThen, 0, nullptr, &kTrafficTcas, TCAS_AgeTargets},
-    {"link item 26 (TCAS), 25 and 43 (ADS-B) or 19 (TIS) by the source kind", kMoreThan, kTicks200ms,
-     ModuleStamp(MOD_TRAFFIC, 0), &kTrafficTransmits, SendTrafficItems},
+    {"", nullptr, kMoreThan, kTicks100ms, ModuleStamp(MOD_TRAFFIC, 2), &kTrafficLocal},
+    {STEP(ADSB_BuildTrafficBlock), kThen, 0, nullptr, &kTrafficAdsb},
+    {STEP(TCAS_AgeTargets), kThen, 0, nullptr, &kTrafficTcas},
+    {"link item 26 (TCAS), 25 and 43 (ADS-B) or 19 (TIS) by the source kind", SendTrafficItems,
+     kMoreThan, kTicks200ms, ModuleStamp(MOD_TRAFFIC, 0), &kTrafficTransmits},
 };
 
 constexpr TaskRow kNavSrcRows[] = {
-    {"", kMoreThan, kTicks50ms, ModuleStamp(MOD_MAP, 2), &kNotNavPanelTest, nullptr},
-    {"source 1: UpdateNavSource, its time-outs, its waypoint looked up", kThen, 0, nullptr, nullptr,
-     NavSourceStep<0>},
-    {"link item 14 (source 1)", kThenMoreThan, kTicks100ms, ModuleStamp(MOD_NAVSRC1, 0), &kNavSourceSends<0>,
-     SendNavSourceItem<0>},
-    {"source 2: the same", kThen, 0, nullptr, nullptr, NavSourceStep<1>},
-    {"link item 15 (source 2)", kThenMoreThan, kTicks100ms, ModuleStamp(MOD_NAVSRC2, 0), &kNavSourceSends<1>,
-     SendNavSourceItem<1>},
-    {"source 3: the same", kThen, 0, nullptr, nullptr, NavSourceStep<2>},
-    {"link item 16 (source 3)", kThenMoreThan, kTicks100ms, ModuleStamp(MOD_NAVSRC3, 0), &kNavSourceSends<2>,
-     SendNavSourceItem<2>},
-    {"SVN_UpdateGps", kEveryPass, 0, nullptr, &kSourceChanged, SVN_UpdateGps},
-    {"CalcWind", kThen, 0, nullptr, nullptr, CalcWind},
-    {"UpdateFuelRange", kThen, 0, nullptr, nullptr, UpdateFuelRange},
-    {"MapNavUpdate", kThen, 0, nullptr, nullptr, MapNavUpdate},
-    {"SVN_UpdateWind", kThen, 0, nullptr, nullptr, SVN_UpdateWind},
+    {"", nullptr, kMoreThan, kTicks50ms, ModuleStamp(MOD_MAP, 2), &kNotNavPanelTest},
+    {"source 1: UpdateNavSource, its time-outs, its waypoint looked up", NavSourceStep<0>, kThen, 0, nullptr, nullptr},
+    {"link item 14 (source 1)", SendNavSourceItem<0>,
+     kThenMoreThan, kTicks100ms, ModuleStamp(MOD_NAVSRC1, 0), &kNavSourceSends<0>},
+    {"source 2: the same", NavSourceStep<1>, kThen, 0, nullptr, nullptr},
+    {"link item 15 (source 2)", SendNavSourceItem<1>,
+     kThenMoreThan, kTicks100ms, ModuleStamp(MOD_NAVSRC2, 0), &kNavSourceSends<1>},
+    {"source 3: the same", NavSourceStep<2>, kThen, 0, nullptr, nullptr},
+    {"link item 16 (source 3)", SendNavSourceItem<2>,
+     kThenMoreThan, kTicks100ms, ModuleStamp(MOD_NAVSRC3, 0), &kNavSourceSends<2>},
+    {STEP(SVN_UpdateGps), kEveryPass, 0, nullptr, &kSourceChanged},
+    {STEP(CalcWind), kThen, 0, nullptr, nullptr},
+    {STEP(UpdateFuelRange), kThen, 0, nullptr, nullptr},
+    {STEP(MapNavUpdate), kThen, 0, nullptr, nullptr},
+    {STEP(SVN_UpdateWind), kThen, 0, nullptr, nullptr},
     // Before anything reads the modes the map navigation asked for.
-    {"ApTakeModeRequest", kEveryPass, 0, nullptr, nullptr, ApTakeModeRequest},
-    {"FltPlanUpdate", kEveryPass, 0, nullptr, &kCourseSourceChanged, FltPlanUpdate},
-    {"FltPlanHistWriteDue", kEveryPass, 0, nullptr, nullptr, WaypointHistoryStep},
-    {"link item 17 (the internal flight plan)", kMoreThan, kTicks100ms, ModuleStamp(MOD_MAP, 0), &kRouteActive,
-     SendRouteItem},
-    {"ApNavUpdate", kEveryPass, 0, nullptr, &kApNavDue, ApNavUpdate},
-    {"srcChanged of every source cleared", kEveryPass, 0, nullptr, nullptr, ClearSourceChanges},
+    {STEP(ApTakeModeRequest), kEveryPass, 0, nullptr, nullptr},
+    {STEP(FltPlanUpdate), kEveryPass, 0, nullptr, &kCourseSourceChanged},
+    {"FltPlanHistWriteDue", WaypointHistoryStep, kEveryPass, 0, nullptr, nullptr},
+    {"link item 17 (the internal flight plan)", SendRouteItem,
+     kMoreThan, kTicks100ms, ModuleStamp(MOD_MAP, 0), &kRouteActive},
+    {STEP(ApNavUpdate), kEveryPass, 0, nullptr, &kApNavDue},
+    {"srcChanged of every source cleared", ClearSourceChanges, kEveryPass, 0, nullptr, nullptr},
 };
 
 constexpr TaskRow kAutopilotRows[] = {
-    {"", kMoreThan, kTicks50ms, &G_taskState.apTick, nullptr, nullptr},
-    {"ApVerticalStep", kThen, 0, nullptr, &kAutopilotPresent, ApVerticalStep},
-    {"ApRollCommand", kThen, 0, nullptr, &kAutopilotPresent, ApRollCommand},
+    {"", nullptr, kMoreThan, kTicks50ms, &G_taskState.apTick, nullptr},
+    {STEP(ApVerticalStep), kThen, 0, nullptr, &kAutopilotPresent},
+    {STEP(ApRollCommand), kThen, 0, nullptr, &kAutopilotPresent},
 };
 
 constexpr TaskRow kWeatherRows[] = {
-    {"the weather clock", kEveryPass, 0, nullptr, &kWeatherRuns, WeatherClock},
-    {"WX_PollProducts", kThen, 0, nullptr, nullptr, WX_PollProducts},
-    {"the XM server restarted when gone", kMoreThan, kTicks15s, &G_taskState.xmCheckTick, &kXmServerOurs,
-     CheckXmServer},
-    {"the FIS-B server restarted when gone", kElseMoreThan, kTicks15s, &G_taskState.fisbCheckTick,
-     &kFisbServerOurs, CheckFisbServer},
+    {"the weather clock", WeatherClock, kEveryPass, 0, nullptr, &kWeatherRuns},
+    {STEP(WX_PollProducts), kThen, 0, nullptr, nullptr},
+    {"the XM server restarted when gone", CheckXmServer,
+     kMoreThan, kTicks15s, &G_taskState.xmCheckTick, &kXmServerOurs},
+    {"the FIS-B server restarted when gone", CheckFisbServer,
+     kElseMoreThan, kTicks15s, &G_taskState.fisbCheckTick, &kFisbServerOurs},
 };
 
 // After the tasks: the snapshot merged from what they wrote, and the steps
 // that read it.
 constexpr TaskRow kAfterTasksRows[] = {
-    {"SVN_MergeFlightData", kEveryPass, 0, nullptr, nullptr, SVN_MergeFlightData},
-    {"MapUpdateNearest", kAtLeast, kTicks1s, &G_taskState.nearestTick, nullptr, MapUpdateNearest},
-    {"CalcFlightPathMarker", kAtLeast, kTicks50ms, &G_taskState.fpmTick, nullptr, CalcFlightPathMarker},
-    {"MapSortObstacles of the next of the 25 cache squares", kAtLeast, kTicks200ms, &G_taskState.obstacleTick,
-     nullptr, SortObstaclesInTurn},
-    {"MapQueueRun", kEveryPass, 0, nullptr, nullptr, MapQueueRun},
-    {"WX_MarksStep", kEveryPass, 0, nullptr, nullptr, WX_MarksStep},
+    {STEP(SVN_MergeFlightData), kEveryPass, 0, nullptr, nullptr},
+    {STEP(MapUpdateNearest), kAtLeast, kTicks1s, &G_taskState.nearestTick, nullptr},
+    {STEP(CalcFlightPathMarker), kAtLeast, kTicks50ms, &G_taskState.fpmTick, nullptr},
+    {"MapSortObstacles of the next of the 25 cache squares", SortObstaclesInTurn,
+     kAtLeast, kTicks200ms, &G_taskState.obstacleTick, nullptr},
+    {STEP(MapQueueRun), kEveryPass, 0, nullptr, nullptr},
+    {STEP(WX_MarksStep), kEveryPass, 0, nullptr, nullptr},
 };
 
+constexpr Task kTaskSystem{"TaskSystem", kSystemRows};
+constexpr Task kTaskAir{"TaskAir", kAirRows};
+constexpr Task kTaskEngine{"TaskEngine", kEngineRows};
+
 constexpr Task kTasks[] = {
-    {"TaskSystem", kSystemRows},   {"TaskAhrs", kAhrsRows},         {"TaskAir", kAirRows},
-    {"TaskEngine", kEngineRows},   {"TaskTraffic", kTrafficRows},   {"TaskNavSrc", kNavSrcRows},
-    {"TaskAutopilot", kAutopilotRows}, {"TaskWeather", kWeatherRows}, {"after the tasks", kAfterTasksRows},
+    kTaskSystem,
+    {"TaskAhrs", kAhrsRows},
+    kTaskAir,
+    kTaskEngine,
+    {"TaskTraffic", kTrafficRows},
+    {"TaskNavSrc", kNavSrcRows},
+    {"TaskAutopilot", kAutopilotRows},
+    {"TaskWeather", kWeatherRows},
+    {"after the tasks", kAfterTasksRows},
 };
+
 
 // ---- the serial outputs ----
 
@@ -657,20 +675,15 @@ constexpr TaskCond kAidingReport{[] { return CheckAhrsAidingReport() != 0; }, "C
 constexpr TaskCond kAhrsPowerOffHalfSecond{
     [] { return G_AhrsStatus.powerOff != 0 && IntervalDue(TaskNow(), G_AhrsStatus.powerOffTime, kTicks500ms); },
     "the AHRS power off for more than 16384 ticks (500 ms)"};
-constexpr TaskCond kEngineModule{[] { return G_modules[MOD_ENG].hwMode != OFFLINE; }, "an engine module"};
 constexpr TaskCond kAirModule{[] { return G_modules[MOD_AIR].hwMode != OFFLINE; }, "an air-data module"};
 constexpr TaskCond kVpxModule{[] { return G_modules[MOD_VPX].hwMode != OFFLINE; }, "a VP-X module"};
 
-void SendAhrsAidingStep(int32_t port) { SendAhrsAiding(port); }
 void AhrsPowerOn(int32_t) {
     SysLog("INFO: Enable AHRS Power\n");
     SetGpio(180, 1);
     G_AhrsStatus.powerOff = 0;
 }
-void SendArincFrameStep(int32_t port) { SendArincFrame(port); }
 void SendFuelMessage(int32_t port) { SerialWrite(port, G_fuelOutMsg, sizeof G_fuelOutMsg); }
-void SendAviationDataStep(int32_t port) { SendAviationData(port); }
-void SendAltitudeEncoderStep(int32_t port) { SendAltitudeEncoder(port); }
 // Rebuilt every 0.25 s, sent every 0.125 s.
 void SendEfisOutputStep(int32_t) { SendEfisOutput(); }
 void SendEngineDataLinesStep(int32_t) { SendEngineDataLines(); }
@@ -685,33 +698,32 @@ void VpxOutput(int32_t port) {
         VPX_StartupStep();
     }
 }
-void SendNmeaRmcStep(int32_t port) { SendNmeaRmc(port); }
-void Gdl90Output(int32_t port) { GDL90_PeriodicOutput(port); }
 void SendRun(int32_t port) { SerialWrite(port, reinterpret_cast<const uint8_t*>("RUN"), 3); }
 
 
 constexpr PortOutput kPortOutputs[] = {
-    {{kSerialKindXbowAhrs58212, kSerialKindXbowAhrs58211}, &kAidingReport, kTicks1s, "SendAhrsAiding",
-     SendAhrsAidingStep},
+    {{kSerialKindXbowAhrs58212, kSerialKindXbowAhrs58211}, &kAidingReport, kTicks1s, STEP(SendAhrsAiding)},
     {{kSerialKindXbowAhrs58212}, &kAhrsPowerOffHalfSecond, 0, "the AHRS power on again (GPIO 180)", AhrsPowerOn},
-    {{kSerialKindQxsAhrs58210}, nullptr, kTicks100ms, "SendAhrsAiding", SendAhrsAidingStep},
-    {{kSerialKindArinc}, nullptr, kTicks100ms, "SendArincFrame", SendArincFrameStep},
-    {{kSerialKindAvtnArnav}, &kEngineModule, kTicks1s, "G_fuelOutMsg written", SendFuelMessage},
-    {{kSerialKindNmeaAvtn, kSerialKindAvtnAvtn}, nullptr, kTicks1s, "SendAviationData", SendAviationDataStep},
+    {{kSerialKindQxsAhrs58210}, nullptr, kTicks100ms, STEP(SendAhrsAiding)},
+    {{kSerialKindArinc}, nullptr, kTicks100ms, STEP(SendArincFrame)},
+    {{kSerialKindAvtnArnav}, &kEngineFitted, kTicks1s, "G_fuelOutMsg written", SendFuelMessage},
+    {{kSerialKindNmeaAvtn, kSerialKindAvtnAvtn}, nullptr, kTicks1s, STEP(SendAviationData)},
     {{kSerialKindTrafficIcarus, kSerialKindTrafficShadinAlt, kSerialKindGarminAt, kSerialKindMagellan,
       kSerialKindNorthstar, kSerialKindAvtnIcarus, kSerialKindNmeaIcarus},
-     &kAirModule, kTicks1s, "SendAltitudeEncoder", SendAltitudeEncoderStep},
+     &kAirModule, kTicks1s, STEP(SendAltitudeEncoder)},
     {{kSerialKindAvtnChelton}, nullptr, kTicks125ms, "SendEfisOutput (the packet rebuilt every other send)",
      SendEfisOutputStep},
     {{kSerialKindOpTech}, nullptr, kTicks50ms, "SendEngineDataLines", SendEngineDataLinesStep},
     {{kSerialKindVpx}, &kVpxModule, kTicks50ms,
      "VPX_SendEfisData when more than 6554 ticks (200 ms) since the port's outTick2, else VPX_StartupStep",
      VpxOutput},
-    {{kSerialKindQxPilot}, nullptr, kTicks200ms, "SendNmeaRmc", SendNmeaRmcStep},
-    {{kSerialKindAdsb57k, kSerialKindAdsb38k}, nullptr, kTicks200ms, "GDL90_PeriodicOutput", Gdl90Output},
+    {{kSerialKindQxPilot}, nullptr, kTicks200ms, STEP(SendNmeaRmc)},
+    {{kSerialKindAdsb57k, kSerialKindAdsb38k}, nullptr, kTicks200ms, STEP(GDL90_PeriodicOutput)},
     {{kSerialKindAdsb115k}, nullptr, kTicks200ms, "none: the stamp only", nullptr},
     {{kSerialKindArincTcas}, nullptr, kTicks1s, "\"RUN\" written", SendRun},
 };
+
+#undef STEP
 
 }  // namespace
 
@@ -764,11 +776,6 @@ void RunMainLoopTasks() {
     for (const Task& task : kTasks) RunTask(task);
 }
 
-void TaskSystem() { RunTask(kTasks[0]); }
-void TaskAhrs() { RunTask(kTasks[1]); }
-void TaskAir() { RunTask(kTasks[2]); }
-void TaskEngine() { RunTask(kTasks[3]); }
-void TaskTraffic() { RunTask(kTasks[4]); }
-void TaskNavSrc() { RunTask(kTasks[5]); }
-void TaskAutopilot() { RunTask(kTasks[6]); }
-void TaskWeather() { RunTask(kTasks[7]); }
+void TaskSystem() { RunTask(kTaskSystem); }
+void TaskAir() { RunTask(kTaskAir); }
+void TaskEngine() { RunTask(kTaskEngine); }

@@ -36,11 +36,11 @@ struct TaskCond {
 
 struct TaskRow {
     const char* step;      // the function it calls, or what it does
+    void (*run)();         // nullptr: a row that only opens for the kThen rows after it
     Due due;
     uint32_t ticks;        // the interval of the timed kinds
     uint32_t* stamp;       // their stamp, set to now when the row runs
     const TaskCond* only;  // nullptr: no condition
-    void (*run)();         // nullptr: a row that only opens for the kThen rows after it
 };
 
 struct Task {
@@ -66,15 +66,10 @@ std::span<const PortOutput> PortOutputs();
 void RunTask(const Task& task);
 void RunMainLoopTasks();
 
-// Each task alone (the set-up mode runs the system, air-data and engine tasks).
+// The tasks the set-up mode runs alone: the system, air-data and engine tasks.
 void TaskSystem();
-void TaskAhrs();
 void TaskAir();
 void TaskEngine();
-void TaskTraffic();
-void TaskNavSrc();
-void TaskAutopilot();
-void TaskWeather();
 
 // The interval test.
 inline bool IntervalDue(uint32_t now, uint32_t stamp, uint32_t interval) { return now - stamp > interval; }

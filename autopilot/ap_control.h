@@ -45,6 +45,10 @@ void SetApVerticalMode(int32_t mode, int32_t setFlag);
 // Sets the modes the map navigation asked for in G_apRequests, if it asked
 // (the navigation task, right after the map navigation).
 void ApTakeModeRequest();
+// Tells the control head the autopilot modes as they stand, if a new CDI
+// source asked for them in G_apRequests (the system task, before the serial
+// framers).
+void ApTakeHeadRequest();
 // The YES action of " CHANGE AP MODE? " (the lateral and vertical modes, each
 // with the set flag): the modes set, the control head told, the change sent to
 // the other displays.

@@ -296,14 +296,6 @@ bool QxcuValue(const char* value, int32_t length, int32_t* out) {
 
 void QXCU_FrameMsg(int32_t port) {
     if (port < 0 || port >= kSerialPortCount) return;
-    if (port == G_qxcuPort && G_apRequests.headModesAsked != 0) {
-        // A new CDI source (devices/navselect.cpp): the modes of that moment,
-        // before any command of this pass is answered.
-        G_apRequests.headModesAsked = 0;
-        Lines l;
-        ModeLines(l, G_apRequests.headLatMode, G_apRequests.headVertMode);
-        l.Send(port);
-    }
     SERIAL_RX_BUF& s = G_SerialRx[port];
     int32_t& state = G_qxcu.framerState[port];
     if (s.rP < 0 || s.rP > kRingMask) s.rP = 0;
@@ -364,6 +356,14 @@ void QXCU_SendModesTo(int32_t port) {
     Lines l;
     ModeLines(l, G_NVRam.apLatMode, G_NVRam.apVertMode);
     l.Send(port);
+}
+// A new CDI source (devices/navselect.cpp) asked for the modes: sent as they
+// stand, ahead of the framers' step, so before any command of this pass is
+// answered.
+void ApTakeHeadRequest() {
+    if (G_apRequests.headModesAsked == 0) return;
+    G_apRequests.headModesAsked = 0;
+    if (G_qxcuPort != -1) QXCU_SendModesTo(G_qxcuPort);
 }
 void QXCU_SendHdgBugTo(int32_t port) { SendOne(port, "$H,%d\r\n", G_Nav.hdgBug); }
 void QXCU_SendCourseTo(int32_t port) { SendOne(port, "$C,%d\r\n", ap::Round(GetCdiCourse())); }

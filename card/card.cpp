@@ -38,7 +38,7 @@ void Mount(const SD_DEVICE& d) { PlatformMount(d.partition, d.mountPoint, d.fsTy
 void TakeOver() {
     G_sdCard.state = kSdCardReady;
     MapFilesUnloaded();
-    if (G_pageId != kPageSetupSelect) ++G_sdCardNews.ready;
+    if (G_pageId != kPageSetupSelect) G_sdCardNews.ready = 1;
     UpdateSoftkeys();
     G_softkeyRefresh = 1;
 }

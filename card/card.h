@@ -13,13 +13,12 @@ void PollSDCard();
 // Polls that found the card mounted since the last removal.
 extern int32_t G_sdPollCount;
 
-// What the card service tells the layers above, as counts that only go up: a
-// reader keeps the count it has acted on and acts when it moves. ready counts
-// each card that became ready while the set-up mode's menu page
-// (kPageSetupSelect) was not shown; the map database takes it on its step
-// and starts again from the card (MapTakeCardNews, mapdata/mapdb.h).
+// What the card service tells the layers above. ready is set when a card
+// became ready while the set-up mode's menu page (kPageSetupSelect) was not
+// shown; the map database clears it on its step and starts again from the
+// card (MapTakeCardNews, mapdata/mapdb.h).
 struct SD_CARD_NEWS {
-    uint32_t ready;
+    int32_t ready;  // 1: a ready card the map has not taken yet
 };
 extern SD_CARD_NEWS G_sdCardNews;
 // The poll count and the news back to their start (tests).

@@ -43,13 +43,9 @@ void SetCdiBrgSource(const int32_t* args, int32_t count) {
         }
         if (G_pageId == kPageSixPack) InitScreenConfig();
     }
-    // The control head is told the modes as they stand: its link, a layer
-    // above, sends them on its framer's next step.
-    if (G_qxcuPort != -1) {
-        G_apRequests.headModesAsked = 1;
-        G_apRequests.headLatMode = G_NVRam.apLatMode;
-        G_apRequests.headVertMode = G_NVRam.apVertMode;
-    }
+    // The control head is told the autopilot modes: its link, a layer above,
+    // sends them at the start of the next pass.
+    if (G_qxcuPort != -1) G_apRequests.headModesAsked = 1;
     SendNavSelectionChange(NET_EV_NAV_SOURCES, G_Nav.crsSel, G_Nav.brgSel);
     if (G_Nav.crsSel == kInternalPlan) {
         const int32_t words[2] = {G_Nav.mapGps, kInternalPlan};

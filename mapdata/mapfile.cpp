@@ -241,11 +241,8 @@ int MapInit() {
 }
 
 void MapTakeCardNews() {
-    // The count of cards taken runs on with the card's count, as the reset
-    // of the map's state leaves both.
-    static uint32_t taken = 0;
-    if (G_sdCardNews.ready == taken) return;
-    taken = G_sdCardNews.ready;
+    if (G_sdCardNews.ready == 0) return;
+    G_sdCardNews.ready = 0;
     MapInit();
 }
 

@@ -168,10 +168,9 @@ struct AP_REQUESTS {
     // step, before anything reads the modes.
     uint8_t modesAsked;
     uint8_t latMode, vertMode;
-    // A new CDI source: the control head is told the autopilot modes as they
-    // stood at the change. Taken by the head's framer, which the system task
-    // runs at the start of its pass, before the head's commands are answered.
+    // A new CDI source: the control head is told the autopilot modes. Taken
+    // at the start of the system task's pass, before the serial framers, so
+    // ahead of the answers to the head's commands.
     uint8_t headModesAsked;
-    uint8_t headLatMode, headVertMode;
 };
 extern AP_REQUESTS G_apRequests;

@@ -28,6 +28,7 @@
 #include "app/startup.h"
 #include "core/syslog.h"
 #include "app/tasks.h"
+#include "tests/app/run_task_named.h"
 #include "core/tick.h"
 #include "devices/navdata.h"
 #include "devices/nmea.h"
@@ -250,7 +251,7 @@ TEST_F(MainLoopTest, NavigationTaskSetsTheModesTheMapNavigationAsked) {
     G_apRequests.vertMode = 4;
     G_apRequests.modesAsked = 1;
     G_modules[MOD_MAP].tick[2] = GetNowTicks();  // the 50 ms step not due
-    TaskNavSrc();
+    RunTaskNamed("TaskNavSrc");
     EXPECT_EQ(+G_NVRam.apLatMode, 2);
     EXPECT_EQ(+G_NVRam.apVertMode, 4);
     EXPECT_EQ(G_apRequests.modesAsked, 0);
@@ -267,12 +268,12 @@ TEST_F(MainLoopTest, LinkGpsTimesOutAfterTenSeconds) {
     G_modules[MOD_NAVSRC1].netState = 2;
     G_modules[MOD_MAP].tick[2] = t - 2000;
     TickSetManual(t + 327680);
-    TaskNavSrc();
+    RunTaskNamed("TaskNavSrc");
     EXPECT_EQ(+src->gpsFlags, 1);
     G_modules[MOD_MAP].tick[2] = t - 2000;
     G_softkeyRefresh = 0;
     TickSetManual(t + 327681);
-    TaskNavSrc();
+    RunTaskNamed("TaskNavSrc");
     EXPECT_EQ(+src->gpsFlags, 0);
     EXPECT_EQ(+src->wptId[0], 0);
     EXPECT_EQ(+src->gpsAlt, 32767);
@@ -298,11 +299,11 @@ TEST_F(MainLoopTest, SerialSourceRouteTimesOutAfterTwentySeconds) {
     memcpy(src->route[1].id, "BBB", 4);
     G_modules[MOD_MAP].tick[2] = t - 2000;
     TickSetManual(t + 655360);
-    TaskNavSrc();
+    RunTaskNamed("TaskNavSrc");
     EXPECT_EQ(+src->routeCount, 2);
     G_modules[MOD_MAP].tick[2] = t - 2000;
     TickSetManual(t + 655361);
-    TaskNavSrc();
+    RunTaskNamed("TaskNavSrc");
     EXPECT_EQ(+src->routeCount, 0);
     EXPECT_EQ(+src->route[1].id[0], 0);
     EXPECT_EQ(+src->routeTime, t + 655361);
@@ -316,10 +317,10 @@ TEST_F(MainLoopTest, WeatherTaskWaitsThirtySeconds) {
     G_mapWeatherDevice = 1;
     G_Wx = WX_STATE{};
     G_upTime = 29;
-    TaskWeather();
+    RunTaskNamed("TaskWeather");
     EXPECT_EQ(G_Wx.timeTick, 0u);
     G_upTime = 30;
-    TaskWeather();
+    RunTaskNamed("TaskWeather");
     EXPECT_EQ(G_Wx.timeTick, GetNowTicks());
     G_mapWeatherDevice = 0;
 }

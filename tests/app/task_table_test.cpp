@@ -39,14 +39,14 @@ constexpr TaskCond kStepIf{[] { return g_stepIf; }, "the step's own"};
 constexpr TaskCond kPacket{nullptr, "after each packet"};
 
 constexpr TaskRow kRows[] = {
-    {"a", Due::kMoreThan, 100, &g_stamps[0], &kGate, Mark<'a'>},
-    {"b", Due::kThen, 0, nullptr, &kStepIf, Mark<'b'>},
-    {"c", Due::kThenMoreThan, 250, &g_stamps[1], nullptr, Mark<'c'>},
-    {"d", Due::kElseMoreThan, 50, &g_stamps[2], nullptr, Mark<'d'>},
-    {"e", Due::kAtLeast, 1000, &g_stamps[3], nullptr, Mark<'e'>},
-    {"f", Due::kNewSecond, 0, nullptr, nullptr, Mark<'f'>},
-    {"g", Due::kThen, 0, nullptr, nullptr, Mark<'g'>},
-    {"h", Due::kByDriver, 0, nullptr, &kPacket, Mark<'h'>},
+    {"a", Mark<'a'>, Due::kMoreThan, 100, &g_stamps[0], &kGate},
+    {"b", Mark<'b'>, Due::kThen, 0, nullptr, &kStepIf},
+    {"c", Mark<'c'>, Due::kThenMoreThan, 250, &g_stamps[1], nullptr},
+    {"d", Mark<'d'>, Due::kElseMoreThan, 50, &g_stamps[2], nullptr},
+    {"e", Mark<'e'>, Due::kAtLeast, 1000, &g_stamps[3], nullptr},
+    {"f", Mark<'f'>, Due::kNewSecond, 0, nullptr, nullptr},
+    {"g", Mark<'g'>, Due::kThen, 0, nullptr, nullptr},
+    {"h", Mark<'h'>, Due::kByDriver, 0, nullptr, &kPacket},
 };
 constexpr Task kSmall{"small", kRows};
 

@@ -13,6 +13,7 @@
 
 #include "app/startup.h"
 #include "app/tasks.h"
+#include "tests/app/run_task_named.h"
 #include "attitude/ahrs_drivers.h"
 #include "core/gpio.h"
 #include "core/clock.h"
@@ -434,7 +435,7 @@ TEST_F(TasksTest, WeatherTimeTakesTheStatusSecondsAndMicroseconds) {
         status.usec = c.usec;
         (c.device == 1 ? G_Wx.xmStatusTick : G_Wx.fisbStatusTick) = GetNowTicks() - c.age;
         G_Wx.statusValid = 1;
-        TaskWeather();
+        RunTaskNamed("TaskWeather");
         EXPECT_EQ(G_Wx.Time.sec, c.wxSec);
         EXPECT_EQ(G_Wx.Time.usec, c.wxUsec);
     }
@@ -482,14 +483,14 @@ TEST_F(TasksTest, LocalTrafficBlocksAreBuiltAndAgedInEveryMode) {
             m.netState = 2;
         }
         TickAdvanceManual(3278);
-        TaskTraffic();
+        RunTaskNamed("TaskTraffic");
         EXPECT_EQ(G_trafficAdsb.count, c.local ? 1 : 0);
         ResetTrafficBlocks();
         TickAdvanceManual(3277);
-        TaskTraffic();
+        RunTaskNamed("TaskTraffic");
         EXPECT_EQ(G_trafficAdsb.count, 0) << "not yet due";
         TickAdvanceManual(1);
-        TaskTraffic();
+        RunTaskNamed("TaskTraffic");
         EXPECT_EQ(G_trafficAdsb.count, c.local ? 1 : 0);
 
         // TCAS: an intruder silent for more than 10 s leaves the block.
@@ -499,7 +500,7 @@ TEST_F(TasksTest, LocalTrafficBlocksAreBuiltAndAgedInEveryMode) {
         G_tcas.intruders[0].time = GetNowTicks();
         G_trafficTcas.count = 1;
         TickAdvanceManual(327681);
-        TaskTraffic();
+        RunTaskNamed("TaskTraffic");
         EXPECT_EQ(G_trafficTcas.count, c.local ? 0 : 1);
     }
     ResetGdl90State();

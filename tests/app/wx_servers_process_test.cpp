@@ -12,6 +12,7 @@
 
 #include "app/startup.h"
 #include "app/tasks.h"
+#include "tests/app/run_task_named.h"
 #include "core/clock.h"
 #include "core/netlink.h"
 #include "map/map_view_writers.h"
@@ -85,16 +86,16 @@ TEST_F(WxServerProcess, AnEndedServerIsRestartedAtTheNext15sCheck) {
     G_mapWeatherDevice = 1;
     G_upTime = 100;
     TickAdvanceManual(491521);
-    TaskWeather();  // the first check: no server yet
+    RunTaskNamed("TaskWeather");  // the first check: no server yet
     ASSERT_TRUE(WaitCount("INFO: XM Server PID:", 1)) << Log();
     EXPECT_EQ(Count(Log(), "INFO: XM Server not detected, restarting\n"), 0u);
     TickAdvanceManual(6 * 32768);  // past the PID line's 5 s; the server ends after 2 s
     ASSERT_TRUE(WaitCount("INFO: Closing XM Server connection\n", 1)) << Log();
     for (int i = 0; i < 500 && IsThreadRunning(THREAD_XMWX_SERV); ++i) usleep(20000);
-    TaskWeather();  // 6 s after the check: nothing
+    RunTaskNamed("TaskWeather");  // 6 s after the check: nothing
     EXPECT_EQ(Count(Log(), "INFO: Starting satwxd process\n"), 1u);
     TickAdvanceManual(9 * 32768 + 1);
-    TaskWeather();  // 15 s after it
+    RunTaskNamed("TaskWeather");  // 15 s after it
     EXPECT_EQ(Count(Log(), "INFO: XM Server not detected, restarting\n"), 1u) << Log();
     EXPECT_EQ(Count(Log(), "INFO: Starting satwxd process\n"), 2u);
     ASSERT_TRUE(WaitCount("INFO: XM Server PID:", 2)) << Log();

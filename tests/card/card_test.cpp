@@ -40,7 +40,6 @@ protected:
 };
 
 TEST_F(CardTest, BootWithoutCardThenInsertAndRemove) {
-    const uint32_t ready = G_sdCardNews.ready;
     InitSDCard();
     EXPECT_EQ(G_sdCard.state, 0);
     EXPECT_EQ(G_mapFileState, 4);
@@ -49,16 +48,24 @@ TEST_F(CardTest, BootWithoutCardThenInsertAndRemove) {
     PollSDCard();
     EXPECT_EQ(Log().find("SD Card"), std::string::npos) << "no card, no change";
 
+    EXPECT_EQ(G_sdCardNews.ready, 0);
+    // Each mount that made the card ready tells the map database to start
+    // again; the test takes the news after each poll, as the map's step does.
+    int told = 0;
+    const auto poll = [&told] {
+        PollSDCard();
+        told += G_sdCardNews.ready;
+        G_sdCardNews.ready = 0;
+    };
     Insert();
-    PollSDCard();
+    poll();
     EXPECT_EQ(G_sdCard.state, kSdCardReady);
     EXPECT_NE(Log().find("SD Card Inserted, dev0\n"), std::string::npos);
     // The map data never load here: the card is mounted again at most four times.
-    for (int i = 0; i < 20; ++i) PollSDCard();
+    for (int i = 0; i < 20; ++i) poll();
     EXPECT_EQ(CountOf(Log(), "SD Card Inserted"), 5);
     EXPECT_EQ(G_sdCard.state, kSdCardReady);
-    // Each mount that made the card ready told the map database to start again.
-    EXPECT_EQ(G_sdCardNews.ready - ready, 5u);
+    EXPECT_EQ(told, 5);
 
     Remove();
     for (int i = 0; i < 3; ++i) PollSDCard();
@@ -81,10 +88,10 @@ TEST_F(CardTest, CardFoundAtStartIsTakenOverByTheFirstPoll) {
         EXPECT_EQ(G_sdCard.state, 1);
         EXPECT_EQ(G_sdCard.dev, 1);
         EXPECT_NE(Log().find("INFO: Init SD: Card Detected, dev:1\n"), std::string::npos);
-        const uint32_t ready = G_sdCardNews.ready;
+        G_sdCardNews.ready = 0;
         PollSDCard();
         EXPECT_EQ(G_sdCard.state, kSdCardReady);
-        EXPECT_EQ(G_sdCardNews.ready - ready, page == kPageSetupSelect ? 0u : 1u);
+        EXPECT_EQ(G_sdCardNews.ready, page == kPageSetupSelect ? 0 : 1);
     }
 }
 

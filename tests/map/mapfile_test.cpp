@@ -80,23 +80,24 @@ TEST_F(MapDbTest, ACardThatBecomesReadyStartsTheMapAgainOnTheMapsNextStep) {
     const auto remove = [&] { std::filesystem::remove_all(root_.Path("/sys/block/mmcblk0")); };
     const int32_t savedPage = G_pageId;
     G_pageId = kPageStartup;
+    ResetCardState();  // no news an earlier test left
     InitSDCard();
-    MapTakeCardNews();  // whatever an earlier test left
     ASSERT_EQ(G_sdCard.state, 0);
 
     struct Step {
         const char* what;
         bool card;       // present at the poll
         int32_t page;    // shown at the poll
+        bool news;       // the poll tells the map of a ready card
         size_t loads;    // "Map Loaded" lines after the map's steps
         int32_t state;   // G_mapFileState after them
     } steps[] = {
-        {"inserted", true, kPageStartup, 1, 0},
-        {"still there", true, kPageStartup, 1, 0},
-        {"removed", false, kPageStartup, 1, 4},
-        {"inserted on the set-up menu page", true, kPageSetupSelect, 1, 4},
-        {"removed again", false, kPageSetupSelect, 1, 4},
-        {"inserted on a flight page", true, kPageEms, 2, 0},
+        {"inserted", true, kPageStartup, true, 1, 0},
+        {"still there", true, kPageStartup, false, 1, 0},
+        {"removed", false, kPageStartup, false, 1, 4},
+        {"inserted on the set-up menu page", true, kPageSetupSelect, false, 1, 4},
+        {"removed again", false, kPageSetupSelect, false, 1, 4},
+        {"inserted on a flight page", true, kPageEms, true, 2, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -105,11 +106,13 @@ TEST_F(MapDbTest, ACardThatBecomesReadyStartsTheMapAgainOnTheMapsNextStep) {
         else
             remove();
         G_pageId = s.page;
-        const uint32_t before = G_sdCardNews.ready;
         PollSDCard();
-        // The poll only tells; the map starts again on its own step, once.
-        EXPECT_EQ(Count(Log(), "INFO: Map Loaded"), s.loads - (G_sdCardNews.ready != before ? 1 : 0));
+        // The poll only tells; the map starts again on its own step, once,
+        // and clears the news.
+        EXPECT_EQ(G_sdCardNews.ready, s.news ? 1 : 0);
+        EXPECT_EQ(Count(Log(), "INFO: Map Loaded"), s.loads - (s.news ? 1 : 0));
         MapQueueRun();
+        EXPECT_EQ(G_sdCardNews.ready, 0);
         MapQueueRun();
         EXPECT_EQ(Count(Log(), "INFO: Map Loaded"), s.loads);
         EXPECT_EQ(G_mapFileState, s.state);

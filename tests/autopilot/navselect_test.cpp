@@ -18,9 +18,8 @@
 #include "devices/navdata.h"
 #include "devices/serial.h"
 #include "autopilot/ap_control.h"
+#include "autopilot/ap_guidance.h"
 #include "autopilot/qxcu.h"
-#include "instruments/instruments.h"
-#include "instruments/efis.h"
 #include "platform/net.h"
 #include "platform/paths.h"
 #include "tests/support/cockpit_run.h"
@@ -79,7 +78,7 @@ protected:
         FileClose(G_modules[MOD_SYSTEM].sockSlot);
         FileClose(kSlotSerial0 + 2);
         unsetenv("COCKPIT_PORT_OFFSET");
-        ResetInstrumentState();
+        ResetAutopilotState();
         UiTest::TearDown();
     }
 
@@ -88,7 +87,10 @@ protected:
     // heading and altitude bugs on, both autopilot modes off, no control head.
     static void Fresh(int32_t unit) {
         ResetMessageState();
-        ResetInstrumentState();
+        ResetAutopilotState();
+        ResetApLateralSteps();
+        ResetApVerticalSteps();
+        ResetQxcuState();
         G_netAddr.ownUnit = unit;
         NetSetAddress();  // also starts the item sequences again
         const uint8_t names[4] = {GNAV1, GPS2, NAV2, INTFP};
@@ -133,8 +135,12 @@ protected:
             if (e.inUse && std::string(e.text) == text) return &e;
         return nullptr;
     }
-    // The flight screen built since Fresh cleared its handles.
-    static bool Rebuilt() { return G_efisHandles.windArrow > 0; }
+    // The screens built so far (each build logs its page).
+    size_t Builds() const {
+        size_t n = 0;
+        for (const std::string& l : LogLines()) n += l.starts_with("PAGE: InitScreenConfig(") ? 1 : 0;
+        return n;
+    }
 
     int listener_ = -1;
 };
@@ -165,6 +171,7 @@ TEST_F(NavSelectTest, CdiSourceConfirmed) {
         G_pageId = c.page;
         G_Nav.brgSel = c.brgBefore;
         G_NVRam.navSel = static_cast<uint8_t>(c.brgBefore << 4);
+        const size_t builds = Builds();
         const int32_t words[2] = {c.crs, c.brg};
         PromptChange(PROMPT_CDI_SOURCE, words, 2);
         ASSERT_NE(Asking(" CHANGE CDI SOURCE? "), nullptr);
@@ -173,7 +180,7 @@ TEST_F(NavSelectTest, CdiSourceConfirmed) {
         EXPECT_EQ(+G_Nav.brgSel, c.brgAfter);
         EXPECT_EQ(G_Nav.flags & 0x03, c.flags);
         EXPECT_EQ(G_NVRam.navSel, ((c.crsAfter & 7) << 1) | ((c.brgAfter & 7) << 4));
-        EXPECT_EQ(Rebuilt(), c.page == 4);
+        EXPECT_EQ(Builds() - builds, c.page == 4 ? 1u : 0u);
         EXPECT_EQ(Received(c.events.size()), c.events);
         EXPECT_EQ(Asking(" CHANGE CDI SOURCE? "), nullptr);
         const MSG_ENTRY* map = Asking(" CHANGE MAP SOURCE? ");
@@ -185,11 +192,11 @@ TEST_F(NavSelectTest, CdiSourceConfirmed) {
     }
 }
 
-// A new CDI source tells a control head the autopilot modes as they stood at
-// the change, once, at the head's framer step: ahead of the answers to what
-// the head sent, and whatever the same YES changes after the source (the
-// follow-plan YES sets the plan's modes next).
-TEST_F(NavSelectTest, CdiSourceTellsTheHeadTheModesOfTheChange) {
+// A new CDI source asks for the control head to be told the autopilot modes:
+// once, as they stand when the system task takes the request, which it does
+// before the framers answer what the head sent (the follow-plan YES may set
+// the plan's modes after the source). A head gone by then is told nothing.
+TEST_F(NavSelectTest, CdiSourceTellsTheHeadTheModes) {
     Fresh(kOtherUnit);
     HeadOnPort2();
     G_Serial[2].fpFramer = QXCU_FrameMsg;
@@ -199,17 +206,32 @@ TEST_F(NavSelectTest, CdiSourceTellsTheHeadTheModesOfTheChange) {
     const int32_t words[2] = {2, 1};
     PromptChange(PROMPT_CDI_SOURCE, words, 2);
     HandleConfirmKey(kYes);
+    EXPECT_EQ(G_apRequests.headModesAsked, 1);
+    EXPECT_EQ(HeadText(), "");
     G_NVRam.apLatMode = 2;   // HNAV
     G_NVRam.apVertMode = 7;  // VFPL
     const std::string asked = "$FDE\r\n";
     SerialRxPut(2, reinterpret_cast<const uint8_t*>(asked.data()), static_cast<int32_t>(asked.size()));
-    PollSerialFramers();
-    const std::string atChange = "$FDE\r\n$FDA\r\n$AA\r\n$VAE\r\n$HH\r\n$LAE\r\n";
-    const std::string answer = "$FDE\r\n$FDA\r\n$AA\r\n$VAD\r\n$HN\r\n$LAD\r\n";
-    EXPECT_EQ(HeadText(), atChange + answer);
-    PollSerialFramers();
-    EXPECT_EQ(HeadText(), atChange + answer);
+    const auto pass = [] {
+        ApTakeHeadRequest();
+        PollSerialFramers();
+    };
+    pass();
+    const std::string modes = "$FDE\r\n$FDA\r\n$AA\r\n$VAD\r\n$HN\r\n$LAD\r\n";
+    EXPECT_EQ(HeadText(), modes + modes);  // the request's, then the answer
+    EXPECT_EQ(G_apRequests.headModesAsked, 0);
+    pass();
+    EXPECT_EQ(HeadText(), modes + modes);
     EXPECT_EQ(Received(1), (std::vector<Event>{{17, 2, 1, 1}}));
+
+    // The head taken off its port before the request is taken: nothing sent,
+    // the request gone.
+    SetCdiBrgSource(words, 2);
+    ASSERT_EQ(G_apRequests.headModesAsked, 1);
+    G_qxcuPort = -1;
+    pass();
+    EXPECT_EQ(HeadText(), modes + modes);
+    EXPECT_EQ(G_apRequests.headModesAsked, 0);
 
     // Without a control head nothing is asked of one.
     Fresh(kOtherUnit);
