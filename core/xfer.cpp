@@ -608,24 +608,21 @@ Heard Hear(XFER_CLIENT* c) {
 }
 
 // Opens the file a client asked for and starts its answer; false when the
-// request is refused (the connection is then closed unanswered).
+// request is refused (the caller then closes the connection unanswered).
 bool BeginAnswer(XFER_CLIENT* c) {
     struct stat st {};
     const int fd = OpenServable(c->path, &st);
     if (fd == -2) {
         if (Allow(kServerRequest)) SysLog("ERROR: XFER Server stat on %s -- %s\n", c->path, strerror(ENOENT));
-        CloseClient(c);
         return false;
     }
     if (fd < 0) {
         if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused <%s> to %s\n", c->path, c->who);
-        CloseClient(c);
         return false;
     }
     c->file = fd;
     if (st.st_size > static_cast<off_t>(kXferMaxSize)) {
         if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Cannot open <%s>\n", c->path);
-        CloseClient(c);
         return false;
     }
     c->size = static_cast<uint32_t>(st.st_size);
@@ -712,10 +709,9 @@ enum class Step { Going, Served, Dropped };
 // Wanted's events), then its times. Going while it is not done. Served, with
 // its connection closed, once its request has been answered, refused or
 // given up in the middle of the file: its display's pause begins (at
-// endedAt). Dropped,
-// with its connection closed, when no request came (Hear, GiveUp): no pause.
-// A request that has arrived is answered only when mayAnswer (its display's
-// pause is over).
+// endedAt). Dropped, with its connection closed, when no request came (Hear,
+// GiveUp): no pause. A request that has arrived is answered only when
+// mayAnswer (its display's pause is over).
 Step Look(XFER_CLIENT* c, short revents, bool mayAnswer) {
     if (c->stage == XFER_CLIENT::Asking && revents != 0 && Hear(c) == Heard::Closed) return Step::Dropped;
     bool done = false;
