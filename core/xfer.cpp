@@ -50,7 +50,7 @@ enum Group { kClientConnect, kClientTransfer, kQueue, kServerSetup, kServerReque
 std::atomic<int> g_messages[kGroups];
 std::atomic<unsigned> g_unlogged{0};             // the server's refusals not logged
 std::atomic<uint32_t> g_lastRequestLine{0};      // tick of their last line, or of the last report
-constexpr uint32_t kReportTicks = 60u * 32768u;  // at most one report a minute
+constexpr uint32_t kReportTicks = 60 * kTicksPerSecond;  // at most one report a minute
 bool Allow(Group g) {
     const bool logged = g_messages[g].fetch_add(1) <= 4;
     if (g == kServerRequest || g == kServerBusy) {
@@ -180,15 +180,6 @@ int OpenServable(const char* path, struct stat* st) {
         return -1;
     }
     return fd;
-}
-
-bool WaitReadable(int sock, int ms) {
-    pollfd p{sock, POLLIN, 0};
-    for (;;) {
-        int r = poll(&p, 1, ms);
-        if (r < 0 && errno == EINTR) continue;
-        return r > 0;
-    }
 }
 
 void SetTimeouts(int sock) {
@@ -501,7 +492,13 @@ namespace {
 constexpr int kRequestMax = 128;
 // The pause after a request answered: that display's next request is answered
 // no sooner. The other displays' are not held back by it.
-constexpr int kPauseMs = 1000;
+constexpr uint32_t kPauseTicks = kTicksPerSecond;
+// A client that takes no byte of its file for this long loses its connection.
+constexpr uint32_t kSilentTicks = kSilentMs / 1000 * kTicksPerSecond;
+// The longest the server sleeps between looks at its clients' times: the
+// pause and the silence are counted on the tick clock, which may move on
+// without a socket event.
+constexpr int kPassMs = 200;
 // At most this much of one file per client and pass of the server thread, so
 // that a fast reader does not keep the others waiting.
 constexpr size_t kSendPerPass = 256 * 1024;
@@ -524,8 +521,9 @@ struct XFER_CLIENT {
     enum Stage { Asking, Asked, Sending };
     int fd;          // -1: this display has none
     Stage stage;
-    timespec deadline;  // asking: its request line must have ended by then;
-                        // sending: the next bytes must have left by then
+    timespec askBy;     // asking: its request line must have ended by then
+    uint32_t movedAt;   // sending: tick of the last bytes that left
+    uint32_t endedAt;   // tick of the end of its answer
     int length;         // bytes of the line received so far
     char line[kRequestMax + 1];
     char path[80];      // asked: the file's name
@@ -541,7 +539,7 @@ XFER_CLIENT NewClient(int fd, const char* who) {
     XFER_CLIENT c{};
     c.fd = fd;
     c.stage = XFER_CLIENT::Asking;
-    c.deadline = Later(Now(), kRequestWaitMs);
+    c.askBy = Later(Now(), kRequestWaitMs);
     c.file = -1;
     snprintf(c.who, sizeof c.who, "%s", who);
     return c;
@@ -610,24 +608,21 @@ Heard Hear(XFER_CLIENT* c) {
 }
 
 // Opens the file a client asked for and starts its answer; false when the
-// request is refused (the connection is then closed unanswered).
+// request is refused (the caller then closes the connection unanswered).
 bool BeginAnswer(XFER_CLIENT* c) {
     struct stat st {};
     const int fd = OpenServable(c->path, &st);
     if (fd == -2) {
         if (Allow(kServerRequest)) SysLog("ERROR: XFER Server stat on %s -- %s\n", c->path, strerror(ENOENT));
-        CloseClient(c);
         return false;
     }
     if (fd < 0) {
         if (Allow(kServerRequest)) SysLog("WARNING: XFER Server refused <%s> to %s\n", c->path, c->who);
-        CloseClient(c);
         return false;
     }
     c->file = fd;
     if (st.st_size > static_cast<off_t>(kXferMaxSize)) {
         if (Allow(kServerRequest)) SysLog("WARNING: XFER Server Cannot open <%s>\n", c->path);
-        CloseClient(c);
         return false;
     }
     c->size = static_cast<uint32_t>(st.st_size);
@@ -635,7 +630,7 @@ bool BeginAnswer(XFER_CLIENT* c) {
     c->headSent = 0;
     c->offset = 0;
     c->stage = XFER_CLIENT::Sending;
-    c->deadline = Later(Now(), kSilentMs);
+    c->movedAt = GetNowTicks();
     return true;
 }
 
@@ -643,7 +638,7 @@ enum class Sent { More, Done, Failed };
 
 // Sends what the client's socket takes now of the size word and the file
 // (at most kSendPerPass bytes), without waiting. More while bytes remain;
-// each step forward gives the client kSilentMs more to take the next ones.
+// each step forward gives the client kSilentTicks more to take the next ones.
 Sent SendSome(XFER_CLIENT* c) {
     size_t sentNow = 0;
     while (c->headSent < 4) {
@@ -656,7 +651,7 @@ Sent SendSome(XFER_CLIENT* c) {
             return Sent::Failed;
         }
         c->headSent += static_cast<int>(n);
-        c->deadline = Later(Now(), kSilentMs);
+        c->movedAt = GetNowTicks();
     }
     while (c->offset < static_cast<off_t>(c->size) && sentNow < kSendPerPass) {
         const size_t left = static_cast<size_t>(static_cast<off_t>(c->size) - c->offset);
@@ -670,33 +665,121 @@ Sent SendSome(XFER_CLIENT* c) {
             return Sent::Failed;
         }
         sentNow += static_cast<size_t>(n);
-        c->deadline = Later(Now(), kSilentMs);
+        c->movedAt = GetNowTicks();
     }
     return c->offset < static_cast<off_t>(c->size) ? Sent::More : Sent::Done;
 }
 
-// A client that has taken nothing for kSilentMs loses its connection.
-void Stalled(XFER_CLIENT* c) {
-    if (Allow(kServerRequest))
-        SysLog("WARNING: XFER Server client %s stopped reading %s at %lld of %u bytes\n", c->who, c->path,
-               static_cast<long long>(c->offset), c->size);
-    CloseClient(c);
+// Milliseconds from now to t, 0 when past, at most cap.
+int MsUntil(const timespec& now, const timespec& t, int cap) {
+    if (!Before(now, t)) return 0;
+    const long long ms = (static_cast<long long>(t.tv_sec - now.tv_sec) * 1000) + (t.tv_nsec - now.tv_nsec) / 1000000 + 1;
+    return ms < cap ? static_cast<int>(ms) : cap;
 }
+
+// Milliseconds until ticks more have passed (rounded up), at most cap.
+int MsForTicks(uint32_t ticks, int cap) {
+    const uint64_t ms = (uint64_t{ticks} * 1000 + kTicksPerSecond - 1) / kTicksPerSecond;
+    return ms < static_cast<uint64_t>(cap) ? static_cast<int>(ms) : cap;
+}
+
+// Ticks left of a span that began at from, 0 once it is over.
+uint32_t TicksLeft(uint32_t now, uint32_t from, uint32_t span) {
+    const uint32_t gone = TicksSince(now, from);
+    return gone < span ? span - gone : 0;
+}
+
+// The events a client's socket is waited for (0 while its request waits to
+// be answered) and, in *wait, how long at most before one of its times is up.
+short Wanted(const XFER_CLIENT& c, int* wait) {
+    if (c.stage == XFER_CLIENT::Asking) {
+        *wait = MsUntil(Now(), c.askBy, *wait);
+        return POLLIN;
+    }
+    if (c.stage == XFER_CLIENT::Sending) {
+        *wait = MsForTicks(TicksLeft(GetNowTicks(), c.movedAt, kSilentTicks), *wait);
+        return POLLOUT;
+    }
+    return 0;
+}
+
+enum class Step { Going, Served, Dropped };
+
+// One look at a client: what its socket reported (revents, from waiting for
+// Wanted's events), then its times. Going while it is not done. Served, with
+// its connection closed, once its request has been answered, refused or
+// given up in the middle of the file: its display's pause begins (at
+// endedAt). Dropped, with its connection closed, when no request came (Hear,
+// GiveUp): no pause. A request that has arrived is answered only when
+// mayAnswer (its display's pause is over).
+Step Look(XFER_CLIENT* c, short revents, bool mayAnswer) {
+    if (c->stage == XFER_CLIENT::Asking && revents != 0 && Hear(c) == Heard::Closed) return Step::Dropped;
+    bool done = false;
+    if (c->stage == XFER_CLIENT::Sending && revents != 0) done = SendSome(c) != Sent::More;
+    if (c->stage == XFER_CLIENT::Asking && !Before(Now(), c->askBy)) {
+        // Its request has not arrived whole within its own time.
+        GiveUp(c);
+        return Step::Dropped;
+    }
+    if (c->stage == XFER_CLIENT::Asked && mayAnswer) done = !BeginAnswer(c) || SendSome(c) != Sent::More;
+    if (!done && c->stage == XFER_CLIENT::Sending && TicksLeft(GetNowTicks(), c->movedAt, kSilentTicks) == 0) {
+        if (Allow(kServerRequest))
+            SysLog("WARNING: XFER Server client %s stopped reading %s at %lld of %u bytes\n", c->who, c->path,
+                   static_cast<long long>(c->offset), c->size);
+        done = true;
+    }
+    if (!done) return Step::Going;
+    // Stamped before the close that tells the client its answer has ended.
+    c->endedAt = GetNowTicks();
+    CloseClient(c);
+    return Step::Served;
+}
+
+// Waits up to ms for events on sock; the events that came, 0 when none did.
+short WaitFor(int sock, short events, int ms) {
+    pollfd p{sock, events, 0};
+    for (;;) {
+        const int r = poll(&p, 1, ms);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0 ? p.revents : 0;
+    }
+}
+
+// Blocks SIGPIPE on the calling thread while it serves. A client that goes
+// away in the middle of its file makes the kernel's file-to-socket copy
+// raise it; the failed copy is handled here, whatever the program does with
+// the signal. One raised meanwhile is taken off again before the thread's
+// own mask returns.
+class PipeBlock {
+public:
+    PipeBlock() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~PipeBlock() {
+        if (sigismember(&old_, SIGPIPE)) return;
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    PipeBlock(const PipeBlock&) = delete;
+    PipeBlock& operator=(const PipeBlock&) = delete;
+
+private:
+    sigset_t pipe_{};
+    sigset_t old_{};
+};
 
 // Every display's connection and pause: one connection per display address,
 // so that however many another display (or a host using its address) opens,
 // each display has its own turn.
 struct XFER_SERVER {
     XFER_CLIENT client[kDisplays];
-    timespec resume[kDisplays];  // the display's next request is answered no sooner
+    bool pausing[kDisplays];       // the display's next request waits for kPauseTicks
+    uint32_t pauseFrom[kDisplays];  // from this tick on
 };
-
-// A display's connection has ended after its request was answered (or the
-// answer failed): the display's pause begins.
-void Answered(XFER_SERVER* s, int i) {
-    CloseClient(&s->client[i]);
-    s->resume[i] = Later(Now(), kPauseMs);
-}
 
 // Takes every connection waiting on the listener. Hosts that are not
 // displays are closed at once, unread, and so is a display's connection while
@@ -732,22 +815,6 @@ void AcceptAll(int listener, XFER_SERVER* s) {
     }
 }
 
-// Milliseconds from now to t, 0 when past, at most cap.
-int MsUntil(const timespec& now, const timespec& t, int cap) {
-    if (!Before(now, t)) return 0;
-    const long long ms = (static_cast<long long>(t.tv_sec - now.tv_sec) * 1000) + (t.tv_nsec - now.tv_nsec) / 1000000 + 1;
-    return ms < cap ? static_cast<int>(ms) : cap;
-}
-
-bool WaitWritable(int sock, int ms) {
-    pollfd p{sock, POLLOUT, 0};
-    for (;;) {
-        int r = poll(&p, 1, ms);
-        if (r < 0 && errno == EINTR) continue;
-        return r > 0;
-    }
-}
-
 // The messages of the server's requests past the first five are counted and
 // reported in one line, at most once a minute, so that refusals stay
 // visible however long they go on.
@@ -761,6 +828,7 @@ void ReportUnlogged() {
 }  // namespace
 
 void XferServeClient(int sock) {
+    const PipeBlock noPipe;
     char who[20];
     uint32_t addr = 0;
     if (!PeerText(sock, &addr, who, sizeof who)) {
@@ -774,24 +842,15 @@ void XferServeClient(int sock) {
         return;
     }
     fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
+    // The server thread's steps for one client; the pause after it is the
+    // caller's.
     XFER_CLIENT c = NewClient(sock, who);
-    while (c.stage == XFER_CLIENT::Asking) {
-        const int wait = MsUntil(Now(), c.deadline, kRequestWaitMs);
-        if (wait == 0 || !WaitReadable(sock, wait)) {
-            GiveUp(&c);
-            return;
-        }
-        if (Hear(&c) == Heard::Closed) return;
+    short revents = 0;
+    while (Look(&c, revents, true) == Step::Going) {
+        int wait = kPassMs;
+        const short events = Wanted(c, &wait);
+        revents = WaitFor(sock, events, wait);
     }
-    if (!BeginAnswer(&c)) return;
-    for (Sent sent = SendSome(&c); sent == Sent::More; sent = SendSome(&c)) {
-        const int wait = MsUntil(Now(), c.deadline, kSilentMs);
-        if (wait == 0 || !WaitWritable(sock, wait)) {
-            Stalled(&c);
-            return;
-        }
-    }
-    CloseClient(&c);
 }
 
 void* XferServ(THREAD_SLOT* slot) {
@@ -800,13 +859,7 @@ void* XferServ(THREAD_SLOT* slot) {
         return nullptr;
     }
     SetThreadRunning(slot);
-    // A client that goes away in the middle of its file makes the kernel's
-    // file-to-socket copy raise SIGPIPE; the failed copy is handled here,
-    // whatever the program does with the signal, so this thread blocks it.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    const PipeBlock noPipe;
     // The server listens on this display's own address, known once the SYSTEM
     // configuration has been applied.
     while (OwnAddress() == 0 && Pause(100)) {
@@ -852,52 +905,39 @@ void* XferServ(THREAD_SLOT* slot) {
         server.client[i] = XFER_CLIENT{};
         server.client[i].fd = -1;
         server.client[i].file = -1;
-        server.resume[i] = Now();
+        server.pausing[i] = false;
     }
     while (!g_stop.load()) {
         pollfd fds[1 + kDisplays];
         fds[0] = {listener, POLLIN, 0};
-        timespec now = Now();
-        int wait = 200;
+        const uint32_t tick = GetNowTicks();
+        int wait = kPassMs;
         for (int i = 0; i < kDisplays; ++i) {
             const XFER_CLIENT& c = server.client[i];
             fds[1 + i] = {-1, 0, 0};
+            // A pause that is over is forgotten, so that the tick count's wrap
+            // never brings it back.
+            if (server.pausing[i] && TicksLeft(tick, server.pauseFrom[i], kPauseTicks) == 0) server.pausing[i] = false;
             if (c.fd < 0) continue;
-            if (c.stage == XFER_CLIENT::Asking) {
-                fds[1 + i] = {c.fd, POLLIN, 0};
-                wait = MsUntil(now, c.deadline, wait);
-            } else if (c.stage == XFER_CLIENT::Asked) {
-                wait = MsUntil(now, server.resume[i], wait);
-            } else {
-                fds[1 + i] = {c.fd, POLLOUT, 0};
-                wait = MsUntil(now, c.deadline, wait);
-            }
+            const short events = Wanted(c, &wait);
+            if (events != 0)
+                fds[1 + i] = {c.fd, events, 0};
+            else if (server.pausing[i])
+                wait = MsForTicks(TicksLeft(tick, server.pauseFrom[i], kPauseTicks), wait);
         }
         if (poll(fds, 1 + kDisplays, wait) < 0 && errno != EINTR) Pause(10);
-        for (int i = 0; i < kDisplays; ++i) {
-            XFER_CLIENT& c = server.client[i];
-            if (c.fd < 0 || fds[1 + i].revents == 0) continue;
-            if (c.stage == XFER_CLIENT::Asking)
-                Hear(&c);
-            else if (c.stage == XFER_CLIENT::Sending && SendSome(&c) != Sent::More)
-                Answered(&server, i);
-        }
-        if (fds[0].revents & POLLIN) AcceptAll(listener, &server);
-        now = Now();
+        const uint32_t after = GetNowTicks();
         for (int i = 0; i < kDisplays; ++i) {
             XFER_CLIENT& c = server.client[i];
             if (c.fd < 0) continue;
-            if (c.stage == XFER_CLIENT::Asking && !Before(now, c.deadline)) {
-                // Its request has not arrived whole within its own time.
-                GiveUp(&c);
-            } else if (c.stage == XFER_CLIENT::Asked && !Before(now, server.resume[i])) {
-                // Its display's pause is over.
-                if (!BeginAnswer(&c) || SendSome(&c) != Sent::More) Answered(&server, i);
-            } else if (c.stage == XFER_CLIENT::Sending && !Before(now, c.deadline)) {
-                Stalled(&c);
-                Answered(&server, i);
+            const bool mayAnswer = !server.pausing[i] || TicksLeft(after, server.pauseFrom[i], kPauseTicks) == 0;
+            if (Look(&c, fds[1 + i].revents, mayAnswer) == Step::Served) {
+                // Answered (or its answer failed): the display's pause begins.
+                server.pausing[i] = true;
+                server.pauseFrom[i] = c.endedAt;
             }
         }
+        if (fds[0].revents & POLLIN) AcceptAll(listener, &server);
         ReportUnlogged();
     }
     for (XFER_CLIENT& c : server.client) CloseClient(&c);
@@ -919,5 +959,6 @@ void XferStop() {
     pthread_mutex_unlock(&g_queueLock);
     for (auto& m : g_messages) m.store(0);
     g_unlogged.store(0);
+    g_lastRequestLine.store(0);
     g_stop.store(false);
 }

@@ -7,8 +7,8 @@
 // server serves the aircraft's displays only, each display on its own: one
 // connection per display address at a time (a further one is closed at
 // once), 1 s after each answer before that display's next, and a client
-// that takes no byte for 5 s loses its connection; the displays' transfers
-// run side by side. The client receives into a temporary file beside the
+// that takes no byte for 5 s loses its connection (both times on the tick
+// clock); the displays' transfers run side by side. The client receives into a temporary file beside the
 // destination and renames it (mode 0644) once the announced size has
 // arrived, so a transfer that ends early leaves nothing.
 #pragma once
@@ -43,7 +43,8 @@ void* XferReq(THREAD_SLOT* slot);
 // Serves one accepted connection and closes it. Its request is one line,
 // ended within 128 bytes and 3 s of the connection; anything else is closed
 // unanswered. The file goes out as fast as the client takes it, until it
-// takes nothing for 5 s.
+// takes nothing for 5 s (tick clock). The same steps as the server thread's
+// for each of its clients; the pause after it is the caller's.
 void XferServeClient(int sock);
 // 1 when path names a file the transfer may carry (see above).
 int XferPathAllowed(const char* path);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 
 #include "core/netlink.h"
 #include "core/threads.h"
+#include "core/tick.h"
 #include "core/xfer.h"
 #include "platform/net.h"
 #include "tests/core/files_fixture.h"
@@ -117,13 +119,14 @@ protected:
         return reply;
     }
     // A transfer as the display's client makes it: the request, the size
-    // word, then the file in chunks of 4096 bytes with 10 ms after each. The
-    // reply, and how long it took from the connection on.
+    // word, then the file in chunks of 4096 bytes with 10 ms after each (and
+    // eachChunk's doing). The reply, and how long it took from the connection
+    // on.
     struct Paced {
         std::string reply;
         long long ms;
     };
-    Paced AskPaced(const char* from, const std::string& line) {
+    Paced AskPaced(const char* from, const std::string& line, const std::function<void()>& eachChunk = {}) {
         const int s = Open(from);
         const auto start = std::chrono::steady_clock::now();
         Paced p{"", 0};
@@ -140,8 +143,10 @@ protected:
         if (send(s, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size()) && fill(4)) {
             uint32_t size;
             memcpy(&size, p.reply.data(), 4);
-            while (p.reply.size() < 4 + size && fill(std::min<size_t>(p.reply.size() + 4096, 4 + size)))
+            while (p.reply.size() < 4 + size && fill(std::min<size_t>(p.reply.size() + 4096, 4 + size))) {
+                if (eachChunk) eachChunk();
                 usleep(10000);  // after each chunk
+            }
         }
         p.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         close(s);
@@ -186,8 +191,10 @@ TEST_F(XferTest, ServerSendsAProductToADisplayAndNothingElse) {
                              Refused{"127.0.0.177", "XFER /home/root/wx/xm/srv/link\n"},
                              Refused{"127.0.0.176", "XFER\n"}, Refused{"127.0.0.176", "GET /home/root/wx/xm/srv/a.bin\n"},
                              Refused{"127.0.0.1", "XFER /home/root/wx/xm/srv/a.bin\n"},
-                             Refused{"127.0.0.180", "XFER /home/root/wx/xm/srv/a.bin\n"}})
+                             Refused{"127.0.0.180", "XFER /home/root/wx/xm/srv/a.bin\n"}}) {
+        TickAdvanceManual(kTicksPerSecond);  // the asking display's pause after its previous request
         EXPECT_EQ(Ask(r.from, r.line), "") << r.from << " " << r.line;
+    }
     // The first five refusals are logged.
     EXPECT_NE(Log().find("WARNING: XFER Server refused </home/root/wx/xm/srv/../../../cfg/SYSTEM.QXD> to 127.0.0.176\n"),
               std::string::npos)
@@ -223,7 +230,9 @@ TEST_F(XferTest, IdleNonDisplaysDoNotHoldUpADisplay) {
         ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
         idle.push_back(s);
     }
-    // While they are held open, a display gets its file.
+    // While they are held open, a display gets its file (once its pause after
+    // the first one is over).
+    TickAdvanceManual(kTicksPerSecond);
     const std::string reply = Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n");
     EXPECT_EQ(reply.size(), 4 + product.size());
     // Each of them was closed by the server without a byte: end of stream or a
@@ -311,6 +320,7 @@ TEST_F(XferTest, HalfSentRequestsDoNotLockADisplayOut) {
             ASSERT_EQ(send(s, "XFER ", 5, MSG_NOSIGNAL), 5);
             held.push_back(s);
         }
+        TickAdvanceManual(kTicksPerSecond);  // the display's pause after its previous file
         const auto start = std::chrono::steady_clock::now();
         const std::string reply = Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n");
         const long long ms = MsSince(start);
@@ -358,58 +368,70 @@ TEST_F(XferTest, WholeRequestsOfAnotherDisplayDoNotLockADisplayOut) {
         EXPECT_TRUE(p.reply.compare(4, std::string::npos, product) == 0) << what;
         EXPECT_LT(p.ms, 2000) << what;
         for (int s : held) close(s);
-        std::this_thread::sleep_for(std::chrono::seconds(1));  // the display's client after each file
+        TickAdvanceManual(kTicksPerSecond);  // the display's client after each file
     }
 }
 
-// About five requests a second for a missing file from another display's
-// address, held open: a display's transfers, one after the other as its
-// client makes them, are each whole within 2 s. Answered in turn with a
-// pause after each, they had the display wait ever longer and then turned it
-// away (0 of 9 transfers in 40 s).
+// Requests for a missing file from another display's address (127.0.0.177)
+// keep coming, one with every chunk a display (127.0.0.176) takes, all held
+// open: the display's transfers, one a second as its client makes them, are
+// each whole within 2 s. Answered in turn with a pause after each, they had
+// the display wait ever longer and then turned it away (0 of 9 transfers in
+// 40 s).
 TEST_F(XferTest, AStreamOfRequestsOfAnotherDisplayDoesNotLockADisplayOut) {
     const std::string product = Random(100000);
     ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), product));
     StartServer();
     EXPECT_EQ(Ask("127.0.0.176", ""), "");  // the server is up
-    std::atomic<bool> stop{false};
     std::vector<int> held;
-    std::thread stream([&] {
-        while (!stop.load()) {
-            const int s = Open("127.0.0.177");
-            const std::string line = "XFER /home/root/wx/xm/srv/none.bin\n";
-            send(s, line.data(), line.size(), MSG_NOSIGNAL);
-            held.push_back(s);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-    });
+    auto another = [&] {
+        const int s = Open("127.0.0.177");
+        const std::string line = "XFER /home/root/wx/xm/srv/none.bin\n";
+        send(s, line.data(), line.size(), MSG_NOSIGNAL);
+        held.push_back(s);
+    };
     for (int n = 0; n < 5; ++n) {
-        const Paced p = AskPaced("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n");
-        std::printf("transfer %d beside about five requests a second: %lld ms\n", n, p.ms);
+        const Paced p = AskPaced("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n", another);
+        std::printf("transfer %d beside a request with every chunk: %lld ms\n", n, p.ms);
         EXPECT_EQ(p.reply.size(), 4 + product.size()) << n;
         EXPECT_LT(p.ms, 2000) << n;
-        std::this_thread::sleep_for(std::chrono::seconds(1));  // the display's client after each file
+        TickAdvanceManual(kTicksPerSecond);  // the display's client after each file
     }
-    stop.store(true);
-    stream.join();
     EXPECT_GE(held.size(), 20u);
     for (int s : held) close(s);
 }
 
-// A display that stops reading its file keeps its connection no longer than
-// the transfer's time limit (5 s without a byte taken) and holds up no other
-// display meanwhile; its next request is answered after that.
+// A display (127.0.0.176) that stops reading its file keeps its connection
+// until 5 s of the tick clock have passed without a byte taken, and holds up
+// no other display meanwhile (127.0.0.177, asking once a second); its own
+// next request is answered after its pause. Those times are the tick
+// clock's: it all takes far less than 5 s of real time.
 TEST_F(XferTest, AClientThatStopsReadingLosesItsConnection) {
     ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/huge.bin"), Random(16 * 1024 * 1024)));
     ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), "small"));
     StartServer();
-    const int s = Open("127.0.0.177");
+    EXPECT_EQ(Ask("127.0.0.177", ""), "");  // the server is up
+    const auto start = std::chrono::steady_clock::now();
+    const int s = Open("127.0.0.176");
     const std::string line = "XFER /home/root/wx/xm/srv/huge.bin\n";
     ASSERT_EQ(send(s, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
-    EXPECT_EQ(Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n").size(), 4u + 5u);
-    EXPECT_TRUE(WaitLog("WARNING: XFER Server client 127.0.0.177 stopped reading /home/root/wx/xm/srv/huge.bin"))
-        << Log();
-    EXPECT_EQ(Ask("127.0.0.177", "XFER /home/root/wx/xm/srv/a.bin\n").size(), 4u + 5u) << Log();
+    const std::string stopped = "WARNING: XFER Server client 127.0.0.176 stopped reading /home/root/wx/xm/srv/huge.bin";
+    // The server looks at 176 before it answers 177 in each of its passes, so
+    // once 177 has its file, a cut due by then has been logged.
+    int cutAt = -1;
+    for (int second = 0; second <= 12 && cutAt < 0; ++second) {
+        if (second > 0) TickAdvanceManual(kTicksPerSecond);
+        EXPECT_EQ(Ask("127.0.0.177", "XFER /home/root/wx/xm/srv/a.bin\n").size(), 4u + 5u) << second;
+        if (Count(Log(), stopped) > 0) cutAt = second;
+    }
+    // Cut at the fifth second, or the sixth when its last bytes left only
+    // after the clock first moved.
+    EXPECT_GE(cutAt, 5) << Log();
+    EXPECT_LE(cutAt, 6) << Log();
+    TickAdvanceManual(kTicksPerSecond);  // its display's pause
+    EXPECT_EQ(Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n").size(), 4u + 5u) << Log();
+    const long long ms = MsSince(start);
+    EXPECT_LT(ms, 4000) << "the silence and the pauses were waited out in real time";
     close(s);
 }
 
@@ -428,16 +450,16 @@ TEST_F(XferTest, RefusalsPastTheFirstFiveAreCountedOnceAMinute) {
     refuse(12);
     served();
     EXPECT_EQ(Count(Log(), refused), 5u);
-    TickAdvanceManual(59 * 32768);
+    TickAdvanceManual(59 * kTicksPerSecond);
     served();
     EXPECT_EQ(Count(Log(), report), 0u) << "within the minute after the fifth line";
-    TickAdvanceManual(32768);
+    TickAdvanceManual(kTicksPerSecond);
     EXPECT_TRUE(WaitLog("WARNING: XFER Server 7 " + report)) << Log();
     refuse(3);
-    TickAdvanceManual(30 * 32768);
+    TickAdvanceManual(30 * kTicksPerSecond);
     served();
     EXPECT_EQ(Count(Log(), report), 1u) << "within a minute of the last report";
-    TickAdvanceManual(30 * 32768);
+    TickAdvanceManual(30 * kTicksPerSecond);
     EXPECT_TRUE(WaitLog("WARNING: XFER Server 3 " + report)) << Log();
     EXPECT_EQ(Count(Log(), refused), 5u);
 }
@@ -487,6 +509,7 @@ TEST_F(XferTest, RequestIsOneWholeLine) {
             close(s);
         }
     }
+    TickAdvanceManual(kTicksPerSecond);  // 176's pause after its first file
     EXPECT_EQ(Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n").size(), 4 + product.size());
     // With a second's pause after each that sent bytes it would take 18 s.
     const long long ms = MsSince(start);
@@ -507,6 +530,74 @@ TEST_F(XferTest, BusyServerNamesTheClientItTurnsAway) {
     }
     EXPECT_TRUE(WaitLog("WARNING: XFER Server busy, closing client 127.0.0.177\n")) << Log();
     for (int s : clients) close(s);
+}
+
+// One connection accepted elsewhere and served with XferServeClient, by the
+// server thread's own steps: a product goes to a display; a host that is not
+// a display, a name outside the product folders and another command get
+// nothing; a display that stops reading is let go once 5 s of the tick clock
+// have passed without a byte taken, well before 5 s of real time.
+TEST_F(XferTest, ServeClientServesOneAcceptedConnection) {
+    const std::string product = Random(50000);
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), product));
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/huge.bin"), Random(16 * 1024 * 1024)));
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in here = At("127.0.0.175", Port());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&here), sizeof here), 0);
+    ASSERT_EQ(listen(listener, 5), 0);
+    // A connection from `from` that has sent line, and its accepted end.
+    auto connectFrom = [&](const char* from, const std::string& line, int* accepted) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in me = At(from, 0);
+        EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&me), sizeof me), 0);
+        EXPECT_EQ(connect(s, reinterpret_cast<const sockaddr*>(&here), sizeof here), 0);
+        EXPECT_EQ(send(s, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+        *accepted = accept(listener, nullptr, nullptr);
+        return s;
+    };
+    struct Case {
+        const char* from;
+        const char* line;
+        size_t reply;
+    };
+    for (const Case& c : {Case{"127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n", 4 + product.size()},
+                          Case{"127.0.0.9", "XFER /home/root/wx/xm/srv/a.bin\n", 0},
+                          Case{"127.0.0.176", "XFER /home/root/wx/xm/srv/../../../cfg/SYSTEM.QXD\n", 0},
+                          Case{"127.0.0.177", "GET /home/root/wx/xm/srv/a.bin\n", 0}}) {
+        int accepted = -1;
+        const int s = connectFrom(c.from, c.line, &accepted);
+        std::thread serve([accepted] { XferServeClient(accepted); });
+        const std::string reply = ReadAll(s);
+        serve.join();
+        EXPECT_EQ(reply.size(), c.reply) << c.from << " " << c.line;
+        if (c.reply > 0) {
+            EXPECT_TRUE(reply.compare(4, std::string::npos, product) == 0);
+        }
+        close(s);
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    int accepted = -1;
+    const int s = connectFrom("127.0.0.178", "XFER /home/root/wx/xm/srv/huge.bin\n", &accepted);
+    std::atomic<bool> done{false};
+    std::thread serve([&done, accepted] {
+        XferServeClient(accepted);
+        done.store(true);
+    });
+    // Once the connection takes no more, 5 s of the tick clock end it.
+    pollfd out{accepted, POLLOUT, 0};
+    for (int i = 0; i < kBoundMs / 10 && poll(&out, 1, 0) == 1; ++i) usleep(10000);
+    TickAdvanceManual(5 * kTicksPerSecond);
+    for (int i = 0; i < kBoundMs / 10 && !done.load(); ++i) usleep(10000);
+    EXPECT_TRUE(done.load());
+    serve.join();
+    EXPECT_LT(MsSince(start), 4000) << "the silence was waited out in real time";
+    EXPECT_TRUE(WaitLog("WARNING: XFER Server client 127.0.0.178 stopped reading /home/root/wx/xm/srv/huge.bin"))
+        << Log();
+    close(s);
+    close(listener);
 }
 
 // A plain server on the other display's address.
@@ -617,6 +708,7 @@ TEST_F(XferTest, EmptyAndMissingFiles) {
     ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/empty.bin"), ""));
     StartServer();
     EXPECT_EQ(Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/empty.bin\n"), std::string(4, '\0'));
+    TickAdvanceManual(kTicksPerSecond);  // the display's pause after its file
     EXPECT_EQ(Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/none.bin\n"), "");
     XferStop();
 
