@@ -13,7 +13,6 @@
 #include "mapdata/flight_plans.h"
 #include "records/airdata.h"
 #include "records/engine_values.h"
-#include "records/engine_values.h"
 #include "ui/knobs.h"
 #include "ui/softkeys.h"
 

@@ -253,6 +253,9 @@ float LayoutSize(float size, int layout) { return layout == 1 ? size * 1.8f : si
 
 // ---- region builder and frame -----------------------------------------------
 
+namespace {
+
+// The ENG region's builder.
 void BuildEngineRegion() {
     ClearGaugeStates();
     bool build = true;
@@ -274,6 +277,8 @@ void BuildEngineRegion() {
     RefreshFuelComputer();
     if (build && G_modules[MOD_ENG].hwMode != OFFLINE) BuildEngineFrame();
 }
+
+}  // namespace
 
 void BuildEngineFrame() {
     const SCREEN_REGION& r = G_engRegion;

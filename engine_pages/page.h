@@ -59,9 +59,7 @@ void ResetEnginePagesState();
 // ---- the page, the ENG region and the trim and flap gauges ----------------
 // Per-frame drawing of the engine page.
 void DrawEnginePage();
-// The ENG region: its builder, and the trim and flap gauges placed in the free
-// lower left corner of page 5.
-void BuildEngineRegion();
+// The trim and flap gauges placed in the free lower left corner of page 5.
 void PlaceTrimGauges();
 void PlaceFlapGauge();
 

@@ -123,6 +123,21 @@ bool RunwayFieldUsable(const FLT_PLAN* plan, const FLT_PLAN_WP& wp) {
     return MapLoadAirportByID(ident, &g_airport) == 1;
 }
 
+// Sends a waypoint edit of the shown plan to the display that builds it.
+void FltPlanSendWpEdit(const FLT_PLAN_WP* wp, int32_t index) {
+    if (wp == nullptr) return;
+    NET_EVENT_MSG m{};
+    m.code = NET_EV_FPL_WAYPOINT;
+    m.arg[0] = G_Nav.fltPlan.activePlan;
+    m.arg[1] = index;
+    m.arg[2] = wp->alt;
+    m.arg[3] = FltSatInt(static_cast<double>(wp->crossBefore) * 100.0);
+    std::memcpy(&m.arg[4], &wp->seqFlags, 4);
+    std::memcpy(&m.arg[5], wp->ident, 8);
+    m.arg[7] = FltSatInt(static_cast<double>(wp->pathAngle) * 100.0);
+    SendEventMessage(m);
+}
+
 // After a value change or reset: stored here, or sent to the builder.
 void EditTail(FLT_PLAN* plan, FLT_PLAN_WP* wp) {
     plan->changed = 1;
@@ -384,20 +399,6 @@ void FltPlanResetField(FLT_PLAN* plan) {
     default: return;
     }
     EditTail(plan, wp);
-}
-
-void FltPlanSendWpEdit(const FLT_PLAN_WP* wp, int32_t index) {
-    if (wp == nullptr) return;
-    NET_EVENT_MSG m{};
-    m.code = NET_EV_FPL_WAYPOINT;
-    m.arg[0] = G_Nav.fltPlan.activePlan;
-    m.arg[1] = index;
-    m.arg[2] = wp->alt;
-    m.arg[3] = FltSatInt(static_cast<double>(wp->crossBefore) * 100.0);
-    std::memcpy(&m.arg[4], &wp->seqFlags, 4);
-    std::memcpy(&m.arg[5], wp->ident, 8);
-    m.arg[7] = FltSatInt(static_cast<double>(wp->pathAngle) * 100.0);
-    SendEventMessage(m);
 }
 
 // ---- page actions on the internal plan ----

@@ -34,8 +34,6 @@ void FltPlanActivateIntfp();
 void FltPlanEditValue(FLT_PLAN* plan, int32_t d);
 // The selected field back to its default (knob push held while editing).
 void FltPlanResetField(FLT_PLAN* plan);
-// Sends a waypoint edit of the shown plan to the display that builds it.
-void FltPlanSendWpEdit(const FLT_PLAN_WP* wp, int32_t index);
 // The page's actions on the shown plan: copy a navigator's plan to INTFP;
 // fly the selected leg; direct to the selected waypoint; remove it; start an
 // insert after it in the edit copy (0 when refused); save the dialled

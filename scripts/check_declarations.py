@@ -24,7 +24,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from records_table import TOKEN, strip  # noqa: E402  (one reading of the sources)
+from records_table import matching, source_files, split_top, strip, tokens  # noqa: E402  (one reading of the sources)
 
 CLASS_KEYS = {"struct", "class", "union", "enum"}
 NOT_A_NAME = {"decltype", "sizeof", "alignof", "alignas", "noexcept", "return", "operator", "void",
@@ -43,27 +43,19 @@ def layers(root):
 
 
 def lexed(path):
-    """The tokens of a file, each with its line."""
+    """The tokens of a file, each with its line (no token spans a line once
+    comments and literals are stripped)."""
     with open(path, errors="replace") as f:
         text = strip(f.read())
-    out, line, pos = [], 1, 0
-    for m in TOKEN.finditer(text):
-        line += text.count("\n", pos, m.start())
-        pos = m.start()
-        out.append((m.group(0), line))
-    return out
+    return [(tok, n) for n, line in enumerate(text.split("\n"), 1) for tok in tokens(line)]
+
+
+PAIRS = {"(": ")", "[": "]", "{": "}"}
 
 
 def closing(t, i):
     """Index of the bracket that closes the one at t[i]."""
-    pairs = {"(": ")", "[": "]", "{": "}"}
-    opening, depth = t[i], 0
-    for j in range(i, len(t)):
-        depth += t[j] == opening
-        depth -= t[j] == pairs[opening]
-        if depth == 0:
-            return j
-    return len(t) - 1
+    return matching(t, i, t[i], PAIRS[t[i]])
 
 
 def top_level(t, wanted):
@@ -103,19 +95,7 @@ def qualified(t, k):
 
 def arity(params):
     """The number of parameters in the tokens between a function's parentheses."""
-    if not params or params == ["void"]:
-        return 0
-    count, depth = 1, 0
-    for tok in params:
-        if tok in ("(", "[", "{", "<"):
-            depth += 1
-        elif tok in (")", "]", "}", ">"):
-            depth -= 1
-        elif tok == ">>":
-            depth -= 2
-        elif tok == "," and depth == 0:
-            count += 1
-    return count
+    return 0 if params == ["void"] else len(split_top(params))
 
 
 def function_head(t):
@@ -139,19 +119,7 @@ def function_head(t):
 def object_names(t):
     """The names the declarators of an object statement declare."""
     names = []
-    parts, cur, depth = [], [], 0
-    for tok in t:
-        if tok in ("(", "[", "{"):
-            depth += 1
-        elif tok in (")", "]", "}"):
-            depth -= 1
-        if tok == "," and depth == 0:
-            parts.append(cur)
-            cur = []
-        else:
-            cur.append(tok)
-    parts.append(cur)
-    for part in parts:
+    for part in split_top(t):
         eq = top_level(part, ("=",))
         if eq >= 0:
             part = part[:eq]
@@ -208,9 +176,9 @@ def scan(path):
         if s[0] == "extern" and s[1:2] == ["template"]:
             return
         declarator = top_level(s, ("(", "=", "[", "{}"))
-        spec = s if declarator < 0 else s[:declarator]
-        extern = "extern" in spec
-        static = "static" in spec or internal()
+        specifiers = s if declarator < 0 else s[:declarator]
+        extern = "extern" in specifiers
+        static = "static" in specifiers or internal()
         head = function_head(s)
         if head:
             name, count, _ = head
@@ -289,20 +257,13 @@ def main(argv):
     rank = layers(root)
     declared = []              # (file, line, kind, name, arity, folder)
     defined = {}               # (name, arity) -> folders
-    for folder in rank:
-        top = os.path.join(root, folder)
-        for base, dirs, files in os.walk(top):
-            dirs.sort()
-            for fn in sorted(files):
-                if not fn.endswith((".h", ".cpp")):
-                    continue
-                path = os.path.join(base, fn)
-                decls, defs = scan(path)
-                rel = os.path.relpath(path, root)
-                for line, kind, name, count in decls:
-                    declared.append((rel, line, kind, name, count, folder))
-                for key in defs:
-                    defined.setdefault(key, set()).add(folder)
+    for folder, path in source_files(root, rank, (".h", ".cpp")):
+        decls, defs = scan(path)
+        rel = os.path.relpath(path, root)
+        for line, kind, name, count in decls:
+            declared.append((rel, line, kind, name, count, folder))
+        for key in defs:
+            defined.setdefault(key, set()).add(folder)
     bad = 0
     for rel, line, kind, name, count, folder in declared:
         if kind == "f":

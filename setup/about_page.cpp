@@ -146,17 +146,36 @@ float DrawSystemInfo(const Layout& l) {
     return y;
 }
 
+// The last cut of the map's name: the page draws every frame, the name
+// changes only with the map file loaded (the font is loaded once at start).
+struct MapNameCut {
+    char name[sizeof G_mapHeader.mapName] = {};
+    int version = -1;
+    float width = -1.0f;
+    int shown = 0;
+};
+MapNameCut g_mapNameCut;
+
 // The characters of the map's name that the map-file line shows within width
 // pixels: a database names itself in up to 60 characters, and the line shares
-// its row with the XM antenna line of the right column.
+// its row with the XM antenna line of the right column. Worked out again only
+// when the name, its version or the room changes.
 int MapNameShown(float width) {
     const int version = static_cast<int>(G_mapHeader.version);
+    MapNameCut& cut = g_mapNameCut;
+    if (cut.version == version && cut.width == width &&
+        std::memcmp(cut.name, G_mapHeader.mapName, sizeof cut.name) == 0)
+        return cut.shown;
     char line[128];
     int n = static_cast<int>(strnlen(G_mapHeader.mapName, sizeof G_mapHeader.mapName));
     for (; n > 0; --n) {
         const int len = snprintf(line, sizeof line, "Map File: Version: %d (%.*s)", version, n, G_mapHeader.mapName);
         if (GRL2_TextWidth(&G_font, line, len, kText) <= width) break;
     }
+    std::memcpy(cut.name, G_mapHeader.mapName, sizeof cut.name);
+    cut.version = version;
+    cut.width = width;
+    cut.shown = n;
     return n;
 }
 

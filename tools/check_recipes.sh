@@ -288,12 +288,20 @@ wait_log_more() {  # TEXT N [SECONDS]
   fail "no new \"$1\" in the log"
   return 1
 }
-# Softkeys and knob pushes, a second apart: "press 4 0.3" ...
+# Softkeys and knob pushes in turn: "press 4 0.3" ... A command on the
+# simulator's port runs at once (no queue behind a key still down), and the
+# display takes a key when it goes up, each state once two frames in a row
+# agree; so the next key may go down only once this one is up and the display
+# has read at least two frames (25 ms each) with no key: the press's own time
+# and a gap of ten frames, which leaves room for a frame the display reads
+# late. What the keys did is read with wait_nv / wait_log, never after a fixed
+# time.
 send_keys() {
-  local k
+  local k t
   for k in "$@"; do
     $T/iop_sim --root=sandbox --send "$k" || fail "iop_sim --send $k"
-    sleep 1
+    t=$(echo "$k" | awk '{print ($3 != "" ? $3 : 0.1) + 0.25}')
+    sleep "$t"
   done
 }
 wait_file() {  # PATH [SECONDS]
@@ -314,6 +322,26 @@ is_png() {  # FILE
   [ "$(head -c 8 "$1" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "$1 is not a PNG"
 }
 nv_get() { $T/nvram_tool get $H/qxsnvram1 "$1" | tr -d ' \n'; }
+# Waits until the saved setting holds the value (bounded, default 20 s): a
+# key's effect is saved once the display has handled it.
+wait_nv() {  # FIELD VALUE [SECONDS]
+  local i
+  for i in $(seq $((${3:-20} * 10))); do
+    [ "$(nv_get "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Waits until the file has grown to at least BYTES (bounded).
+wait_size() {  # PATH BYTES [SECONDS]
+  local i
+  for i in $(seq $((${3:-60} * 10))); do
+    [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "$1 did not reach $2 bytes (has $(stat -c %s "$1" 2>/dev/null || echo none))"
+  return 1
+}
 # Once the tape screen is up: EFIS (F4), AP/FD (F5), ENGAGE (F5).
 engage_by_keys() {
   wait_log "PAGE: InitScreenConfig(3)" || true
@@ -678,9 +706,9 @@ for i in 1 2 3 4 5 6 7; do
   $T/iop_sim --root=sandbox --send "turn 0 1" || fail "iop_sim --send turn"
   sleep 0.5
 done
-$T/iop_sim --root=sandbox --send "push 0 0.3" || fail "iop_sim --send push"
-sleep 1
-[ "$(nv_get knobFuncs)" = 73 ] || fail "seven detents did not reach ZOOM (knobFuncs $(nv_get knobFuncs), wanted 73)"
+send_keys "push 0 0.3"
+wait_nv knobFuncs 73 ||
+  fail "seven detents did not reach ZOOM within 20 s (knobFuncs $(nv_get knobFuncs), wanted 73)"
 $T/iop_sim --root=sandbox --send "turn 0 2" || fail "iop_sim --send turn 0 2"
 wait_log "INFO: MapZoom Level:10" 30 || true
 stop_run
@@ -770,10 +798,10 @@ fresh_shot && is_png "$SHOT"
 n=$(log_count "PAGE: InitScreenConfig(3)")
 send_keys "press 4 0.3" "press 2 0.3" "press 2 0.3" "push 0 0.3"
 wait_log_more "PAGE: InitScreenConfig(3)" "$n" || true
-[ "$(nv_get svnFlags)" = 2 ] || fail "F4, F2, F2 and a push did not switch the scene off (svnFlags $(nv_get svnFlags))"
+wait_nv svnFlags 2 || fail "F4, F2, F2 and a push did not switch the scene off within 20 s (svnFlags $(nv_get svnFlags))"
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-off.png"
 send_keys "push 0 0.3"
-[ "$(nv_get svnFlags)" = 3 ] || fail "a second push did not switch the scene on (svnFlags $(nv_get svnFlags))"
+wait_nv svnFlags 3 || fail "a second push did not switch the scene on within 20 s (svnFlags $(nv_get svnFlags))"
 stop_run
 build/run/tools/nvram_tool set $NV systemMode=0 >/dev/null
 finish; fi
@@ -821,12 +849,13 @@ fresh_shot && is_png "$SHOT"
 # bugs to the present values: the minimums from 1000 ft to the altitude the
 # simulation flies, the altitude bug's 5500 ft.
 send_keys "press 4 0.3" "press 5 0.3" "press 3 0.3"
-[ "$(nv_get apLatMode)" = 2 ] || fail "LAT did not step the lateral mode from ARM to NAV (apLatMode $(nv_get apLatMode))"
+wait_nv apLatMode 2 || fail "LAT did not step the lateral mode from ARM to NAV within 20 s (apLatMode $(nv_get apLatMode))"
 send_keys "press 4 0.3"
-[ "$(nv_get apVertMode)" = 0 ] || fail "VER did not step the vertical mode from ARM (apVertMode $(nv_get apVertMode))"
+wait_nv apVertMode 0 || fail "VER did not step the vertical mode from ARM within 20 s (apVertMode $(nv_get apVertMode))"
 send_keys "press 1 0.3" "press 3 0.3" "press 5 0.3" "press 5 0.3"
+wait_nv minsBug 5500 ||
+  fail "SYNC BUGS did not move the minimums to 5500 ft within 20 s (minsBug $(nv_get minsBug))"
 stop_run
-[ "$(nv_get minsBug)" = 5500 ] || fail "SYNC BUGS did not move the minimums to 5500 ft (minsBug $(nv_get minsBug))"
 build/run/tools/nvram_tool set $NV systemType=2 >/dev/null || fail "nvram_tool set systemType"
 start_run IOP_SIM_ARGS=--knobs=2 -- 1
 wait_log "PAGE: InitScreenConfig(3)" 60 || true
@@ -937,8 +966,12 @@ if begin datastore-export; then
 fresh_root
 start_run -- 1
 wait_log "PAGE: InitScreenConfig(" || true
+store=sandbox/media/nand1/datastore
+s0=$(stat -c %s $store 2>/dev/null || echo 0)
 $T/iop_sim --root=sandbox --send "pulse 10 40" || fail "iop_sim --send pulse 10 40"
-sleep 20
+# Three more records (168 bytes each) in the internal store: 10 s of the
+# engine turning.
+wait_size $store $((s0 + 3 * 168)) 60 || true
 stop_run
 out=$(build/run/tools/datastore_export --root=sandbox 30 2>&1) || fail "datastore_export: $out"
 echo "$out" >"$OUT/$CURRENT.txt"

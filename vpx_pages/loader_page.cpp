@@ -110,7 +110,10 @@ void ResetVpxLoaderState() {
     ResetVpxLoaderFlash();
 }
 
-void VPX_LoadProgressDraw(int32_t, int32_t x, int32_t y) {
+namespace {
+
+// The warning and progress lines of the load page from (x, y).
+void VPX_LoadProgressDraw(int32_t x, int32_t y) {
     const VPX_STATE& v = G_Vpx;
     const int32_t s = v.loadState;
     const float fx = static_cast<float>(x);
@@ -144,6 +147,8 @@ void VPX_LoadProgressDraw(int32_t, int32_t x, int32_t y) {
     if (s == 26) DrawText(kWhite, kLineSize, DT_TEXT_LEFT, fx, static_cast<float>(row), "VP-X Software Load Complete");
 }
 
+}  // namespace
+
 int32_t VPX_SoftwareLoadPage(int32_t x, int32_t y) {
     G_vpxEditDevice = kVpxDevSystem;
     if (g_entry != 0) Enter();
@@ -154,7 +159,7 @@ int32_t VPX_SoftwareLoadPage(int32_t x, int32_t y) {
     DrawText(kWhite, kWarningSize, DT_TEXT_LEFT, static_cast<float>(x), static_cast<float>(y), "Software Load");
     DrawText(kWhite, kWarningSize, DT_TEXT_LEFT, static_cast<float>(x + 150), static_cast<float>(y), "Hex File: <%s>",
              v.hexName);
-    VPX_LoadProgressDraw(0, x, y + 32);
+    VPX_LoadProgressDraw(x, y + 32);
 
     // The labels of the state after this pass's step.
     SetSoftkeyLabel(1, "RETURN");

@@ -32,8 +32,5 @@ void ResetVpxCfgPagesState();
 
 // ---- Software load page --------------------------------------------------
 
-// The warning and progress lines of the load page from (x, y); the first
-// argument is not used.
-void VPX_LoadProgressDraw(int32_t unused, int32_t x, int32_t y);
 // The load page back to its entry state (tests).
 void ResetVpxLoaderState();

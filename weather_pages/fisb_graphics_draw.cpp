@@ -76,28 +76,6 @@ void Label(float x, float y, float size, float topY, float bottomY, int32_t top,
 
 int Zoom() { return std::clamp(MapZoom, 0, kMapZoomLevels - 1); }
 
-}  // namespace
-
-void FISB_DrawGraphics() {
-    const int32_t count = G_fisbGraphics.count;
-    const int n = std::min(count, kFisbGraphicRecords);
-    for (int i = 0; i < n; ++i) {
-        const FISB_GRAPHIC* r = &G_fisbGraphics.records[i];
-        switch (r->geometry) {
-            case kFisbPolygonMsl:
-            case kFisbPolygonAgl:
-                FISB_DrawPolygon(r);
-                break;
-            case kFisbPrismMsl:
-            case kFisbPrismAgl:
-                FISB_DrawPrisms(r);
-                break;
-            default:
-                break;
-        }
-    }
-}
-
 void FISB_DrawPolygon(const FISB_GRAPHIC* record) {
     if (record == nullptr) return;
     const int state = FISB_GraphicTimeState(record);
@@ -137,8 +115,6 @@ void FISB_DrawPolygon(const FISB_GRAPHIC* record) {
     }
     ClipOff();
 }
-
-namespace {
 
 struct ScreenPoint {
     double x, y;
@@ -210,8 +186,6 @@ void DrawPrism(const FISB_PRISM& p, bool agl) {
     GRL2_PenWidth(g_list, kOutlinePen);
 }
 
-}  // namespace
-
 void FISB_DrawPrisms(const FISB_GRAPHIC* record) {
     if (record == nullptr) return;
     const int state = FISB_GraphicTimeState(record);
@@ -227,6 +201,28 @@ void FISB_DrawPrisms(const FISB_GRAPHIC* record) {
         DrawPrism(p, record->geometry == kFisbPrismAgl);
     }
     ClipOff();
+}
+
+}  // namespace
+
+void FISB_DrawGraphics() {
+    const int32_t count = G_fisbGraphics.count;
+    const int n = std::min(count, kFisbGraphicRecords);
+    for (int i = 0; i < n; ++i) {
+        const FISB_GRAPHIC* r = &G_fisbGraphics.records[i];
+        switch (r->geometry) {
+            case kFisbPolygonMsl:
+            case kFisbPolygonAgl:
+                FISB_DrawPolygon(r);
+                break;
+            case kFisbPrismMsl:
+            case kFisbPrismAgl:
+                FISB_DrawPrisms(r);
+                break;
+            default:
+                break;
+        }
+    }
 }
 
 void FISB_DrawGroundStations() {

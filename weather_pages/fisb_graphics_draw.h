@@ -7,8 +7,6 @@
 // Every stored record into the map's second draw list and the current font
 // list: polygons, circular prisms, nothing for other options.
 void FISB_DrawGraphics();
-void FISB_DrawPolygon(const FISB_GRAPHIC* record);
-void FISB_DrawPrisms(const FISB_GRAPHIC* record);
 // Filled discs for the ground stations of the ADS-B link heard within 20
 // minutes of the weather clock.
 void FISB_DrawGroundStations();

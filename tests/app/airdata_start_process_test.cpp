@@ -13,20 +13,11 @@
 using cockpitrun::Child;
 using cockpitrun::HeadlessEnv;
 using cockpitrun::ProcessTestLock;
+using testsupport::Count;
 using testsupport::LogText;
 using testsupport::ReadFile;
 using testsupport::TempRoot;
 using testsupport::WriteFile;
-
-namespace {
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
-
-}  // namespace
 
 TEST(AirdataStart, RefusedCalibrationIsReadAndLoggedOncePerStart) {
     ProcessTestLock lock;
@@ -50,8 +41,8 @@ TEST(AirdataStart, RefusedCalibrationIsReadAndLoggedOncePerStart) {
         const std::string log = LogText(root);
         const std::string start = log.substr(seen);
         seen = log.size();
-        EXPECT_EQ(Count(start, refusal), 1) << start;
-        EXPECT_EQ(Count(start, "SYSTEM.QXC not present...Creating\n"), systemCal ? 0 : 1) << start;
+        EXPECT_EQ(Count(start, refusal), 1u) << start;
+        EXPECT_EQ(Count(start, "SYSTEM.QXC not present...Creating\n"), systemCal ? 0u : 1u) << start;
         EXPECT_EQ(ReadFile(root.Path("cfg/AIRDATA.QXC")), qxc.substr(0, cut + 9)) << "a refused file stays as it is";
     }
 }

@@ -95,6 +95,48 @@ TEST_F(ApTest, LoadSettingsLogsSpeedsAndGains) {
     EXPECT_TRUE(Logged("INFO: AP Settings VERTICAL: Alt:5.00, GS:3.00, FD:0.50"));
 }
 
+// A factory reset over whatever the record held, then the start: both modes
+// armed (HARM, VARM: the strip's "L:ARM " and " V:ARM"), the speed limits
+// inside the aircraft's own, and every controller the autopilot flies with
+// takes gains that move it, its integrator held to a range either side of 0.
+TEST_F(ApTest, FactorySettingsStartArmedWithGainsThatFly) {
+    std::memset(&G_NVRam, 0xA5, sizeof G_NVRam);
+    SetNVRamDefaults();
+    ApLoadSettings();
+    EXPECT_EQ(+G_NVRam.apLatMode, 3);
+    EXPECT_EQ(+G_NVRam.apVertMode, 6);
+    EXPECT_EQ(+G_Autopilot.lat.latModeFollow, 3);
+    EXPECT_EQ(+G_Autopilot.vert.vertModeFollow, 6);
+    // 80 kt is above 1.25 x VS1 (62.5 kt) and kept; 250 kt comes down to VNE.
+    EXPECT_EQ(+G_NVRam.apMinSpd, 80);
+    EXPECT_EQ(+G_NVRam.apMaxSpd, G_airDataScale.vne);
+    struct Flown {
+        const char* name;
+        int controller;
+        float kP, kD, range;
+    };
+    // The roll and localizer gains, altitude hold, the glide path's D and the
+    // flight director's pitch: the values "INFO: AP Settings" reports.
+    const Flown flown[] = {
+        {"lateral (roll, localizer)", 0, 0.10f, 0.50f, 50},
+        {"altitude hold", 1, 5.00f, 0.0f, 10},
+        {"approach (glide path)", 3, 0.0f, 3.00f, 0},
+        {"pitch (flight director)", 4, 0.40f, 0.50f, 100},
+    };
+    for (const Flown& f : flown) {
+        SCOPED_TRACE(f.name);
+        const AP_PID* pid = ApControllerPid(f.controller);
+        ASSERT_NE(pid, nullptr);
+        EXPECT_GT(pid->kP + pid->kD, 0.0f);
+        EXPECT_FLOAT_EQ(pid->kP, f.kP);
+        EXPECT_FLOAT_EQ(pid->kD, f.kD);
+        EXPECT_FLOAT_EQ(pid->iMax, f.range);
+        EXPECT_FLOAT_EQ(pid->iMin, -f.range);
+    }
+    EXPECT_FLOAT_EQ(G_Autopilot.lat.locGain, 0.50f * 4.5f);
+    EXPECT_FLOAT_EQ(G_Autopilot.vert.gsGain, 3.00f);
+}
+
 TEST_F(ApTest, PidStepGivesThePTermAndKeepsTheOthers) {
     AP_PID p = {};
     p.kP = 2.0f;

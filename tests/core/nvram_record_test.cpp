@@ -113,7 +113,7 @@ TEST_F(NVRamRecordTest, FactoryResetSetsDefaultsAndKeepsTheInstallation) {
     EXPECT_EQ(+nv.screenEnable, 0x2FEu);
     EXPECT_EQ(+nv.knobFuncMask[0], 0xFFFFFFFFu);
     EXPECT_EQ(+nv.knobFuncMask[1], 0xFFFFFFFFu);
-    EXPECT_EQ(+nv.apLatMode, 3);  // the autopilot's part too (autopilot_defaults_test.cpp)
+    EXPECT_EQ(+nv.apLatMode, 3);  // the autopilot's part too (tests/autopilot/ap_inputs_test.cpp)
     EXPECT_EQ(+nv.windsGaugeOn, 1);
     EXPECT_EQ(+nv.targetType, 1);
     EXPECT_EQ(+nv.gMeterMax, 1);
