@@ -24,6 +24,7 @@
 #include "core/threads.h"
 #include "core/tick.h"
 #include "core/xfer.h"
+#include "menus/link_setup.h"
 #include "platform/net.h"
 #include "platform/paths.h"
 
@@ -57,6 +58,8 @@ void AsReceiver() {
     G_netAddr.ownUnit = 175;
     G_netAddr.srcUnit = 176;
     NetSetAddress();
+    // Where each received item lands, as the program registers it.
+    InstallLinkHooks();
     G_modules[MOD_AIR].netMode = NET_RCV;
     G_modules[MOD_AIR].netState = 2;
     NetSetRxHandler(MOD_AIR, NetRxAir);
