@@ -50,6 +50,10 @@ std::string AirDatagram(uint32_t seq) {
     std::string d(14 + sizeof(AIR_DATA), '\0');
     NET_HEADER h{6, 3, 1, 1, static_cast<uint16_t>(sizeof(AIR_DATA)), seq, 0};
     memcpy(d.data(), &h, sizeof h);
+    // A block the receiver takes: a standard baro setting, every value in range.
+    AIR_DATA air{};
+    air.baro = 29921;
+    memcpy(d.data() + 14, &air, sizeof air);
     return d;
 }
 
