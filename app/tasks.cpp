@@ -528,6 +528,8 @@ constexpr TaskRow kSystemRows[] = {
     {STEP(UpdateAlerts), kMoreThan, kTicks500ms, &G_taskState.alertTick, &kNotSettingUp},
     {"DatastoreToSDStep", ExportToCardStep, kEveryPass, 0, nullptr, &kExportToCard},
     {"FileCopyStep of each active copy job", FileCopyJobsStep, kEveryPass, 0, nullptr, nullptr},
+    // Settings from the other displays: in the files within a second.
+    {STEP(NVRamLinkWriteDue), kEveryPass, 0, nullptr, nullptr},
     {STEP(AhrsAlignSecond), kNewSecond, 0, nullptr, nullptr},
     {STEP(TruTrakWatchdog), kThen, 0, nullptr, &kAutopilotWatched},
     {"UpdateEngineTimers, the trim and flap countdowns", EngineTimersSecond, kThen, 0, nullptr, &kEngineTimersOwn},

@@ -443,6 +443,9 @@ int NetReceive(int32_t moduleId, const uint8_t* datagram, int32_t length, uint32
     const NetRecvFn handler = g_rxHandlers[moduleId];
     if (handler == nullptr) return 0;
     ++G_netStats.accepted;
+    // What the datagram changes in the settings reaches their files paced
+    // (NVRAM_LINK_WRITES), however many datagrams come.
+    const NVRAM_LINK_WRITES paced;
     handler(datagram, length);
     return 1;
 }

@@ -222,8 +222,30 @@ constexpr const char* kNVRamPath2 = "./qxsnvram2";
 // at this start applies every step.
 void ReadNVRam();
 // force 1: writes both copies now. Otherwise writes the next copy, and only when
-// the record differs from what that copy holds.
+// the record differs from what that copy holds. While the display link's
+// datagrams are handled (NVRAM_LINK_WRITES) a call only marks the record to be
+// written by NVRamLinkWriteDue.
 void WriteNVRam(int32_t force);
+
+// Settings that arrive from the other displays change the record at once, but
+// reach the files (both copies) at most once a second: a flood of valid
+// events from the link must not wear the storage out. An object of this type
+// lives while one datagram is handled; every WriteNVRam meanwhile only marks
+// the record. The first mark after a quiet second is written at once, later
+// ones by NVRamLinkWriteDue within a second; shutdown and power-down write
+// what is left (their forced writes take all of it).
+class NVRAM_LINK_WRITES {
+public:
+    NVRAM_LINK_WRITES();
+    ~NVRAM_LINK_WRITES();
+    NVRAM_LINK_WRITES(const NVRAM_LINK_WRITES&) = delete;
+    NVRAM_LINK_WRITES& operator=(const NVRAM_LINK_WRITES&) = delete;
+};
+// The periodic step: writes both copies when the link changed the record and
+// a second has passed since its last such write.
+void NVRamLinkWriteDue();
+// 1 while a change from the link waits for its write.
+int NVRamLinkWritePending();
 // 1 when the record differs from the newest copy written or read (what the
 // next start would load), else 0.
 int NVRamChanged();

@@ -14,9 +14,21 @@
 
 NVRAM_FILES G_NVRamFiles;
 
+namespace {
+// Writes asked for while the link's datagrams are handled.
+int g_linkDepth = 0;          // NVRAM_LINK_WRITES alive
+bool g_linkUnwritten = false;  // the link changed the record since its last write
+bool g_linkWritten = false;    // g_linkWriteTick holds a write
+uint32_t g_linkWriteTick = 0;
+constexpr uint32_t kLinkWriteTicks = kTicksPerSecond;
+}  // namespace
+
 void ResetNVRamState() {
     std::memset(&G_NVRam, 0, sizeof G_NVRam);
     std::memset(&G_NVRamFiles, 0, sizeof G_NVRamFiles);
+    g_linkDepth = 0;
+    g_linkUnwritten = g_linkWritten = false;
+    g_linkWriteTick = 0;
 }
 
 namespace {
@@ -141,7 +153,28 @@ void ReadNVRam() {
     NVRamStartupChecks();
 }
 
+NVRAM_LINK_WRITES::NVRAM_LINK_WRITES() { ++g_linkDepth; }
+NVRAM_LINK_WRITES::~NVRAM_LINK_WRITES() {
+    --g_linkDepth;
+    if (g_linkDepth == 0) NVRamLinkWriteDue();
+}
+
+void NVRamLinkWriteDue() {
+    if (!g_linkUnwritten || g_linkDepth > 0) return;
+    const uint32_t now = GetNowTicks();
+    if (g_linkWritten && TicksSince(now, g_linkWriteTick) < kLinkWriteTicks) return;
+    g_linkWritten = true;
+    g_linkWriteTick = now;
+    WriteNVRam(1);
+}
+
+int NVRamLinkWritePending() { return g_linkUnwritten ? 1 : 0; }
+
 void WriteNVRam(int32_t force) {
+    if (g_linkDepth > 0) {
+        g_linkUnwritten = true;
+        return;
+    }
     if (G_NVRamFiles.file[0].path[0] == '\0') InitFileDescriptors();  // before any ReadNVRam
     const uint32_t crc = NVRamCrc(&G_NVRam);
     int writes = 1;
@@ -149,6 +182,7 @@ void WriteNVRam(int32_t force) {
         if (crc == StoredCrc(G_NVRamFiles.file[G_NVRamFiles.next].image)) return;
     } else {
         writes = 2;
+        g_linkUnwritten = false;  // both copies take whatever the link changed
     }
     for (int w = 0; w < writes; ++w) {
         G_NVRam.lastWriteTick = GetNowTicks();

@@ -155,7 +155,12 @@ void Gains(const NET_EVENT_MSG& m) {
 void InstValue(const uint8_t* datagram, const NET_EVENT_MSG& m) {
     const MODULE_CFG& eng = G_modules[MOD_ENG];
     if (eng.netState != 2 || eng.netMode != NET_RCV) return;
-    if (!NetIsNewer(datagram, &G_netItems[kNetItemEvent])) return;
+    // Only from the display this one takes its engine from, as its engine
+    // items: another sender's value would drive a gauge, its alert and the
+    // stored fuel totals, and its sequence numbers would hold back the
+    // source's.
+    NET_ITEM* item = &G_netItems[kNetItemEvent];
+    if (!NetFromSource(item) || !NetIsNewer(datagram, item)) return;
     const int32_t inst = m.arg[0];
     if (!InRange(m, "instrument", inst, 1, COOL_TEMP)) return;
     // Fuel totals the sender does not know never replace this display's.

@@ -268,9 +268,10 @@ TEST_F(LinkValuesTest, ValuesOutsideTheirFieldAreDroppedWhole) {
         G_modules[MOD_AIR].netMode = fromLinkModule ? NET_RCV : NET_OFF;
         const NVRAM_RECORD before = G_NVRam;
         const uint32_t dropped = G_netStats.outOfRange;
-        // Events from a third display (the design has five); items from the source.
-        ASSERT_TRUE(Deliver(c.module, c.type, c.payload, c.module == MOD_SYSTEM ? "127.0.0.177" : "127.0.0.176"))
-            << c.what;
+        // Events from a third display (the design has five); items, and the
+        // instrument event, from the source.
+        const bool fromSource = c.module != MOD_SYSTEM || c.engineFromLink;
+        ASSERT_TRUE(Deliver(c.module, c.type, c.payload, fromSource ? "127.0.0.176" : "127.0.0.177")) << c.what;
         UpdateFuelEndurance();  // the engine task's step that keeps the fuel totals
         WriteNVRam(1);
         for (const char* copy : {"qxsnvram1", "qxsnvram2"}) {
@@ -354,7 +355,7 @@ TEST_F(LinkValuesTest, FuelTotalsBeyondWhatTheTanksHoldAreRefused) {
                 delivered = Deliver(MOD_ENG, 3, EngineValues({{FUEL_COMP, r.used, r.rem, r.valid}}), "127.0.0.176");
             } else {
                 delivered = Deliver(MOD_SYSTEM, kNetItemEvent,
-                                    Event(NET_EV_INST_VALUE, {FUEL_COMP, r.used, r.rem, r.valid}), "127.0.0.177");
+                                    Event(NET_EV_INST_VALUE, {FUEL_COMP, r.used, r.rem, r.valid}), "127.0.0.176");
             }
             ASSERT_TRUE(delivered) << what;
             UpdateFuelEndurance();  // the engine task's step that keeps the received totals
@@ -482,6 +483,9 @@ TEST_F(LinkValuesTest, FuelKnobAdjustmentStaysWhereThePartnerTakesIt) {
         const uint32_t dropped = G_netStats.outOfRange;
         ASSERT_TRUE(Deliver(MOD_SYSTEM, kNetItemEvent, sent, "127.0.0.176")) << r.what;
         EXPECT_EQ(G_netStats.outOfRange, dropped) << r.what << "\n" << testsupport::LogText(root_);
+        // Written at once, or within the second after the previous event's write.
+        TickAdvanceManual(kTicksPerSecond);
+        NVRamLinkWriteDue();
         for (const char* copy : {"qxsnvram1", "qxsnvram2"}) {
             const NVRAM_RECORD stored = Stored(copy);
             const double storedUsed = stored.galsUsed, storedRem = stored.galsRem;  // packed fields
@@ -557,6 +561,135 @@ TEST_F(LinkValuesTest, EngineItemsOnlyFromTheSourceDisplay) {
         }
     }
     G_NVRam.systemMode = SYSMODE_NORMAL;
+}
+
+// Event 33 (one instrument value) only from the display this one takes its
+// engine from, whether that display is away or sending: forged RPM, oil
+// pressure and fuel totals from another address change no value and store
+// nothing, even far ahead in sequence; the source's coolant temperature (the
+// instrument its engine task sends after each item 3) arrives; a replay
+// takes every sender's.
+TEST_F(LinkValuesTest, InstrumentEventOnlyFromTheSourceDisplay) {
+    struct Row {
+        const char* what;
+        const char* from;
+        int32_t inst, value, aux;
+        uint32_t seqAhead;
+        bool playback;
+        bool taken;
+    };
+    const std::vector<Row> rows = {
+        {"source away: forged RPM", "127.0.0.177", RPM, 2500, 0, 0, false, false},
+        {"source away: forged fuel totals", "127.0.0.177", FUEL_COMP, 123, 456, 0, false, false},
+        {"source coolant", "127.0.0.176", COOL_TEMP, 180, 0, 0, false, true},
+        {"forged oil pressure 0", "127.0.0.177", OIL_PSI, 0, 0, 0, false, false},
+        {"forged RPM far ahead", "127.0.0.177", RPM, 2600, 0, 1000, false, false},
+        {"forged fuel totals", "127.0.0.177", FUEL_COMP, 12, 45, 0, false, false},
+        {"source coolant after them", "127.0.0.176", COOL_TEMP, 190, 0, 0, false, true},
+        {"playback: any display", "127.0.0.177", RPM, 2200, 0, 0, true, true},
+    };
+    G_modules[MOD_ENG].netMode = NET_RCV;
+    G_modules[MOD_ENG].netState = 2;
+    G_NVRam.galsUsed = 20;
+    G_NVRam.galsRem = 30;
+    G_instValue[FUEL_COMP] = {20, 30, 1};
+    G_instValue[RPM] = {2400, 0, 1};
+    G_instValue[OIL_PSI] = {60, 0, 1};
+    WriteNVRam(1);
+    for (const Row& r : rows) {
+        G_NVRam.systemMode = r.playback ? SYSMODE_PLAYBACK : SYSMODE_NORMAL;
+        INST_VALUE before[INST_COUNT];
+        memcpy(before, G_instValue, sizeof before);
+        ASSERT_TRUE(linktest::Deliver(MOD_SYSTEM, kNetItemEvent,
+                                      Event(NET_EV_INST_VALUE, {r.inst, r.value, r.aux, 1}), r.from,
+                                      ++seq_ + r.seqAhead, kBoundMs))
+            << r.what;
+        UpdateFuelEndurance();  // the engine task's step that keeps received totals
+        WriteNVRam(1);
+        if (r.taken) {
+            EXPECT_EQ(+G_instValue[r.inst].value, r.value) << r.what;
+            EXPECT_EQ(+G_instValue[r.inst].sensorValid, 1) << r.what;
+        } else {
+            EXPECT_EQ(memcmp(before, G_instValue, sizeof before), 0) << r.what;
+        }
+        for (const char* copy : {"qxsnvram1", "qxsnvram2"}) {
+            const NVRAM_RECORD stored = Stored(copy);
+            const double used = stored.galsUsed, rem = stored.galsRem;  // packed fields
+            EXPECT_EQ(used, 20) << r.what << " " << copy;
+            EXPECT_EQ(rem, 30) << r.what << " " << copy;
+        }
+    }
+    G_NVRam.systemMode = SYSMODE_NORMAL;
+}
+
+// Settings events from the link change the record at once but reach its
+// files at most once a second: a burst of 10,000 valid ones (G-meter extremes,
+// autopilot speed limits, lateral gains in turn, from a third display) costs a
+// write of both copies per second of the burst at most, and the newest values
+// are in the newer copy within 2 s of the last (the power-down's write of one
+// still waiting: PowerTest.ALinkSettingWaitingForItsWriteIsKeptByThePowerDown).
+TEST_F(LinkValuesTest, AFloodOfSettingsEventsIsWrittenAtMostOnceASecond) {
+    constexpr int kEvents = 10000, kChunk = 100;
+    auto event = [](int i) {
+        const int32_t v = i % 400;
+        switch (i % 3) {
+        case 0: return Event(NET_EV_GMETER, {-v - 1, v + 1});
+        case 1: return Event(NET_EV_AP_SPEED_LIMITS, {v % 100, v % 100 + 100});
+        default: return Event(NET_EV_AP_LAT_GAINS, {v, v, v, v % 90 + 10});
+        }
+    };
+    // The newest values, as the last event of each kind (of events 0..last)
+    // left them.
+    auto holdsNewest = [](const NVRAM_RECORD& r, int last) {
+        auto lastOf = [last](int kind) { return (last - (last % 3 - kind + 3) % 3) % 400; };
+        const int32_t g = lastOf(0), a = lastOf(1), l = lastOf(2);
+        return r.gMeterMin == -g - 1 && r.gMeterMax == g + 1 && r.apMinSpd == a % 100 &&
+               r.apMaxSpd == a % 100 + 100 && r.apGains[ApGainIndex(0, 1)] == l &&
+               r.apGains[ApGainIndex(0, 0)] == l % 90 + 10;
+    };
+    auto newer = [&] {
+        const NVRAM_RECORD a = Stored("qxsnvram1"), b = Stored("qxsnvram2");
+        return a.writeCount > b.writeCount ? a : b;
+    };
+    // The main loop: the dispatcher and the settings task, on the manual clock.
+    auto pass = [] {
+        TickAdvanceManual(kDispatchRearmTicks + 1);
+        QXS_fileDispatch();
+        NVRamLinkWriteDue();
+    };
+    const int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.177", &from.sin_addr);
+    inet_pton(AF_INET, "127.0.0.175", &to.sin_addr);
+    to.sin_port = htons(PlatformPort(static_cast<uint16_t>(G_modules[MOD_SYSTEM].port)));
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    const uint32_t writesBefore = G_NVRam.writeCount;
+    const uint32_t start = GetNowTicks();
+    const uint32_t accepted = G_netStats.accepted;
+    for (int i = 0; i < kEvents; i += kChunk) {
+        for (int k = i; k < i + kChunk; ++k) {
+            std::string d(kNetHeaderSize, '\0');
+            const NET_HEADER h{6, 3, 1, kNetItemEvent, sizeof(NET_EVENT_MSG), ++seq_, 0};
+            memcpy(d.data(), &h, sizeof h);
+            d += event(k);
+            ASSERT_EQ(sendto(sock, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                      static_cast<ssize_t>(d.size()));
+        }
+        for (int n = 0; n < kBoundMs && G_netStats.accepted < accepted + static_cast<uint32_t>(i + kChunk); ++n) {
+            pass();
+            if (G_netStats.accepted < accepted + static_cast<uint32_t>(i + kChunk)) usleep(1000);
+        }
+        ASSERT_EQ(G_netStats.accepted, accepted + static_cast<uint32_t>(i + kChunk)) << "event " << i;
+    }
+    close(sock);
+    EXPECT_TRUE(holdsNewest(G_NVRam, kEvents - 1)) << "the record changes at once";
+    const uint32_t seconds = TicksSince(GetNowTicks(), start) / kTicksPerSecond;
+    EXPECT_LE(G_NVRam.writeCount - writesBefore, 2 * (seconds + 1))
+        << kEvents << " events over " << seconds << " s of the clock";
+    const uint32_t last = GetNowTicks();
+    while (!holdsNewest(newer(), kEvents - 1) && TicksSince(GetNowTicks(), last) <= 2 * kTicksPerSecond) pass();
+    EXPECT_TRUE(holdsNewest(newer(), kEvents - 1)) << "the newest values in the files within 2 s";
 }
 
 // Every engine value of item 3 against its instrument's range: one out of

@@ -2,7 +2,13 @@
 // analog channels as the I/O processor link delivers them, the monitor called
 // every 0.2 s as the system task does.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <string>
@@ -11,8 +17,10 @@
 #include "attitude/ahrs_drivers.h"
 #include "attitude/airdata_sampling.h"
 #include "core/clock.h"
+#include "core/dispatch.h"
 #include "core/files.h"
 #include "core/gpio.h"
+#include "core/netlink.h"
 #include "core/nvram.h"
 #include "core/power_state.h"
 #include "core/syslog.h"
@@ -22,6 +30,7 @@
 #include "panel/power_supervisor.h"
 #include "platform/counter.h"
 #include "platform/host.h"
+#include "platform/net.h"
 #include "platform/paths.h"
 #include "tests/support/test_support.h"
 #include "ui/alerts.h"
@@ -371,6 +380,72 @@ TEST_F(PowerTest, ShutdownWithoutHeartbeatSkipsTheRebootOnAPc) {
     PlatformSetLogHook(nullptr);
     EXPECT_NE(Log().find("PLATFORM: reboot skipped on a PC"), std::string::npos);
     EXPECT_EQ(testsupport::GpioText(root, 161), "1");
+}
+
+// A setting that arrives on the display link changes the record at once and
+// reaches the files at most once a second; the power-down writes one still
+// waiting. The datagrams come over loopback through the dispatcher; their
+// handler sets the G-meter maximum and asks for the write as the link's
+// settings events do.
+void TakeGMeterMax(const uint8_t* datagram, int32_t) {
+    int32_t value;
+    memcpy(&value, datagram + kNetHeaderSize, sizeof value);
+    G_NVRam.gMeterMax = value;
+    WriteNVRam(1);
+}
+
+TEST_F(PowerTest, ALinkSettingWaitingForItsWriteIsKeptByThePowerDown) {
+    ASSERT_GT(testsupport::UsePortOffset(), 0) << "no free port offset";
+    WriteNVRam(1);
+    NetSetRxHandler(MOD_SYSTEM, TakeGMeterMax);
+    G_netAddr.ownUnit = 175;
+    G_netAddr.srcUnit = 176;
+    NetSetAddress();
+    ASSERT_EQ(NetOpenModuleSocket(MOD_SYSTEM), 1);
+    uint32_t seq = 0;
+    auto deliver = [&](int32_t value) {
+        std::string d(kNetHeaderSize, '\0');
+        const NET_HEADER h{6, 3, 1, kNetItemEvent, 64, ++seq, 0};
+        memcpy(d.data(), &h, sizeof h);
+        d.append(64, '\0');
+        memcpy(d.data() + kNetHeaderSize, &value, sizeof value);
+        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{}, to{};
+        from.sin_family = to.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.177", &from.sin_addr);
+        inet_pton(AF_INET, "127.0.0.175", &to.sin_addr);
+        to.sin_port = htons(PlatformPort(static_cast<uint16_t>(G_modules[MOD_SYSTEM].port)));
+        const bool sent = bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                          sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+                              static_cast<ssize_t>(d.size());
+        close(s);
+        const uint32_t before = G_netStats.accepted;
+        for (int i = 0; sent && i < 20000 && G_netStats.accepted == before; ++i) {
+            TickAdvanceManual(kDispatchRearmTicks + 1);
+            QXS_fileDispatch();
+            if (G_netStats.accepted == before) usleep(1000);
+        }
+        return G_netStats.accepted == before + 1;
+    };
+    auto newest = [&] {
+        NVRAM_RECORD a{}, b{};
+        const std::string x = ReadFile(root.Path("qxsnvram1")), y = ReadFile(root.Path("qxsnvram2"));
+        memcpy(&a, x.data(), std::min(x.size(), sizeof a));
+        memcpy(&b, y.data(), std::min(y.size(), sizeof b));
+        const int32_t ga = a.gMeterMax, gb = b.gMeterMax;  // packed fields
+        return a.writeCount > b.writeCount ? ga : gb;
+    };
+    // The first after a quiet second is written at once, the next waits.
+    ASSERT_TRUE(deliver(555));
+    EXPECT_EQ(newest(), 555);
+    ASSERT_TRUE(deliver(777));
+    EXPECT_EQ(+G_NVRam.gMeterMax, 777);
+    EXPECT_EQ(NVRamLinkWritePending(), 1);
+    EXPECT_EQ(newest(), 555);
+    EXPECT_EXIT(SystemShutdown(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(newest(), 777);
+    FileClose(G_modules[MOD_SYSTEM].sockSlot);
+    NetSetRxHandler(MOD_SYSTEM, nullptr);
 }
 
 }  // namespace
