@@ -196,10 +196,13 @@ void BuildUuAiding(uint8_t out[18]) {
     out[2] = 'G';
     out[3] = 'D';
     out[4] = 11;
-    out[5] = G_AirData.validCount > 0 && G_AirData.oatValid != 0 ? 1 : 0;
-    // The speed only from valid air data (0, not available, otherwise).
+    // The flag says whether the air data, the OAT included, can be used; the
+    // true airspeed comes from both, so it is sent only under a set flag (0,
+    // not available, otherwise), as in the AHRS500's aiding message.
+    const bool valid = AirDataValid() && G_AirData.oatValid != 0;
+    out[5] = valid ? 1 : 0;
     uint32_t speed = 0;
-    if (AirDataValid() && G_AirData.tas >= kIas25) {
+    if (valid && G_AirData.tas >= kIas25) {
         const double v = std::round(G_AirData.tas * kTenthKtTo128thMs);
         speed = v > 65535.0 ? 65535u : static_cast<uint32_t>(v);
     }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -557,6 +558,49 @@ TEST_F(RefusedAirDataOutlets, RefusedCurvesLeaveEveryOutletAsWithoutAirData) {
             EXPECT_EQ(o->aidingUu.size(), 18u);
             EXPECT_GT(o->ownship.size(), 56u);
             EXPECT_EQ(o->powerValid, 1);
+        }
+    }
+}
+
+// The 'UU' aiding packet sends its true airspeed only under its own flag
+// (air data and OAT usable): refused curves, and whole curves with the OAT
+// reading out of its limits (shown "---"), give the flag 0 and the speed 0,
+// as the AHRS500's message gives speed 0; healthy readings give the flag and
+// the true airspeed. Before, the OAT case sent the speed (from a density
+// altitude of the unusable OAT) under a flag of 0.
+TEST_F(RefusedAirDataOutlets, UuAidingSpeedOnlyUnderItsFlag) {
+    AirCounts oatOut = kCountsA;
+    oatOut.oat = 0;
+    struct Row {
+        const char* what;
+        bool refused;
+        AirCounts counts;
+        bool usable;
+    };
+    const Row rows[] = {
+        {"curves refused", true, kCountsA, false},
+        {"OAT out of its limits", false, oatOut, false},
+        {"healthy", false, kCountsA, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const Outlets o = Run(r.refused ? CutInside(qxc, "AIRSPEED.AD_VALUE_2") : qxc, r.counts);
+        ASSERT_EQ(o.aidingUu.size(), 18u);
+        const int flag = static_cast<uint8_t>(o.aidingUu[5]);
+        const int speed = static_cast<uint8_t>(o.aidingUu[6]) << 8 | static_cast<uint8_t>(o.aidingUu[7]);
+        if (!r.refused && !r.usable) {
+            EXPECT_EQ(+G_AirData.oatValid, 0) << "the OAT shown ---";
+        }
+        EXPECT_EQ(flag, r.usable ? 1 : 0);
+        if (r.usable) {
+            EXPECT_GT(G_AirData.tas, 900) << "about 100 kt";
+            EXPECT_EQ(speed, static_cast<int>(std::lround(G_AirData.tas * 0.05144444704055787 * 128.0)));
+        } else {
+            EXPECT_EQ(speed, 0);
+        }
+        ASSERT_EQ(o.aiding500.size(), 32u);
+        if (!r.usable) {
+            EXPECT_EQ(o.aiding500.substr(20, 2), std::string(2, '\0')) << "the AHRS500's speed";
         }
     }
 }

@@ -200,7 +200,7 @@ TEST_F(UuTest, AidingPacket) {
     const Case cases[] = {
         {249, 40, 1, 1, 0},        // 24.9 kt: no speed, validity still follows the air data
         {250, 40, 1, 1, 1646},     // 25.0 kt = 12.861 m/s
-        {1000, 40, 0, 0, 6585},    // OAT invalid
+        {1000, 40, 0, 0, 0},       // OAT invalid: no speed under a flag of 0
         {1000, 0, 1, 0, 0},        // air data invalid: no speed of theirs either
         {2000000, 40, 1, 1, 65535},
     };
