@@ -73,9 +73,14 @@ void ReadSystemTime(int64_t* sec, int32_t* usec) {
     *usec = static_cast<int32_t>(tv.tv_usec);
 }
 
+// The system time with the tick at which its current second began, so that
+// the base second plus the whole seconds of ticks since is the system's
+// second, and the ticks past a whole second its fraction: the clock runs on
+// without a step when it takes the system time again.
 void Rebase(uint32_t now) {
     ReadSystemTime(&G_clockBase.sec, &G_clockBase.usec);
-    G_clockBase.tick = now;
+    const uint32_t intoSecond = static_cast<uint32_t>((static_cast<uint64_t>(G_clockBase.usec) << 15) / 1000000u);
+    G_clockBase.tick = now - intoSecond;
 }
 
 void SecondStep(uint32_t now) {
@@ -154,6 +159,17 @@ TIME_VIEW Snapshot() {
 
 int LocalHour(const TIME_VIEW& v) { return ((v.dt.hour + v.zone) % 24 + 24) % 24; }
 
+// The calendar fields of dt moved on by whole seconds.
+void CarrySeconds(DATE_TIME* dt, uint32_t seconds) {
+    const tm u = BreakDownUtc(DateTimeToTime(*dt) + seconds);
+    dt->year = u.tm_year + 1900;
+    dt->month = u.tm_mon + 1;
+    dt->day = u.tm_mday;
+    dt->hour = u.tm_hour;
+    dt->minute = u.tm_min;
+    dt->second = u.tm_sec;
+}
+
 }  // namespace
 
 const char* TimeSourceName(int32_t source) {
@@ -196,7 +212,7 @@ void InitClock() {
     Rebase(now);
     // Start from the base time so that the first update is no second step.
     SetDateFields(BreakDownUtc(G_clockBase.sec));
-    G_dateTime.tick = now;
+    G_dateTime.tick = G_clockBase.tick;
     G_dateTime.tvSec = static_cast<int32_t>(G_clockBase.sec);
     G_dateTime.tvUsec = G_clockBase.usec;
     g_secondTick = now;
@@ -215,7 +231,9 @@ void UpdateClock() {
     int64_t t = G_clockBase.sec + (elapsed >> 15);
     const tm u = BreakDownUtc(t);
     if (u.tm_sec != G_dateTime.second) {
-        G_dateTime.tick = now;
+        // The tick at which this second began, however late this update
+        // comes: the time texts count their milliseconds from it.
+        G_dateTime.tick = now - (elapsed & 0x7FFF);
         SecondStep(now);
     }
     int64_t tvSec = t;
@@ -326,7 +344,13 @@ const char* GetTimeStringBuf(int format, char* out, size_t size) {
     if (out == nullptr || size == 0) return out;
     TIME_VIEW v = Snapshot();
     uint32_t now = GetNowTicks();
-    int ms = static_cast<int>((static_cast<uint64_t>(TicksSince(now, v.dt.tick)) * 1000u / 32768u) % 1000u);
+    // The seconds and the milliseconds from one reading: the ticks since the
+    // last second change, whole seconds carried into the fields when that
+    // change is late (a long pass of the main loop), so that the times of
+    // successive texts never step backwards.
+    const uint32_t since = TicksSince(now, v.dt.tick);
+    int ms = static_cast<int>(static_cast<uint64_t>(since % kTicksPerSecond) * 1000u / kTicksPerSecond);
+    if (since >= kTicksPerSecond && v.dt.year != 0) CarrySeconds(&v.dt, since / kTicksPerSecond);
     int lh = LocalHour(v);
     const DATE_TIME& d = v.dt;
     switch (format) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -249,6 +250,44 @@ TEST_F(ClockTest, TimeTextsByFormat) {
         G_dateTime.tick = GetNowTicks() - 8192;  // a quarter second ago
         G_timeZone = c.zone;
         EXPECT_STREQ(GetTimeString(c.format), c.want) << c.format << " " << c.hour << ":" << c.minute;
+    }
+}
+
+// The log stamp (format 4) and the data-log time (format 8) take their
+// seconds and milliseconds from one reading: however late the update of the
+// second comes (a long pass of the main loop), and when it comes, each stamp
+// is the time since the start to the millisecond, so none steps backwards.
+TEST_F(ClockTest, StampsNeverStepBackWhenTheSecondIsUpdatedLate) {
+    timeval start{};
+    start.tv_sec = 1700000010;  // 22:13:30 UTC, well inside its minute
+    start.tv_usec = 500000;
+    PlatformSetSystemClock(start);
+    InitClock();
+    const uint32_t t0 = GetNowTicks();
+    auto msOf = [](const char* text) {
+        int h = -1, m = -1, sec = -1, ms = -1;
+        if (sscanf(text, "%d:%d:%d.%d", &h, &m, &sec, &ms) != 4) return -1LL;
+        return ((h * 60LL + m) * 60 + sec) * 1000 + ms;
+    };
+    const long long first = msOf(GetTimeString(4));
+    EXPECT_EQ(first % 60000, 30500) << GetTimeString(4);
+    // Steps of 0.03 to 0.95 s, 24 s in all (within the minute: at a minute's
+    // change the clock takes the system time again, which stands still while
+    // the manual ticks move); the second is updated after every fifth step,
+    // once after about 4 s without an update.
+    const uint32_t steps[] = {1000, 9000, 29000, 3000, 20000, 26000, 30000, 1200, 25000, 7000, 31000, 18000};
+    long long last = first;
+    for (int i = 0; i < 48; ++i) {
+        TickAdvanceManual(steps[i % 12]);
+        if (i % 5 == 4 && i != 34) UpdateClock();
+        for (const int format : {4, 8}) {
+            const char* text = GetTimeString(format);
+            const long long ms = msOf(format == 8 ? strchr(text, ',') + 1 : text);
+            const long long want = first + static_cast<long long>(TicksSince(GetNowTicks(), t0)) * 1000 / 32768;
+            EXPECT_GE(ms, last) << format << " " << text << " at step " << i;
+            EXPECT_LE(std::llabs(ms - want), 1) << format << " " << text << " at step " << i;
+            last = ms;
+        }
     }
 }
 
