@@ -777,13 +777,28 @@ private:
 // each display has its own turn.
 struct XFER_SERVER {
     XFER_CLIENT client[kDisplays];
+    // A further connection of a display whose connection is still open waits
+    // here for its turn: a display's client opens one connection at a time,
+    // so a second one means that the first has ended or is ending (its close
+    // not yet seen). -1: none.
+    int waiting[kDisplays];
+    char waitingWho[kDisplays][20];
     bool pausing[kDisplays];       // the display's next request waits for kPauseTicks
     uint32_t pauseFrom[kDisplays];  // from this tick on
 };
 
+// A display's waiting connection becomes its connection once the one before
+// has ended.
+void TakeWaiting(XFER_SERVER* s, int i) {
+    if (s->client[i].fd >= 0 || s->waiting[i] < 0) return;
+    s->client[i] = NewClient(s->waiting[i], s->waitingWho[i]);
+    s->waiting[i] = -1;
+}
+
 // Takes every connection waiting on the listener. Hosts that are not
-// displays are closed at once, unread, and so is a display's connection while
-// it has one open: a display asks one file at a time.
+// displays are closed at once, unread. A display's connection while it has
+// one open waits for its turn; of several, the newest waits and the older
+// ones are closed unread: a display asks one file at a time.
 void AcceptAll(int listener, XFER_SERVER* s) {
     for (;;) {
         sockaddr_in peer{};
@@ -805,13 +820,18 @@ void AcceptAll(int listener, XFER_SERVER* s) {
             close(fd);
             continue;
         }
-        XFER_CLIENT& c = s->client[unit - kUnitFirst];
-        if (c.fd >= 0) {
-            if (Allow(kServerBusy)) SysLog("WARNING: XFER Server busy, closing client %s\n", who);
-            close(fd);
+        const int i = unit - kUnitFirst;
+        XFER_CLIENT& c = s->client[i];
+        if (c.fd < 0) {
+            c = NewClient(fd, who);
             continue;
         }
-        c = NewClient(fd, who);
+        if (s->waiting[i] >= 0) {
+            if (Allow(kServerBusy)) SysLog("WARNING: XFER Server busy, closing client %s\n", who);
+            close(s->waiting[i]);
+        }
+        s->waiting[i] = fd;
+        snprintf(s->waitingWho[i], sizeof s->waitingWho[i], "%s", who);
     }
 }
 
@@ -905,6 +925,7 @@ void* XferServ(THREAD_SLOT* slot) {
         server.client[i] = XFER_CLIENT{};
         server.client[i].fd = -1;
         server.client[i].file = -1;
+        server.waiting[i] = -1;
         server.pausing[i] = false;
     }
     while (!g_stop.load()) {
@@ -938,9 +959,12 @@ void* XferServ(THREAD_SLOT* slot) {
             }
         }
         if (fds[0].revents & POLLIN) AcceptAll(listener, &server);
+        for (int i = 0; i < kDisplays; ++i) TakeWaiting(&server, i);
         ReportUnlogged();
     }
     for (XFER_CLIENT& c : server.client) CloseClient(&c);
+    for (const int fd : server.waiting)
+        if (fd >= 0) close(fd);
     close(listener);
     ClearThreadRunning(slot);
     return nullptr;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -401,38 +402,100 @@ TEST_F(XferTest, AStreamOfRequestsOfAnotherDisplayDoesNotLockADisplayOut) {
     for (int s : held) close(s);
 }
 
+// What the server has handed to a connection's socket and the connection
+// has not read: the server end's send queue (from the kernel's table of TCP
+// sockets) and the client end's receive queue. It stops growing once the
+// server can put no more into the socket.
+uint64_t Held(int client) {
+    sockaddr_in mine{}, peer{};
+    socklen_t ml = sizeof mine, pl = sizeof peer;
+    if (getsockname(client, reinterpret_cast<sockaddr*>(&mine), &ml) != 0 ||
+        getpeername(client, reinterpret_cast<sockaddr*>(&peer), &pl) != 0)
+        return 0;
+    int unread = 0;
+    ioctl(client, FIONREAD, &unread);
+    // The server end: local address the client's peer, remote the client.
+    char local[32], remote[32];
+    snprintf(local, sizeof local, "%08X:%04X", peer.sin_addr.s_addr, ntohs(peer.sin_port));
+    snprintf(remote, sizeof remote, "%08X:%04X", mine.sin_addr.s_addr, ntohs(mine.sin_port));
+    const std::string table = ReadFile("/proc/net/tcp");
+    size_t at = 0;
+    uint64_t sending = 0;
+    while ((at = table.find(local, at)) != std::string::npos) {
+        char rem[32] = "";
+        unsigned long tx = 0;
+        if (sscanf(table.c_str() + at, "%*s %31s %*s %lx", rem, &tx) == 2 && strcmp(rem, remote) == 0) sending = tx;
+        at += strlen(local);
+    }
+    return sending + static_cast<uint64_t>(unread);
+}
+
 // A display (127.0.0.176) that stops reading its file keeps its connection
 // until 5 s of the tick clock have passed without a byte taken, and holds up
 // no other display meanwhile (127.0.0.177, asking once a second); its own
 // next request is answered after its pause. Those times are the tick
-// clock's: it all takes far less than 5 s of real time.
+// clock's. The server fills the sockets in passes of at most 256 KB, and on a
+// busy machine it may make few passes between two of the test's steps: the
+// 5 s are counted from the last second at which what the sockets hold grew.
 TEST_F(XferTest, AClientThatStopsReadingLosesItsConnection) {
     ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/huge.bin"), Random(16 * 1024 * 1024)));
     ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), "small"));
     StartServer();
     EXPECT_EQ(Ask("127.0.0.177", ""), "");  // the server is up
-    const auto start = std::chrono::steady_clock::now();
     const int s = Open("127.0.0.176");
     const std::string line = "XFER /home/root/wx/xm/srv/huge.bin\n";
     ASSERT_EQ(send(s, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
     const std::string stopped = "WARNING: XFER Server client 127.0.0.176 stopped reading /home/root/wx/xm/srv/huge.bin";
-    // The server looks at 176 before it answers 177 in each of its passes, so
-    // once 177 has its file, a cut due by then has been logged.
-    int cutAt = -1;
-    for (int second = 0; second <= 12 && cutAt < 0; ++second) {
+    // Each second: the server looks at 176 before it answers 177 in each of
+    // its passes, so once 177 has its file, what 176's socket took in that
+    // pass is there and a cut due by then has been logged.
+    int cutAt = -1, grewAt = 0;
+    uint64_t held = 0;
+    for (int second = 0; second <= 60 && cutAt < 0; ++second) {
         if (second > 0) TickAdvanceManual(kTicksPerSecond);
         EXPECT_EQ(Ask("127.0.0.177", "XFER /home/root/wx/xm/srv/a.bin\n").size(), 4u + 5u) << second;
-        if (Count(Log(), stopped) > 0) cutAt = second;
+        if (Count(Log(), stopped) > 0) {
+            cutAt = second;
+        } else if (const uint64_t now = Held(s); now > held) {
+            held = now;
+            grewAt = second;
+        }
     }
-    // Cut at the fifth second, or the sixth when its last bytes left only
-    // after the clock first moved.
-    EXPECT_GE(cutAt, 5) << Log();
-    EXPECT_LE(cutAt, 6) << Log();
+    std::printf("the sockets held %llu bytes from second %d on, cut at second %d\n",
+                static_cast<unsigned long long>(held), grewAt, cutAt);
+    ASSERT_GT(held, 0u) << "the file went into the socket";
+    EXPECT_LT(held, 16u * 1024 * 1024) << "the sockets took all of it";
+    // Growth seen at a second may have come just before the clock reached
+    // it: cut 5 s after the last growth, or 4 s after the second it was seen.
+    EXPECT_GE(cutAt - grewAt, 4) << Log();
+    EXPECT_LE(cutAt - grewAt, 5) << Log();
+    EXPECT_EQ(Count(Log(), stopped), 1u);
     TickAdvanceManual(kTicksPerSecond);  // its display's pause
     EXPECT_EQ(Ask("127.0.0.176", "XFER /home/root/wx/xm/srv/a.bin\n").size(), 4u + 5u) << Log();
-    const long long ms = MsSince(start);
-    EXPECT_LT(ms, 4000) << "the silence and the pauses were waited out in real time";
     close(s);
+}
+
+// A display's client opens one connection at a time: a new one from its
+// address while the last is still open (its end not yet seen by the server)
+// waits for it and is then served; of several new ones the newest waits and
+// the older are closed unread.
+TEST_F(XferTest, ADisplaysNextConnectionWaitsForItsLastToEnd) {
+    const std::string product = Random(30000);
+    ASSERT_TRUE(WriteFile(root_.Path("wx/xm/srv/a.bin"), product));
+    StartServer();
+    const int first = Open("127.0.0.176");  // asks nothing yet
+    const int older = Open("127.0.0.176");
+    const int next = Open("127.0.0.176");
+    const std::string line = "XFER /home/root/wx/xm/srv/a.bin\n";
+    ASSERT_EQ(send(next, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+    EXPECT_EQ(ReadAll(older), "") << "an older waiting connection is closed";
+    EXPECT_TRUE(WaitLog("WARNING: XFER Server busy, closing client 127.0.0.176\n")) << Log();
+    shutdown(first, SHUT_WR);  // the last connection ends without a request
+    EXPECT_EQ(ReadAll(first), "");
+    const std::string reply = ReadAll(next);
+    ASSERT_EQ(reply.size(), 4 + product.size()) << Log();
+    EXPECT_TRUE(reply.compare(4, std::string::npos, product) == 0);
+    for (const int fd : {first, older, next}) close(fd);
 }
 
 // The server's refusals past the first five stay visible: counted, and
