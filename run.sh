@@ -20,7 +20,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # ./run.sh --help: this script's usage and the variables it reads, at once,
-# before any build or root is touched (cockpit's own: build/run/cockpit --help).
+# before any build or root is touched (cockpit's own options: build/run/cockpit
+# --help, there once the first ./run.sh has built it).
 usage() {
   cat <<'USAGE'
 usage: ./run.sh [RESTART]
@@ -31,7 +32,8 @@ files, map database, charts, sounds) and runs cockpit in it with the simulated
 I/O processor and the command runner beside it. RESTART is passed on to
 cockpit: a non-zero number skips the liability screen and has the heartbeat
 file written. Ctrl-C ends the run; ./run.sh says how cockpit ended.
-cockpit's own command line: build/run/cockpit --help.
+cockpit's own options: build/run/cockpit --help, once the first ./run.sh
+has built it.
 
 Environment (all optional; docs/running.md says more):
   DISPLAY                      set: a window; unset: headless, with screenshots

@@ -10,8 +10,8 @@ are not records: docs/architecture.md lists them in the hooks table.
 A folder writes a record where its code
   - assigns to it or to a part of it (`=`, `+=`, ... after the name and its
     `.field`, `->field` and `[index]` chain), increments or decrements it;
-  - hands it (or its address) to a copy, fill or format call as the
-    destination (memcpy, memset, snprintf, ...);
+  - hands it (or its address) to a copy, fill, format or decompression
+    call as the destination (memcpy, memset, snprintf, lzf_decompress, ...);
   - binds a non-const reference or pointer to it or to a part of it
     (`T& r = G_x...`, `T* p = &G_x...`, `T* const p = &G_x`, `auto& r = ...`,
     an array of pointers `T* a[] = {&G_x, ...}`, a range-for `for (T* p :
@@ -38,11 +38,11 @@ BEGIN = "<!-- records table: written by scripts/records_table.py, do not edit --
 END = "<!-- end of the records table -->"
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
-# The copy, fill and format calls of the C library, by the argument that is
-# their destination.
+# The copy, fill and format calls of the C library, and liblzf's two, by the
+# argument that is their destination.
 DESTINATION_CALLS = {"memcpy": 0, "memmove": 0, "memset": 0, "snprintf": 0, "vsnprintf": 0, "strncpy": 0,
                      "strcpy": 0, "strncat": 0, "strcat": 0, "sprintf": 0, "fgets": 0, "fread": 0, "read": 1,
-                     "recv": 1, "recvfrom": 1}
+                     "recv": 1, "recvfrom": 1, "lzf_compress": 2, "lzf_decompress": 2}
 KEYWORDS = {"if", "while", "for", "switch", "return", "sizeof", "decltype", "alignof", "case", "else", "do",
             "new", "delete", "throw", "static_assert", "noexcept", "operator", "defined", "catch"}
 ASSIGNMENTS = {"=", "+=", "-=", "*=", "/=", "%=", "|=", "&=", "^=", "<<=", ">>="}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The records table of a small tree of its own: a record used in one folder
-# only is left out; assignments, increments, copies into it and non-const
-# references are writes, const references and plain uses reads; comments,
+# only is left out; assignments, increments, copies and decompression into it
+# (lzf_decompress; compressing from it is a read) and non-const references
+# are writes, const references and plain uses reads; comments,
 # texts and declarations are no uses; hooks are no records, nor is a table
 # of them (a struct with a function-pointer member). Writes through an
 # address are writes: a pointer bound to the record (also a const pointer to
@@ -22,6 +23,7 @@ cat > "$tree/core/rec.h" <<'EOF'
 struct REC { int a; int b[4]; };
 extern REC G_rec, G_other[4];
 extern int G_count;  // a count
+extern unsigned char G_tile[16];
 extern void (*G_hook)();
 extern const char* const G_names[3];
 // A table of hooks beside a field of data is a hook table all the same.
@@ -38,16 +40,19 @@ cat > "$tree/core/rec.cpp" <<'EOF'
 REC G_rec;
 REC G_other[4];
 int G_count = 0;
+unsigned char G_tile[16];
 void (*G_hook)() = nullptr;
 const char* const G_names[3] = {"a", "b", "c"};
 DRIVERS G_drivers = {};
 void Bump() { ++G_count; }
 EOF
 cat > "$tree/engine/e.cpp" <<'EOF'
+#include <lzf.h>
 #include <cstring>
 #include "core/rec.h"
 void Fill(const REC* src) {
     memcpy(&G_other[1], src, sizeof G_other[1]);
+    (void)lzf_decompress(src, 4, G_tile, sizeof G_tile);
     const REC& r = G_rec;   // G_rec = 3 in a comment
     const char* s = "G_count = 1";
     (void)r; (void)s;
@@ -58,6 +63,7 @@ EOF
 cat > "$tree/menus/m.cpp" <<'EOF'
 #include "core/rec.h"
 int Read() { return G_rec.b[G_count] + (G_names[0] != nullptr) + (G_drivers.ready != nullptr); }
+unsigned Pack(unsigned char* out) { return lzf_compress(G_tile, sizeof G_tile, out, 8); }
 void Set(int v) {
     REC& r = G_rec;
     r.a = v;
@@ -133,6 +139,7 @@ cat > "$tree/expected" <<'EOF'
 | `G_count` | core/rec.h | core/ | engine/, menus/ |
 | `G_other` | core/rec.h | engine/, menus/ | - |
 | `G_rec` | core/rec.h | menus/ | engine/ |
+| `G_tile` | core/rec.h | engine/ | menus/ |
 EOF
 python3 "$script" --root "$tree" > "$tree/out"
 diff -u "$tree/expected" "$tree/out" || { echo "FAIL: the small tree's table"; exit 1; }

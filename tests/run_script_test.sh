@@ -15,7 +15,9 @@
 #     once the lock is free.
 #   run_script_test.sh help SOURCE_DIR
 #     ./run.sh --help prints its usage with every variable it reads, before it
-#     builds or touches a root; docs/running.md names each of them too.
+#     builds or touches a root, and says that cockpit's own options are shown
+#     by build/run/cockpit --help once the first ./run.sh has built it;
+#     docs/running.md names each variable too.
 #   run_script_test.sh ends SOURCE_DIR
 #     a stand-in cockpit ends in each of its ways (Ctrl-C, leaving the set-up
 #     mode, the power-downs, a failure), its log saying why: ./run.sh says how
@@ -171,6 +173,9 @@ help)
   grep -q '^usage: ./run.sh \[RESTART\]' "$t/help.out" || fail "./run.sh --help prints no usage: $(head -3 "$t/help.out")"
   [ ! -e "$t/cmake.calls" ] || fail "./run.sh --help built: $(cat "$t/cmake.calls")"
   [ ! -e "$root/home" ] || fail "./run.sh --help prepared the root"
+  # The program's own options: where they are, and that the first build makes it.
+  tr '\n' ' ' <"$t/help.out" | grep -qE 'build/run/cockpit --help[^.]* first \./run\.sh +has built it' ||
+    fail "./run.sh --help does not say that build/run/cockpit --help is there once the first ./run.sh has built it"
   # Every variable the script reads: in its usage and on the guide's page.
   vars=$( { grep -ohE '\$\{?COCKPIT_[A-Z_]+' "$src/run.sh" "$src/scripts/deps.sh" | tr -d '${' | grep -v '^COCKPIT_PACKAGES$'
             echo IOP_SIM_ARGS; echo XM_BOX_ARGS; } | sort -u)

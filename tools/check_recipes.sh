@@ -27,7 +27,7 @@ SRC=$(cd "$(dirname "$0")/.." && pwd)
 # Each recipe run here: its name (the "----" lines), the page(s) and
 # section(s) of the guide whose commands it types, and what it checks.
 RECIPES=(
-  "first-run|README.md#two-commands README.md#public-test-data|the first ./run.sh of a fresh clone: map database, start-up screen"
+  "first-run|README.md#two-commands README.md#public-test-data docs/running.md#what-a-fresh-root-logs|the first ./run.sh of a fresh clone: map database, start-up screen; the log's lines that read like faults are the ones the guide names"
   "fresh-root|README.md#starting-over|a removed root made anew by COCKPIT_EXIT_AFTER_FRAMES=1 ./run.sh 0, which ends after one frame"
   "no-data|README.md#public-test-data|what ./run.sh says without the map data"
   "simulation|README.md#the-instruments-in-a-minute docs/flight-pages.md#air-data docs/flight-pages.md#tape-flight-display|simulation mode, I AGREE, the air-data commands"
@@ -366,8 +366,25 @@ wait_log "INFO: Map Loaded --> " 900 || true
 wait_log "PAGE: InitScreenConfig(40)" 60 || true
 wait_text "$OUT/$CURRENT.run.txt" "cockpit: map data from $TD" 10 || true
 wait_file "$SHOT" 60 && is_png "$SHOT"
+# The last of them (the fifth refused write of port 2) within the first seconds.
+wait_log_more "FILE: write not OK or not write mode -- 6 (/dev/ttySPI0) 10" 4 60 || true
 stop_run
 grep -qF "cockpit: ended by Ctrl-C" "$OUT/$CURRENT.run.txt" || fail "no clean end reported"
+# docs/running.md, What a fresh root logs: each line of the log that reads like
+# a fault begins with a line the page's table names ("@" starts a time), and
+# each line it names is in the log.
+named=$(awk '/^## What a fresh root logs/ { on = 1; next } /^## / { on = 0 }
+             on && /^\| "/ { split($0, col, " \\| "); print col[1] }' docs/running.md |
+        grep -oE '"[^"]+"' | tr -d '"' | sed 's/ *@.*//')
+[ -n "$named" ] || fail "docs/running.md names no line of a fresh root"
+while IFS= read -r line; do
+  known=0
+  while IFS= read -r n; do [[ "$line" == "$n"* ]] && known=1; done <<<"$named"
+  [ "$known" = 1 ] || fail "the fresh root logs a line docs/running.md does not name: $line"
+done < <(grep -E '^(ERROR|WARNING|FILE:)' "$LOG")
+while IFS= read -r n; do
+  grep -qF -- "$n" "$LOG" || fail "docs/running.md names a line the fresh root does not log: $n"
+done <<<"$named"
 # The fresh root the guide's recipes start from (README.md, Starting over),
 # kept to start each recipe below from a copy of it.
 rm -rf "$PRISTINE" && cp -a sandbox "$PRISTINE" || fail "no copy of the fresh root"

@@ -53,12 +53,12 @@ void SetupLabels(int32_t page) {
         const char* labels[7];
     };
     static constexpr SetupSet kSets[] = {
-        {51, {"RETURN", "NEXT", "PREV", "SELECT", "", "<-ADJ->", " "}},
-        {52, {"RETURN", "NEXT", "PREV", "COPY", "SAVE", "<-(COL)->", " "}},
-        {53, {"RETURN", "NEXT", "PREV", "SELECT", "SAVE", "<-ADJ->", " "}},
-        {54, {"RETURN", "NEXT", "PREV", "ZERO", "SAVE", "<-ADJ->", " "}},
-        {55, {"RETURN", " ", " ", " ", "SAVE", "<-ADJ->", " "}},
-        {61, {"RETURN", " ", " ", " ", " ", " ", " "}},
+        {kPageSetupSelect, {"RETURN", "NEXT", "PREV", "SELECT", "", "<-ADJ->", " "}},
+        {kPageSetupCopySave, {"RETURN", "NEXT", "PREV", "COPY", "SAVE", "<-(COL)->", " "}},
+        {kPageSetupSelectSave, {"RETURN", "NEXT", "PREV", "SELECT", "SAVE", "<-ADJ->", " "}},
+        {kPageSetupZeroSave, {"RETURN", "NEXT", "PREV", "ZERO", "SAVE", "<-ADJ->", " "}},
+        {kPageSetupSave, {"RETURN", " ", " ", " ", "SAVE", "<-ADJ->", " "}},
+        {kPageSetupReturn, {"RETURN", " ", " ", " ", " ", " ", " "}},
         {kPageStartup, {" ", " ", "I AGREE", " ", " ", " ", " "}},
     };
     for (const SetupSet& s : kSets) {
