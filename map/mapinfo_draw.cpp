@@ -39,10 +39,11 @@ bool HasName(const char* name) {
     return false;
 }
 
-// Characters of the text (at most maxChars) that fit into width at the size.
+// Characters of the text (at most maxChars) that fit into width at the size
+// (give or take a thousandth of a pixel: a size fitted to the width rounds).
 int FitChars(const char* text, int maxChars, float width, float size) {
     int n = static_cast<int>(strnlen(text, static_cast<size_t>(maxChars)));
-    while (n > 0 && GRL2_TextWidth(&G_font, text, n, size) > width) --n;
+    while (n > 0 && GRL2_TextWidth(&G_font, text, n, size) > width + 0.001f) --n;
     return n;
 }
 // Left-aligned text at x cut to end before `right`: our font is wider than the
@@ -50,6 +51,26 @@ int FitChars(const char* text, int maxChars, float width, float size) {
 int DrawFitted(int color, float size, uint32_t flags, float x, float y, float right, const char* text,
                int maxChars) {
     return DrawText(color, size, flags, x, y, "%.*s", FitChars(text, maxChars, right - x, size), text);
+}
+
+// The smallest size a text of the panel is drawn at to fit its room whole.
+constexpr float kMinFitSize = 10.0f;
+// The size at which a text `width` pixels wide at `size` fits into `room`: the
+// size itself when it does, else smaller, but never below kMinFitSize.
+float FitSize(float size, float width, float room) {
+    if (width <= room || width <= 0.0f) return size;
+    const float fitted = size * room / width;
+    return fitted > kMinFitSize ? fitted : kMinFitSize;
+}
+// The top of a text drawn at `fitted` in a line of `size` whose top is y: the
+// smaller text keeps the line's middle (lines 1.2 times the size high).
+float MiddleTop(float y, float size, float fitted) { return y + (size - fitted) * 0.6f; }
+// Left-aligned text at x ending before `right`: whole at its size when it fits,
+// else drawn smaller, and cut only where the smallest size does not hold it.
+int DrawFittedSmaller(int color, float size, float x, float y, float right, const char* text, int maxChars) {
+    const int n = static_cast<int>(strnlen(text, static_cast<size_t>(maxChars)));
+    const float fitted = FitSize(size, GRL2_TextWidth(&G_font, text, n, size), right - x);
+    return DrawFitted(color, fitted, kLeft, x, MiddleTop(y, size, fitted), right, text, maxChars);
 }
 
 int32_t Metres(int32_t feet) { return static_cast<int32_t>(std::lround(feet * 0.3048)); }
@@ -96,8 +117,41 @@ void DrawIntersection(const MAP_ITEM& item, const GRL2_RECT& r) {
     DrawPosition(pos, r.x0 + 5, y, 16);
 }
 
-// The first tower, CTAF or UNICOM frequency (classes 4 to 6) beside the identifier.
-void DrawHeaderFreq(const MAP_ITEM& item, const GRL2_RECT& r) {
+// The pattern altitude at the header's right end: "TPA: ", the value and its
+// unit, laid out from the panel's right edge so that the unit stays inside it.
+struct PatternAltitude {
+    char value[16];
+    const char* unit;
+    float valueLeft, unitLeft;
+    float labelLeft;  // where "TPA: " begins
+};
+
+PatternAltitude LayOutPatternAltitude(const MAP_ITEM& item, const GRL2_RECT& r) {
+    const MAP_AIRPORT& a = item.airport;
+    const int32_t h = a.patternAlt == -10000 ? 1000 : a.patternAlt;
+    const int32_t feet = a.elevation + h;
+    const bool metric = G_navUnits == 2;
+    PatternAltitude p{};
+    p.unit = metric ? "M" : "FT";
+    std::snprintf(p.value, sizeof p.value, "%5d", metric ? Metres(feet) : feet);
+    p.unitLeft = r.x1 - 3 - GRL2_TextWidth(&G_font, p.unit, 2, kText);
+    p.valueLeft = p.unitLeft - 4 - GRL2_TextWidth(&G_font, p.value, sizeof p.value, 14);
+    p.labelLeft = p.valueLeft + 3 - GRL2_TextWidth(&G_font, "TPA: ", 5, 14);
+    return p;
+}
+
+void DrawPatternAltitude(const PatternAltitude& p, const GRL2_RECT& r) {
+    DrawText(kYellow, 14, kRight, p.valueLeft + 3, r.y0 + 6, "TPA: ");
+    DrawText(kWhite, 14, kLeft, p.valueLeft, r.y0 + 6, "%s", p.value);
+    DrawText(kWhite, kText, kLeft, p.unitLeft, r.y0 + 8, "%s", p.unit);
+}
+
+// The first tower, CTAF or UNICOM frequency (classes 4 to 6) beside the
+// identifier, ending before `right`: the type name, a blank, the frequency and
+// "MHz". Our font is wider than the room the pattern altitude leaves them, so
+// they are drawn smaller where they do not fit, and where even the smallest
+// size does not hold them "MHz" and then the frequency's end are left off.
+void DrawHeaderFreq(const MAP_ITEM& item, const GRL2_RECT& r, float right) {
     const int n = FreqCount(item);
     for (int i = 0; i < n; ++i) {
         const MAP_FREQ& f = item.freqs[i];
@@ -105,37 +159,32 @@ void DrawHeaderFreq(const MAP_ITEM& item, const GRL2_RECT& r) {
         MapLoadFreqType(f.typeIndex);
         char type[6] = {};
         std::strncpy(type, TableName(G_mapFreqTypes, f.typeIndex), 5);
-        int x = DrawText(kYellow, kText, kLeft, r.x0 + 70, r.y0 + 8, "%.8s", type);
-        char freq[24];
+        char freq[24], text[16];
         MapFormatFreq(f.freq, freq, sizeof freq);
-        x = DrawText(kWhite, kText, kLeft, x + 2, r.y0 + 8, "%.8s ", freq);
-        DrawText(kWhite, 11, kLeft, x, r.y0 + 8, "MHz");
+        std::snprintf(text, sizeof text, "%.8s ", freq);
+        // The frequency stands a blank and 2 pixels after the type name.
+        const float typeWidth = GRL2_TextWidth(&G_font, type, 5, kText) + GRL2_TextWidth(&G_font, " ", 1, kText) + 2;
+        const float freqWidth = GRL2_TextWidth(&G_font, text, sizeof text, kText);
+        const float mhzWidth = GRL2_TextWidth(&G_font, "MHz", 3, 11);
+        const float x = r.x0 + 70, y = r.y0 + 8;
+        const float k = FitSize(kText, typeWidth + freqWidth + mhzWidth, right - x) / kText;
+        DrawText(kYellow, kText * k, kLeft, x, MiddleTop(y, kText, kText * k), "%s", type);
+        const float freqLeft = x + typeWidth * k;
+        DrawFitted(kWhite, kText * k, kLeft, freqLeft, MiddleTop(y, kText, kText * k), right, text, sizeof text);
+        const float mhzLeft = freqLeft + freqWidth * k;
+        if (mhzLeft + mhzWidth * k <= right) DrawText(kWhite, 11 * k, kLeft, mhzLeft, MiddleTop(y, 11, 11 * k), "MHz");
         return;
     }
-}
-
-void DrawPatternAltitude(const MAP_ITEM& item, const GRL2_RECT& r) {
-    const MAP_AIRPORT& a = item.airport;
-    const int32_t h = a.patternAlt == -10000 ? 1000 : a.patternAlt;
-    const int32_t feet = a.elevation + h;
-    const bool metric = G_navUnits == 2;
-    // Laid out from the panel's right edge, so that the unit stays inside it.
-    const char* unit = metric ? "M" : "FT";
-    char value[16];
-    std::snprintf(value, sizeof value, "%5d", metric ? Metres(feet) : feet);
-    const float unitLeft = r.x1 - 3 - GRL2_TextWidth(&G_font, unit, 2, kText);
-    const float valueLeft = unitLeft - 4 - GRL2_TextWidth(&G_font, value, sizeof value, 14);
-    DrawText(kYellow, 14, kRight, valueLeft + 3, r.y0 + 6, "TPA: ");
-    DrawText(kWhite, 14, kLeft, valueLeft, r.y0 + 6, "%s", value);
-    DrawText(kWhite, kText, kLeft, unitLeft, r.y0 + 8, "%s", unit);
 }
 
 void DrawAirport(MAP_ITEM& item, const GRL2_RECT& r) {
     if (item.airport.numFreqs > 200) item.airport.numFreqs = 0;
     MapDrawPanelFrame(&r, nullptr);
     DrawText(kWhite, 20, kLeft, r.x0 + 5, r.y0 + 2, "%.5s", item.airport.ident);
-    DrawHeaderFreq(item, r);
-    DrawPatternAltitude(item, r);
+    // The header frequency ends a blank of the altitude's size before "TPA: ".
+    const PatternAltitude tpa = LayOutPatternAltitude(item, r);
+    DrawHeaderFreq(item, r, tpa.labelLeft - GRL2_TextWidth(&G_font, " ", 1, 14));
+    DrawPatternAltitude(tpa, r);
     const MAP_INFO_STATE& s = G_mapInfo;
     const int32_t page = s.page;
     const int32_t kind = page >= 0 && page < kMapInfoPages ? s.pageKind[page] : 0;
@@ -182,7 +231,7 @@ void MapDrawFreqRow(const MAP_FREQ* f, int32_t x, int32_t y) {
     char freq[24];
     MapFormatFreq(f->freq, freq, sizeof freq);
     DrawText(kWhite, kText, kLeft | DT_TALL, x + 80, y - 2, "%.15s", freq);
-    DrawFitted(kWhite, kText, kLeft, x + 130, y, kMapInfoPanel.x1 - 3, TableName(G_mapFreqNames, f->descIndex), 20);
+    DrawFittedSmaller(kWhite, kText, x + 130, y, kMapInfoPanel.x1 - 3, TableName(G_mapFreqNames, f->descIndex), 20);
 }
 
 void MapDrawAirportInfo(int32_t, const GRL2_RECT* rect, int32_t y) {

@@ -1,5 +1,6 @@
 // The softkey bar's drawing: background, labels or the power warning or the
 // YES/NO answers, the marks, the knob lists, then the messages.
+#include <algorithm>
 #include <cstring>
 
 #include "core/datastore.h"
@@ -26,11 +27,53 @@ constexpr uint32_t kDatastoreMarkTicks = 16384;  // the data-store mark shows 0.
 constexpr uint32_t kLabelFlags = DT_TALL | DT_INERT_200 | DT_TOP | DT_CENTER;
 constexpr float kListEntryHeight = 15.0f;
 
+// The marks at the bar's ends: the card mark (with its cross) reaches column 13;
+// the recorder mark begins at column 624 (a circle) or 625 (a triangle).
+constexpr float kCardMarkRight = 13.0f;
+constexpr float kPlayMarkX = 625.0f, kRecordMarkX = 629.0f, kRecordMarkRadius = 5.0f;
+constexpr float kScreenRight = 637.0f;  // short of the data-store mark in columns 638 to 640
+constexpr float kMarkGap = 2.0f;        // between a label and a mark
 
-// A label, never more than its cell's 16 characters.
-void DrawLabel(int n, int32_t x) {
-    DrawText(kColorWhite, kSoftkeyTextSize, kLabelFlags, static_cast<float>(x), kSoftkeyTextY, "%.*s",
-             kSoftkeyLabelLen, G_softkeyLabels[n]);
+bool PowerIconShown() { return G_batteryLevel >= 1 && G_batteryLevel <= 4; }
+// Left end of the battery icon: at the bar's left on single-knob panels,
+// beside the main knob's label on two-knob panels.
+float PowerIconX() {
+    return TwoKnobPanel() ? static_cast<float>(G_softkeyX[6] + 5) : 15.0f + G_softkeyBarRect.x0;
+}
+constexpr float kPowerIconWidth = 8.0f;
+
+// The columns the labels may use: the bar without the marks drawn at its ends.
+struct LabelRoom {
+    float left, right;
+};
+
+LabelRoom LabelRoomNow() {
+    LabelRoom room{kCardMarkRight + kMarkGap, kScreenRight};
+    float rightMark = kScreenRight + kMarkGap;
+    if (G_NVRam.systemMode == SYSMODE_PLAYBACK) rightMark = kPlayMarkX;
+    if (G_NVRam.systemMode == SYSMODE_RECORD) rightMark = kRecordMarkX - kRecordMarkRadius;
+    if (PowerIconShown()) {
+        const float x = PowerIconX();
+        if (TwoKnobPanel())
+            rightMark = std::min(rightMark, x);
+        else
+            room.left = std::max(room.left, x + kPowerIconWidth + kMarkGap);
+    }
+    room.right = rightMark - kMarkGap;
+    return room;
+}
+
+// A label, never more than its cell's 16 characters, centred on its cell; one
+// that would reach past the room at the bar's ends (the knob labels of a
+// two-knob panel are centred near the screen's edges) is moved inwards and
+// drawn whole.
+void DrawLabel(int n, int32_t cell, const LabelRoom& room) {
+    const int len = static_cast<int>(strnlen(G_softkeyLabels[n], kSoftkeyLabelLen));
+    const float half = GRL2_TextWidth(&G_font, G_softkeyLabels[n], len, kSoftkeyTextSize) / 2.0f;
+    float x = static_cast<float>(cell);
+    if (x + half > room.right) x = room.right - half;
+    if (x - half < room.left) x = room.left + half;
+    DrawText(kColorWhite, kSoftkeyTextSize, kLabelFlags, x, kSoftkeyTextY, "%.*s", len, G_softkeyLabels[n]);
 }
 
 void DrawCardMark() {
@@ -60,18 +103,18 @@ void DrawRecorderMark() {
     if (mode == SYSMODE_PLAYBACK) {
         static const float kPlay[] = {0, 0, 12, 6, 0, 12};
         GRL2_SetColorIndex(&G_drawList3, kColorGreen);
-        GRL2_AddPoints(&G_drawList3, kPlay, 2, 3, 625.0f, 466.0f, GRL2_MODE_TRIFAN);
+        GRL2_AddPoints(&G_drawList3, kPlay, 2, 3, kPlayMarkX, 466.0f, GRL2_MODE_TRIFAN);
     } else if (mode == SYSMODE_RECORD) {
         GRL2_SetColorIndex(&G_drawList3, kColorRed);
-        GRL2_Circle(&G_drawList3, 629.0f, 472.0f, 5.0f, GRL2_MODE_TRIFAN);
+        GRL2_Circle(&G_drawList3, kRecordMarkX, 472.0f, kRecordMarkRadius, GRL2_MODE_TRIFAN);
     }
 }
 
 // The battery icon beside the softkey bar (every frame).
 void DrawPowerIcon() {
+    if (!PowerIconShown()) return;
     const int32_t level = G_batteryLevel;
-    if (level < 1 || level > 4) return;
-    const float x = G_NVRam.systemType <= 1 ? 15.0f + G_softkeyBarRect.x0 : static_cast<float>(G_softkeyX[6] + 5);
+    const float x = PowerIconX();
     const float y = static_cast<float>(G_softkeyBarRect.y0) + 5.0f;
     GRL2_DRAW_LIST* list = &G_drawList3;
     GRL2_SetColorIndex(list, 31);
@@ -116,9 +159,10 @@ void DrawLabelsAndMarks(uint32_t now) {
         GRL2_SetColorIndex(&G_drawList3, kColorRed);
         GRL2_Rect(&G_drawList3, x - w, kSoftkeyTextY, x + w, 479.0f, GRL2_MODE_TRIFAN);
     }
-    for (int n = 1; n <= 5; ++n) DrawLabel(n, G_softkeyX[n]);
-    if (TwoKnobPanel()) DrawLabel(7, G_softkeyX[7]);
-    DrawLabel(6, G_softkeyX[6]);
+    const LabelRoom room = LabelRoomNow();
+    for (int n = 1; n <= 5; ++n) DrawLabel(n, G_softkeyX[n], room);
+    if (TwoKnobPanel()) DrawLabel(7, G_softkeyX[7], room);
+    DrawLabel(6, G_softkeyX[6], room);
 
     if (now - G_datastore.lastWriteTick < kDatastoreMarkTicks) {
         GRL2_SetColorIndex(&G_drawList3, kColorWhite);

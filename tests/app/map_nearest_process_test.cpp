@@ -171,10 +171,11 @@ TEST(CockpitMapNearest, ArrowsPanThePushSelectsAndNrstListsTheAirportsAround) {
     ASSERT_TRUE(NextShot(shot, &seen, &png)) << ReadFile(log);
     EXPECT_EQ(png.Cursor().x, -1) << "no cursor before a key";
 
-    // The softkey labels of the bar (the knob labels at its ends left out).
+    // The softkey labels of the bar (the knob labels at its ends left out:
+    // they stand whole on the bar, reaching in to about 85 and 555).
     const auto bar = [](const Png& p) {
         std::vector<int> lit;
-        for (int x = 80; x < 560; x += 8) lit.push_back(p.Lit(x, 462, x + 8, 480));
+        for (int x = 96; x < 544; x += 8) lit.push_back(p.Lit(x, 462, x + 8, 480));
         return lit;
     };
     const auto send = [&](const std::string& command) {

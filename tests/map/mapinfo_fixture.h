@@ -59,27 +59,49 @@ protected:
         MapInfoDraw();
     }
 
+    // A text of a font list with the screen columns of its first glyph's left
+    // end and its last glyph's right end, and the row of its top.
+    struct PlacedText {
+        std::string text;
+        float left, right, top;
+    };
     // The texts of a font list in drawing order: a text ends where the next
     // glyph does not follow on from the last one.
-    static std::vector<std::string> Texts(const GRL2_FONT_LIST& list = G_fontList4) {
+    static std::vector<PlacedText> Placed(const GRL2_FONT_LIST& list = G_fontList4) {
         std::map<std::pair<float, float>, char> glyphs;
         for (int c = kGrl2LastChar; c >= kGrl2FirstChar; --c) {
             const GRL2_GLYPH& g = G_font.glyphs[c - kGrl2FirstChar];
             glyphs[{g.uLeft, g.vTop}] = static_cast<char>(c);
         }
-        std::vector<std::string> out;
+        // Normalised device x to screen columns, as the text quads are placed.
+        const auto column = [](float x) { return static_cast<float>(x / 0.003125 + 319.5); };
+        const auto row = [](float y) { return static_cast<float>(y / -0.004166666666666667 + 240.6); };
+        std::vector<PlacedText> out;
         float lastRight = 0, lastTop = 0;
         for (uint32_t v = 0; v + 6 <= list.numverts; v += 6) {
             const GRL2_TEXVERTEX& tl = list.vertaddr[v];
             const GRL2_TEXVERTEX& tr = list.vertaddr[v + 2];
             const auto it = glyphs.find({tl.u, tl.v});
             const char c = it != glyphs.end() ? it->second : '?';
-            if (out.empty() || std::fabs(tl.x - lastRight) > 1e-4f || tl.y != lastTop) out.emplace_back();
-            out.back() += c;
+            if (out.empty() || std::fabs(tl.x - lastRight) > 1e-4f || tl.y != lastTop)
+                out.push_back({"", column(tl.x), 0, row(tl.y)});
+            out.back().text += c;
+            out.back().right = column(tr.x);
             lastRight = tr.x;
             lastTop = tl.y;
         }
         return out;
+    }
+    static std::vector<std::string> Texts(const GRL2_FONT_LIST& list = G_fontList4) {
+        std::vector<std::string> out;
+        for (const PlacedText& t : Placed(list)) out.push_back(t.text);
+        return out;
+    }
+    // The first text that holds `want`; an empty one at column -1 when none does.
+    static PlacedText Find(const std::string& want) {
+        for (const PlacedText& t : Placed())
+            if (t.text.find(want) != std::string::npos) return t;
+        return {"", -1, -1, -1};
     }
     static bool HasText(const std::string& want) {
         for (const std::string& t : Texts())

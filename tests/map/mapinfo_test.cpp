@@ -156,6 +156,105 @@ TEST_F(MapInfoPages, PatternAltitudeInFeetAndMetres) {
     }
 }
 
+// The header line: the type name of the header frequency and the frequency
+// stand a blank apart, and the frequency with "MHz" ends a blank of the
+// pattern altitude's size before "TPA: ", whose value (five digits above
+// 9999 ft) reaches further left; all of it inside the panel.
+TEST_F(MapInfoPages, HeaderFrequencyStandsApartFromItsTypeAndThePatternAltitude) {
+    struct Case {
+        const char* type;
+        uint32_t freq;
+        int16_t elevation;
+        const char *shownType, *shownFreq;
+    };
+    const Case cases[] = {
+        {"ASOS", 135175, 1161, "ASOS", "135.175"},
+        {"AWOS", 111400, 621, "AWOS", "111.400"},
+        {"UNICOM", 122950, 9934, "UNICO", "122.950"},
+    };
+    const float tpaBlank = GRL2_TextWidth(&G_font, " ", 1, 14);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        MAP_ITEM& a = Airport("KTST", 44.5, -71.5);
+        a.airport.elevation = c.elevation;
+        a.airport.numFreqs = 1;
+        std::strcpy(G_mapFreqTypes[2], c.type);
+        a.freqs[0] = MAP_FREQ{c.freq, 0, 2, 5};
+        MapWrapRemarks(&a);
+        Map_InfoSetPageCounts(&a);
+        DrawPage(G_mapInfo.firstPage[2]);  // the frequency page: its rows lie below the header
+        // The header's texts only (the panel's top line, left of the runway diagram).
+        const auto inHeader = [](const PlacedText& t) {
+            return t.top < kMapInfoPanel.y0 + 20 && t.left < kMapInfoPanel.x1;
+        };
+        const auto header = [&](const std::string& want) {
+            for (const PlacedText& t : Placed())
+                if (inHeader(t) && t.text.find(want) != std::string::npos) return t;
+            return PlacedText{"", -1, -1, -1};
+        };
+        const PlacedText type = header(c.shownType), freq = header(c.shownFreq), mhz = header("MHz"),
+                         tpa = header("TPA: ");
+        ASSERT_EQ(type.text.rfind(c.shownType, 0), 0u) << AllTexts();
+        ASSERT_EQ(freq.text.rfind(c.shownFreq, 0), 0u) << AllTexts();
+        ASSERT_GE(mhz.left, 0) << AllTexts();
+        ASSERT_EQ(tpa.text, "TPA: ") << AllTexts();
+        EXPECT_GE(freq.left - type.right, 4.5f) << type.right << " " << freq.left;
+        EXPECT_GE(tpa.left - mhz.right, tpaBlank - 0.01f) << mhz.right << " " << tpa.left;
+        for (const PlacedText& t : Placed()) {
+            if (!inHeader(t)) continue;
+            EXPECT_LE(t.right, kMapInfoPanel.x1 - 2) << t.text;
+        }
+    }
+}
+
+// A frequency's description is drawn whole between its column and the panel's
+// right edge: at its size when it fits, smaller when not, and cut only past
+// what the smallest size can hold.
+TEST_F(MapInfoPages, FrequencyDescriptionFitsItsColumnWhole) {
+    struct Case {
+        const char* name;
+        bool smaller, whole;
+    };
+    const Case cases[] = {
+        {"CTAF/UNICOM", false, true},
+        {"BANGOR RDO/CLNC DEL", true, true},
+        {"JACKSONVILLE APP/DEP", true, true},
+        {"WWWWWWWWWWWWWWWWWWWW", true, false},
+    };
+    const float right = kMapInfoPanel.x1 - 3 + 0.01f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MAP_ITEM& a = Airport("KTST", 44.5, -71.5);
+        a.airport.numFreqs = 1;
+        std::strcpy(G_mapFreqTypes[2], "RDO");
+        std::strcpy(G_mapFreqNames[4], c.name);
+        a.freqs[0] = MAP_FREQ{122350, 4, 2, 6};
+        MapWrapRemarks(&a);
+        Map_InfoSetPageCounts(&a);
+        for (int page : {0, G_mapInfo.firstPage[2]}) {  // the general page's rows and the frequency page
+            SCOPED_TRACE(page);
+            DrawPage(page);
+            const PlacedText d = Find(std::string(c.name, 4));
+            ASSERT_GE(d.left, 0) << AllTexts();
+            EXPECT_NEAR(d.left, kMapInfoPanel.x0 + 135, 0.01f);
+            EXPECT_LE(d.right, right);
+            const float width = GRL2_TextWidth(&G_font, d.text.c_str(), 30, 11.5f);
+            if (c.smaller)
+                EXPECT_LT(d.right - d.left, width - 1);
+            else
+                EXPECT_NEAR(d.right - d.left, width, 0.01f);
+            if (c.whole) {
+                EXPECT_EQ(d.text, c.name);
+            } else {  // cut, but no shorter than the smallest size needs
+                ASSERT_LT(d.text.size(), std::strlen(c.name));
+                EXPECT_EQ(std::string(c.name).rfind(d.text, 0), 0u);
+                const float glyph = (d.right - d.left) / static_cast<float>(d.text.size());
+                EXPECT_GT(d.right + glyph, right);
+            }
+        }
+    }
+}
+
 TEST_F(MapInfoPages, MetarPage) {
     struct Case {
         const char* time;

@@ -112,6 +112,42 @@ TEST_F(SoftkeyBar, KnobLabelCellsByPanel) {
     EXPECT_EQ(WhiteSpan(f, 14, 40, 462, 480).count, 0);
 }
 
+// The knob labels of a two-knob panel have their cells at the ends of the bar:
+// a label wider than its cell's room there is moved inwards and drawn whole,
+// clear of the card mark at the left and of the screen's edge, the recorder
+// mark and the battery icon at the right.
+TEST_F(SoftkeyBar, KnobLabelsAreDrawnWholeClearOfTheMarksAtTheEnds) {
+    struct Case {
+        uint8_t mode;
+        int32_t battery;
+        int last;  // the last column the right label may light
+    };
+    SetPanel(2);
+    SetSoftkeyLabel(7, "<-HDG->");
+    SetSoftkeyLabel(6, "<-ZOOM->");
+    const int hdg = static_cast<int>(GRL2_TextWidth(&G_font, "<-HDG->", 7, kSoftkeyTextSize));
+    const int zoom = static_cast<int>(GRL2_TextWidth(&G_font, "<-ZOOM->", 8, kSoftkeyTextSize));
+    for (const Case& c : {Case{SYSMODE_NORMAL, 0, 637}, Case{SYSMODE_RECORD, 0, 622},
+                          Case{SYSMODE_PLAYBACK, 0, 622}, Case{SYSMODE_NORMAL, 3, 622}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", battery " << c.battery);
+        G_NVRam.systemMode = c.mode;
+        G_batteryLevel = c.battery;
+        Frame f = Draw();
+        // The card mark (blue) and its cross reach column 13; the label starts after it.
+        const Span left = WhiteSpan(f, 0, 95, 462, 480);
+        EXPECT_GE(left.minX, 15);
+        EXPECT_GE(left.maxX - left.minX + 1, hdg - 6);
+        const Span right = WhiteSpan(f, 540, c.last, 462, 480);
+        EXPECT_GE(right.maxX - right.minX + 1, zoom - 6);
+        // Nothing of the label beyond: the marks are not white, the battery
+        // icon's outline starts at column 624.
+        EXPECT_EQ(WhiteSpan(f, c.last + 1, c.battery != 0 ? 623 : 639, 462, 480).count, 0);
+    }
+    G_NVRam.systemMode = SYSMODE_NORMAL;
+    G_batteryLevel = 0;
+    SetPanel(0);
+}
+
 TEST_F(SoftkeyBar, SixteenCharacterLabelIsDrawnWithoutItsNeighbour) {
     SetSoftkeyLabel(1, "ABCDEFGHIJKLMNOP");  // fills the cell: no terminator
     SetSoftkeyLabel(2, "XYZ");
