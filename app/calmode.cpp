@@ -15,6 +15,8 @@
 #include "grl2/backend.h"
 #include "grl2/lists.h"
 #include "panel/buttons.h"
+#include "panel/iop.h"
+#include "platform/devnodes.h"
 #include "platform/window_events.h"
 #include "setup/calmenu.h"
 #include "setup/calpage_table.h"
@@ -111,6 +113,8 @@ uint32_t CalibrationModePass(int32_t* passesLeft) {
         g_shown = SHOWN_FRAME{true, digest};
     }
 
+    // The pages have taken the keys and detents of every frame read so far.
+    PlatformIopInputTaken(G_iopStats.frames);
     QXS_fileDispatch();
     // Only a RETURN that arrived in this pass, with the menu alone, leaves.
     if (G_calPage == kCalPageMenu && G_keyEvent == 1) {

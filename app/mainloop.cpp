@@ -30,6 +30,8 @@
 #include "instruments/instruments.h"
 #include "map/maplayers.h"
 #include "map/map_page.h"
+#include "panel/iop.h"
+#include "platform/devnodes.h"
 #include "platform/run_options.h"
 #include "platform/window_events.h"
 #include "setup/setup.h"
@@ -148,6 +150,8 @@ int MainLoopPass() {
         G_knobRight.detents = 0;
         G_knobLeft.detents = 0;
     }
+    // The keys and detents of every frame read so far are taken.
+    PlatformIopInputTaken(G_iopStats.frames);
     if (mode == SYSMODE_RECORD) WriteRecorderIndex();
     if (!G_enterCal) {
         int reads = QXS_fileDispatch();

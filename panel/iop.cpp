@@ -320,6 +320,7 @@ void UpdateAnalogRef(int32_t channel) {
 }
 
 void ButIO(const uint8_t* data, int32_t length) {
+    ++G_iopStats.frames;
     if (data == nullptr || length < static_cast<int32_t>(kIopFrameSize)) {
         G_iopStats.shortFrames++;
         return;

@@ -46,6 +46,7 @@ struct IOP_STATS {
     uint8_t lastBad[4];      // the last bad packet ...
     uint8_t lastBadCalc;     // ... and the check byte computed for it
     int32_t shortFrames;     // frames shorter than 516 bytes (ignored)
+    uint32_t frames;         // frames read since the start (ButIO calls)
 };
 extern IOP_STATS G_iopStats;
 // Channels zero (as at load, before InitAnalogChannels), raw mode off, no key

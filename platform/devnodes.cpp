@@ -165,6 +165,46 @@ int PlatformIopSimForwardKey(unsigned keysym, int pressed) {
     return PlatformIopSimCommand(text);
 }
 
+int PlatformIopSimCommandWait(const char* text, int timeoutMs) {
+    char mapped[512];
+    PlatformPath(kIopSimCommandPath, mapped, sizeof mapped);
+    sockaddr_un addr;
+    if (!MakeAddress(mapped, &addr)) return 0;
+    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    ssize_t n;
+    do {
+        n = sendto(fd, text, strlen(text), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (n < 0 && errno == EINTR);
+    close(fd);
+    return n == static_cast<ssize_t>(strlen(text)) ? 1 : 0;
+}
+
+void PlatformIopInputTaken(uint32_t frames) {
+#ifdef COCKPIT_BOARD
+    (void)frames;
+#else
+    static uint32_t told = 0;
+    static bool any = false;
+    static int fd = -1;
+    if (any && frames == told) return;
+    if (fd < 0) fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    char mapped[512];
+    PlatformPath(kIopSimTakenPath, mapped, sizeof mapped);
+    sockaddr_un addr;
+    if (!MakeAddress(mapped, &addr)) return;
+    char text[24];
+    snprintf(text, sizeof text, "taken %u", frames);
+    // A simulator that is behind may drop one; the next count says it all.
+    sendto(fd, text, strlen(text), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    told = frames;
+    any = true;
+#endif
+}
+
 // ------------------------------------------------------------------ DevNodePeer
 
 DevNodePeer::~DevNodePeer() { Close(); }

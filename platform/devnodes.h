@@ -29,6 +29,9 @@ constexpr const char* kI2cNodePath = "/dev/i2c-1";
 // Command port of the simulated I/O processor (PC only): a Unix datagram socket
 // that takes the simulator's text commands, one per datagram.
 constexpr const char* kIopSimCommandPath = "/dev/iop_sim";
+// Where the simulated I/O processor hears how far the display has taken its
+// frames (PC only): a Unix datagram socket, "taken N" per datagram.
+constexpr const char* kIopSimTakenPath = "/dev/iop_sim_taken";
 
 // open(2) for a device node, given the path already mapped under the root
 // (as PlatformPath returns it). When that path is a Unix socket (a stand-in
@@ -55,6 +58,18 @@ int PlatformIopSimCommand(const char* text);
 // A key event of the window: the X11 keysym and 1 pressed / 0 released. The
 // simulator maps it onto the panel's keys and knobs (see tools/iop_sim.cpp).
 int PlatformIopSimForwardKey(unsigned keysym, int pressed);
+// The display has read `frames` frames of the I/O processor since its start
+// and taken the keys and knob detents they carried (its event router has run
+// since the last of them was read). A PC tells the simulated I/O processor,
+// once per new count, so that it sends a key or a detent only after the
+// display has taken the one before: a display slowed down never has two in
+// one pass, where the one pending event and the knob counts would lose or
+// merge them. The board's processor is not told.
+void PlatformIopInputTaken(uint32_t frames);
+// The same with a blocking send of at most timeoutMs (the --send command of
+// the simulator, which must not be dropped by a simulator that is behind):
+// 1 when sent, 0 when no simulator listens or it took none within the time.
+int PlatformIopSimCommandWait(const char* text, int timeoutMs);
 
 // ---------------------------------------------------------------------------
 // Stand-in peers (PC tools and tests).

@@ -288,20 +288,14 @@ wait_log_more() {  # TEXT N [SECONDS]
   fail "no new \"$1\" in the log"
   return 1
 }
-# Softkeys and knob pushes in turn: "press 4 0.3" ... A command on the
-# simulator's port runs at once (no queue behind a key still down), and the
-# display takes a key when it goes up, each state once two frames in a row
-# agree; so the next key may go down only once this one is up and the display
-# has read at least two frames (25 ms each) with no key: the press's own time
-# and a gap of ten frames, which leaves room for a frame the display reads
-# late. What the keys did is read with wait_nv / wait_log, never after a fixed
-# time.
+# Softkeys and knob pushes in turn: "press 4 0.3" ... sent back to back, as a
+# user may type them: the simulator keeps them in order and sends each key
+# only once the display has taken the one before, however busy the machine.
+# What the keys did is read with wait_nv / wait_log, never after a fixed time.
 send_keys() {
-  local k t
+  local k
   for k in "$@"; do
     $T/iop_sim --root=sandbox --send "$k" || fail "iop_sim --send $k"
-    t=$(echo "$k" | awk '{print ($3 != "" ? $3 : 0.1) + 0.25}')
-    sleep "$t"
   done
 }
 wait_file() {  # PATH [SECONDS]
@@ -490,7 +484,7 @@ rm -f sandbox/home/root/logs/nav_emu_3.log
 start_run COCKPIT_SYSTEM_MODE=0 "COCKPIT_NAV_EMU=3 arinc --new-version=V2.00" -- 0
 wait_log "PAGE: InitScreenConfig(40)" || true
 sleep 1
-keys() { local k; for k in "$@"; do $T/iop_sim --root=sandbox --send "$k" || fail "iop_sim --send $k"; sleep 0.5; done; }
+keys() { send_keys "$@"; }
 # Both keys down together: F3 alone held past a second is a long F3 instead.
 $T/iop_sim --root=sandbox --send "down 3" && $T/iop_sim --root=sandbox --send "down 5" || fail "iop_sim --send down"
 wait_log "INFO: Going to Calibration" 60 || true
@@ -714,14 +708,14 @@ wait_log "INFO: Map Loaded --> " || true
 wait_log "PAGE: InitScreenConfig(8)" 60 || true
 sleep 3  # the background picture is painted in slices
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-zoom8.png"
-# Headless, the knob's list: opened, seven single detents from BARO to ZOOM
-# (each one step), closed; ZOOM is stored at once (knobFuncs 0x49: the left
-# knob's HDG kept), and two detents zoom two levels.
+# Headless, the knob's list as docs/map.md types it: opened, seven single
+# detents half a second apart from BARO to ZOOM (each one step), closed; ZOOM
+# is stored at once (knobFuncs 0x49: the left knob's HDG kept), and two
+# detents zoom two levels.
 $T/iop_sim --root=sandbox --send "push 0 0.3" || fail "iop_sim --send push"
-sleep 1
 for i in 1 2 3 4 5 6 7; do
-  $T/iop_sim --root=sandbox --send "turn 0 1" || fail "iop_sim --send turn"
   sleep 0.5
+  $T/iop_sim --root=sandbox --send "turn 0 1" || fail "iop_sim --send turn"
 done
 send_keys "push 0 0.3"
 wait_nv knobFuncs 73 ||
@@ -751,8 +745,7 @@ build/run/tools/nvram_tool set $NV screenConfig=8 lastLatitude=44.4 lastLongitud
 start_run -- 1
 wait_log "PAGE: InitScreenConfig(8)" || true
 sleep 2
-$T/iop_sim --root=sandbox --send "press 3 0.3" && sleep 1 && $T/iop_sim --root=sandbox --send "press 2 0.3" ||
-  fail "iop_sim --send press"
+send_keys "press 3 0.3" "press 2 0.3"
 sleep 2
 fresh_shot && is_png "$SHOT" && cp "$SHOT" "$OUT/$CURRENT-general.png"
 $T/iop_sim --root=sandbox --send "turn 0 -1" || fail "iop_sim --send turn"

@@ -16,10 +16,11 @@
 // Commands, one per line: from the script (a file, a FIFO, or stdin with "-";
 // run in order, each waiting for the previous one, starting when a display
 // connects) or one per datagram on the command port "/dev/iop_sim" (a Unix
-// datagram socket, run at once; see PlatformIopSimCommand):
-//   press N [T]     key N down for T seconds (default 0.1; counted in frames
-//                   the display read, and never longer than T on the clock
-//                   once it has read three of them), then up
+// datagram socket; see PlatformIopSimCommand):
+//   press N [T]     key N pressed for T seconds (default 0.1): shorter than a
+//                   second, a press (an arrow key 8 to 11 is held T seconds
+//                   of the display's time, since it repeats while held);
+//                   otherwise held T seconds, then up
 //   hold N T        key N down for T seconds, then up
 //   down N, up N    key N down, up
 //   turn K N        knob K (0 main/right, 1 left) by N detents, one per frame
@@ -49,10 +50,23 @@
 // Window keys (xkey): F1-F5 or 1-5 softkeys 1-5; arrows the arrow keys;
 // Return / keypad Enter knob-0 push; "=" "+" keypad + knob 0 clockwise; "-"
 // keypad - knob 0 counter-clockwise; space knob-1 push; "." knob 1 clockwise;
-// "," knob 1 counter-clockwise. Detents wait while a key is down, since the
-// display drops detents that share a packet with a key. A window key stays
-// down for at least three frames, however quick the tap: the display takes a
-// key only when two frames in a row agree.
+// "," knob 1 counter-clockwise.
+//
+// Keys and detents go to the display at the pace it takes them. The display
+// holds one key event until its main loop has taken it, drops a detent that
+// comes while one is pending or that shares a packet with a key, and adds the
+// detents of every frame it reads before its next pass into one count; the
+// processor of the board sends a key's change as it happens, but a pilot's
+// presses are far slower than the display's passes. Here every change of the
+// keys (each state in two packets, as two samples that agree) and every
+// frame of detents goes out only once the display has said that it took the
+// frames before ("taken N" on "/dev/iop_sim_taken", see
+// PlatformIopInputTaken); meanwhile the frames carry the keys as they are. A
+// press shorter than a second is one frame with the key down and up again,
+// so that however far apart the display's passes come, it is a press and not
+// a held key. The commands of the port keep the spacing they arrived with,
+// counted from when the display took the one before; detents wait while a
+// key is down (the display would drop them).
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -61,6 +75,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -70,6 +85,7 @@
 #include <fcntl.h>
 #include <string>
 #include <deque>
+#include <utility>
 
 #include "platform/devnodes.h"
 #include "platform/paths.h"
@@ -81,11 +97,7 @@ namespace {
 constexpr double kFrameSeconds = 0.025;
 constexpr uint32_t kTimeBase = 32768;  // processor stamp units per second
 constexpr int kKeys = 12;
-constexpr int64_t kWindowKeyMinFrames = 3;  // shortest press of a window key
-// A timed key is down for its time counted in frames the display read, and
-// no longer than its time on the clock once the display has read this many
-// frames of it (two in a row make a key).
-constexpr int64_t kPressMinFrames = 3;
+constexpr double kHeldSeconds = 1.0;  // a key down longer is a held key
 
 volatile sig_atomic_t g_stop = 0;
 bool g_quiet = false;
@@ -110,21 +122,33 @@ struct PulseSim {
     uint32_t total = 0;     // pulses since the last restart
 };
 
+// One change of the panel, sent in a frame of its own.
+struct InputStep {
+    enum Kind { KeyDown, KeyUp, Tap, Detents, Hold } kind = Hold;
+    int key = 0;          // KeyDown, KeyUp, Tap
+    int knob = 0, n = 0;  // Detents: the count in the frame, signed
+    double seconds = 0;   // Hold: how long after the change before it was taken
+    double gap = 0;       // not before this long after the change before it was taken
+};
+
 struct Sim {
     bool twoKnobs = false;
     bool longFrames = false;
     char version[2] = {'1', '0'};
 
     int64_t frame = 0;          // frames sent since start
-    int64_t keyUpFrame[kKeys];  // frame at which a timed key goes up; -1 none
-    int64_t keyDownFrame[kKeys] = {};  // frames sent when a timed key went down
-    double keyUpTime[kKeys] = {};      // the clock's time at which it may go up sooner
-    int64_t sent = 0;                  // frames the display has been sent
-    int64_t keyHeldUntil[kKeys] = {};  // a window key goes up once this many frames are sent
-    bool keyUpPending[kKeys] = {};     // released in the window, still held for its shortest press
-    bool keyDown[kKeys] = {};
-    int detents[2] = {};        // pending, signed
-    int spin[2] = {};           // 1: up to 7 per frame
+    int64_t sent = 0;           // frames the display has been sent
+
+    // The keys and knobs: the changes still to go, in order, and how far the
+    // display has taken them.
+    std::deque<InputStep> input;
+    bool changeReady = false;   // `change` goes into the next frame
+    InputStep change;
+    int keys = 0;               // key bits down now
+    int64_t awaitFrame = 0;     // the frame that carried the last change
+    int64_t taken = 0;          // frames the display has taken (its "taken N")
+    double takenAt = 0;         // when it took the last change
+    double lastArrival = -1;    // when the port's last command came
     int emptyPending = 0;
     bool badPending = false;
     bool versionPending = true;
@@ -142,7 +166,6 @@ struct Sim {
     // Script.
     std::deque<std::string> script;
     int64_t scriptWaitUntil = 0;
-    bool scriptWaitTurns = false;
     bool quit = false;
 };
 
@@ -150,14 +173,6 @@ double MonotonicSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-int KeyBits(const Sim& s) {
-    int bits = 0;
-    for (int k = 1; k < kKeys; ++k) {
-        if (s.keyDown[k]) bits |= 1 << k;
-    }
-    return bits;
 }
 
 int64_t FramesFor(double seconds) {
@@ -168,7 +183,6 @@ int64_t FramesFor(double seconds) {
 // The readings of a healthy engine at cruise with line power (each value and
 // what it reads as: tools/iop_sim_defaults.h); alarms are set on purpose.
 void SetDefaults(Sim& s) {
-    for (int64_t& f : s.keyUpFrame) f = -1;
     const auto raw = iopsim::RawDefaults();
     for (int ch = 0; ch < iopsim::kChannels; ++ch) s.raw[ch] = raw[static_cast<size_t>(ch)];
 }
@@ -183,29 +197,43 @@ void WarnMissingKey(const Sim& s, int key) {
         "COCKPIT_PANEL=2 ./run.sh sets both)\n", key);
 }
 
-// The press lasts its time in frames the display is sent (not dropped ones),
-// so that a display that falls behind still sees all of it; and it ends on
-// the clock after its time once the display has read enough of it to take
-// the key, so that a slow display never sees it longer than asked (past 1 s
-// a press is a held key).
-void PressKey(Sim& s, int key, double seconds) {
-    if (key < 1 || key >= kKeys) return;
-    WarnMissingKey(s, key);
-    s.keyDown[key] = true;
-    s.keyUpFrame[key] = s.sent + FramesFor(seconds);
-    s.keyDownFrame[key] = s.sent;
-    s.keyUpTime[key] = MonotonicSeconds() + seconds;
-    s.keyUpPending[key] = false;
+void Queue(Sim& s, InputStep step, double gap) {
+    step.gap = gap;
+    s.input.push_back(step);
 }
 
-void Turn(Sim& s, int knob, int n, bool fast) {
-    if (knob < 0 || knob > 1) return;
-    s.detents[knob] += n;
-    s.spin[knob] = fast ? 1 : 0;
+// A press of `key` for `seconds`: shorter than a second, one frame with the
+// key down and up again, except for an arrow key, which acts by how long it
+// is held; then down, held, up.
+void PressKey(Sim& s, int key, double seconds, double gap) {
+    if (key < 1 || key >= kKeys) return;
+    WarnMissingKey(s, key);
+    if (seconds < kHeldSeconds && key < 8) {
+        Queue(s, InputStep{InputStep::Tap, key}, gap);
+        return;
+    }
+    Queue(s, InputStep{InputStep::KeyDown, key}, gap);
+    InputStep hold{};
+    hold.seconds = seconds;
+    Queue(s, hold, 0);
+    Queue(s, InputStep{InputStep::KeyUp, key}, 0);
+}
+
+void Turn(Sim& s, int knob, int n, bool fast, double gap) {
+    if (knob < 0 || knob > 1 || n == 0) return;
+    const int limit = fast ? 7 : 1;
+    for (int left = n; left != 0;) {
+        const int mag = std::abs(left) < limit ? std::abs(left) : limit;
+        InputStep st{InputStep::Detents};
+        st.knob = knob;
+        st.n = left > 0 ? mag : -mag;
+        Queue(s, st, left == n ? gap : 0);
+        left -= st.n;
+    }
 }
 
 // Window keys (X11 keysyms) onto the panel.
-void WindowKey(Sim& s, unsigned sym, bool pressed) {
+void WindowKey(Sim& s, unsigned sym, bool pressed, double gap) {
     int key = 0;
     if (sym >= 0xFFBE && sym <= 0xFFC2) key = static_cast<int>(sym - 0xFFBE) + 1;  // F1..F5
     else if (sym >= '1' && sym <= '5') key = static_cast<int>(sym - '0');
@@ -217,29 +245,54 @@ void WindowKey(Sim& s, unsigned sym, bool pressed) {
     else if (sym == 0xFF52) key = 11;  // Up
     if (key != 0) {
         if (pressed) WarnMissingKey(s, key);
-        s.keyUpFrame[key] = -1;
-        if (pressed) {
-            s.keyDown[key] = true;
-            s.keyUpPending[key] = false;
-            // Counted in frames that reach the display, not frames dropped
-            // while it was not reading.
-            s.keyHeldUntil[key] = s.sent + kWindowKeyMinFrames;
-        } else if (s.sent >= s.keyHeldUntil[key]) {
-            s.keyDown[key] = false;
-        } else {
-            s.keyUpPending[key] = true;  // up once its shortest press has been sent
-        }
+        Queue(s, InputStep{pressed ? InputStep::KeyDown : InputStep::KeyUp, key}, gap);
         return;
     }
     if (!pressed) return;
-    if (sym == '=' || sym == '+' || sym == 0xFFAB) Turn(s, 0, 1, false);
-    else if (sym == '-' || sym == 0xFFAD) Turn(s, 0, -1, false);
-    else if (sym == '.') Turn(s, 1, 1, false);
-    else if (sym == ',') Turn(s, 1, -1, false);
+    if (sym == '=' || sym == '+' || sym == 0xFFAB) Turn(s, 0, 1, false, gap);
+    else if (sym == '-' || sym == 0xFFAD) Turn(s, 0, -1, false, gap);
+    else if (sym == '.') Turn(s, 1, 1, false, gap);
+    else if (sym == ',') Turn(s, 1, -1, false, gap);
 }
 
+// The next change for the frame about to be built, once the display has
+// taken the last one and its spacing is over (now: the clock).
+void NextChange(Sim& s, double now) {
+    if (s.changeReady) return;
+    if (s.awaitFrame > 0) {
+        if (s.taken < s.awaitFrame) return;
+        s.awaitFrame = 0;
+        s.takenAt = now;
+    }
+    while (!s.input.empty()) {
+        InputStep& st = s.input.front();
+        if (now < s.takenAt + st.gap) return;
+        if (st.kind == InputStep::Hold) {
+            if (now < s.takenAt + st.seconds) return;
+            s.input.pop_front();
+            continue;
+        }
+        if (st.kind == InputStep::Detents && s.keys != 0) {
+            // Detents wait for the keys to go up: a release queued later goes first.
+            auto up = std::find_if(s.input.begin(), s.input.end(),
+                                   [](const InputStep& x) { return x.kind == InputStep::KeyUp; });
+            if (up == s.input.end()) return;
+            s.change = *up;
+            s.input.erase(up);
+        } else {
+            s.change = st;
+            s.input.pop_front();
+        }
+        s.changeReady = true;
+        return;
+    }
+}
+
+// True when every change asked for has been sent and taken.
+bool InputIdle(const Sim& s) { return s.input.empty() && !s.changeReady && s.awaitFrame == 0; }
+
 // Runs one command. Returns frames the script must wait after it (0 none).
-int64_t RunCommand(Sim& s, const std::string& line, bool fromScript) {
+int64_t RunCommand(Sim& s, const std::string& line, bool fromScript, double gap = 0) {
     char cmd[32] = "";
     char arg3[32] = "";
     double a = 0, b = 0;
@@ -252,22 +305,19 @@ int64_t RunCommand(Sim& s, const std::string& line, bool fromScript) {
     if (c == "press" || c == "hold" || c == "push") {
         int key = c == "push" ? 6 + static_cast<int>(a) : static_cast<int>(a);
         double t = n >= 3 ? b : (c == "hold" ? 1.5 : 0.1);
-        PressKey(s, key, t);
-        return FramesFor(t) + 2;  // and a gap with the key up
+        PressKey(s, key, t, gap);
+        return 0;
     }
     if (c == "down" || c == "up") {
         int key = static_cast<int>(a);
         if (key >= 1 && key < kKeys) {
             WarnMissingKey(s, key);
-            s.keyDown[key] = c == "down";
-            s.keyUpFrame[key] = -1;
-            s.keyUpPending[key] = false;
+            Queue(s, InputStep{c == "down" ? InputStep::KeyDown : InputStep::KeyUp, key}, gap);
         }
         return 0;
     }
     if (c == "turn" || c == "spin") {
-        Turn(s, static_cast<int>(a), static_cast<int>(b), c == "spin");
-        if (fromScript) s.scriptWaitTurns = true;
+        Turn(s, static_cast<int>(a), static_cast<int>(b), c == "spin", gap);
         return 0;
     }
     if (c == "analog") {
@@ -329,7 +379,7 @@ int64_t RunCommand(Sim& s, const std::string& line, bool fromScript) {
     if (c == "xkey") {
         unsigned sym = static_cast<unsigned>(strtoul(text + 4, nullptr, 0));
         const char* last = strrchr(text, ' ');
-        WindowKey(s, sym, last != nullptr && atoi(last + 1) != 0);
+        WindowKey(s, sym, last != nullptr && atoi(last + 1) != 0, gap);
         return 0;
     }
     if (c == "quit") {
@@ -378,23 +428,36 @@ void StepRamps(Sim& s) {
 
 // Builds the next frame. Returns its length. Detents are taken out of the
 // pending counts only when `commit` (the frame was sent).
-size_t BuildFrame(Sim& s, uint8_t* frame, int* usedDetents) {
+size_t BuildFrame(Sim& s, uint8_t* frame) {
     memset(frame, 0, kIopFrameLongSize);
     IOP_PACKET packets[kIopPacketsPerBlock];
+    static_assert(kIopPacketsPerBlock >= 7, "a version packet, a press of four, an empty and a bad one");
     int count = 0;
     if (s.versionPending) packets[count++] = IopVersionPacket(s.version[0], s.version[1]);
 
-    const int keys = KeyBits(s);
-    int take[2] = {};
-    for (int k = 0; k < 2; ++k) {
-        if (keys != 0 || s.detents[k] == 0) continue;  // detents wait while a key is down
-        const int limit = s.spin[k] ? 7 : 1;
-        const int mag = std::abs(s.detents[k]) < limit ? std::abs(s.detents[k]) : limit;
-        take[k] = s.detents[k] > 0 ? mag : -mag;
+    // The keys as they are, or the change: a key state as two packets that
+    // agree (the display takes a state once two samples in a row agree), a
+    // press as the key down and up again, detents in one packet.
+    const int keys = s.keys;
+    auto keyPacket = [&](int bits) { packets[count++] = IopEncodeKeyPacket(bits, 0, 0, 0, 0, s.twoKnobs); };
+    const InputStep& c = s.change;
+    if (!s.changeReady) {
+        keyPacket(keys);
+    } else if (c.kind == InputStep::KeyDown || c.kind == InputStep::KeyUp) {
+        const int bits = c.kind == InputStep::KeyDown ? keys | 1 << c.key : keys & ~(1 << c.key);
+        keyPacket(bits);
+        keyPacket(bits);
+    } else if (c.kind == InputStep::Tap) {
+        keyPacket(keys | 1 << c.key);
+        keyPacket(keys | 1 << c.key);
+        keyPacket(keys);
+        keyPacket(keys);
+    } else {
+        int take[2] = {};
+        take[c.knob] = c.knob == 1 && !s.twoKnobs ? 0 : c.n;
+        packets[count++] = IopEncodeKeyPacket(keys, take[0] > 0 ? take[0] : 0, take[0] < 0 ? -take[0] : 0,
+                                              take[1] > 0 ? take[1] : 0, take[1] < 0 ? -take[1] : 0, s.twoKnobs);
     }
-    if (!s.twoKnobs) take[1] = 0;
-    packets[count++] = IopEncodeKeyPacket(keys, take[0] > 0 ? take[0] : 0, take[0] < 0 ? -take[0] : 0,
-                                          take[1] > 0 ? take[1] : 0, take[1] < 0 ? -take[1] : 0, s.twoKnobs);
     if (s.emptyPending > 0) packets[count++] = IOP_PACKET{{0, 0, 0, 0}};
     if (s.badPending) {
         IOP_PACKET bad = IopEncodeKeyPacket(0, 0, 0, 0, 0, s.twoKnobs);
@@ -402,8 +465,6 @@ size_t BuildFrame(Sim& s, uint8_t* frame, int* usedDetents) {
         packets[count++] = bad;
     }
     IopPutPackets(frame, 0, packets, count);
-    usedDetents[0] = take[0];
-    usedDetents[1] = take[1];
 
     for (const IopAnalogGroup& g : kIopAnalogGroups) {
         for (int j = 0; j < 8; ++j) IopPutAnalogSlot(frame + g.offset + 8 * j, s.raw[g.channels[j]]);
@@ -423,12 +484,18 @@ size_t BuildFrame(Sim& s, uint8_t* frame, int* usedDetents) {
     return s.longFrames ? kIopFrameLongSize : kIopFrameSize;
 }
 
-// After a frame went out: what it carried is used up.
-void Commit(Sim& s, const int* usedDetents) {
+// After a frame went out (the display's frame number s.sent): what it carried
+// is used up, and a change it carried is waited for until the display took it.
+void Commit(Sim& s) {
     s.versionPending = false;
     if (s.emptyPending > 0) s.emptyPending--;
     s.badPending = false;
-    for (int k = 0; k < 2; ++k) s.detents[k] -= usedDetents[k];
+    if (!s.changeReady) return;
+    const InputStep& c = s.change;
+    if (c.kind == InputStep::KeyDown) s.keys |= 1 << c.key;
+    if (c.kind == InputStep::KeyUp) s.keys &= ~(1 << c.key);
+    s.changeReady = false;
+    s.awaitFrame = s.sent;
 }
 
 // Reads lines from a script source without blocking.
@@ -548,9 +615,10 @@ private:
     }
 };
 
-int OpenCommandPort() {
+// A Unix datagram socket at the system path under the root.
+int OpenPort(const char* systemPath) {
     char mapped[512];
-    PlatformPath(kIopSimCommandPath, mapped, sizeof mapped);
+    PlatformPath(systemPath, mapped, sizeof mapped);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (strlen(mapped) >= sizeof addr.sun_path) return -1;
@@ -596,7 +664,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (strcmp(a, "--send") == 0 && i + 1 < argc) {
-            if (PlatformIopSimCommand(argv[i + 1])) return 0;
+            // Waits while a simulator that is behind has no room for it.
+            if (PlatformIopSimCommandWait(argv[i + 1], 20000)) return 0;
             fprintf(stderr, "iop_sim: no simulator listens under %s\n", PlatformRoot());
             return 1;
         }
@@ -627,7 +696,8 @@ int main(int argc, char** argv) {
     }
     StandInBootLoader bootLoader;
     bootLoader.Start(kI2cNodePath);
-    const int commandFd = OpenCommandPort();
+    const int commandFd = OpenPort(kIopSimCommandPath);
+    const int takenFd = OpenPort(kIopSimTakenPath);
     LineSource scriptSource;
     if (scriptPath != nullptr && !scriptSource.Open(scriptPath)) {
         fprintf(stderr, "iop_sim: cannot open the script %s\n", scriptPath);
@@ -646,24 +716,37 @@ int main(int argc, char** argv) {
         if (spi.Accept(0)) {
             Say("display connected\n");
             s.versionPending = true;
+            // A new display: it counts its frames from its start.
+            s.sent = s.taken = s.awaitFrame = 0;
+            s.keys = 0;
+            s.changeReady = false;
         }
         if (discrete.Accept(0)) {
             int small = 64;
             setsockopt(discrete.connFd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
         }
 
-        // Input: commands from the port (at once) and the script (in order).
+        // How far the display has taken the frames.
         char msg[512];
         ssize_t n;
+        while (takenFd >= 0 && (n = recv(takenFd, msg, sizeof msg - 1, MSG_DONTWAIT)) > 0) {
+            msg[n] = '\0';
+            long long frames = 0;
+            if (sscanf(msg, "taken %lld", &frames) == 1 && frames > s.taken) s.taken = frames;
+        }
+        // Input: commands from the port (in the order and with the spacing
+        // they came) and the script (in order, each once the one before has
+        // been taken).
         while (commandFd >= 0 && (n = recv(commandFd, msg, sizeof msg - 1, MSG_DONTWAIT)) > 0) {
             msg[n] = '\0';
-            RunCommand(s, msg, false);
+            const double now = MonotonicSeconds();
+            const double gap = s.lastArrival < 0 ? 0 : now - s.lastArrival;
+            s.lastArrival = now;
+            RunCommand(s, msg, false, gap);
         }
         scriptSource.Poll(s.script);
         if (spi.Connected()) {
-            while (!s.script.empty() && scriptFrame >= s.scriptWaitUntil && !wait.Pending(s) &&
-                   !(s.scriptWaitTurns && (s.detents[0] != 0 || s.detents[1] != 0))) {
-                s.scriptWaitTurns = false;
+            while (!s.script.empty() && scriptFrame >= s.scriptWaitUntil && InputIdle(s) && !wait.Pending(s)) {
                 // A wait that ran out drops the rest of the script.
                 if (s.script.empty()) break;
                 std::string line = s.script.front();
@@ -682,33 +765,19 @@ int main(int argc, char** argv) {
             s.outputs = static_cast<uint8_t>(msg[0]);
         }
 
-        // Timed keys, and window keys released before their shortest press.
-        for (int k = 1; k < kKeys; ++k) {
-            if (s.keyUpFrame[k] >= 0 &&
-                (s.sent >= s.keyUpFrame[k] ||
-                 (s.sent - s.keyDownFrame[k] >= kPressMinFrames && MonotonicSeconds() >= s.keyUpTime[k]))) {
-                s.keyDown[k] = false;
-                s.keyUpFrame[k] = -1;
-            }
-            if (s.keyUpPending[k] && s.sent >= s.keyHeldUntil[k]) {
-                s.keyDown[k] = false;
-                s.keyUpPending[k] = false;
-            }
-        }
-
         // The frame.
         s.stamp += static_cast<uint32_t>(kTimeBase * kFrameSeconds);
         StepPulses(s);
         StepRamps(s);
         // A busy display that has not read the last frame yet misses this
-        // one: keys, detents and script waits go by the frames it has read, so
-        // a press never ends, nor a detent piles up, between two of its reads.
+        // one; a key's change or a detent goes out once the display has taken
+        // the one before.
         if (spi.Connected() && spi.Unread() == 0) {
-            int used[2];
-            size_t len = BuildFrame(s, frame, used);
+            NextChange(s, MonotonicSeconds());
+            size_t len = BuildFrame(s, frame);
             if (spi.Send(frame, len)) {
-                Commit(s, used);
                 s.sent++;
+                Commit(s);
                 scriptFrame++;  // a script's waits count frames the display gets
             }
         }
@@ -722,10 +791,11 @@ int main(int argc, char** argv) {
     }
 
     bootLoader.Stop();
-    if (commandFd >= 0) {
-        close(commandFd);
+    for (const auto& [fd, path] : {std::pair{commandFd, kIopSimCommandPath}, std::pair{takenFd, kIopSimTakenPath}}) {
+        if (fd < 0) continue;
+        close(fd);
         char mapped[512];
-        unlink(PlatformPath(kIopSimCommandPath, mapped, sizeof mapped));
+        unlink(PlatformPath(path, mapped, sizeof mapped));
     }
     Say("stopped\n");
     return 0;

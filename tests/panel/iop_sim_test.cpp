@@ -110,8 +110,8 @@ protected:
     }
     // Reads one frame (waiting up to 2 s real time) and hands it to ButIO on a
     // clock moved by 25 ms (or by `ticks`); takes the key event as the router
-    // would.
-    bool Frame(uint32_t ticks = 819) {
+    // would, and tells the simulator so, as the main loop does.
+    bool Frame(uint32_t ticks = 819, bool tell = true) {
         pollfd p{spiFd, POLLIN, 0};
         if (poll(&p, 1, 30000) <= 0) return false;
         uint8_t buf[1024];
@@ -121,6 +121,7 @@ protected:
         ButIO(buf, static_cast<int32_t>(n));
         if (G_keyEvent != 0) events.push_back(G_keyEvent);
         G_keyEvent = 0;
+        if (tell) PlatformIopInputTaken(G_iopStats.frames);
         return true;
     }
     template <typename Done>
@@ -229,9 +230,9 @@ TEST_F(WithSimulator, CommandPortAndWindowKeys) {
     ASSERT_EQ(PlatformIopSimForwardKey(0xFF52, 0), 1);
 }
 
-// A tap quicker than a frame is still one press (the simulator holds a window
-// key for three frames, the display takes a key after two); a key held longer
-// stays down until it is released.
+// A tap quicker than a frame is still one press (the release goes out only
+// once the display has taken the key down); a key held longer stays down
+// until it is released.
 TEST_F(WithSimulator, AQuickTapOfAWindowKeyIsOnePressAndAHeldKeyStaysDown) {
     SimProcess sim(root.root(), {});
     ASSERT_TRUE(sim.Running());
@@ -286,10 +287,8 @@ TEST_F(WithSimulator, ABusyDisplayFindsOneFrameAtATime) {
 }
 
 // A display that reads a frame only every 150 ms (its clock moving as much)
-// still takes a press as a press: the key goes up once its time has passed on
-// the clock and the display has read three frames of it, where its time in
-// frames alone (16 frames, 2.4 s at that pace) would make it a held key (past
-// 1 s). A hold stays a hold.
+// still takes a press as a press: a press shorter than a second is the key
+// down and up in one frame. A hold stays a hold.
 TEST_F(WithSimulator, ASlowDisplayTakesAPressAsAPress) {
     const std::string script = root.Path("script.txt");
     WriteFile(script, "press 3 0.4\nhold 2 1.5\n");
@@ -301,6 +300,34 @@ TEST_F(WithSimulator, ASlowDisplayTakesAPressAsAPress) {
         ASSERT_TRUE(Frame(4915));
     }
     EXPECT_EQ(events, (std::vector<int>{3, 18}));
+}
+
+// Keys and detents go out at the pace the display takes them: while it has
+// not said that it took the frame with the last change, the frames carry the
+// keys as they are and no detent, however many it reads; once it has, the
+// next change follows. Commands sent at once run in their order.
+TEST_F(WithSimulator, TheNextChangeWaitsUntilTheDisplayHasTakenTheLast) {
+    SimProcess sim(root.root(), {});
+    ASSERT_TRUE(sim.Running());
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(WaitForNode(kIopSimCommandPath));
+    ASSERT_TRUE(Frame());
+    for (const char* c : {"press 3", "turn 0 1", "turn 0 -1", "press 4"}) ASSERT_EQ(PlatformIopSimCommand(c), 1);
+    ASSERT_TRUE(FramesUntil([&] { return Seen(3); }));  // the press, and the display said so
+    // Not told any more: the first detent arrives, nothing after it.
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(Frame(819, false));
+    EXPECT_EQ(events, std::vector<int>{3});
+    EXPECT_EQ(G_knobRight.detents, 1);
+    G_knobRight.detents = 0;
+    // Told: the second detent in a frame of its own, then the press.
+    std::vector<int> counts;
+    ASSERT_TRUE(FramesUntil([&] {
+        if (G_knobRight.detents != 0) counts.push_back(G_knobRight.detents);
+        G_knobRight.detents = 0;  // taken, as the router takes a count
+        return Seen(4);
+    }));
+    EXPECT_EQ(counts, std::vector<int>{-1});
+    EXPECT_EQ(events, (std::vector<int>{3, 4}));
 }
 
 TEST_F(WithSimulator, DiscreteInputNodeAndBootLoaderRequest) {
