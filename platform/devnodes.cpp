@@ -146,18 +146,29 @@ void PlatformI2cClose(int fd) {
 
 // --------------------------------------------------------------- simulator port
 
-int PlatformIopSimCommand(const char* text) {
+namespace {
+// One datagram to a simulator's socket under the root; a blocking send of at
+// most timeoutMs, or none that waits (0). 1 when sent.
+int SendToSimulator(const char* systemPath, const char* text, int timeoutMs) {
     char mapped[512];
-    PlatformPath(kIopSimCommandPath, mapped, sizeof mapped);
+    PlatformPath(systemPath, mapped, sizeof mapped);
     sockaddr_un addr;
     if (!MakeAddress(mapped, &addr)) return 0;
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return 0;
-    ssize_t n = sendto(fd, text, strlen(text), MSG_DONTWAIT | MSG_NOSIGNAL,
-                       reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    if (timeoutMs > 0) setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    const int flags = MSG_NOSIGNAL | (timeoutMs > 0 ? 0 : MSG_DONTWAIT);
+    ssize_t n;
+    do {
+        n = sendto(fd, text, strlen(text), flags, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (n < 0 && errno == EINTR);
     close(fd);
     return n == static_cast<ssize_t>(strlen(text)) ? 1 : 0;
 }
+}  // namespace
+
+int PlatformIopSimCommand(const char* text) { return SendToSimulator(kIopSimCommandPath, text, 0); }
 
 int PlatformIopSimForwardKey(unsigned keysym, int pressed) {
     char text[48];
@@ -166,20 +177,7 @@ int PlatformIopSimForwardKey(unsigned keysym, int pressed) {
 }
 
 int PlatformIopSimCommandWait(const char* text, int timeoutMs) {
-    char mapped[512];
-    PlatformPath(kIopSimCommandPath, mapped, sizeof mapped);
-    sockaddr_un addr;
-    if (!MakeAddress(mapped, &addr)) return 0;
-    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    ssize_t n;
-    do {
-        n = sendto(fd, text, strlen(text), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } while (n < 0 && errno == EINTR);
-    close(fd);
-    return n == static_cast<ssize_t>(strlen(text)) ? 1 : 0;
+    return SendToSimulator(kIopSimCommandPath, text, timeoutMs > 0 ? timeoutMs : 1);
 }
 
 void PlatformIopInputTaken(uint32_t frames) {
@@ -188,18 +186,11 @@ void PlatformIopInputTaken(uint32_t frames) {
 #else
     static uint32_t told = 0;
     static bool any = false;
-    static int fd = -1;
     if (any && frames == told) return;
-    if (fd < 0) fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    char mapped[512];
-    PlatformPath(kIopSimTakenPath, mapped, sizeof mapped);
-    sockaddr_un addr;
-    if (!MakeAddress(mapped, &addr)) return;
     char text[24];
     snprintf(text, sizeof text, "taken %u", frames);
     // A simulator that is behind may drop one; the next count says it all.
-    sendto(fd, text, strlen(text), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    SendToSimulator(kIopSimTakenPath, text, 0);
     told = frames;
     any = true;
 #endif

@@ -17,6 +17,7 @@
 #include "core/tick.h"
 #include "menus/link_setup.h"
 #include "platform/net.h"
+#include "tests/support/link_datagram.h"
 #include "tests/support/test_support.h"
 
 namespace linktest {
@@ -39,32 +40,9 @@ inline bool OpenSystemLink() {
 // within bound dispatcher passes.
 inline bool Deliver(int module, int type, const std::string& payload, const char* from, uint32_t seq,
                     int bound = 20000) {
-    std::string d(14, '\0');
-    NET_HEADER h{6, 3, 1, static_cast<uint8_t>(type), static_cast<uint16_t>(payload.size()), seq, 0};
-    memcpy(d.data(), &h, sizeof h);
-    d += payload;
-    in_addr own{}, sender{};
-    inet_pton(AF_INET, "127.0.0.175", &own);
-    inet_pton(AF_INET, from, &sender);
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in me{};
-    me.sin_family = AF_INET;
-    me.sin_addr = sender;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(PlatformPort(static_cast<uint16_t>(G_modules[module].port)));
-    to.sin_addr = own;
-    const bool sent = bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me) == 0 &&
-                      sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
-                          static_cast<ssize_t>(d.size());
-    close(s);
     const uint32_t before = G_netStats.accepted;
-    for (int i = 0; sent && i < bound && G_netStats.accepted == before; ++i) {
-        TickAdvanceManual(kDispatchRearmTicks + 1);
-        QXS_fileDispatch();
-        usleep(1000);
-    }
-    return G_netStats.accepted == before + 1;
+    return linkdatagram::Send(module, linkdatagram::Datagram(type, payload, seq), from) &&
+           linkdatagram::DispatchUntilAccepted(before, 1, bound);
 }
 
 }  // namespace linktest

@@ -657,32 +657,16 @@ TEST_F(LinkValuesTest, AFloodOfSettingsEventsIsWrittenAtMostOnceASecond) {
         QXS_fileDispatch();
         NVRamLinkWriteDue();
     };
-    const int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{}, to{};
-    from.sin_family = to.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.177", &from.sin_addr);
-    inet_pton(AF_INET, "127.0.0.175", &to.sin_addr);
-    to.sin_port = htons(PlatformPort(static_cast<uint16_t>(G_modules[MOD_SYSTEM].port)));
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
     const uint32_t writesBefore = G_NVRam.writeCount;
     const uint32_t start = GetNowTicks();
     const uint32_t accepted = G_netStats.accepted;
     for (int i = 0; i < kEvents; i += kChunk) {
-        for (int k = i; k < i + kChunk; ++k) {
-            std::string d(kNetHeaderSize, '\0');
-            const NET_HEADER h{6, 3, 1, kNetItemEvent, sizeof(NET_EVENT_MSG), ++seq_, 0};
-            memcpy(d.data(), &h, sizeof h);
-            d += event(k);
-            ASSERT_EQ(sendto(sock, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-                      static_cast<ssize_t>(d.size()));
-        }
-        for (int n = 0; n < kBoundMs && G_netStats.accepted < accepted + static_cast<uint32_t>(i + kChunk); ++n) {
-            pass();
-            if (G_netStats.accepted < accepted + static_cast<uint32_t>(i + kChunk)) usleep(1000);
-        }
-        ASSERT_EQ(G_netStats.accepted, accepted + static_cast<uint32_t>(i + kChunk)) << "event " << i;
+        for (int k = i; k < i + kChunk; ++k)
+            ASSERT_TRUE(linkdatagram::Send(MOD_SYSTEM, linkdatagram::Datagram(kNetItemEvent, event(k), ++seq_),
+                                           "127.0.0.177"));
+        ASSERT_TRUE(linkdatagram::DispatchUntilAccepted(accepted + i, kChunk, kBoundMs, NVRamLinkWriteDue))
+            << "event " << i;
     }
-    close(sock);
     EXPECT_TRUE(holdsNewest(G_NVRam, kEvents - 1)) << "the record changes at once";
     const uint32_t seconds = TicksSince(GetNowTicks(), start) / kTicksPerSecond;
     EXPECT_LE(G_NVRam.writeCount - writesBefore, 2 * (seconds + 1))

@@ -2,11 +2,7 @@
 // analog channels as the I/O processor link delivers them, the monitor called
 // every 0.2 s as the system task does.
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -17,7 +13,6 @@
 #include "attitude/ahrs_drivers.h"
 #include "attitude/airdata_sampling.h"
 #include "core/clock.h"
-#include "core/dispatch.h"
 #include "core/files.h"
 #include "core/gpio.h"
 #include "core/netlink.h"
@@ -30,8 +25,8 @@
 #include "panel/power_supervisor.h"
 #include "platform/counter.h"
 #include "platform/host.h"
-#include "platform/net.h"
 #include "platform/paths.h"
+#include "tests/support/link_datagram.h"
 #include "tests/support/test_support.h"
 #include "ui/alerts.h"
 
@@ -404,28 +399,11 @@ TEST_F(PowerTest, ALinkSettingWaitingForItsWriteIsKeptByThePowerDown) {
     ASSERT_EQ(NetOpenModuleSocket(MOD_SYSTEM), 1);
     uint32_t seq = 0;
     auto deliver = [&](int32_t value) {
-        std::string d(kNetHeaderSize, '\0');
-        const NET_HEADER h{6, 3, 1, kNetItemEvent, 64, ++seq, 0};
-        memcpy(d.data(), &h, sizeof h);
-        d.append(64, '\0');
-        memcpy(d.data() + kNetHeaderSize, &value, sizeof value);
-        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in from{}, to{};
-        from.sin_family = to.sin_family = AF_INET;
-        inet_pton(AF_INET, "127.0.0.177", &from.sin_addr);
-        inet_pton(AF_INET, "127.0.0.175", &to.sin_addr);
-        to.sin_port = htons(PlatformPort(static_cast<uint16_t>(G_modules[MOD_SYSTEM].port)));
-        const bool sent = bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-                          sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
-                              static_cast<ssize_t>(d.size());
-        close(s);
+        std::string event(64, '\0');
+        memcpy(event.data(), &value, sizeof value);
         const uint32_t before = G_netStats.accepted;
-        for (int i = 0; sent && i < 20000 && G_netStats.accepted == before; ++i) {
-            TickAdvanceManual(kDispatchRearmTicks + 1);
-            QXS_fileDispatch();
-            if (G_netStats.accepted == before) usleep(1000);
-        }
-        return G_netStats.accepted == before + 1;
+        return linkdatagram::Send(MOD_SYSTEM, linkdatagram::Datagram(kNetItemEvent, event, ++seq), "127.0.0.177") &&
+               linkdatagram::DispatchUntilAccepted(before, 1, 20000);
     };
     auto newest = [&] {
         NVRAM_RECORD a{}, b{};
